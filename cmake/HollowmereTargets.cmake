@@ -1,0 +1,60 @@
+# Shared build settings and the helpers every folder uses.
+
+set(HM_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wno-unused-parameter)
+if(HM_WERROR)
+  list(APPEND HM_WARNINGS -Werror)
+endif()
+
+if(HM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# hm_library(<target> [DEPS <targets...>] [PUBLIC_LIBS <libs...>])
+# One library per folder, built from the folder's .cpp files. A folder
+# without sources yet becomes an interface target so dependants still link.
+function(hm_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${HM_ROOT}")
+    target_compile_options(${target} PRIVATE ${HM_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${HM_ROOT}")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
+  endif()
+endfunction()
+
+# hm_test(<target> LIBS <libs...>)
+# One GoogleTest program per test folder, from the folder's .cpp files.
+function(hm_test target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${HM_WARNINGS})
+  target_include_directories(${target} PRIVATE "${HM_ROOT}")
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    HM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    HM_SOURCE_DIR="${HM_ROOT}")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# Adds every subfolder below <dir> that holds a CMakeLists.txt.
+function(hm_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true "${dir}/*")
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
