@@ -1,0 +1,73 @@
+#include "core/os/window/eventsource.h"
+
+#include "core/os/system/clock.h"
+#include "core/os/system/oslog.h"
+
+#include <SDL2/SDL.h>
+
+namespace os {
+
+TSdlEventSource::TSdlEventSource()
+{
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        ReportFailure("Event source: SDL events unavailable: %s", SDL_GetError());
+        return;
+    }
+    mReady = true;
+    const uint32_t type = SDL_RegisterEvents(1);
+    mWakeType = type == static_cast<uint32_t>(-1) ? 0 : type;
+}
+
+TSdlEventSource::~TSdlEventSource()
+{
+    if (mReady)
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+bool TSdlEventSource::Poll(SDL_Event& event)
+{
+    if (!mReady)
+        return false;
+    while (SDL_PollEvent(&event)) {
+        if (mWakeType == 0 || event.type != mWakeType)
+            return true;
+    }
+    return false;
+}
+
+bool TSdlEventSource::WaitForEvent(uint32_t timeoutMs)
+{
+    if (!mReady) {
+        SleepMs(timeoutMs);
+        return false;
+    }
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) == 1;
+}
+
+void TSdlEventSource::Wake()
+{
+    if (!mReady || mWakeType == 0)
+        return;
+    SDL_Event event{};
+    event.type = mWakeType;
+    SDL_PushEvent(&event);
+}
+
+bool TSdlEventSource::CaptureMouse(bool capture)
+{
+    return mReady && SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE) == 0;
+}
+
+void TSdlEventSource::GetDesktopSize(int& width, int& height)
+{
+    SDL_DisplayMode mode{};
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    } else {
+        width = 0;
+        height = 0;
+    }
+}
+
+} // namespace os

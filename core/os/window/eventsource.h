@@ -1,0 +1,53 @@
+#pragma once
+// Where the message queue gets its raw input: SDL's event queue in the
+// program, a scripted fake in tests. The queue does all translation, so a
+// fake that hands over SDL_Event records exercises the same code as a real
+// session.
+
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+
+namespace os {
+
+class TEventSource {
+public:
+    virtual ~TEventSource() = default;
+    // Takes the next raw event; false when none is waiting. Main thread.
+    virtual bool Poll(SDL_Event& event) = 0;
+    // Blocks until an event is waiting or `timeoutMs` passed; true when one
+    // is waiting. Main thread.
+    virtual bool WaitForEvent(uint32_t timeoutMs) = 0;
+    // Ends a WaitForEvent early. Any thread.
+    virtual void Wake() = 0;
+    // Keeps pointer input flowing to the window while the pointer is
+    // outside it. False when the system cannot do it.
+    virtual bool CaptureMouse(bool capture) = 0;
+    // Size of the desktop, for display-change messages.
+    virtual void GetDesktopSize(int& width, int& height) = 0;
+};
+
+// SDL's event queue. Starts SDL's event subsystem for its lifetime.
+class TSdlEventSource : public TEventSource {
+public:
+    TSdlEventSource();
+    ~TSdlEventSource() override;
+    TSdlEventSource(const TSdlEventSource&) = delete;
+    TSdlEventSource& operator=(const TSdlEventSource&) = delete;
+
+    // False when SDL's event subsystem could not start (then Poll answers
+    // nothing and waits sleep).
+    bool IsReady() const { return mReady; }
+
+    bool Poll(SDL_Event& event) override;
+    bool WaitForEvent(uint32_t timeoutMs) override;
+    void Wake() override;
+    bool CaptureMouse(bool capture) override;
+    void GetDesktopSize(int& width, int& height) override;
+
+private:
+    bool mReady = false;
+    uint32_t mWakeType = 0; // registered event type of our wake-ups
+};
+
+} // namespace os

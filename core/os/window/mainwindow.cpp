@@ -1,0 +1,157 @@
+#include "core/os/window/mainwindow.h"
+
+#include "core/os/system/oslog.h"
+#include "core/os/window/cursor.h"
+#include "core/os/window/messagequeue.h"
+
+#include <SDL2/SDL.h>
+
+#include <string>
+
+namespace os {
+
+TMainWindow::TMainWindow(TMessageQueue& queue) : mQueue(queue)
+{
+}
+
+TMainWindow::~TMainWindow()
+{
+    if (mWindow)
+        SDL_DestroyWindow(mWindow);
+    if (mVideoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool TMainWindow::Create(std::string_view title, int x, int y, int width, int height)
+{
+    if (mWindow) {
+        ReportFailure("Main window: already created");
+        return false;
+    }
+    if (width < 1 || height < 1) {
+        ReportFailure("Main window: bad size %dx%d", width, height);
+        return false;
+    }
+    // Closing the window is a request the game answers; SDL must not turn
+    // it into a quit of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (!mVideoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            ReportFailure("Main window: no video: %s", SDL_GetError());
+            return false;
+        }
+        mVideoStarted = true;
+    }
+    const std::string text(title);
+    mWindow = SDL_CreateWindow(text.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN);
+    if (!mWindow) {
+        ReportFailure("Main window: cannot create: %s", SDL_GetError());
+        return false;
+    }
+    NotePlacement();
+    return true;
+}
+
+void TMainWindow::SetTitle(std::string_view title)
+{
+    if (!mWindow)
+        return;
+    const std::string text(title);
+    SDL_SetWindowTitle(mWindow, text.c_str());
+}
+
+std::string TMainWindow::GetTitle() const
+{
+    return mWindow ? std::string(SDL_GetWindowTitle(mWindow)) : std::string();
+}
+
+bool TMainWindow::SetClientSize(int width, int height)
+{
+    if (!mWindow || width < 1 || height < 1)
+        return false;
+    SDL_SetWindowSize(mWindow, width, height);
+    NotePlacement();
+    return true;
+}
+
+void TMainWindow::GetClientSize(int& width, int& height) const
+{
+    width = 0;
+    height = 0;
+    if (mWindow)
+        SDL_GetWindowSize(mWindow, &width, &height);
+}
+
+void TMainWindow::GetPosition(int& x, int& y) const
+{
+    x = 0;
+    y = 0;
+    if (mWindow)
+        SDL_GetWindowPosition(mWindow, &x, &y);
+}
+
+void TMainWindow::Show()
+{
+    if (!mWindow)
+        return;
+    SDL_ShowWindow(mWindow);
+    mQueue.Invalidate();
+}
+
+void TMainWindow::Raise()
+{
+    if (!mWindow)
+        return;
+    if (IsMinimized())
+        SDL_RestoreWindow(mWindow);
+    SDL_ShowWindow(mWindow);
+    SDL_RaiseWindow(mWindow);
+}
+
+void TMainWindow::Minimize()
+{
+    if (mWindow)
+        SDL_MinimizeWindow(mWindow);
+}
+
+bool TMainWindow::IsVisible() const
+{
+    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool TMainWindow::IsMinimized() const
+{
+    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool TMainWindow::IsForeground() const
+{
+    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void TMainWindow::SetCursor(const TCursor* cursor)
+{
+    if (!mWindow)
+        return;
+    SDL_Cursor* sdlCursor = cursor ? cursor->GetSdlCursor() : SDL_GetDefaultCursor();
+    if (sdlCursor)
+        SDL_SetCursor(sdlCursor);
+}
+
+void TMainWindow::ShowCursor(bool show)
+{
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void TMainWindow::NotePlacement()
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    GetPosition(x, y);
+    GetClientSize(width, height);
+    mQueue.SetWindowPlacement(x, y, width, height);
+}
+
+} // namespace os

@@ -1,0 +1,72 @@
+#pragma once
+// The program's one top-level window over SDL. Its client area is exactly
+// the size asked for and the user cannot resize or maximise it; closing it
+// from the frame only sends a close request through the message queue.
+// Main thread only.
+
+#include "core/os/window/messages.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct SDL_Window;
+
+namespace os {
+
+class TCursor;
+class TMessageQueue;
+
+class TMainWindow {
+public:
+    // The queue is not owned; it learns the window's placement from here.
+    explicit TMainWindow(TMessageQueue& queue);
+    ~TMainWindow();
+    TMainWindow(const TMainWindow&) = delete;
+    TMainWindow& operator=(const TMainWindow&) = delete;
+
+    // Creates the window hidden, with a client area of `width` x `height`
+    // at `x`, `y`. False (with a failure line) when the system has no video
+    // or refuses; also false when the window already exists.
+    bool Create(std::string_view title, int x, int y, int width, int height);
+    bool IsCreated() const { return mWindow != nullptr; }
+    uint32_t GetHandle() const { return kMainWindowHandle; }
+
+    // UTF-8 title.
+    void SetTitle(std::string_view title);
+    std::string GetTitle() const;
+
+    // Client-area size; false for sizes below 1 or without a window.
+    bool SetClientSize(int width, int height);
+    void GetClientSize(int& width, int& height) const;
+    void GetPosition(int& x, int& y) const;
+
+    // Shows the window normally and asks for a repaint.
+    void Show();
+    // Brings the window to the front: restores it when minimised, shows it
+    // and asks for input focus.
+    void Raise();
+    void Minimize();
+    bool IsVisible() const;
+    bool IsMinimized() const;
+    // Whether the window has the input focus.
+    bool IsForeground() const;
+
+    // The pointer over the window: a pointer image, or the system arrow for
+    // null. The image must outlive its use.
+    void SetCursor(const TCursor* cursor);
+    // Shows or hides the pointer over the window.
+    void ShowCursor(bool show);
+
+    // For the display's presenter.
+    SDL_Window* GetSdlWindow() const { return mWindow; }
+
+private:
+    void NotePlacement();
+
+    TMessageQueue& mQueue;
+    SDL_Window* mWindow = nullptr;
+    bool mVideoStarted = false;
+};
+
+} // namespace os

@@ -1,0 +1,674 @@
+#include "core/os/window/messagequeue.h"
+
+#include "core/os/system/clock.h"
+#include "core/os/window/keymap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace os {
+namespace {
+
+// Where a minimised window is reported, and its iconic size.
+constexpr TWindowPos kMinimisedPos{-32000, -32000, 160, 28, 0};
+
+// Left and right modifier keys share one virtual-key code in messages; the
+// key state keeps the sides apart so releasing one Shift while the other is
+// held leaves Shift down.
+int SidedVk(int vk, uint8_t scan, bool extended)
+{
+    switch (vk) {
+    case kVkShift:
+        return scan == 0x36 ? kVkRShift : kVkLShift;
+    case kVkControl:
+        return extended ? kVkRControl : kVkLControl;
+    case kVkMenu:
+        return extended ? kVkRMenu : kVkLMenu;
+    default:
+        return vk;
+    }
+}
+
+bool TimeReached(uint32_t now, uint32_t due)
+{
+    return static_cast<int32_t>(now - due) >= 0;
+}
+
+// Decodes one UTF-8 sequence at `p` (at most `left` bytes). Malformed input
+// gives U+FFFD and consumes one byte, so a bad byte never swallows the
+// characters after it.
+uint32_t DecodeUtf8(const unsigned char* p, size_t left, size_t& used)
+{
+    used = 1;
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return c;
+    int extra = 0;
+    uint32_t cp = 0;
+    uint32_t min = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        return 0xFFFD;
+    }
+    if (static_cast<size_t>(extra) >= left)
+        return 0xFFFD;
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0xFFFD;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0xFFFD;
+    used = static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+} // namespace
+
+TMessageQueue::TMessageQueue(TEventSource& source) : mSource(source)
+{
+}
+
+void TMessageQueue::SetWindowProc(TWindowProc proc)
+{
+    mWindowProc = std::move(proc);
+}
+
+intptr_t TMessageQueue::DispatchMessage(const TMessage& message)
+{
+    return mWindowProc ? mWindowProc(message) : 0;
+}
+
+bool TMessageQueue::PeekMessage(TMessage& out, uint32_t first, uint32_t last)
+{
+    ReadSource();
+    const uint32_t now = TimeGetTime();
+    CheckHover(now);
+    const bool any = first == 0 && last == 0;
+    auto wanted = [&](uint32_t message) { return any || (message >= first && message <= last); };
+
+    {
+        std::unique_lock<std::mutex> lock(mPostedMutex);
+        for (auto it = mPosted.begin(); it != mPosted.end(); ++it) {
+            if (!wanted(it->message))
+                continue;
+            out = *it;
+            mPosted.erase(it);
+            lock.unlock();
+            NoteTaken(out);
+            return true;
+        }
+        if (mQuit && wanted(kWmQuit)) {
+            mQuit = false;
+            out = TMessage{0, kWmQuit, static_cast<uintptr_t>(static_cast<intptr_t>(mQuitCode)), 0, now, {}};
+            return true;
+        }
+    }
+    if (mPaintPending && wanted(kWmPaint)) {
+        mPaintPending = false;
+        out = TMessage{kMainWindowHandle, kWmPaint, 0, 0, now, {}};
+        return true;
+    }
+    if (wanted(kWmTimer)) {
+        for (auto& [id, timer] : mTimers) {
+            if (!TimeReached(now, timer.due))
+                continue;
+            // Timers do not pile up: one message, then a full period again.
+            timer.due = now + timer.period;
+            out = TMessage{kMainWindowHandle, kWmTimer, id, 0, now, {}};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TMessageQueue::MsgWait(uint32_t timeoutMs, bool wakeOnInput)
+{
+    if (!wakeOnInput) {
+        SleepMs(timeoutMs);
+        ReadSource();
+        const uint32_t now = TimeGetTime();
+        CheckHover(now);
+        return HasDueWork(now);
+    }
+    const uint32_t start = TimeGetTime();
+    for (;;) {
+        ReadSource();
+        const uint32_t now = TimeGetTime();
+        CheckHover(now);
+        if (HasDueWork(now))
+            return true;
+        const uint32_t elapsed = now - start;
+        if (elapsed >= timeoutMs)
+            return false;
+        const uint32_t wait = std::min(timeoutMs - elapsed, MsUntilDueWork(now));
+        mSource.WaitForEvent(std::max<uint32_t>(wait, 1));
+    }
+}
+
+void TMessageQueue::PostMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    {
+        std::lock_guard<std::mutex> lock(mPostedMutex);
+        mPosted.push_back(TMessage{window, message, wParam, lParam, TimeGetTime(), {}});
+    }
+    mSource.Wake();
+}
+
+void TMessageQueue::PostQuitMessage(int exitCode)
+{
+    {
+        std::lock_guard<std::mutex> lock(mPostedMutex);
+        mQuit = true;
+        mQuitCode = exitCode;
+    }
+    mSource.Wake();
+}
+
+void TMessageQueue::Invalidate()
+{
+    mPaintPending = true;
+}
+
+void TMessageQueue::SetTimer(uintptr_t id, uint32_t periodMs)
+{
+    const uint32_t period = std::max(periodMs, kMinTimerMs);
+    mTimers[id] = TTimer{period, TimeGetTime() + period};
+}
+
+bool TMessageQueue::KillTimer(uintptr_t id)
+{
+    return mTimers.erase(id) != 0;
+}
+
+void TMessageQueue::SetCapture()
+{
+    if (mCaptured)
+        return;
+    mCaptured = true;
+    // Without system support the window still gets input while a button is
+    // held (the system grabs the pointer for the press), so this is no error.
+    mSource.CaptureMouse(true);
+}
+
+void TMessageQueue::ReleaseCapture()
+{
+    LoseCapture();
+}
+
+void TMessageQueue::LoseCapture()
+{
+    if (!mCaptured)
+        return;
+    mCaptured = false;
+    mSource.CaptureMouse(false);
+    Send(kWmCaptureChanged, 0, 0);
+}
+
+bool TMessageQueue::TrackHover()
+{
+    if (!PointerInside())
+        return false;
+    mHoverTracked = true;
+    mHoverX = mPointerX;
+    mHoverY = mPointerY;
+    mHoverStart = TimeGetTime();
+    return true;
+}
+
+bool TMessageQueue::TrackLeave()
+{
+    if (!PointerInside()) {
+        Post(kWmMouseLeave, 0, 0);
+        return true;
+    }
+    mLeaveTracked = true;
+    return true;
+}
+
+int16_t TMessageQueue::KeyState(int vk) const
+{
+    if (vk < 0 || vk > 255)
+        return 0;
+    bool down = mTakenKeys[static_cast<size_t>(vk)];
+    if (vk == kVkShift)
+        down = mTakenKeys[kVkLShift] || mTakenKeys[kVkRShift];
+    else if (vk == kVkControl)
+        down = mTakenKeys[kVkLControl] || mTakenKeys[kVkRControl];
+    else if (vk == kVkMenu)
+        down = mTakenKeys[kVkLMenu] || mTakenKeys[kVkRMenu];
+    return down ? static_cast<int16_t>(0x8000) : 0;
+}
+
+void TMessageQueue::SetWindowPlacement(int x, int y, int width, int height)
+{
+    mPlacement = TPlacement{x, y, width, height};
+}
+
+void TMessageQueue::ReadSource()
+{
+    SDL_Event event;
+    while (mSource.Poll(event))
+        Translate(event);
+}
+
+void TMessageQueue::Translate(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(event.window);
+        break;
+    case SDL_DISPLAYEVENT: {
+        int width = 0;
+        int height = 0;
+        mSource.GetDesktopSize(width, height);
+        Send(kWmDisplayChange, 32, MakeLParam(width, height));
+        break;
+    }
+    case SDL_QUIT:
+        // The session or a signal asks the program to end: the same request
+        // as the close box, which the game answers in its own way.
+        Send(kWmClose, 0, 0);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        TranslateKey(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        TranslateText(event.text.text, strnlen(event.text.text, sizeof event.text.text));
+        break;
+    case SDL_MOUSEMOTION:
+        TranslateMotion(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        TranslateButton(event.button);
+        break;
+    case SDL_MOUSEWHEEL:
+        TranslateWheel(event.wheel);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
+{
+    const uint32_t now = TimeGetTime();
+    switch (event.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+        mMinimised = false;
+        SendPlacement(false);
+        Invalidate();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        Invalidate();
+        break;
+    case SDL_WINDOWEVENT_MOVED: {
+        mPlacement.x = event.data1;
+        mPlacement.y = event.data2;
+        if (mMinimised)
+            break;
+        TWindowPos pos{mPlacement.x, mPlacement.y, mPlacement.width, mPlacement.height, kSwpNoSize};
+        Send(kWmWindowPosChanged, 0, 0, &pos);
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        mPlacement.width = event.data1;
+        mPlacement.height = event.data2;
+        if (mMinimised)
+            break;
+        TWindowPos pos{mPlacement.x, mPlacement.y, mPlacement.width, mPlacement.height, kSwpNoMove};
+        Send(kWmWindowPosChanged, 0, 0, &pos);
+        Send(kWmSize, kSizeRestored, MakeLParam(mPlacement.width, mPlacement.height));
+        break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (mMinimised)
+            break;
+        mMinimised = true;
+        SendPlacement(true);
+        Send(kWmSize, kSizeMinimized, 0);
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        Send(kWmSize, kSizeMaximized, MakeLParam(mPlacement.width, mPlacement.height));
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (mMinimised) {
+            mMinimised = false;
+            SendPlacement(false);
+            Invalidate();
+        }
+        Send(kWmSize, kSizeRestored, MakeLParam(mPlacement.width, mPlacement.height));
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        mPointerInside = true;
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        mPointerInside = false;
+        mHoverTracked = false;
+        if (mLeaveTracked) {
+            mLeaveTracked = false;
+            Post(kWmMouseLeave, 0, 0);
+        }
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (mHasFocus)
+            break;
+        mHasFocus = true;
+        mFocusTime = now;
+        mActivationClickPossible = true;
+        Send(kWmActivateApp, 1, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (!mHasFocus)
+            break;
+        mHasFocus = false;
+        mActivationClickPossible = false;
+        LoseCapture();
+        Send(kWmActivateApp, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        Send(kWmClose, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
+        int width = 0;
+        int height = 0;
+        mSource.GetDesktopSize(width, height);
+        Send(kWmDisplayChange, 32, MakeLParam(width, height));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TMessageQueue::TranslateKey(const SDL_KeyboardEvent& event)
+{
+    const TVirtualKey key = VirtualKeyFromSdl(event.keysym.scancode, event.keysym.sym);
+    if (key.vk == 0)
+        return;
+    const bool down = event.type == SDL_KEYDOWN;
+    const size_t sided = static_cast<size_t>(SidedVk(key.vk, key.scan, key.extended));
+    const bool wasDown = mArrivedKeys[sided];
+    mArrivedKeys[sided] = down;
+    const bool alt = mArrivedKeys[kVkLMenu] || mArrivedKeys[kVkRMenu];
+    const bool ctrl = mArrivedKeys[kVkLControl] || mArrivedKeys[kVkRControl];
+
+    intptr_t data = 1 | (static_cast<intptr_t>(key.scan) << 16);
+    if (key.extended)
+        data |= kKeyExtendedBit;
+    if (alt)
+        data |= kKeyAltContextBit;
+    if (!down)
+        data |= kKeyPreviousStateBit | kKeyTransitionBit;
+    else if (wasDown || event.repeat)
+        data |= kKeyPreviousStateBit;
+
+    uint32_t message = 0;
+    if (down) {
+        // With Alt held every key is a system key; F10 is one on its own.
+        if (key.vk != kVkMenu && alt)
+            mAltCombined = true;
+        else if (key.vk == kVkMenu && !wasDown)
+            mAltCombined = false;
+        message = alt || key.vk == kVkF10 ? kWmSysKeyDown : kWmKeyDown;
+    } else if (key.vk == kVkMenu) {
+        // A lone Alt press ends as a system key; after a combination the
+        // release is an ordinary one.
+        message = mAltCombined || alt ? kWmKeyUp : kWmSysKeyUp;
+    } else {
+        message = alt || key.vk == kVkF10 ? kWmSysKeyUp : kWmKeyUp;
+    }
+    Post(message, static_cast<uintptr_t>(key.vk), data);
+    if (!down)
+        return;
+
+    // Control characters come straight after their key; printable ones come
+    // from text input, which never carries control characters.
+    if (ctrl && alt)
+        return;
+    const uint32_t charMessage = alt ? kWmSysChar : kWmChar;
+    uint32_t ch = 0;
+    if (ctrl && key.vk >= 'A' && key.vk <= 'Z')
+        ch = static_cast<uint32_t>(key.vk - 'A' + 1);
+    else if (key.vk == kVkBack)
+        ch = ctrl ? 127 : 8;
+    else if (key.vk == kVkTab && !ctrl)
+        ch = 9;
+    else if (key.vk == kVkReturn)
+        ch = ctrl ? 10 : 13;
+    else if (key.vk == kVkEscape)
+        ch = 27;
+    if (ch == 0)
+        return;
+    std::lock_guard<std::mutex> lock(mPostedMutex);
+    mPosted.push_back(TMessage{kMainWindowHandle, charMessage, ch, data, TimeGetTime(), {}});
+}
+
+void TMessageQueue::TranslateText(const char* text, size_t size)
+{
+    const bool alt = mArrivedKeys[kVkLMenu] || mArrivedKeys[kVkRMenu];
+    const bool ctrl = mArrivedKeys[kVkLControl] || mArrivedKeys[kVkRControl];
+    // Ctrl+Alt is how some layouts type their third-level characters: those
+    // are ordinary characters, not Alt shortcuts.
+    const uint32_t message = alt && !ctrl ? kWmSysChar : kWmChar;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t at = 0;
+    while (at < size) {
+        size_t used = 1;
+        const uint32_t cp = DecodeUtf8(bytes + at, size - at, used);
+        at += used;
+        if (cp < 0x20 || cp == 0x7F)
+            continue;
+        if (!mUnicode) {
+            PostChar(message, cp <= 0xFF ? cp : '?');
+        } else if (cp >= 0x10000) {
+            PostChar(message, 0xD800 + ((cp - 0x10000) >> 10));
+            PostChar(message, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            PostChar(message, cp);
+        }
+    }
+}
+
+void TMessageQueue::TranslateMotion(int x, int y)
+{
+    mPointerX = x;
+    mPointerY = y;
+    mPointerKnown = true;
+    const bool inClient =
+        mPlacement.width <= 0 || (x >= 0 && y >= 0 && x < mPlacement.width && y < mPlacement.height);
+    if (inClient)
+        mPointerInside = true;
+    if (mHoverTracked &&
+        (std::abs(x - mHoverX) > kHoverRectSize / 2 || std::abs(y - mHoverY) > kHoverRectSize / 2)) {
+        mHoverX = x;
+        mHoverY = y;
+        mHoverStart = TimeGetTime();
+    }
+    Post(kWmMouseMove, MouseKeyState(), MakeLParam(x, y));
+}
+
+void TMessageQueue::TranslateButton(const SDL_MouseButtonEvent& event)
+{
+    uint32_t downMessage = 0;
+    uint32_t upMessage = 0;
+    uint32_t bit = 0;
+    uintptr_t xButton = 0;
+    switch (event.button) {
+    case SDL_BUTTON_LEFT:
+        downMessage = kWmLButtonDown;
+        upMessage = kWmLButtonUp;
+        bit = kMkLButton;
+        break;
+    case SDL_BUTTON_RIGHT:
+        downMessage = kWmRButtonDown;
+        upMessage = kWmRButtonUp;
+        bit = kMkRButton;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        downMessage = kWmMButtonDown;
+        upMessage = kWmMButtonUp;
+        bit = kMkMButton;
+        break;
+    case SDL_BUTTON_X1:
+        downMessage = kWmXButtonDown;
+        upMessage = kWmXButtonUp;
+        bit = kMkXButton1;
+        xButton = kXButton1;
+        break;
+    case SDL_BUTTON_X2:
+        downMessage = kWmXButtonDown;
+        upMessage = kWmXButtonUp;
+        bit = kMkXButton2;
+        xButton = kXButton2;
+        break;
+    default:
+        return;
+    }
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    mPointerX = event.x;
+    mPointerY = event.y;
+    mPointerKnown = true;
+    if (down)
+        mButtons |= bit;
+    else
+        mButtons &= ~bit;
+
+    if (down) {
+        // A press on a window without focus activates it; so does the first
+        // press right after focus arrived (the system may report the focus
+        // change before the click that caused it).
+        const uint32_t now = TimeGetTime();
+        const bool activating =
+            !mHasFocus || (mActivationClickPossible && now - mFocusTime <= kActivationClickMs);
+        mActivationClickPossible = false;
+        if (activating)
+            Send(kWmMouseActivate, kMainWindowHandle,
+                 MakeLParam(static_cast<int>(kHtClient), static_cast<int>(downMessage)));
+    }
+    Post(down ? downMessage : upMessage, MouseKeyState() | (xButton << 16), MakeLParam(event.x, event.y));
+}
+
+void TMessageQueue::TranslateWheel(const SDL_MouseWheelEvent& event)
+{
+    if (event.y == 0)
+        return;
+    int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    notches = std::clamp(notches, -(SHRT_MAX / kWheelDelta), SHRT_MAX / kWheelDelta);
+    const int delta = notches * kWheelDelta;
+    const uintptr_t wParam = MouseKeyState() | (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16);
+    // The wheel reports the pointer in desktop coordinates.
+    Post(kWmMouseWheel, wParam, MakeLParam(mPlacement.x + mPointerX, mPlacement.y + mPointerY));
+}
+
+void TMessageQueue::Send(uint32_t message, uintptr_t wParam, intptr_t lParam, const TWindowPos* pos)
+{
+    TMessage m{kMainWindowHandle, message, wParam, lParam, TimeGetTime(), {}};
+    if (pos)
+        m.pos = *pos;
+    DispatchMessage(m);
+}
+
+void TMessageQueue::Post(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    std::lock_guard<std::mutex> lock(mPostedMutex);
+    // Pointer moves that nobody has read yet collapse into the latest one,
+    // as the desktop does; anything in between keeps them apart.
+    if (message == kWmMouseMove && !mPosted.empty() && mPosted.back().message == kWmMouseMove &&
+        mPosted.back().wParam == wParam) {
+        mPosted.back().lParam = lParam;
+        mPosted.back().time = TimeGetTime();
+        return;
+    }
+    mPosted.push_back(TMessage{kMainWindowHandle, message, wParam, lParam, TimeGetTime(), {}});
+}
+
+void TMessageQueue::PostChar(uint32_t message, uint32_t unit)
+{
+    Post(message, unit, 1);
+}
+
+void TMessageQueue::SendPlacement(bool minimised)
+{
+    TWindowPos pos = minimised
+                         ? kMinimisedPos
+                         : TWindowPos{mPlacement.x, mPlacement.y, mPlacement.width, mPlacement.height, 0};
+    Send(kWmWindowPosChanged, 0, 0, &pos);
+}
+
+uintptr_t TMessageQueue::MouseKeyState() const
+{
+    uintptr_t state = mButtons;
+    if (mArrivedKeys[kVkLShift] || mArrivedKeys[kVkRShift])
+        state |= kMkShift;
+    if (mArrivedKeys[kVkLControl] || mArrivedKeys[kVkRControl])
+        state |= kMkControl;
+    return state;
+}
+
+bool TMessageQueue::PointerInside() const
+{
+    return mPointerKnown && mPointerInside;
+}
+
+void TMessageQueue::CheckHover(uint32_t now)
+{
+    if (!mHoverTracked || !PointerInside() || now - mHoverStart < kHoverTimeMs)
+        return;
+    mHoverTracked = false;
+    Post(kWmMouseHover, MouseKeyState(), MakeLParam(mPointerX, mPointerY));
+}
+
+bool TMessageQueue::HasDueWork(uint32_t now) const
+{
+    {
+        std::lock_guard<std::mutex> lock(mPostedMutex);
+        if (!mPosted.empty() || mQuit)
+            return true;
+    }
+    if (mPaintPending)
+        return true;
+    return std::any_of(mTimers.begin(), mTimers.end(),
+                       [&](const auto& entry) { return TimeReached(now, entry.second.due); });
+}
+
+uint32_t TMessageQueue::MsUntilDueWork(uint32_t now) const
+{
+    uint32_t wait = UINT32_MAX;
+    for (const auto& [id, timer] : mTimers)
+        wait = std::min(wait, TimeReached(now, timer.due) ? 0u : timer.due - now);
+    if (mHoverTracked && PointerInside()) {
+        const uint32_t due = mHoverStart + kHoverTimeMs;
+        wait = std::min(wait, TimeReached(now, due) ? 0u : due - now);
+    }
+    return wait;
+}
+
+void TMessageQueue::NoteTaken(const TMessage& message)
+{
+    const bool down = message.message == kWmKeyDown || message.message == kWmSysKeyDown;
+    const bool up = message.message == kWmKeyUp || message.message == kWmSysKeyUp;
+    if (!down && !up)
+        return;
+    const auto scan = static_cast<uint8_t>((message.lParam >> 16) & 0xFF);
+    const bool extended = (message.lParam & kKeyExtendedBit) != 0;
+    const int vk = SidedVk(static_cast<int>(message.wParam & 0xFF), scan, extended);
+    mTakenKeys[static_cast<size_t>(vk)] = down;
+}
+
+} // namespace os
