@@ -1,0 +1,30 @@
+#pragma once
+// The engine's diagnostic log: "logfile.txt" in the per-user data folder,
+// one line per LogMessage call, each prefixed with the local time in the C
+// library's ctime form ("Thu Mar  4 10:11:12 2010: message\n").
+//
+// The file is deleted when the log is opened, so it holds one run, and is
+// kept near 100 KB by wrapping: once the write position passes 102400 bytes
+// a banner is written at 51200 and new lines overwrite older ones after it,
+// so the first 51200 bytes always keep the start of the run.
+//
+// Until OpenLog names a folder (and for hosted runs that never open one)
+// lines are dropped. Every line opens, writes, flushes and closes the file,
+// so the log is complete on disk after each call. LogMessage may be called
+// from any thread; calls are serialised.
+
+#include "core/platform/tstring.h"
+
+// `text` is one of:
+//  - nullptr (or empty): no log from now on;
+//  - "__MEMORYMAX__=<n>": stores the memory limit n and leaves the log alone;
+//  - a folder: created when missing (one level only); the log becomes
+//    folder + "/logfile.txt", which is deleted, and writing starts at 0.
+void OpenLog(const char* text);
+
+// The current log file, or the empty text when no log is open.
+TString GetLogFilePath();
+
+// printf-style; appends one line. Never fails towards the caller: a line
+// that cannot be written is dropped and the next call tries again.
+void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
