@@ -1,0 +1,186 @@
+#pragma once
+// The embedding interface of the script runtime.
+//
+// A state is driven through a virtual stack of values. Positive indices count
+// from the bottom of the current function's frame (1 is the first argument),
+// negative ones from the top (-1 is the top); the pseudo-indices name the
+// registry, the table of globals and a C function's upvalues. Functions that
+// can fail return one of the status codes below and leave the error value on
+// the stack; nothing ever throws out of this interface.
+
+#include <cstddef>
+
+#define LUA_VERSION "Lua 5.0.2"
+
+struct lua_State;
+using lua_CFunction = int (*)(lua_State* L);
+using lua_Chunkreader = const char* (*)(lua_State* L, void* ud, size_t* size);
+using lua_Number = double;
+
+inline constexpr int LUA_MULTRET = -1;
+
+inline constexpr int LUA_REGISTRYINDEX = -10000;
+inline constexpr int LUA_GLOBALSINDEX = -10001;
+constexpr int lua_upvalueindex(int i)
+{
+    return LUA_GLOBALSINDEX - i;
+}
+
+// Status codes.
+inline constexpr int LUA_ERRRUN = 1;
+inline constexpr int LUA_ERRFILE = 2;
+inline constexpr int LUA_ERRSYNTAX = 3;
+inline constexpr int LUA_ERRMEM = 4;
+inline constexpr int LUA_ERRERR = 5;
+
+// Value types, as answered by lua_type; stored in compiled chunks.
+inline constexpr int LUA_TNONE = -1;
+inline constexpr int LUA_TNIL = 0;
+inline constexpr int LUA_TBOOLEAN = 1;
+inline constexpr int LUA_TLIGHTUSERDATA = 2;
+inline constexpr int LUA_TNUMBER = 3;
+inline constexpr int LUA_TSTRING = 4;
+inline constexpr int LUA_TTABLE = 5;
+inline constexpr int LUA_TFUNCTION = 6;
+inline constexpr int LUA_TUSERDATA = 7;
+inline constexpr int LUA_TTHREAD = 8;
+inline constexpr int LUA_TWSTRING = 9;
+
+// Minimum free stack slots a C function may use without lua_checkstack.
+inline constexpr int LUA_MINSTACK = 20;
+
+// State manipulation.
+lua_State* lua_open();
+void lua_close(lua_State* L);
+lua_State* lua_newthread(lua_State* L);
+lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf);
+
+// Basic stack manipulation.
+int lua_gettop(lua_State* L);
+void lua_settop(lua_State* L, int idx);
+void lua_pushvalue(lua_State* L, int idx);
+void lua_remove(lua_State* L, int idx);
+void lua_insert(lua_State* L, int idx);
+void lua_replace(lua_State* L, int idx);
+int lua_checkstack(lua_State* L, int sz);
+void lua_xmove(lua_State* from, lua_State* to, int n);
+
+// Access functions (stack -> C).
+int lua_isnumber(lua_State* L, int idx);
+int lua_isstring(lua_State* L, int idx);
+int lua_iscfunction(lua_State* L, int idx);
+int lua_isuserdata(lua_State* L, int idx);
+int lua_type(lua_State* L, int idx);
+const char* lua_typename(lua_State* L, int tp);
+
+int lua_equal(lua_State* L, int idx1, int idx2);
+int lua_rawequal(lua_State* L, int idx1, int idx2);
+int lua_lessthan(lua_State* L, int idx1, int idx2);
+
+lua_Number lua_tonumber(lua_State* L, int idx);
+int lua_toboolean(lua_State* L, int idx);
+const char* lua_tostring(lua_State* L, int idx);
+size_t lua_strlen(lua_State* L, int idx);
+// The units of a wide string at idx (zero-terminated; may hold zeros), or null.
+const unsigned short* lua_towstring(lua_State* L, int idx);
+size_t lua_wstrlen(lua_State* L, int idx);
+lua_CFunction lua_tocfunction(lua_State* L, int idx);
+void* lua_touserdata(lua_State* L, int idx);
+lua_State* lua_tothread(lua_State* L, int idx);
+const void* lua_topointer(lua_State* L, int idx);
+
+// Push functions (C -> stack).
+void lua_pushnil(lua_State* L);
+void lua_pushnumber(lua_State* L, lua_Number n);
+void lua_pushlstring(lua_State* L, const char* s, size_t l);
+void lua_pushstring(lua_State* L, const char* s);
+void lua_pushlwstring(lua_State* L, const unsigned short* s, size_t len);
+const char* lua_pushfstring(lua_State* L, const char* fmt, ...);
+void lua_pushcclosure(lua_State* L, lua_CFunction fn, int n);
+void lua_pushboolean(lua_State* L, int b);
+void lua_pushlightuserdata(lua_State* L, void* p);
+
+// Get functions (Lua -> stack).
+void lua_gettable(lua_State* L, int idx);
+void lua_rawget(lua_State* L, int idx);
+void lua_rawgeti(lua_State* L, int idx, int n);
+void lua_newtable(lua_State* L);
+void* lua_newuserdata(lua_State* L, size_t sz);
+int lua_getmetatable(lua_State* L, int objindex);
+void lua_getfenv(lua_State* L, int idx);
+
+// Set functions (stack -> Lua).
+void lua_settable(lua_State* L, int idx);
+void lua_rawset(lua_State* L, int idx);
+void lua_rawseti(lua_State* L, int idx, int n);
+int lua_setmetatable(lua_State* L, int objindex);
+int lua_setfenv(lua_State* L, int idx);
+
+// Calls and loading. chunkname starting with "=" or "@" names a source
+// verbatim or as a file; anything else is quoted as a string.
+void lua_call(lua_State* L, int nargs, int nresults);
+int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc);
+int lua_cpcall(lua_State* L, lua_CFunction func, void* ud);
+int lua_load(lua_State* L, lua_Chunkreader reader, void* dt, const char* chunkname);
+
+// Coroutines.
+int lua_yield(lua_State* L, int nresults);
+int lua_resume(lua_State* L, int narg);
+
+// Garbage collection (sizes in kilobytes).
+int lua_getgcthreshold(lua_State* L);
+int lua_getgccount(lua_State* L);
+void lua_setgcthreshold(lua_State* L, int newthreshold);
+
+// Miscellaneous.
+int lua_error(lua_State* L);
+int lua_next(lua_State* L, int idx);
+void lua_concat(lua_State* L, int n);
+
+// Convenience.
+inline void lua_pop(lua_State* L, int n)
+{
+    lua_settop(L, -(n)-1);
+}
+inline void lua_pushcfunction(lua_State* L, lua_CFunction f)
+{
+    lua_pushcclosure(L, f, 0);
+}
+inline void lua_register(lua_State* L, const char* n, lua_CFunction f)
+{
+    lua_pushstring(L, n);
+    lua_pushcfunction(L, f);
+    lua_settable(L, LUA_GLOBALSINDEX);
+}
+inline bool lua_isfunction(lua_State* L, int n)
+{
+    return lua_type(L, n) == LUA_TFUNCTION;
+}
+inline bool lua_istable(lua_State* L, int n)
+{
+    return lua_type(L, n) == LUA_TTABLE;
+}
+inline bool lua_islightuserdata(lua_State* L, int n)
+{
+    return lua_type(L, n) == LUA_TLIGHTUSERDATA;
+}
+inline bool lua_isnil(lua_State* L, int n)
+{
+    return lua_type(L, n) == LUA_TNIL;
+}
+inline bool lua_isboolean(lua_State* L, int n)
+{
+    return lua_type(L, n) == LUA_TBOOLEAN;
+}
+inline bool lua_isnone(lua_State* L, int n)
+{
+    return lua_type(L, n) == LUA_TNONE;
+}
+inline bool lua_isnoneornil(lua_State* L, int n)
+{
+    return lua_type(L, n) <= 0;
+}
+inline void lua_getregistry(lua_State* L)
+{
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Calls, the stack and errors. An error unwinds as a C++ exception of a type
+// private to the runtime, caught at every protected boundary
+// (luaD_rawrunprotected); the error value is left on the stack. Script
+// functions call each other inside one luaV_execute loop, so a coroutine can
+// yield from any depth of script calls; C calls nest on the C stack.
+
+#include "core/script/lua/src/state.h"
+
+namespace lua {
+
+class TZio;
+
+using Pfunc = void (*)(lua_State* L, void* ud);
+
+[[noreturn]] void luaD_throw(lua_State* L, int errcode);
+int luaD_rawrunprotected(lua_State* L, Pfunc f, void* ud);
+// Runs f; on error restores the call depth, stack top (old_top) and closes
+// upvalues, leaving the error value at old_top.
+int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t oldtop, ptrdiff_t ef);
+// Parses (or later loads) a chunk from z; on success pushes the closure.
+int luaD_protectedparser(lua_State* L, TZio* z, const char* name);
+
+// Calls the function at func with the arguments above it.
+void luaD_call(lua_State* L, StkId func, int nresults);
+// Prepares a call: runs a C function at once (returns null), or sets up a
+// script frame and returns the new ci's savedpc marker (non-null).
+StkId luaD_precall(lua_State* L, StkId func, int nresults);
+// Moves the results starting at firstResult to the caller's slots.
+void luaD_poscall(lua_State* L, int wanted, StkId firstResult);
+
+void luaD_reallocstack(lua_State* L, int newsize);
+void luaD_reallocCI(lua_State* L, int newsize);
+void luaD_growstack(lua_State* L, int n);
+inline void luaD_checkstack(lua_State* L, int n)
+{
+    if (reinterpret_cast<char*>(L->stack_last) - reinterpret_cast<char*>(L->top) <=
+        ptrdiff_t(n) * ptrdiff_t(sizeof(Value)))
+        luaD_growstack(L, n);
+}
+inline void incr_top(lua_State* L)
+{
+    luaD_checkstack(L, 1);
+    L->top++;
+}
+
+// Raises a syntax error (status LUA_ERRSYNTAX) with a formatted message.
+[[noreturn]] void luaD_syntaxerror(lua_State* L, const char* fmt, ...);
+void luaD_seterrorobj(lua_State* L, int errcode, StkId oldtop);
+
+} // namespace lua
