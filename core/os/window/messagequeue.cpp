@@ -318,10 +318,12 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
         Invalidate();
         break;
     case SDL_WINDOWEVENT_MOVED: {
-        mPlacement.x = event.data1;
-        mPlacement.y = event.data2;
+        // Where a minimised window is parked says nothing about where it
+        // comes back.
         if (mMinimised)
             break;
+        mPlacement.x = event.data1;
+        mPlacement.y = event.data2;
         TWindowPos pos{mPlacement.x, mPlacement.y, mPlacement.width, mPlacement.height, kSwpNoSize};
         Send(kWmWindowPosChanged, 0, 0, &pos);
         break;
@@ -370,7 +372,10 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
             break;
         mHasFocus = true;
         mFocusTime = now;
-        mActivationClickPossible = true;
+        // When the click that brought the focus was seen first, it has been
+        // announced already.
+        mActivationClickPossible = !(mUnfocusedPressSeen && now - mUnfocusedPressTime <= kActivationClickMs);
+        mUnfocusedPressSeen = false;
         Send(kWmActivateApp, 1, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -557,6 +562,10 @@ void TMessageQueue::TranslateButton(const SDL_MouseButtonEvent& event)
         const bool activating =
             !mHasFocus || (mActivationClickPossible && now - mFocusTime <= kActivationClickMs);
         mActivationClickPossible = false;
+        if (!mHasFocus) {
+            mUnfocusedPressSeen = true;
+            mUnfocusedPressTime = now;
+        }
         if (activating)
             Send(kWmMouseActivate, kMainWindowHandle,
                  MakeLParam(static_cast<int>(kHtClient), static_cast<int>(downMessage)));

@@ -182,6 +182,8 @@ private:
     bool mHasFocus = false;
     bool mActivationClickPossible = false;
     uint32_t mFocusTime = 0;
+    bool mUnfocusedPressSeen = false;
+    uint32_t mUnfocusedPressTime = 0;
 };
 
 } // namespace os
