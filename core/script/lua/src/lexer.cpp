@@ -1,0 +1,585 @@
+#include "core/script/lua/src/lexer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace lua {
+
+const char* const TokenTexts[TK_EOS - FirstReserved + 1] = {
+    "and",      "break", "continue", "do",      "else",     "elseif", "end", "false",  "for",
+    "function", "if",    "in",       "local",   "nil",      "not",    "or",  "repeat", "return",
+    "then",     "true",  "until",    "while",   "*name",    "..",     "...", "==",     ">=",
+    "<=",       "~=",    "*number",  "*string", "*wstring", "<<",     ">>",  "<eof>",
+};
+
+namespace {
+
+// Fixed ASCII classes: a 16-bit character never indexes a table here.
+constexpr bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsAlpha(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+constexpr bool IsAlnum(int c)
+{
+    return IsAlpha(c) || IsDigit(c);
+}
+constexpr bool IsSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+constexpr int HexValue(int c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The escape letters shared by narrow and wide literals.
+int SimpleEscape(int c)
+{
+    switch (c) {
+    case 'a':
+        return '\a';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    default:
+        return -1;
+    }
+}
+
+void AppendUtf8(std::string& out, int unit)
+{
+    if (unit < 0x80) {
+        out.push_back(static_cast<char>(unit));
+    } else if (unit < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
+}
+
+// Decimal numeral text to a number: digits, an optional fraction and an
+// optional exponent, nothing else (no hexadecimal, no inf or nan words).
+bool DecimalToNumber(std::string_view text, double& out)
+{
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+        return i - start;
+    };
+    size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), out, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Overflow gives infinity and underflow zero, like strtod.
+        bool negativeExponent =
+            text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
+        out = negativeExponent ? 0.0 : HUGE_VAL;
+        return true;
+    }
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+} // namespace
+
+int ReservedIndex(std::string_view word)
+{
+    for (int i = 0; i < NumReserved; ++i)
+        if (word == TokenTexts[i])
+            return i + 1;
+    return 0;
+}
+
+std::string ChunkId(std::string_view source, size_t size)
+{
+    std::string out;
+    if (size == 0)
+        return out;
+    size_t room = size - 1;
+    if (!source.empty() && source[0] == '=') {
+        out = source.substr(1, room);
+    } else if (!source.empty() && source[0] == '@') {
+        source.remove_prefix(1);
+        size_t keep = room > 7 ? room - 7 : 0; // room for " `...' "
+        if (source.size() > keep) {
+            out = "...";
+            source.remove_prefix(source.size() - keep);
+        }
+        out += source;
+    } else {
+        size_t len = std::min(source.find('\n'), source.size());
+        size_t keep = room > 17 ? room - 17 : 0; // room for " [string \"...\"] "
+        bool cut = false;
+        if (len > keep) {
+            len = keep;
+            cut = true;
+        } else if (len < source.size()) {
+            cut = true;
+        }
+        out = "[string \"";
+        out += source.substr(0, len);
+        if (cut)
+            out += "...";
+        out += "\"]";
+    }
+    return out;
+}
+
+TLexer::TLexer(TZio& z, std::string source) : mZio(z), mSource(std::move(source))
+{
+    mAhead.token = TK_EOS;
+    Advance();
+    // A first line starting with # is skipped (Unix script execution).
+    if (mCurrent == '#') {
+        while (mCurrent != '\n' && mCurrent != EndOfStream)
+            Advance();
+    }
+}
+
+std::string TLexer::TokenToText(int token) const
+{
+    if (token < FirstReserved)
+        return std::string(1, static_cast<char>(token));
+    return TokenTexts[token - FirstReserved];
+}
+
+void TLexer::ErrorAtLine(std::string_view msg, std::string_view near, int line) const
+{
+    std::string text = ChunkId(mSource, MaxSourceId);
+    text += ':';
+    text += std::to_string(line);
+    text += ": ";
+    text += msg;
+    text += " near `";
+    text += near;
+    text += '\'';
+    throw TSyntaxError{std::move(text)};
+}
+
+void TLexer::Error(std::string_view msg, std::string_view near) const
+{
+    ErrorAtLine(msg, near, mLineNumber);
+}
+
+void TLexer::SyntaxError(std::string_view msg) const
+{
+    switch (mToken.token) {
+    case TK_NAME:
+        Error(msg, mToken.info.text);
+    case TK_STRING:
+    case TK_NUMBER:
+        Error(msg, mBuffer);
+    default:
+        Error(msg, TokenToText(mToken.token));
+    }
+}
+
+void TLexer::LexError(std::string_view msg, int token) const
+{
+    if (token == TK_EOS)
+        Error(msg, TokenToText(token));
+    Error(msg, mBuffer);
+}
+
+void TLexer::NewLine()
+{
+    Advance(); // skip the '\n'
+    if (mLineNumber == INT_MAX)
+        Error("too many lines in a chunk (limit=" + std::to_string(INT_MAX) + ")", TokenToText(mToken.token));
+    ++mLineNumber;
+}
+
+void TLexer::Next()
+{
+    mLastLine = mLineNumber;
+    if (mAhead.token != TK_EOS) {
+        mToken = std::move(mAhead);
+        mAhead = TTokenValue{};
+        mAhead.token = TK_EOS;
+    } else {
+        mToken.token = Lex(mToken.info);
+    }
+}
+
+void TLexer::Lookahead()
+{
+    mAhead.token = Lex(mAhead.info);
+}
+
+void TLexer::ReadNumeral(bool leadingPoint, TSemInfo& info)
+{
+    bool fractional = leadingPoint;
+    if (leadingPoint)
+        Save('.');
+    while (IsDigit(mCurrent))
+        SaveAndAdvance();
+    if (mCurrent == '.') {
+        fractional = true;
+        SaveAndAdvance();
+        if (mCurrent == '.') {
+            SaveAndAdvance();
+            LexError("ambiguous syntax (decimal point x string concatenation)", TK_NUMBER);
+        }
+    }
+    while (IsDigit(mCurrent))
+        SaveAndAdvance();
+    if (mCurrent == 'e' || mCurrent == 'E') {
+        fractional = true;
+        SaveAndAdvance();
+        if (mCurrent == '+' || mCurrent == '-')
+            SaveAndAdvance();
+        while (IsDigit(mCurrent))
+            SaveAndAdvance();
+    }
+    if (!DecimalToNumber(mBuffer, info.number))
+        LexError(fractional ? "malformed number" : "malformed integer", TK_NUMBER);
+}
+
+void TLexer::ReadHexNumeral(TSemInfo& info)
+{
+    // "0" was saved and 'x' is current.
+    SaveAndAdvance();
+    uint32_t value = 0;
+    for (int n = 0; n < 8 && HexValue(mCurrent) >= 0; ++n) {
+        value = value * 16 + static_cast<uint32_t>(HexValue(mCurrent));
+        SaveAndAdvance();
+    }
+    info.number = value;
+}
+
+void TLexer::ReadLongString(TSemInfo* info)
+{
+    // Both opening brackets are in the buffer, the second one is current.
+    mBuffer.assign("[");
+    SaveAndAdvance();
+    if (mCurrent == '\n')
+        NewLine(); // the first new line is not part of the text
+    int nesting = 0;
+    for (;;) {
+        switch (mCurrent) {
+        case EndOfStream:
+            LexError(info ? "unfinished long string" : "unfinished long comment", TK_EOS);
+        case '[':
+            SaveAndAdvance();
+            if (mCurrent == '[') {
+                ++nesting;
+                SaveAndAdvance();
+            }
+            continue;
+        case ']':
+            SaveAndAdvance();
+            if (mCurrent == ']') {
+                if (nesting == 0) {
+                    SaveAndAdvance();
+                    if (info)
+                        info->text.assign(mBuffer, 2, mBuffer.size() - 4);
+                    return;
+                }
+                --nesting;
+                SaveAndAdvance();
+            }
+            continue;
+        case '\n':
+            Save('\n');
+            NewLine();
+            continue;
+        default:
+            if (info)
+                SaveAndAdvance();
+            else
+                Advance(); // comment text is dropped
+        }
+    }
+}
+
+int TLexer::ReadHexEscape(int maxDigits)
+{
+    int value = 0;
+    for (int n = 0; n < maxDigits && HexValue(mCurrent) >= 0; ++n) {
+        value = value * 16 + HexValue(mCurrent);
+        Advance();
+    }
+    return value;
+}
+
+void TLexer::ReadString(int delimiter, TSemInfo& info)
+{
+    mBuffer.clear();
+    SaveAndAdvance();
+    while (mCurrent != delimiter) {
+        switch (mCurrent) {
+        case EndOfStream:
+            LexError("unfinished string", TK_EOS);
+        case '\n':
+            LexError("unfinished string", TK_STRING);
+        case '\\': {
+            Advance();
+            int c = mCurrent;
+            if (int e = SimpleEscape(c); e >= 0) {
+                Save(e);
+                Advance();
+            } else if (c == '\n') {
+                Save('\n');
+                NewLine();
+            } else if (c == EndOfStream) {
+                // reported as an unfinished string on the next turn
+            } else if (c == 'x') {
+                Advance();
+                if (HexValue(mCurrent) >= 0)
+                    Save(ReadHexEscape(2));
+                else
+                    Save('x');
+            } else if (IsDigit(c)) {
+                int value = 0;
+                int n = 0;
+                do {
+                    value = value * 10 + (mCurrent - '0');
+                    Advance();
+                } while (++n < 3 && IsDigit(mCurrent));
+                if (value > UCHAR_MAX)
+                    LexError("escape sequence too large", TK_STRING);
+                Save(value);
+            } else {
+                SaveAndAdvance();
+            }
+            break;
+        }
+        default:
+            SaveAndAdvance();
+        }
+    }
+    SaveAndAdvance();
+    info.text.assign(mBuffer, 1, mBuffer.size() - 2);
+}
+
+void TLexer::ReadWideString(TSemInfo& info)
+{
+    // 'L' is consumed and the opening quote is current. The buffer keeps a
+    // readable copy of the literal for error messages.
+    mBuffer.assign("L\"");
+    Advance();
+    info.wide.clear();
+    auto store = [&](int unit) {
+        info.wide.push_back(static_cast<char16_t>(unit));
+        AppendUtf8(mBuffer, unit);
+    };
+    while (mCurrent != '"') {
+        switch (mCurrent) {
+        case EndOfStream:
+            LexError("unfinished string", TK_EOS);
+        case '\n':
+            LexError("unfinished string", TK_STRING);
+        case '\\': {
+            Advance();
+            int c = mCurrent;
+            if (int e = SimpleEscape(c); e >= 0) {
+                store(e);
+                Advance();
+            } else if (c == '\n') {
+                store('\n');
+                NewLine();
+            } else if (c == EndOfStream) {
+            } else if (c == 'x') {
+                Advance();
+                if (HexValue(mCurrent) >= 0)
+                    store(ReadHexEscape(4));
+                else
+                    store('x');
+            } else if (IsDigit(c)) {
+                int value = 0;
+                int n = 0;
+                do {
+                    value = value * 10 + (mCurrent - '0');
+                    Advance();
+                } while (++n < 3 && IsDigit(mCurrent));
+                if (value > UCHAR_MAX)
+                    LexError("escape sequence too large", TK_STRING);
+                store(value);
+            } else {
+                store(c);
+                Advance();
+            }
+            break;
+        }
+        default:
+            store(mCurrent);
+            Advance();
+        }
+    }
+    Advance();
+    mBuffer.push_back('"');
+}
+
+int TLexer::ReadName(TSemInfo& info)
+{
+    while (IsAlnum(mCurrent)) {
+        info.text.push_back(static_cast<char>(mCurrent));
+        Advance();
+    }
+    int reserved = ReservedIndex(info.text);
+    return reserved ? FirstReserved + reserved - 1 : TK_NAME;
+}
+
+int TLexer::Lex(TSemInfo& info)
+{
+    for (;;) {
+        switch (mCurrent) {
+        case '\n':
+            NewLine();
+            continue;
+        case '-':
+            Advance();
+            if (mCurrent != '-')
+                return '-';
+            Advance();
+            if (mCurrent == '[') {
+                Advance();
+                if (mCurrent == '[') {
+                    ReadLongString(nullptr);
+                    continue;
+                }
+            }
+            while (mCurrent != '\n' && mCurrent != EndOfStream)
+                Advance();
+            continue;
+        case '[':
+            Advance();
+            if (mCurrent != '[')
+                return '[';
+            ReadLongString(&info);
+            return TK_STRING;
+        case '=':
+            Advance();
+            if (mCurrent != '=')
+                return '=';
+            Advance();
+            return TK_EQ;
+        case '<':
+            Advance();
+            if (mCurrent == '<') {
+                Advance();
+                return TK_SHL;
+            }
+            if (mCurrent != '=')
+                return '<';
+            Advance();
+            return TK_LE;
+        case '>':
+            Advance();
+            if (mCurrent == '>') {
+                Advance();
+                return TK_SHR;
+            }
+            if (mCurrent != '=')
+                return '>';
+            Advance();
+            return TK_GE;
+        case '~':
+            Advance();
+            if (mCurrent != '=')
+                return '~';
+            Advance();
+            return TK_NE;
+        case '"':
+        case '\'':
+            ReadString(mCurrent, info);
+            return TK_STRING;
+        case '.':
+            Advance();
+            if (mCurrent == '.') {
+                Advance();
+                if (mCurrent == '.') {
+                    Advance();
+                    return TK_DOTS;
+                }
+                return TK_CONCAT;
+            }
+            if (!IsDigit(mCurrent))
+                return '.';
+            mBuffer.clear();
+            ReadNumeral(true, info);
+            return TK_NUMBER;
+        case EndOfStream:
+            return TK_EOS;
+        default:
+            if (IsSpace(mCurrent)) {
+                Advance();
+                continue;
+            }
+            if (IsDigit(mCurrent)) {
+                mBuffer.clear();
+                if (mCurrent == '0') {
+                    SaveAndAdvance();
+                    if (mCurrent == 'x') {
+                        ReadHexNumeral(info);
+                        return TK_NUMBER;
+                    }
+                }
+                ReadNumeral(false, info);
+                return TK_NUMBER;
+            }
+            if (IsAlpha(mCurrent)) {
+                if (mCurrent == 'L') {
+                    Advance();
+                    if (mCurrent == '"') {
+                        ReadWideString(info);
+                        return TK_WSTRING;
+                    }
+                    info.text.assign("L");
+                    return ReadName(info);
+                }
+                info.text.clear();
+                return ReadName(info);
+            }
+            int c = mCurrent;
+            if (c >= 255)
+                Error("invalid wide char", "char(" + std::to_string(c) + ")");
+            if (c < 32 || c == 127)
+                Error("invalid control char", "char(" + std::to_string(c) + ")");
+            Advance();
+            return c;
+        }
+    }
+}
+
+} // namespace lua
