@@ -41,7 +41,8 @@ namespace os {
 class TMessageQueue {
 public:
     // Receives sent messages and dispatched ones. The result is the window
-    // procedure's answer; the queue ignores it.
+    // procedure's answer; the queue ignores it. Without a procedure, sent
+    // messages are dropped.
     using TWindowProc = std::function<intptr_t(const TMessage&)>;
 
     // Pointer must rest this long for a hover (the desktop default).

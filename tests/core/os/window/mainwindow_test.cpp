@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <vector>
 
 namespace {
@@ -40,7 +42,8 @@ TEST_F(MainWindowTest, StartsHiddenWithTheClientSizeAskedFor)
     EXPECT_EQ(w, 480);
     EXPECT_EQ(h, 360);
     EXPECT_EQ(mWindow.GetTitle(), "Corvantis");
-    EXPECT_NE(mWindow.GetSdlWindow(), nullptr);
+    ASSERT_NE(mWindow.GetSdlWindow(), nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(mWindow.GetSdlWindow()) & SDL_WINDOW_RESIZABLE, 0u);
 
     EXPECT_FALSE(mWindow.Create("again", 0, 0, 10, 10));
     EXPECT_FALSE(mFailures.empty());
@@ -65,6 +68,23 @@ TEST_F(MainWindowTest, TitleSizeAndShowing)
     ASSERT_TRUE(mQueue.PeekMessage(m, kWmPaint, kWmPaint)) << "a shown window needs painting";
     EXPECT_FALSE(mQueue.PeekMessage(m, kWmPaint, kWmPaint));
     mWindow.Raise();
+    EXPECT_TRUE(mWindow.IsVisible());
+}
+
+TEST_F(MainWindowTest, CloseRequestLeavesTheWindowOpen)
+{
+    std::vector<uint32_t> sent;
+    mQueue.SetWindowProc([&](const TMessage& m) {
+        sent.push_back(m.message);
+        return 0;
+    });
+    mWindow.Show();
+    mSource.Window(SDL_WINDOWEVENT_CLOSE);
+    TMessage m;
+    while (mQueue.PeekMessage(m)) {
+    }
+    EXPECT_EQ(sent, std::vector<uint32_t>{kWmClose});
+    EXPECT_TRUE(mWindow.IsCreated());
     EXPECT_TRUE(mWindow.IsVisible());
 }
 
