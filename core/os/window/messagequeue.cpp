@@ -159,13 +159,16 @@ bool TMessageQueue::MsgWait(uint32_t timeoutMs, bool wakeOnInput)
     }
 }
 
-void TMessageQueue::PostMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+bool TMessageQueue::PostMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     {
         std::lock_guard<std::mutex> lock(mPostedMutex);
+        if (mPosted.size() >= kMaxPosted)
+            return false;
         mPosted.push_back(TMessage{window, message, wParam, lParam, TimeGetTime(), {}});
     }
     mSource.Wake();
+    return true;
 }
 
 void TMessageQueue::PostQuitMessage(int exitCode)
@@ -461,7 +464,8 @@ void TMessageQueue::TranslateKey(const SDL_KeyboardEvent& event)
     if (ch == 0)
         return;
     std::lock_guard<std::mutex> lock(mPostedMutex);
-    mPosted.push_back(TMessage{kMainWindowHandle, charMessage, ch, data, TimeGetTime(), {}});
+    if (mPosted.size() < kMaxPosted)
+        mPosted.push_back(TMessage{kMainWindowHandle, charMessage, ch, data, TimeGetTime(), {}});
 }
 
 void TMessageQueue::TranslateText(const char* text, size_t size)
@@ -604,6 +608,8 @@ void TMessageQueue::Post(uint32_t message, uintptr_t wParam, intptr_t lParam)
         mPosted.back().time = TimeGetTime();
         return;
     }
+    if (mPosted.size() >= kMaxPosted)
+        return;
     mPosted.push_back(TMessage{kMainWindowHandle, message, wParam, lParam, TimeGetTime(), {}});
 }
 

@@ -54,6 +54,9 @@ public:
     static constexpr uint32_t kActivationClickMs = 250;
     // Shortest timer period; shorter requests are raised to it.
     static constexpr uint32_t kMinTimerMs = 10;
+    // Posted messages waiting at most; beyond it posts fail and input is
+    // dropped, so a loop that stops reading cannot grow the queue forever.
+    static constexpr size_t kMaxPosted = 10000;
 
     // The source is not owned and must outlive the queue.
     explicit TMessageQueue(TEventSource& source);
@@ -74,7 +77,8 @@ public:
     bool MsgWait(uint32_t timeoutMs, bool wakeOnInput);
 
     // Any thread. Appends a posted message and wakes a waiting MsgWait.
-    void PostMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // False when the queue is full.
+    bool PostMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     // Any thread. A kWmQuit with `exitCode` as first parameter comes once the
     // posted messages have been taken.
     void PostQuitMessage(int exitCode);

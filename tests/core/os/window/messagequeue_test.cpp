@@ -503,6 +503,19 @@ TEST_F(MessageQueueTest, PostedThenQuitThenPaintThenTimer)
     EXPECT_GE(mSource.GetWakeCount(), 2) << "posts wake a waiting queue";
 }
 
+TEST_F(MessageQueueTest, AFullQueueRefusesPostsAndDropsInputButNotQuit)
+{
+    for (size_t i = 0; i < TMessageQueue::kMaxPosted; ++i)
+        ASSERT_TRUE(mQueue.PostMessage(0, kWmUser, i, 0));
+    EXPECT_FALSE(mQueue.PostMessage(0, kWmUser, 0, 0));
+    mSource.KeyDown(SDL_SCANCODE_ESCAPE);
+    mQueue.PostQuitMessage(1);
+    const auto all = Drain();
+    ASSERT_EQ(all.size(), TMessageQueue::kMaxPosted + 1);
+    EXPECT_EQ(all.back().message, kWmQuit);
+    EXPECT_TRUE(mQueue.PostMessage(0, kWmUser, 0, 0)) << "room again once read";
+}
+
 TEST_F(MessageQueueTest, TimersFireEachPeriodWithoutPilingUp)
 {
     mQueue.SetTimer(1, 250);
