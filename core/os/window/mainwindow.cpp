@@ -90,6 +90,14 @@ void TMainWindow::GetPosition(int& x, int& y) const
         SDL_GetWindowPosition(mWindow, &x, &y);
 }
 
+void TMainWindow::SetPosition(int x, int y)
+{
+    if (!mWindow)
+        return;
+    SDL_SetWindowPosition(mWindow, x, y);
+    NotePlacement();
+}
+
 void TMainWindow::Show()
 {
     if (!mWindow)

@@ -40,6 +40,8 @@ public:
     bool SetClientSize(int width, int height);
     void GetClientSize(int& width, int& height) const;
     void GetPosition(int& x, int& y) const;
+    // Moves the window so its client area starts at `x`, `y` on the desktop.
+    void SetPosition(int x, int y);
 
     // Shows the window normally and asks for a repaint.
     void Show();

@@ -61,6 +61,12 @@ TEST_F(MainWindowTest, TitleSizeAndShowing)
     mWindow.GetClientSize(w, h);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
+    mWindow.SetPosition(40, 30);
+    int x = 0;
+    int y = 0;
+    mWindow.GetPosition(x, y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
 
     mWindow.Show();
     EXPECT_TRUE(mWindow.IsVisible());
