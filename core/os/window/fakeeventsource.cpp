@@ -21,6 +21,7 @@ void TFakeEventSource::KeyDown(SDL_Scancode scancode, SDL_Keycode keycode, bool 
     e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.scancode = scancode;
     e.key.keysym.sym = keycode;
+    e.key.keysym.mod = mNumLock ? KMOD_NUM : KMOD_NONE;
     Push(e);
 }
 
@@ -31,6 +32,7 @@ void TFakeEventSource::KeyUp(SDL_Scancode scancode, SDL_Keycode keycode)
     e.key.state = SDL_RELEASED;
     e.key.keysym.scancode = scancode;
     e.key.keysym.sym = keycode;
+    e.key.keysym.mod = mNumLock ? KMOD_NUM : KMOD_NONE;
     Push(e);
 }
 

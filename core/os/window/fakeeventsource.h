@@ -15,9 +15,11 @@ class TFakeEventSource : public TEventSource {
 public:
     void Push(const SDL_Event& event);
 
-    // Builders that queue one event each.
+    // Builders that queue one event each. Keys come with Num Lock on unless
+    // SetNumLock(false) was called.
     void KeyDown(SDL_Scancode scancode, SDL_Keycode keycode = SDLK_UNKNOWN, bool repeat = false);
     void KeyUp(SDL_Scancode scancode, SDL_Keycode keycode = SDLK_UNKNOWN);
+    void SetNumLock(bool on) { mNumLock = on; }
     void Text(std::string_view utf8); // at most 31 bytes
     void MouseMove(int x, int y);
     void Button(uint8_t button, bool down, int x, int y);
@@ -42,6 +44,7 @@ private:
     std::mutex mMutex;
     std::deque<SDL_Event> mEvents;
     bool mCaptured = false;
+    bool mNumLock = true;
     int mWakes = 0;
     int mDesktopWidth = 1920;
     int mDesktopHeight = 1080;

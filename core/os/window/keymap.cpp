@@ -141,7 +141,7 @@ const std::array<TKeyRow, SDL_NUM_SCANCODES>& KeyTable()
 
 } // namespace
 
-TVirtualKey VirtualKeyFromSdl(int scancode, int keycode)
+TVirtualKey VirtualKeyFromSdl(int scancode, int keycode, bool numLock)
 {
     if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES)
         return {};
@@ -149,6 +149,19 @@ TVirtualKey VirtualKeyFromSdl(int scancode, int keycode)
     TVirtualKey key{row.vk, row.scan, row.extended};
     if (row.vk == 0)
         return key;
+    if (!numLock) {
+        // Keypad 0..9 in the order of kVkNumpad0 + n.
+        static constexpr int kKeypadNavigation[] = {kVkInsert, kVkEnd,   kVkDown, kVkNext, kVkLeft,
+                                                    kVkClear,  kVkRight, kVkHome, kVkUp,   kVkPrior};
+        if (row.vk >= kVkNumpad0 && row.vk <= kVkNumpad0 + 9) {
+            key.vk = kKeypadNavigation[row.vk - kVkNumpad0];
+            return key;
+        }
+        if (row.vk == kVkDecimal) {
+            key.vk = kVkDelete;
+            return key;
+        }
+    }
     // Letter and digit keys answer the layout's letter or digit, as the
     // desktop's keyboard layouts do; the scan code stays the physical one.
     const bool letterOrDigitKey = (row.vk >= 'A' && row.vk <= 'Z') || (row.vk >= '0' && row.vk <= '9');

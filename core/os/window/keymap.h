@@ -14,7 +14,8 @@ struct TVirtualKey {
 
 // `scancode` is an SDL scan code, `keycode` the SDL key code of the current
 // layout. Letters and digits follow the layout (so AZERTY's A key is 'A');
-// every other key is taken by position.
-TVirtualKey VirtualKeyFromSdl(int scancode, int keycode);
+// every other key is taken by position. With Num Lock off the keypad's
+// digits and point are the navigation keys they are labelled with.
+TVirtualKey VirtualKeyFromSdl(int scancode, int keycode, bool numLock = true);
 
 } // namespace os

@@ -406,7 +406,8 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
 
 void TMessageQueue::TranslateKey(const SDL_KeyboardEvent& event)
 {
-    const TVirtualKey key = VirtualKeyFromSdl(event.keysym.scancode, event.keysym.sym);
+    const TVirtualKey key =
+        VirtualKeyFromSdl(event.keysym.scancode, event.keysym.sym, (event.keysym.mod & KMOD_NUM) != 0);
     if (key.vk == 0)
         return;
     const bool down = event.type == SDL_KEYDOWN;

@@ -104,6 +104,32 @@ TEST(OsKeyMap, PhysicalKeysGiveVirtualKeysScanCodesAndTheExtendedBit)
     }
 }
 
+TEST(OsKeyMap, WithoutNumLockTheKeypadNavigates)
+{
+    const std::pair<SDL_Scancode, int> cases[] = {
+        {SDL_SCANCODE_KP_0, kVkInsert}, {SDL_SCANCODE_KP_1, kVkEnd},         {SDL_SCANCODE_KP_2, kVkDown},
+        {SDL_SCANCODE_KP_3, kVkNext},   {SDL_SCANCODE_KP_4, kVkLeft},        {SDL_SCANCODE_KP_5, kVkClear},
+        {SDL_SCANCODE_KP_6, kVkRight},  {SDL_SCANCODE_KP_7, kVkHome},        {SDL_SCANCODE_KP_8, kVkUp},
+        {SDL_SCANCODE_KP_9, kVkPrior},  {SDL_SCANCODE_KP_PERIOD, kVkDelete}, {SDL_SCANCODE_KP_PLUS, kVkAdd},
+        {SDL_SCANCODE_Q, 'A'}, // letters still follow the layout (AZERTY here)
+    };
+    for (const auto& [scancode, vk] : cases) {
+        const TVirtualKey key =
+            VirtualKeyFromSdl(scancode, scancode == SDL_SCANCODE_Q ? SDLK_a : SDLK_UNKNOWN, false);
+        EXPECT_EQ(key.vk, vk) << scancode;
+        // Unlike the grey navigation keys, these are not extended.
+        EXPECT_FALSE(key.extended) << scancode;
+    }
+    TFakeEventSource source;
+    TMessageQueue queue(source);
+    source.SetNumLock(false);
+    source.KeyDown(SDL_SCANCODE_KP_8);
+    TMessage m;
+    ASSERT_TRUE(queue.PeekMessage(m));
+    EXPECT_EQ(m.wParam, static_cast<uintptr_t>(kVkUp));
+    EXPECT_EQ(m.lParam & kKeyExtendedBit, 0);
+}
+
 // Key strokes in, posted messages out, characters right after their key.
 TEST_F(MessageQueueTest, KeysAndCharactersArriveInKeyDownCharacterOrder)
 {
