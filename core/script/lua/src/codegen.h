@@ -164,6 +164,13 @@ public:
     void PatchToHere(int list);
     void Concat(int& l1, int l2);
     int GetJump(int pc) const;
+    // Takes the jumps pending to the next instruction (they stay unpatched).
+    int TakePendingJumps()
+    {
+        int jpc = mJpc;
+        mJpc = NoJump;
+        return jpc;
+    }
 
     // Expressions.
     void SetCallReturns(TExpDesc& e, int nResults);
@@ -187,7 +194,6 @@ public:
     int mNActVar = 0;
     int mActVar[MaxVars] = {};       // locVars index of each active local
     TExpDesc mUpvalues[MaxUpvalues]; // where each upvalue comes from
-    int mNestLevel = 0;
 
 private:
     void FixJump(int pc, int dest);
