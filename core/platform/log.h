@@ -15,6 +15,8 @@
 
 #include "core/platform/tstring.h"
 
+#include <cstdio>
+
 // `text` is one of:
 //  - nullptr (or empty): no log from now on;
 //  - "__MEMORYMAX__=<n>": stores the memory limit n and leaves the log alone;
@@ -28,3 +30,8 @@ TString GetLogFilePath();
 // printf-style; appends one line. Never fails towards the caller: a line
 // that cannot be written is dropped and the next call tries again.
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Test hook: how the log file is opened (fopen by default; nullptr restores
+// it). Lets tests make opening fail while the file exists.
+using TLogFileOpener = FILE* (*)(const char* path, const char* mode);
+void SetLogFileOpener(TLogFileOpener opener);

@@ -1,0 +1,29 @@
+#include "core/platform/computerid.h"
+
+#include "core/os/system/identity.h"
+
+#include <array>
+#include <cstdint>
+
+TString MakeComputerId()
+{
+    std::array<uint8_t, 8> a{};
+    if (auto address = os::FirstAdapterAddress()) {
+        a = *address;
+    } else {
+        std::array<uint8_t, 16> guid = os::NewGuidBytes();
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = guid[i];
+    }
+    // Only six address bytes are real; the last two repeat the middle ones.
+    a[6] = a[3];
+    a[7] = a[4];
+    char text[17];
+    for (int i = 0; i < 8; ++i) {
+        uint8_t x = a[i] ^ a[(i + 1) % 8];
+        text[2 * i] = static_cast<char>(64 + (x & 31));
+        text[2 * i + 1] = static_cast<char>(66 + i + (x >> 5));
+    }
+    text[16] = '\0';
+    return TString(text);
+}
