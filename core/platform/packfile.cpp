@@ -61,6 +61,9 @@ void MountPack(TFileMapType& map, const TString& packName)
             continue;
         TString key(name, int(length));
         key.ToLower();
+        // Packs built on Windows may store backslashes; lookups use '/'.
+        if (key.FindChar('\\') >= 0)
+            key.Replace(TString("\\"), TString("/"), 2);
         entries.emplace_back(key, TString::Format("@%d:%ld,%ld", int(index), long(offset), long(size)));
     }
     file.Close();
