@@ -13,6 +13,30 @@ namespace {
 
 using FileMapTest = hmtest::TSandbox;
 
+// Sets an environment variable and puts the old value back.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const char* value) : mName(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            mOld = old;
+            mHad = true;
+        }
+        setenv(name, value, 1);
+    }
+    ~TScopedEnv()
+    {
+        if (mHad)
+            setenv(mName.c_str(), mOld.c_str(), 1);
+        else
+            unsetenv(mName.c_str());
+    }
+
+private:
+    std::string mName, mOld;
+    bool mHad = false;
+};
+
 std::string Resolve(const char* name, bool reading = true)
 {
     return ResolvePath(TString(name), reading).CStr();
@@ -161,7 +185,8 @@ TEST_F(FileMapTest, DiskNamesThatLookLikeSlicesStayDiskFiles)
 TEST_F(FileMapTest, UserDataFolderFollowsPublisherAndBufferSize)
 {
     const std::string home = (mRoot / "xdg").string();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    const TScopedEnv dataHome("XDG_DATA_HOME", home.c_str());
+    const TScopedEnv desktop("XDG_DESKTOP_DIR", "/desk/top/");
     char buffer[512];
     struct TCase {
         const char* publisher; // null: no setting
@@ -195,12 +220,9 @@ TEST_F(FileMapTest, UserDataFolderFollowsPublisherAndBufferSize)
     EXPECT_EQ(GetUserDataFolder(false, nullptr, buffer, sizeof(buffer)), -1);
     EXPECT_EQ(GetUserDataFolder(false, "Game", nullptr, 10), -1);
 
-    setenv("XDG_DESKTOP_DIR", "/desk/top/", 1);
     EXPECT_EQ(GetDesktopFolder(buffer, sizeof(buffer)), 0);
     EXPECT_STREQ(buffer, "/desk/top");
     EXPECT_EQ(GetDesktopFolder(buffer, 3), 10);
-    unsetenv("XDG_DESKTOP_DIR");
-    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace
