@@ -1,5 +1,7 @@
 #include "core/platform/computerid.h"
 
+#include "core/platform/guid.h"
+
 #include "core/os/system/identity.h"
 
 #include <array>
@@ -11,9 +13,11 @@ TString MakeComputerId()
     if (auto address = os::FirstAdapterAddress()) {
         a = *address;
     } else {
-        std::array<uint8_t, 16> guid = os::NewGuidBytes();
+        // The first eight bytes of a fresh GUID, in memory order.
+        TGuid guid;
+        CreateGuid(guid);
         for (size_t i = 0; i < a.size(); ++i)
-            a[i] = guid[i];
+            a[i] = static_cast<uint8_t>(guid[i / 4] >> (8 * (i % 4)));
     }
     // Only six address bytes are real; the last two repeat the middle ones.
     a[6] = a[3];

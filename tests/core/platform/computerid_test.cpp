@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -33,11 +32,12 @@ TEST_F(ComputerId, FallsBackToAGuidWithoutAnAdapter)
 {
     os::SetAdapterSource([] { return std::optional<std::array<uint8_t, 8>>(); });
     os::SetRandomSource([](void* out, size_t size) {
-        std::memset(out, 0xFF, size);
+        for (size_t i = 0; i < size; ++i)
+            static_cast<uint8_t*>(out)[i] = static_cast<uint8_t>(i);
         return true;
     });
-    // Every byte equal: each pair XORs to 0.
-    EXPECT_STREQ(MakeComputerId().CStr(), "@B@C@D@E@F@G@H@I");
+    // Bytes 00 01 02 03 04 05, then 03 04 in place of 06 07.
+    EXPECT_STREQ(MakeComputerId().CStr(), "ABCCADGEAFFGGHDI");
 }
 
 } // namespace
