@@ -162,6 +162,16 @@ TEST_F(FileMapTest, ListsMappedNamesByPrefix)
     EXPECT_EQ(list("nothing:", true), std::vector<std::string>{});
 }
 
+TEST_F(FileMapTest, BrowserHostedRunsScanOnlyTheAssets)
+{
+    Write("assets/a.txt", "");
+    Write("user/u.txt", "");
+    SetSetting(TString("activex"), TString("1"));
+    InitFileSystem();
+    EXPECT_EQ(FileMap().count(TString("a.txt")), 1u);
+    EXPECT_EQ(FileMap().count(TString("user:u.txt")), 0u);
+}
+
 TEST_F(FileMapTest, MemoryFilesOpenThroughTheirVirtualName)
 {
     static const char kBlock[] = "line1\r\nline2";
