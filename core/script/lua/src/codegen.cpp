@@ -5,31 +5,6 @@
 
 namespace lua {
 
-int IntToFloatByte(unsigned int x)
-{
-    int e = 0;
-    while (x >= 8) {
-        x = (x + 1) >> 1;
-        ++e;
-    }
-    return (e << 3) | static_cast<int>(x);
-}
-
-int FloatByteToInt(int fb)
-{
-    return (fb & 7) << (fb >> 3);
-}
-
-int FloorLog2(unsigned int x)
-{
-    int l = -1;
-    while (x) {
-        x >>= 1;
-        ++l;
-    }
-    return l;
-}
-
 TFuncState::TFuncState(TLexer& lexer, TFuncState* prev, TFuncDraft& draft)
     : mLexer(lexer), mPrev(prev), mDraft(draft)
 {

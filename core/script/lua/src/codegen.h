@@ -225,10 +225,4 @@ private:
     std::unordered_map<std::u16string, int> mWStrings;
 };
 
-// Table size encodings of OP_NEWTABLE: a "floating byte" (eeeeexxx meaning
-// xxx * 2^eeeee, rounded up) for the array part, floor(log2) for the hash.
-int IntToFloatByte(unsigned int x);
-int FloatByteToInt(int fb);
-int FloorLog2(unsigned int x); // -1 for 0
-
 } // namespace lua

@@ -1,10 +1,8 @@
 #include "core/script/lua/src/lexer.h"
 
-#include <algorithm>
-#include <charconv>
+#include "core/script/lua/src/object.h"
+
 #include <climits>
-#include <cmath>
-#include <cstring>
 
 namespace lua {
 
@@ -82,44 +80,6 @@ void AppendUtf8(std::string& out, int unit)
     }
 }
 
-// Decimal numeral text to a number: digits, an optional fraction and an
-// optional exponent, nothing else (no hexadecimal, no inf or nan words).
-bool DecimalToNumber(std::string_view text, double& out)
-{
-    size_t i = 0;
-    auto digits = [&] {
-        size_t start = i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i;
-        return i - start;
-    };
-    size_t mantissa = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    if (i != text.size())
-        return false;
-    auto result = std::from_chars(text.data(), text.data() + text.size(), out, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Overflow gives infinity and underflow zero, like strtod.
-        bool negativeExponent =
-            text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
-        out = negativeExponent ? 0.0 : HUGE_VAL;
-        return true;
-    }
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
 } // namespace
 
 int ReservedIndex(std::string_view word)
@@ -128,41 +88,6 @@ int ReservedIndex(std::string_view word)
         if (word == TokenTexts[i])
             return i + 1;
     return 0;
-}
-
-std::string ChunkId(std::string_view source, size_t size)
-{
-    std::string out;
-    if (size == 0)
-        return out;
-    size_t room = size - 1;
-    if (!source.empty() && source[0] == '=') {
-        out = source.substr(1, room);
-    } else if (!source.empty() && source[0] == '@') {
-        source.remove_prefix(1);
-        size_t keep = room > 7 ? room - 7 : 0; // room for " `...' "
-        if (source.size() > keep) {
-            out = "...";
-            source.remove_prefix(source.size() - keep);
-        }
-        out += source;
-    } else {
-        size_t len = std::min(source.find('\n'), source.size());
-        size_t keep = room > 17 ? room - 17 : 0; // room for " [string \"...\"] "
-        bool cut = false;
-        if (len > keep) {
-            len = keep;
-            cut = true;
-        } else if (len < source.size()) {
-            cut = true;
-        }
-        out = "[string \"";
-        out += source.substr(0, len);
-        if (cut)
-            out += "...";
-        out += "\"]";
-    }
-    return out;
 }
 
 TLexer::TLexer(TZio& z, std::string source) : mZio(z), mSource(std::move(source))
@@ -185,7 +110,9 @@ std::string TLexer::TokenToText(int token) const
 
 void TLexer::ErrorAtLine(std::string_view msg, std::string_view near, int line) const
 {
-    std::string text = ChunkId(mSource, MaxSourceId);
+    char id[MaxSourceId];
+    luaO_chunkid(id, mSource.c_str(), static_cast<int>(MaxSourceId));
+    std::string text = id;
     text += ':';
     text += std::to_string(line);
     text += ": ";
@@ -271,7 +198,7 @@ void TLexer::ReadNumeral(bool leadingPoint, TSemInfo& info)
         while (IsDigit(mCurrent))
             SaveAndAdvance();
     }
-    if (!DecimalToNumber(mBuffer, info.number))
+    if (!luaO_str2d(mBuffer.c_str(), &info.number))
         LexError(fractional ? "malformed number" : "malformed integer", TK_NUMBER);
 }
 

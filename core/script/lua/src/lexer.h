@@ -69,10 +69,6 @@ extern const char* const TokenTexts[TK_EOS - FirstReserved + 1];
 // Reserved index 1..NumReserved of a word, or 0 when it is not reserved.
 int ReservedIndex(std::string_view word);
 
-// The printable id of a chunk name, at most `size - 1` characters:
-// "=name" -> name, "@file" -> file (tail kept), other text -> [string "..."].
-std::string ChunkId(std::string_view source, size_t size);
-
 struct TSemInfo {
     double number = 0;
     std::string text;    // TK_NAME, TK_STRING

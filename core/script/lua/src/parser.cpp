@@ -1,5 +1,7 @@
 #include "core/script/lua/src/parser.h"
 
+#include "core/script/lua/src/object.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -500,8 +502,8 @@ void TParser::Constructor(TExpDesc& t)
     LastListField(cc);
     int na = std::max(cc.na, arrayHint);
     int nh = std::max(cc.nh, hashHint);
-    SetArgB(fs.Draft().code[pc], IntToFloatByte(static_cast<unsigned>(na)));
-    SetArgC(fs.Draft().code[pc], FloorLog2(static_cast<unsigned>(nh)) + 1);
+    SetArgB(fs.Draft().code[pc], luaO_int2fb(static_cast<unsigned>(na)));
+    SetArgC(fs.Draft().code[pc], luaO_log2(static_cast<unsigned>(nh)) + 1);
 }
 
 void TParser::ParList()

@@ -1,4 +1,5 @@
 #include "core/script/lua/src/lexer.h"
+#include "core/script/lua/src/object.h"
 
 #include <gtest/gtest.h>
 
@@ -238,20 +239,20 @@ TEST(LuaLexer, Utf16SourceErrors)
     EXPECT_EQ(Lex(Utf16(u"x", true) + "y").tokens.size(), 1u);
 }
 
-TEST(LuaLexer, ChunkIds)
+TEST(LuaLexer, ChunkIdsInMessages)
 {
-    EXPECT_EQ(ChunkId("=stdin", MaxSourceId), "stdin");
-    EXPECT_EQ(ChunkId("@script.lua", MaxSourceId), "script.lua");
-    EXPECT_EQ(ChunkId("x = 1", MaxSourceId), "[string \"x = 1\"]");
-    EXPECT_EQ(ChunkId("x = 1\ny = 2", MaxSourceId), "[string \"x = 1...\"]");
-    std::string longFile = "@" + std::string(100, 'f') + ".lua";
-    std::string id = ChunkId(longFile, MaxSourceId);
-    EXPECT_EQ(id.substr(0, 3), "...");
-    EXPECT_EQ(id.size(), MaxSourceId - 1 - 7 + 3);
-    EXPECT_EQ(id.substr(id.size() - 4), ".lua");
-    std::string longText(100, 's');
-    id = ChunkId(longText, MaxSourceId);
-    EXPECT_EQ(id, "[string \"" + std::string(MaxSourceId - 1 - 17, 's') + "...\"]");
+    auto id = [](const std::string& source) {
+        char out[MaxSourceId];
+        luaO_chunkid(out, source.c_str(), static_cast<int>(MaxSourceId));
+        return std::string(out);
+    };
+    EXPECT_EQ(id("=stdin"), "stdin");
+    EXPECT_EQ(id("@script.lua"), "script.lua");
+    EXPECT_EQ(id("x = 1"), "[string \"x = 1\"]");
+    EXPECT_EQ(id("x = 1\ny = 2"), "[string \"x = 1...\"]");
+    std::string longFile = id("@" + std::string(100, 'f') + ".lua");
+    EXPECT_EQ(longFile, "..." + std::string(68, 'f') + ".lua");
+    EXPECT_EQ(id(std::string(100, 's')), "[string \"" + std::string(63, 's') + "...\"]");
 }
 
 } // namespace

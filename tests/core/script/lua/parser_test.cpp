@@ -1,5 +1,7 @@
 #include "tests/core/script/lua/bytecodelisting.h"
 
+#include "core/script/lua/src/object.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,7 +47,7 @@ TEST(LuaParser, SizeHintsGiveTheOperandsOfCountedItems)
     Instruction hinted = NewTable("{&8 &16}");
     EXPECT_EQ(GetArgB(hinted), GetArgB(counted));
     EXPECT_EQ(GetArgC(hinted), GetArgC(counted));
-    EXPECT_EQ(FloatByteToInt(GetArgB(hinted)), 16);
+    EXPECT_EQ(fb2int(GetArgB(hinted)), 16);
     EXPECT_EQ(GetArgC(hinted), 4);
 
     struct Case {
@@ -63,7 +65,7 @@ TEST(LuaParser, SizeHintsGiveTheOperandsOfCountedItems)
     };
     for (const auto& c : cases) {
         Instruction i = NewTable(c.constructor);
-        EXPECT_EQ(FloatByteToInt(GetArgB(i)), c.arraySize) << c.constructor;
+        EXPECT_EQ(fb2int(GetArgB(i)), c.arraySize) << c.constructor;
         EXPECT_EQ(GetArgC(i), c.hashC) << c.constructor;
     }
 }
