@@ -1,0 +1,540 @@
+#include "core/os/display/device.h"
+
+#include "core/os/display/blitter.h"
+#include "core/os/display/surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace os {
+namespace {
+
+bool IsBool(uint32_t v)
+{
+    return v <= 1;
+}
+bool InRange(uint32_t v, uint32_t lo, uint32_t hi)
+{
+    return v >= lo && v <= hi;
+}
+bool IsArg(uint32_t v)
+{
+    return (v & kTaSelectMask) <= kTaTFactor && (v & ~uint32_t(0x3F)) == 0 && (v & 0xC0) == 0;
+}
+
+bool ValidRenderState(TRenderState s, uint32_t v)
+{
+    switch (s) {
+    case TRenderState::ZFunc:
+    case TRenderState::AlphaFunc:
+        return InRange(v, kCmpNever, kCmpAlways);
+    case TRenderState::AlphaRef:
+        return v <= 255;
+    case TRenderState::SrcBlend:
+    case TRenderState::DestBlend:
+        return InRange(v, kBlendZero, kBlendInvSrcAlpha);
+    case TRenderState::CullMode:
+        return InRange(v, kCullNone, kCullCcw);
+    case TRenderState::ShadeMode:
+        return InRange(v, kShadeFlat, kShadeGouraud);
+    case TRenderState::Antialias:
+        return v <= 2;
+    case TRenderState::DiffuseMaterialSource:
+    case TRenderState::AmbientMaterialSource:
+    case TRenderState::SpecularMaterialSource:
+    case TRenderState::EmissiveMaterialSource:
+        return v <= kMaterialSourceColor2;
+    case TRenderState::Ambient:
+    case TRenderState::TextureFactor:
+    case TRenderState::Wrap0:
+        return true;
+    default:
+        return IsBool(v);
+    }
+}
+
+bool ValidStageState(TStageState s, uint32_t v)
+{
+    switch (s) {
+    case TStageState::ColorOp:
+    case TStageState::AlphaOp:
+        return InRange(v, kTopDisable, kTopModulate);
+    case TStageState::MagFilter:
+    case TStageState::MinFilter:
+        return InRange(v, kFilterPoint, kFilterLinear);
+    case TStageState::MipFilter:
+        return InRange(v, kMipNone, kMipLinear);
+    case TStageState::AddressU:
+    case TStageState::AddressV:
+        return InRange(v, kAddressWrap, kAddressClamp);
+    default:
+        return IsArg(v);
+    }
+}
+
+float ReadFloat(const uint8_t* p, int field)
+{
+    float f;
+    std::memcpy(&f, p + 4 * field, 4);
+    return f;
+}
+
+uint32_t ReadU32(const uint8_t* p, int field)
+{
+    uint32_t u;
+    std::memcpy(&u, p + 4 * field, 4);
+    return u;
+}
+
+float Clamp255(float f)
+{
+    return std::clamp(f, 0.0f, 1.0f) * 255.0f;
+}
+
+} // namespace
+
+TMatrix4 TMatrix4::operator*(const TMatrix4& o) const
+{
+    TMatrix4 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += m[i][k] * o.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+TDevice::TDevice(std::shared_ptr<TDisplayCore> core, const TDeviceCaps& caps,
+                 std::shared_ptr<TSurface> target)
+    : mCore(std::move(core)), mCaps(caps), mTarget(std::move(target))
+{
+    mViewport.width = mTarget->GetWidth();
+    mViewport.height = mTarget->GetHeight();
+    auto set = [this](TRenderState s, uint32_t v) { mStates[size_t(s)] = v; };
+    set(TRenderState::ZEnable, mTarget->GetAttachedSurface(kCapsZBuffer) ? 1 : 0);
+    set(TRenderState::ZWriteEnable, 1);
+    set(TRenderState::ZFunc, kCmpLessEqual);
+    set(TRenderState::AlphaRef, 0);
+    set(TRenderState::AlphaFunc, kCmpAlways);
+    set(TRenderState::SrcBlend, kBlendOne);
+    set(TRenderState::DestBlend, kBlendZero);
+    set(TRenderState::CullMode, kCullCcw);
+    set(TRenderState::ShadeMode, kShadeGouraud);
+    set(TRenderState::Lighting, 1);
+    set(TRenderState::ColorVertex, 1);
+    set(TRenderState::Clipping, 1);
+    set(TRenderState::DiffuseMaterialSource, kMaterialSourceColor1);
+    set(TRenderState::SpecularMaterialSource, kMaterialSourceColor2);
+    set(TRenderState::TextureFactor, 0xFFFFFFFF);
+    auto stage = [this](TStageState s, uint32_t v) { mStage[size_t(s)] = v; };
+    stage(TStageState::ColorOp, kTopModulate);
+    stage(TStageState::ColorArg1, kTaTexture);
+    stage(TStageState::ColorArg2, kTaCurrent);
+    stage(TStageState::AlphaOp, kTopSelectArg1);
+    stage(TStageState::AlphaArg1, kTaTexture);
+    stage(TStageState::AlphaArg2, kTaCurrent);
+    stage(TStageState::MagFilter, kFilterPoint);
+    stage(TStageState::MinFilter, kFilterPoint);
+    stage(TStageState::MipFilter, kMipNone);
+    stage(TStageState::AddressU, kAddressWrap);
+    stage(TStageState::AddressV, kAddressWrap);
+}
+
+TResult TDevice::SetViewport(const TViewport& vp)
+{
+    if (TResult r = mCore->Faults().Check(TDisplayOp::SetViewport); Failed(r))
+        return r;
+    const uint64_t right = uint64_t(vp.x) + vp.width;
+    const uint64_t bottom = uint64_t(vp.y) + vp.height;
+    if (vp.width == 0 || vp.height == 0 || right > mTarget->GetWidth() || bottom > mTarget->GetHeight() ||
+        !(vp.minZ >= 0.0f && vp.minZ <= vp.maxZ && vp.maxZ <= 1.0f))
+        return kResultInvalidParams;
+    mViewport = vp;
+    return kResultOk;
+}
+
+TResult TDevice::SetTransform(TTransform which, const TMatrix4& matrix)
+{
+    const size_t i = size_t(which);
+    if (i >= mTransforms.size())
+        return kResultInvalidParams;
+    mTransforms[i] = matrix;
+    mCombined = mTransforms[0] * mTransforms[1] * mTransforms[2];
+    return kResultOk;
+}
+
+TMatrix4 TDevice::GetTransform(TTransform which) const
+{
+    const size_t i = size_t(which);
+    return i < mTransforms.size() ? mTransforms[i] : TMatrix4{};
+}
+
+TResult TDevice::SetRenderState(TRenderState state, uint32_t value)
+{
+    if (size_t(state) >= mStates.size() || !ValidRenderState(state, value))
+        return kResultInvalidParams;
+    mStates[size_t(state)] = value;
+    return kResultOk;
+}
+
+uint32_t TDevice::GetRenderState(TRenderState state) const
+{
+    return size_t(state) < mStates.size() ? mStates[size_t(state)] : 0;
+}
+
+TResult TDevice::SetTextureStageState(uint32_t stage, TStageState state, uint32_t value)
+{
+    if (stage != 0 || size_t(state) >= mStage.size() || !ValidStageState(state, value))
+        return kResultInvalidParams;
+    mStage[size_t(state)] = value;
+    return kResultOk;
+}
+
+uint32_t TDevice::GetTextureStageState(uint32_t stage, TStageState state) const
+{
+    return stage == 0 && size_t(state) < mStage.size() ? mStage[size_t(state)] : 0;
+}
+
+TResult TDevice::SetTexture(uint32_t stage, std::shared_ptr<TSurface> texture)
+{
+    if (TResult r = mCore->Faults().Check(TDisplayOp::SetTexture); Failed(r))
+        return r;
+    if (stage != 0)
+        return kResultInvalidParams;
+    if (texture &&
+        (!(texture->GetDesc().caps & kCapsTexture) || !IsSupportedColorFormat(texture->GetFormat())))
+        return kResultInvalidParams;
+    mTexture = std::move(texture);
+    return kResultOk;
+}
+
+std::shared_ptr<TSurface> TDevice::GetTexture(uint32_t stage) const
+{
+    return stage == 0 ? mTexture : nullptr;
+}
+
+TResult TDevice::SetMaterial(const TMaterial& material)
+{
+    mMaterial = material;
+    return kResultOk;
+}
+
+TResult TDevice::BeginScene()
+{
+    if (TResult r = mCore->Faults().Check(TDisplayOp::BeginScene); Failed(r))
+        return r;
+    if (mInScene)
+        return kResultSceneInScene;
+    if (Failed(mTarget->IsLost()))
+        return kResultSurfaceLost;
+    mInScene = true;
+    return kResultOk;
+}
+
+TResult TDevice::EndScene()
+{
+    if (!mInScene)
+        return kResultSceneNotInScene;
+    // The scene is over whatever the injected answer says.
+    mInScene = false;
+    return mCore->Faults().Check(TDisplayOp::EndScene);
+}
+
+TResult TDevice::Clear(uint32_t rectCount, const TPixelRect* rects, uint32_t flags, uint32_t color, float z)
+{
+    if (TResult r = mCore->Faults().Check(TDisplayOp::Clear); Failed(r))
+        return r;
+    if (Failed(mTarget->IsLost()))
+        return kResultSurfaceLost;
+    if (rectCount > 0 && !rects)
+        return kResultInvalidParams;
+    const TPixelRect vp{int32_t(mViewport.x), int32_t(mViewport.y), int32_t(mViewport.x + mViewport.width),
+                        int32_t(mViewport.y + mViewport.height)};
+    std::shared_ptr<TSurface> zbuffer = mTarget->GetAttachedSurface(kCapsZBuffer);
+    if ((flags & kClearZBuffer) && !zbuffer)
+        return kResultInvalidParams;
+    const uint32_t count = rectCount ? rectCount : 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const TPixelRect r = (rectCount ? rects[i] : vp).Intersect(vp);
+        if (r.IsEmpty())
+            continue;
+        if (flags & kClearTarget)
+            FillPixels(*mTarget, r, mTarget->Codec().Pack(color));
+        if (flags & kClearZBuffer) {
+            const uint32_t mask = zbuffer->GetFormat().depthMask;
+            FillPixels(*zbuffer, r.Intersect(zbuffer->Bounds()),
+                       uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * double(mask) + 0.5));
+        }
+    }
+    return kResultOk;
+}
+
+bool TDevice::PrepareRaster()
+{
+    auto rs = [this](TRenderState s) { return mStates[size_t(s)]; };
+    auto ts = [this](TStageState s) { return mStage[size_t(s)]; };
+    TRasterState st;
+    st.target = mTarget.get();
+    std::shared_ptr<TSurface> z = mTarget->GetAttachedSurface(kCapsZBuffer);
+    st.zbuffer = z.get();
+    st.scissor = TPixelRect{int32_t(mViewport.x), int32_t(mViewport.y),
+                            int32_t(mViewport.x + mViewport.width), int32_t(mViewport.y + mViewport.height)};
+    st.zEnable = rs(TRenderState::ZEnable) && z;
+    st.zWrite = rs(TRenderState::ZWriteEnable);
+    st.zFunc = rs(TRenderState::ZFunc);
+    st.alphaTest = rs(TRenderState::AlphaTestEnable);
+    st.alphaRef = rs(TRenderState::AlphaRef);
+    st.alphaFunc = rs(TRenderState::AlphaFunc);
+    st.blend = rs(TRenderState::AlphaBlendEnable);
+    st.srcBlend = rs(TRenderState::SrcBlend);
+    st.destBlend = rs(TRenderState::DestBlend);
+    st.gouraud = rs(TRenderState::ShadeMode) == kShadeGouraud;
+    st.specular = rs(TRenderState::SpecularEnable);
+    st.cull = rs(TRenderState::CullMode);
+    for (std::shared_ptr<TSurface> level = mTexture; level; level = level->GetAttachedSurface(kCapsMipMap)) {
+        if (Failed(level->IsLost()))
+            return false;
+        st.levels.push_back(level.get());
+    }
+    st.magFilter = ts(TStageState::MagFilter);
+    st.minFilter = ts(TStageState::MinFilter);
+    st.mipFilter = ts(TStageState::MipFilter);
+    st.addressU = ts(TStageState::AddressU);
+    st.addressV = ts(TStageState::AddressV);
+    st.colorOp = ts(TStageState::ColorOp);
+    st.colorArg1 = ts(TStageState::ColorArg1);
+    st.colorArg2 = ts(TStageState::ColorArg2);
+    st.alphaOp = ts(TStageState::AlphaOp);
+    st.alphaArg1 = ts(TStageState::AlphaArg1);
+    st.alphaArg2 = ts(TStageState::AlphaArg2);
+    st.textureFactor = rs(TRenderState::TextureFactor);
+    mRasterizer.Begin(st);
+    return true;
+}
+
+TDevice::TClipVertex TDevice::Transform(TVertexKind kind, const uint8_t* p) const
+{
+    TClipVertex c;
+    TRasterVertex& v = c.v;
+    const float x = ReadFloat(p, 0), y = ReadFloat(p, 1), z = ReadFloat(p, 2);
+    auto setColors = [&v](uint32_t diffuse, uint32_t specular) {
+        v.a = float(diffuse >> 24);
+        v.r = float((diffuse >> 16) & 0xFF);
+        v.g = float((diffuse >> 8) & 0xFF);
+        v.b = float(diffuse & 0xFF);
+        v.sr = float((specular >> 16) & 0xFF);
+        v.sg = float((specular >> 8) & 0xFF);
+        v.sb = float(specular & 0xFF);
+    };
+    v.u = ReadFloat(p, 6);
+    v.v = ReadFloat(p, 7);
+    if (kind == TVertexKind::TransformedLitVertex) {
+        c.pos[0] = x, c.pos[1] = y, c.pos[2] = z, c.pos[3] = 1;
+        setColors(ReadU32(p, 4), ReadU32(p, 5));
+        return c;
+    }
+    if (kind == TVertexKind::LitVertex) {
+        setColors(ReadU32(p, 4), ReadU32(p, 5));
+    } else if (mStates[size_t(TRenderState::Lighting)]) {
+        // No lights are ever enabled: what remains is emissive plus the
+        // ambient light on the material's ambient colour.
+        const uint32_t amb = mStates[size_t(TRenderState::Ambient)];
+        const float ar = float((amb >> 16) & 0xFF) / 255.0f;
+        const float ag = float((amb >> 8) & 0xFF) / 255.0f;
+        const float ab = float(amb & 0xFF) / 255.0f;
+        const TMaterial& m = mMaterial;
+        v.r = Clamp255(m.emissive.r + ar * m.ambient.r);
+        v.g = Clamp255(m.emissive.g + ag * m.ambient.g);
+        v.b = Clamp255(m.emissive.b + ab * m.ambient.b);
+        v.a = Clamp255(m.diffuse.a);
+        v.sr = v.sg = v.sb = 0;
+    } else {
+        setColors(0xFFFFFFFF, 0);
+    }
+    const TMatrix4& m = mCombined;
+    for (int j = 0; j < 4; ++j)
+        c.pos[j] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
+    return c;
+}
+
+TRasterVertex TDevice::Project(const TClipVertex& c) const
+{
+    TRasterVertex v = c.v;
+    const float w = c.pos[3];
+    v.x = float(mViewport.x) + (1.0f + c.pos[0] / w) * float(mViewport.width) * 0.5f;
+    v.y = float(mViewport.y) + (1.0f - c.pos[1] / w) * float(mViewport.height) * 0.5f;
+    v.z = mViewport.minZ + c.pos[2] / w * (mViewport.maxZ - mViewport.minZ);
+    return v;
+}
+
+void TDevice::Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, bool screen)
+{
+    if (screen) {
+        mRasterizer.DrawTriangle(a.v, b.v, c.v);
+        return;
+    }
+    std::vector<TClipVertex> poly{a, b, c};
+    if (mStates[size_t(TRenderState::ShadeMode)] == kShadeFlat)
+        for (TClipVertex& p : poly) {
+            p.v.r = a.v.r, p.v.g = a.v.g, p.v.b = a.v.b, p.v.a = a.v.a;
+            p.v.sr = a.v.sr, p.v.sg = a.v.sg, p.v.sb = a.v.sb;
+        }
+    auto clip = [&poly](auto dist) {
+        std::vector<TClipVertex> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const TClipVertex& p = poly[i];
+            const TClipVertex& q = poly[(i + 1) % poly.size()];
+            const float dp = dist(p), dq = dist(q);
+            if (dp >= 0)
+                out.push_back(p);
+            if ((dp >= 0) != (dq >= 0)) {
+                const float t = dp / (dp - dq);
+                TClipVertex r;
+                for (int k = 0; k < 4; ++k)
+                    r.pos[k] = p.pos[k] + (q.pos[k] - p.pos[k]) * t;
+                auto l = [t](float x, float y) { return x + (y - x) * t; };
+                r.v.r = l(p.v.r, q.v.r), r.v.g = l(p.v.g, q.v.g), r.v.b = l(p.v.b, q.v.b),
+                r.v.a = l(p.v.a, q.v.a);
+                r.v.sr = l(p.v.sr, q.v.sr), r.v.sg = l(p.v.sg, q.v.sg), r.v.sb = l(p.v.sb, q.v.sb);
+                r.v.u = l(p.v.u, q.v.u), r.v.v = l(p.v.v, q.v.v);
+                out.push_back(r);
+            }
+        }
+        poly.swap(out);
+    };
+    if (mStates[size_t(TRenderState::Clipping)]) {
+        clip([](const TClipVertex& p) { return p.pos[2]; });
+        clip([](const TClipVertex& p) { return p.pos[3] - p.pos[2]; });
+    }
+    // Points at or behind the eye cannot be projected.
+    clip([](const TClipVertex& p) { return p.pos[3] - 1e-6f; });
+    if (poly.size() < 3)
+        return;
+    std::vector<TRasterVertex> projected;
+    for (const TClipVertex& p : poly)
+        projected.push_back(Project(p));
+    for (size_t i = 2; i < projected.size(); ++i)
+        mRasterizer.DrawTriangle(projected[0], projected[i - 1], projected[i]);
+}
+
+void TDevice::Line(const TClipVertex& a, const TClipVertex& b, bool screen)
+{
+    if (screen) {
+        mRasterizer.DrawLine(a.v, b.v);
+        return;
+    }
+    TClipVertex p = a, q = b;
+    auto clip = [&](auto dist) {
+        const float dp = dist(p), dq = dist(q);
+        if (dp < 0 && dq < 0)
+            return false;
+        if ((dp >= 0) != (dq >= 0)) {
+            const float t = dp / (dp - dq);
+            TClipVertex& moved = dp < 0 ? p : q;
+            TClipVertex r = moved;
+            for (int k = 0; k < 4; ++k)
+                r.pos[k] = p.pos[k] + (q.pos[k] - p.pos[k]) * t;
+            auto l = [t](float x, float y) { return x + (y - x) * t; };
+            r.v.r = l(p.v.r, q.v.r), r.v.g = l(p.v.g, q.v.g), r.v.b = l(p.v.b, q.v.b),
+            r.v.a = l(p.v.a, q.v.a);
+            r.v.u = l(p.v.u, q.v.u), r.v.v = l(p.v.v, q.v.v);
+            moved = r;
+        }
+        return true;
+    };
+    if (mStates[size_t(TRenderState::Clipping)] && (!clip([](const TClipVertex& c) {
+            return c.pos[2];
+        }) || !clip([](const TClipVertex& c) { return c.pos[3] - c.pos[2]; })))
+        return;
+    if (!clip([](const TClipVertex& c) { return c.pos[3] - 1e-6f; }))
+        return;
+    mRasterizer.DrawLine(Project(p), Project(q));
+}
+
+TResult TDevice::Draw(uint32_t primitive, TVertexKind kind, const void* vertices, uint32_t vertexCount,
+                      const uint16_t* indices, uint32_t indexCount, TDisplayOp op)
+{
+    if (TResult r = mCore->Faults().Check(op); Failed(r))
+        return r;
+    if (!mInScene)
+        return kResultSceneNotInScene;
+    if (primitive < kPrimLineList || primitive > kPrimTriangleFan)
+        return kResultInvalidPrimitiveType;
+    if (kind != TVertexKind::Vertex && kind != TVertexKind::LitVertex &&
+        kind != TVertexKind::TransformedLitVertex)
+        return kResultInvalidVertexFormat;
+    const uint32_t count = indices ? indexCount : vertexCount;
+    if (count == 0)
+        return kResultOk;
+    if (!vertices || vertexCount == 0)
+        return kResultInvalidParams;
+    if (indices)
+        for (uint32_t i = 0; i < indexCount; ++i)
+            if (indices[i] >= vertexCount)
+                return kResultInvalidParams;
+    if (Failed(mTarget->IsLost()))
+        return kResultSurfaceLost;
+    if (!PrepareRaster())
+        return kResultSurfaceLost;
+
+    const uint8_t* base = static_cast<const uint8_t*>(vertices);
+    std::vector<TClipVertex> v(vertexCount);
+    for (uint32_t i = 0; i < vertexCount; ++i)
+        v[i] = Transform(kind, base + size_t(i) * kVertexStride);
+    const bool screen = kind == TVertexKind::TransformedLitVertex;
+    auto at = [&](uint32_t i) -> const TClipVertex& { return v[indices ? indices[i] : i]; };
+
+    switch (primitive) {
+    case kPrimLineList:
+        for (uint32_t i = 0; i + 1 < count; i += 2)
+            Line(at(i), at(i + 1), screen);
+        break;
+    case kPrimLineStrip:
+        for (uint32_t i = 0; i + 1 < count; ++i)
+            Line(at(i), at(i + 1), screen);
+        break;
+    case kPrimTriangleList:
+        for (uint32_t i = 0; i + 2 < count; i += 3)
+            Triangle(at(i), at(i + 1), at(i + 2), screen);
+        break;
+    case kPrimTriangleStrip:
+        for (uint32_t i = 0; i + 2 < count; ++i) {
+            // Every second triangle is reversed to keep the winding.
+            if (i % 2 == 0)
+                Triangle(at(i), at(i + 1), at(i + 2), screen);
+            else
+                Triangle(at(i + 1), at(i), at(i + 2), screen);
+        }
+        break;
+    case kPrimTriangleFan:
+        for (uint32_t i = 1; i + 1 < count; ++i)
+            Triangle(at(0), at(i), at(i + 1), screen);
+        break;
+    default:
+        break;
+    }
+    return kResultOk;
+}
+
+TResult TDevice::DrawPrimitive(uint32_t primitive, TVertexKind kind, const void* vertices,
+                               uint32_t vertexCount, uint32_t flags)
+{
+    return Draw(primitive, kind, vertices, vertexCount, nullptr, 0, TDisplayOp::DrawPrimitive);
+}
+
+TResult TDevice::DrawIndexedPrimitive(uint32_t primitive, TVertexKind kind, const void* vertices,
+                                      uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                      uint32_t flags)
+{
+    if (!indices && indexCount > 0)
+        return kResultInvalidParams;
+    if (!indices)
+        return mInScene ? kResultOk : kResultSceneNotInScene;
+    return Draw(primitive, kind, vertices, vertexCount, indices, indexCount,
+                TDisplayOp::DrawIndexedPrimitive);
+}
+
+} // namespace os

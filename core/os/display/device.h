@@ -1,0 +1,99 @@
+#pragma once
+// The drawing device: render states, stage-0 texture states, transforms,
+// viewport and material, scenes, clears and the draw calls. It transforms,
+// lights and clips vertices and hands screen-space primitives to the
+// rasterizer. Made by TDisplay::CreateDevice on a render target; main thread
+// only.
+
+#include "core/os/display/devicestate.h"
+#include "core/os/display/displaycore.h"
+#include "core/os/display/rasterizer.h"
+
+#include <array>
+#include <memory>
+
+namespace os {
+
+class TSurface;
+
+enum class TTransform : uint32_t { World, View, Projection };
+
+class TDevice {
+public:
+    // `target` is a surface with kCaps3dDevice; a Z buffer attached to it is
+    // used for depth tests.
+    TDevice(std::shared_ptr<TDisplayCore> core, const TDeviceCaps& caps, std::shared_ptr<TSurface> target);
+    TDevice(const TDevice&) = delete;
+    TDevice& operator=(const TDevice&) = delete;
+
+    const TDeviceCaps& GetCaps() const { return mCaps; }
+    std::shared_ptr<TSurface> GetRenderTarget() const { return mTarget; }
+
+    // The viewport must lie inside the render target (kResultInvalidParams).
+    TResult SetViewport(const TViewport& viewport);
+    TViewport GetViewport() const { return mViewport; }
+
+    TResult SetTransform(TTransform which, const TMatrix4& matrix);
+    TMatrix4 GetTransform(TTransform which) const;
+
+    // Unknown states or values outside the documented set answer
+    // kResultInvalidParams and change nothing.
+    TResult SetRenderState(TRenderState state, uint32_t value);
+    uint32_t GetRenderState(TRenderState state) const;
+    // Stage 0 only; other stages answer kResultInvalidParams.
+    TResult SetTextureStageState(uint32_t stage, TStageState state, uint32_t value);
+    uint32_t GetTextureStageState(uint32_t stage, TStageState state) const;
+    // Binds a texture surface (kCapsTexture) with its mip chain, or none.
+    TResult SetTexture(uint32_t stage, std::shared_ptr<TSurface> texture);
+    std::shared_ptr<TSurface> GetTexture(uint32_t stage) const;
+
+    TResult SetMaterial(const TMaterial& material);
+    TMaterial GetMaterial() const { return mMaterial; }
+
+    TResult BeginScene();
+    TResult EndScene();
+    bool IsInScene() const { return mInScene; }
+
+    // Fills the target (A8R8G8B8 `color`) and/or the Z buffer (`z` 0..1)
+    // within `rects` (null: the viewport), clipped to the viewport.
+    TResult Clear(uint32_t rectCount, const TPixelRect* rects, uint32_t flags, uint32_t color, float z);
+
+    // Draws `vertexCount` vertices of 32 bytes from `vertices` (not owned,
+    // read during the call only). Lists ignore a trailing partial primitive.
+    TResult DrawPrimitive(uint32_t primitive, TVertexKind kind, const void* vertices, uint32_t vertexCount,
+                          uint32_t flags);
+    // As DrawPrimitive over `indexCount` 16-bit indices into the vertices;
+    // an index at or past `vertexCount` refuses the whole call.
+    TResult DrawIndexedPrimitive(uint32_t primitive, TVertexKind kind, const void* vertices,
+                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                 uint32_t flags);
+
+private:
+    struct TClipVertex {
+        float pos[4]; // clip space x, y, z, w
+        TRasterVertex v;
+    };
+
+    TResult Draw(uint32_t primitive, TVertexKind kind, const void* vertices, uint32_t vertexCount,
+                 const uint16_t* indices, uint32_t indexCount, TDisplayOp op);
+    bool PrepareRaster();
+    TClipVertex Transform(TVertexKind kind, const uint8_t* vertex) const;
+    void Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, bool screen);
+    void Line(const TClipVertex& a, const TClipVertex& b, bool screen);
+    TRasterVertex Project(const TClipVertex& c) const;
+
+    std::shared_ptr<TDisplayCore> mCore;
+    TDeviceCaps mCaps;
+    std::shared_ptr<TSurface> mTarget;
+    std::shared_ptr<TSurface> mTexture;
+    TViewport mViewport;
+    std::array<TMatrix4, 3> mTransforms;
+    TMatrix4 mCombined;
+    std::array<uint32_t, size_t(TRenderState::Count)> mStates{};
+    std::array<uint32_t, size_t(TStageState::Count)> mStage{};
+    TMaterial mMaterial;
+    TRasterizer mRasterizer;
+    bool mInScene = false;
+};
+
+} // namespace os

@@ -1,0 +1,80 @@
+#pragma once
+// Shows a display's front buffer in the main window through SDL, and owns
+// the mouse mutex that serialises the front and back buffers between the
+// main thread and the cursor thread.
+//
+// Only the thread that made the presenter (the main thread) talks to SDL.
+// A flip or a blit to the front buffer made on that thread is shown at
+// once; one made on another thread (the cursor thread, holding the mouse
+// mutex) only marks the picture dirty, and the main thread shows it on its
+// next PresentIfDirty. Without a window, or when SDL cannot make a renderer
+// for it (headless drivers), presenting does nothing and succeeds.
+
+#include "core/os/display/displayresult.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace os {
+
+class TDisplay;
+class TDisplayCore;
+class TSurface;
+
+class TPresenter {
+public:
+    // `window` is not owned and must outlive the presenter; null presents
+    // nowhere.
+    explicit TPresenter(SDL_Window* window);
+    ~TPresenter();
+    TPresenter(const TPresenter&) = delete;
+    TPresenter& operator=(const TPresenter&) = delete;
+
+    // Shows `display`'s primary surface from now on (replacing any earlier
+    // display); Detach stops it.
+    void Attach(TDisplay& display);
+    void Detach();
+
+    // Recursive for its owner; the cursor thread waits on it with a time
+    // limit (try_lock_for).
+    std::recursive_timed_mutex& GetMouseMutex() { return mMouseMutex; }
+
+    // Any thread: the front buffer changed outside a flip.
+    void MarkDirty() { mDirty.store(true); }
+    bool IsDirty() const { return mDirty.load(); }
+    // Main thread: shows the front buffer when it is dirty.
+    TResult PresentIfDirty();
+    // Main thread: shows the front buffer now. Other threads only mark it.
+    TResult Present();
+
+    // Whether SDL gave a renderer (pictures really reach a window).
+    bool CanShow() const { return mRenderer != nullptr; }
+    // Pictures handed to SDL, or that would have been without a renderer.
+    uint32_t GetPresentCount() const { return mPresents.load(); }
+
+private:
+    void OnFrontChanged();
+    TResult Show(const TSurface& front);
+
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mTexture = nullptr;
+    int mTextureWidth = 0;
+    int mTextureHeight = 0;
+    std::vector<uint32_t> mScratch;
+    std::shared_ptr<TDisplayCore> mCore;
+    std::thread::id mMainThread;
+    std::recursive_timed_mutex mMouseMutex;
+    std::atomic<bool> mDirty{false};
+    std::atomic<uint32_t> mPresents{0};
+};
+
+} // namespace os

@@ -1,0 +1,246 @@
+#include "core/os/display/surface.h"
+
+#include "core/os/display/blitter.h"
+
+#include <algorithm>
+
+namespace os {
+
+TSurface::TSurface(std::shared_ptr<TDisplayCore> core, const TSurfaceDesc& desc, uint64_t reservedBytes)
+    : mCore(std::move(core)), mDesc(desc), mCodec(desc.format), mReservedBytes(reservedBytes)
+{
+    mDesc.pitch = int32_t((size_t(mDesc.width) * mDesc.format.BytesPerPixel() + 3) & ~size_t(3));
+    mPixels.assign(size_t(mDesc.pitch) * mDesc.height, 0);
+    mGeneration = mCore->mLostGeneration.load();
+}
+
+TSurface::~TSurface()
+{
+    if (mReservedBytes)
+        mCore->Give(mReservedBytes);
+}
+
+std::shared_ptr<TSurface> TSurface::MakeFreeStanding(uint32_t width, uint32_t height,
+                                                     const TPixelFormat& format)
+{
+    TSurfaceDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.format = format;
+    desc.caps = kCapsOffscreenPlain | kCapsSystemMemory;
+    return std::make_shared<TSurface>(std::make_shared<TDisplayCore>(), desc, 0);
+}
+
+bool TSurface::CanBeLost() const
+{
+    return (mDesc.caps & (kCapsVideoMemory | kCapsPrimary | kCapsBackBuffer)) != 0 &&
+           mGeneration != mCore->mLostGeneration.load();
+}
+
+TResult TSurface::Check(TDisplayOp op) const
+{
+    if (CanBeLost())
+        return kResultSurfaceLost;
+    return mCore->Faults().Check(op);
+}
+
+void TSurface::NoteChanged()
+{
+    if (mDesc.caps & kCapsPrimary)
+        mCore->NoteFrontChanged();
+}
+
+TResult TSurface::Lock(const TPixelRect* rect, TLockedRect& out, uint32_t flags)
+{
+    out = TLockedRect{};
+    if (TResult r = Check(TDisplayOp::Lock); Failed(r))
+        return r;
+    if (mLocked)
+        return kResultSurfaceBusy;
+    TPixelRect r = rect ? *rect : Bounds();
+    if (r.IsEmpty() || r.Intersect(Bounds()) != r)
+        return kResultInvalidRect;
+    mLocked = true;
+    out.bits = Row(uint32_t(r.top)) + size_t(r.left) * mDesc.format.BytesPerPixel();
+    out.pitch = mDesc.pitch;
+    return kResultOk;
+}
+
+TResult TSurface::Unlock()
+{
+    if (!mLocked)
+        return kResultNotLocked;
+    mLocked = false;
+    NoteChanged();
+    return kResultOk;
+}
+
+TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect* srcRect, uint32_t flags,
+                      const TBltFx* fx)
+{
+    if (TResult r = Check(TDisplayOp::Blt); Failed(r))
+        return r;
+    if (mLocked)
+        return kResultSurfaceBusy;
+    TPixelRect d = dstRect ? *dstRect : Bounds();
+    const bool windowedPrimary = (mDesc.caps & kCapsPrimary) && mCore->IsWindowed();
+    if (windowedPrimary && dstRect) {
+        int32_t ox = 0;
+        int32_t oy = 0;
+        mCore->GetScreenOrigin(ox, oy);
+        d = TPixelRect{d.left - ox, d.top - oy, d.right - ox, d.bottom - oy};
+    }
+    if (d.IsEmpty())
+        return kResultInvalidRect;
+
+    if (flags & kBltColorFill) {
+        if (!fx)
+            return kResultInvalidParams;
+        const TPixelRect clipped = d.Intersect(Bounds());
+        if (!windowedPrimary && clipped != d)
+            return kResultInvalidRect;
+        FillPixels(*this, clipped, fx->fillColor);
+        NoteChanged();
+        return kResultOk;
+    }
+
+    if (!src)
+        return kResultInvalidParams;
+    if (src != this && src->CanBeLost())
+        return kResultSurfaceLost;
+    if (src->mLocked)
+        return kResultSurfaceBusy;
+    TPixelRect s = srcRect ? *srcRect : src->Bounds();
+    if (s.IsEmpty() || s.Intersect(src->Bounds()) != s)
+        return kResultInvalidRect;
+    const TPixelRect clipped = d.Intersect(Bounds());
+    if (clipped != d) {
+        if (!windowedPrimary)
+            return kResultInvalidRect;
+        if (clipped.IsEmpty())
+            return kResultOk;
+        // Cut the source by the same share the clipper took off each side.
+        const int64_t dw = d.Width();
+        const int64_t dh = d.Height();
+        TPixelRect cs = s;
+        cs.left = s.left + int32_t((clipped.left - d.left) * int64_t(s.Width()) / dw);
+        cs.right = s.right - int32_t((d.right - clipped.right) * int64_t(s.Width()) / dw);
+        cs.top = s.top + int32_t((clipped.top - d.top) * int64_t(s.Height()) / dh);
+        cs.bottom = s.bottom - int32_t((d.bottom - clipped.bottom) * int64_t(s.Height()) / dh);
+        if (cs.IsEmpty())
+            return kResultOk;
+        s = cs;
+        d = clipped;
+    }
+    const TResult r = CopyPixels(*this, d, *src, s);
+    if (Succeeded(r))
+        NoteChanged();
+    return r;
+}
+
+TResult TSurface::BltFast(int32_t x, int32_t y, TSurface* src, const TPixelRect* srcRect, uint32_t flags)
+{
+    if (TResult r = Check(TDisplayOp::BltFast); Failed(r))
+        return r;
+    if (!src)
+        return kResultInvalidParams;
+    if (src != this && src->CanBeLost())
+        return kResultSurfaceLost;
+    if (mLocked || src->mLocked)
+        return kResultSurfaceBusy;
+    const TPixelRect s = srcRect ? *srcRect : src->Bounds();
+    if (s.IsEmpty() || s.Intersect(src->Bounds()) != s)
+        return kResultInvalidRect;
+    const TPixelRect d{x, y, x + s.Width(), y + s.Height()};
+    if (d.Intersect(Bounds()) != d)
+        return kResultInvalidRect;
+    const TResult r = CopyPixels(*this, d, *src, s);
+    if (Succeeded(r))
+        NoteChanged();
+    return r;
+}
+
+TResult TSurface::Flip(uint32_t flags)
+{
+    if (TResult r = Check(TDisplayOp::Flip); Failed(r))
+        return r;
+    if (!(mDesc.caps & kCapsPrimary) || !(mDesc.caps & kCapsFlip))
+        return kResultInvalidObject;
+    std::shared_ptr<TSurface> back = GetAttachedSurface(kCapsBackBuffer);
+    if (!back)
+        return kResultInvalidObject;
+    if (back->CanBeLost())
+        return kResultSurfaceLost;
+    if (mLocked || back->mLocked)
+        return kResultSurfaceBusy;
+    mPixels.swap(back->mPixels);
+    NoteChanged();
+    return kResultOk;
+}
+
+TResult TSurface::GetFlipStatus(uint32_t flags)
+{
+    return Check(TDisplayOp::GetFlipStatus);
+}
+
+TResult TSurface::GetBltStatus(uint32_t flags)
+{
+    return Check(TDisplayOp::GetBltStatus);
+}
+
+TResult TSurface::IsLost() const
+{
+    return CanBeLost() ? kResultSurfaceLost : kResultOk;
+}
+
+TResult TSurface::Restore()
+{
+    if (TResult r = mCore->Faults().Check(TDisplayOp::RestoreSurface); Failed(r))
+        return r;
+    RestoreMemory();
+    return kResultOk;
+}
+
+void TSurface::RestoreMemory()
+{
+    if (CanBeLost()) {
+        std::fill(mPixels.begin(), mPixels.end(), uint8_t(0));
+        mLocked = false;
+    }
+    mGeneration = mCore->mLostGeneration.load();
+    for (const std::shared_ptr<TSurface>& s : mAttached)
+        s->RestoreMemory();
+}
+
+TResult TSurface::AddAttachedSurface(const std::shared_ptr<TSurface>& surface)
+{
+    if (!surface || surface.get() == this)
+        return kResultInvalidParams;
+    if (std::find(mAttached.begin(), mAttached.end(), surface) != mAttached.end())
+        return kResultInvalidParams;
+    if ((surface->mDesc.caps & kCapsZBuffer) &&
+        (surface->GetWidth() < GetWidth() || surface->GetHeight() < GetHeight()))
+        return kResultInvalidParams;
+    mAttached.push_back(surface);
+    return kResultOk;
+}
+
+TResult TSurface::DeleteAttachedSurface(const TSurface* surface)
+{
+    auto it = std::find_if(mAttached.begin(), mAttached.end(),
+                           [&](const std::shared_ptr<TSurface>& s) { return s.get() == surface; });
+    if (it == mAttached.end())
+        return kResultNotFound;
+    mAttached.erase(it);
+    return kResultOk;
+}
+
+std::shared_ptr<TSurface> TSurface::GetAttachedSurface(uint32_t caps) const
+{
+    for (const std::shared_ptr<TSurface>& s : mAttached)
+        if ((s->mDesc.caps & caps) == caps)
+            return s;
+    return nullptr;
+}
+
+} // namespace os
