@@ -62,7 +62,7 @@ int TFuncState::StringK(const std::string& text)
     return index;
 }
 
-int TFuncState::WStringK(const std::u16string& text)
+int TFuncState::luaK_wstringK(const std::u16string& text)
 {
     auto it = mWStrings.find(text);
     if (it != mWStrings.end())
@@ -89,7 +89,7 @@ void TFuncState::CheckStack(int n)
     int newStack = mFreeReg + n;
     if (newStack > mDraft.maxStackSize) {
         if (newStack >= MaxStack)
-            mLexer.SyntaxError("function or expression too complex");
+            mLexer.luaX_syntaxerror("function or expression too complex");
         mDraft.maxStackSize = newStack;
     }
 }
@@ -158,7 +158,7 @@ void TFuncState::FixJump(int pc, int dest)
 {
     int offset = dest - (pc + 1);
     if (std::abs(offset) > MaxArgSBx)
-        mLexer.SyntaxError("control structure too long");
+        mLexer.luaX_syntaxerror("control structure too long");
     SetArgSBx(mDraft.code[pc], offset);
 }
 
@@ -535,7 +535,7 @@ void TFuncState::CodeNot(TExpDesc& e)
     std::swap(e.t, e.f);
 }
 
-void TFuncState::Prefix(UnOpr op, TExpDesc& e)
+void TFuncState::luaK_prefix(UnOpr op, TExpDesc& e)
 {
     if (op == OPR_NOT) {
         CodeNot(e);
@@ -552,7 +552,7 @@ void TFuncState::Prefix(UnOpr op, TExpDesc& e)
     e.kind = VRELOCABLE;
 }
 
-void TFuncState::Infix(BinOpr op, TExpDesc& v)
+void TFuncState::luaK_infix(BinOpr op, TExpDesc& v)
 {
     switch (op) {
     case OPR_AND:
@@ -574,7 +574,7 @@ void TFuncState::Infix(BinOpr op, TExpDesc& v)
     }
 }
 
-void TFuncState::CodeBinOp(TExpDesc& res, BinOpr op, int o1, int o2)
+void TFuncState::codebinop(TExpDesc& res, BinOpr op, int o1, int o2)
 {
     if (op <= OPR_POW) {
         res.info = CodeABC(static_cast<OpCode>(int(OP_ADD) + int(op)), 0, o1, o2);
@@ -591,7 +591,7 @@ void TFuncState::CodeBinOp(TExpDesc& res, BinOpr op, int o1, int o2)
     res.kind = VJMP;
 }
 
-void TFuncState::Posfix(BinOpr op, TExpDesc& e1, TExpDesc& e2)
+void TFuncState::luaK_posfix(BinOpr op, TExpDesc& e1, TExpDesc& e2)
 {
     switch (op) {
     case OPR_AND:
@@ -625,7 +625,7 @@ void TFuncState::Posfix(BinOpr op, TExpDesc& e1, TExpDesc& e2)
         int o2 = Exp2RK(e2);
         FreeExp(e2);
         FreeExp(e1);
-        CodeBinOp(e1, op, o1, o2);
+        codebinop(e1, op, o1, o2);
         break;
     }
     }

@@ -117,13 +117,13 @@ enum BinOpr : uint8_t {
 enum UnOpr : uint8_t { OPR_MINUS, OPR_NOT, OPR_NOUNOPR };
 
 // Scope bookkeeping of one block.
-struct TBlockCnt {
-    TBlockCnt* previous = nullptr;
-    int breakList = NoJump;
-    int continueList = NoJump;
-    int nActVar = 0;          // active locals at block entry
+struct BlockCnt {
+    BlockCnt* previous = nullptr;
+    int breaklist = NoJump;
+    int continuelist = NoJump;
+    int nactvar = 0;          // active locals at block entry
     bool upval = false;       // a local of this block is captured by a closure
-    bool isBreakable = false; // the body block of a loop
+    bool isbreakable = false; // the body block of a loop
 };
 
 // State of the function being compiled. The parser owns the stack of these.
@@ -147,7 +147,7 @@ public:
     // Constants; each returns the constant's index.
     int NumberK(double value);
     int StringK(const std::string& text);
-    int WStringK(const std::u16string& text);
+    int luaK_wstringK(const std::u16string& text);
     int NilK();
 
     // Registers.
@@ -184,13 +184,13 @@ public:
     void Indexed(TExpDesc& t, TExpDesc& k);
     void GoIfTrue(TExpDesc& e);
     void GoIfFalse(TExpDesc& e);
-    void Prefix(UnOpr op, TExpDesc& e);
-    void Infix(BinOpr op, TExpDesc& v);
-    void Posfix(BinOpr op, TExpDesc& e1, TExpDesc& e2);
+    void luaK_prefix(UnOpr op, TExpDesc& e);
+    void luaK_infix(BinOpr op, TExpDesc& v);
+    void luaK_posfix(BinOpr op, TExpDesc& e1, TExpDesc& e2);
     void FreeExp(const TExpDesc& e);
 
     // Scope data used by the parser.
-    TBlockCnt* mBlock = nullptr;
+    BlockCnt* mBlock = nullptr;
     int mNActVar = 0;
     int mActVar[MaxVars] = {};       // locVars index of each active local
     TExpDesc mUpvalues[MaxUpvalues]; // where each upvalue comes from
@@ -211,7 +211,7 @@ private:
     void InvertJump(TExpDesc& e);
     int JumpOnCond(TExpDesc& e, int cond);
     void CodeNot(TExpDesc& e);
-    void CodeBinOp(TExpDesc& res, BinOpr op, int o1, int o2);
+    void codebinop(TExpDesc& res, BinOpr op, int o1, int o2);
 
     TLexer& mLexer;
     TFuncState* mPrev;

@@ -6,7 +6,7 @@
 
 namespace lua {
 
-const char* const TokenTexts[TK_EOS - FirstReserved + 1] = {
+const char* const TokenTexts[TK_EOS - FIRST_RESERVED + 1] = {
     "and",      "break", "continue", "do",      "else",     "elseif", "end", "false",  "for",
     "function", "if",    "in",       "local",   "nil",      "not",    "or",  "repeat", "return",
     "then",     "true",  "until",    "while",   "*name",    "..",     "...", "==",     ">=",
@@ -96,19 +96,19 @@ TLexer::TLexer(TZio& z, std::string source) : mZio(z), mSource(std::move(source)
     Advance();
     // A first line starting with # is skipped (Unix script execution).
     if (mCurrent == '#') {
-        while (mCurrent != '\n' && mCurrent != EndOfStream)
+        while (mCurrent != '\n' && mCurrent != EOZ)
             Advance();
     }
 }
 
-std::string TLexer::TokenToText(int token) const
+std::string TLexer::luaX_token2str(int token) const
 {
-    if (token < FirstReserved)
+    if (token < FIRST_RESERVED)
         return std::string(1, static_cast<char>(token));
-    return TokenTexts[token - FirstReserved];
+    return TokenTexts[token - FIRST_RESERVED];
 }
 
-void TLexer::ErrorAtLine(std::string_view msg, std::string_view near, int line) const
+void TLexer::luaX_errorline(std::string_view msg, std::string_view near, int line) const
 {
     char id[MaxSourceId];
     luaO_chunkid(id, mSource.c_str(), static_cast<int>(MaxSourceId));
@@ -123,36 +123,37 @@ void TLexer::ErrorAtLine(std::string_view msg, std::string_view near, int line) 
     throw TSyntaxError{std::move(text)};
 }
 
-void TLexer::Error(std::string_view msg, std::string_view near) const
+void TLexer::luaX_error(std::string_view msg, std::string_view near) const
 {
-    ErrorAtLine(msg, near, mLineNumber);
+    luaX_errorline(msg, near, mLineNumber);
 }
 
-void TLexer::SyntaxError(std::string_view msg) const
+void TLexer::luaX_syntaxerror(std::string_view msg) const
 {
     switch (mToken.token) {
     case TK_NAME:
-        Error(msg, mToken.info.text);
+        luaX_error(msg, mToken.info.text);
     case TK_STRING:
     case TK_NUMBER:
-        Error(msg, mBuffer);
+        luaX_error(msg, mBuffer);
     default:
-        Error(msg, TokenToText(mToken.token));
+        luaX_error(msg, luaX_token2str(mToken.token));
     }
 }
 
-void TLexer::LexError(std::string_view msg, int token) const
+void TLexer::luaX_lexerror(std::string_view msg, int token) const
 {
     if (token == TK_EOS)
-        Error(msg, TokenToText(token));
-    Error(msg, mBuffer);
+        luaX_error(msg, luaX_token2str(token));
+    luaX_error(msg, mBuffer);
 }
 
 void TLexer::NewLine()
 {
     Advance(); // skip the '\n'
     if (mLineNumber == INT_MAX)
-        Error("too many lines in a chunk (limit=" + std::to_string(INT_MAX) + ")", TokenToText(mToken.token));
+        luaX_error("too many lines in a chunk (limit=" + std::to_string(INT_MAX) + ")",
+                   luaX_token2str(mToken.token));
     ++mLineNumber;
 }
 
@@ -164,16 +165,16 @@ void TLexer::Next()
         mAhead = TTokenValue{};
         mAhead.token = TK_EOS;
     } else {
-        mToken.token = Lex(mToken.info);
+        mToken.token = luaX_lex(mToken.info);
     }
 }
 
 void TLexer::Lookahead()
 {
-    mAhead.token = Lex(mAhead.info);
+    mAhead.token = luaX_lex(mAhead.info);
 }
 
-void TLexer::ReadNumeral(bool leadingPoint, TSemInfo& info)
+void TLexer::read_numeral(bool leadingPoint, TSemInfo& info)
 {
     bool fractional = leadingPoint;
     if (leadingPoint)
@@ -185,7 +186,7 @@ void TLexer::ReadNumeral(bool leadingPoint, TSemInfo& info)
         SaveAndAdvance();
         if (mCurrent == '.') {
             SaveAndAdvance();
-            LexError("ambiguous syntax (decimal point x string concatenation)", TK_NUMBER);
+            luaX_lexerror("ambiguous syntax (decimal point x string concatenation)", TK_NUMBER);
         }
     }
     while (IsDigit(mCurrent))
@@ -199,7 +200,7 @@ void TLexer::ReadNumeral(bool leadingPoint, TSemInfo& info)
             SaveAndAdvance();
     }
     if (!luaO_str2d(mBuffer.c_str(), &info.number))
-        LexError(fractional ? "malformed number" : "malformed integer", TK_NUMBER);
+        luaX_lexerror(fractional ? "malformed number" : "malformed integer", TK_NUMBER);
 }
 
 void TLexer::ReadHexNumeral(TSemInfo& info)
@@ -214,7 +215,7 @@ void TLexer::ReadHexNumeral(TSemInfo& info)
     info.number = value;
 }
 
-void TLexer::ReadLongString(TSemInfo* info)
+void TLexer::read_long_string(TSemInfo* info)
 {
     // Both opening brackets are in the buffer, the second one is current.
     mBuffer.assign("[");
@@ -224,8 +225,8 @@ void TLexer::ReadLongString(TSemInfo* info)
     int nesting = 0;
     for (;;) {
         switch (mCurrent) {
-        case EndOfStream:
-            LexError(info ? "unfinished long string" : "unfinished long comment", TK_EOS);
+        case EOZ:
+            luaX_lexerror(info ? "unfinished long string" : "unfinished long comment", TK_EOS);
         case '[':
             SaveAndAdvance();
             if (mCurrent == '[') {
@@ -269,16 +270,16 @@ int TLexer::ReadHexEscape(int maxDigits)
     return value;
 }
 
-void TLexer::ReadString(int delimiter, TSemInfo& info)
+void TLexer::read_string(int delimiter, TSemInfo& info)
 {
     mBuffer.clear();
     SaveAndAdvance();
     while (mCurrent != delimiter) {
         switch (mCurrent) {
-        case EndOfStream:
-            LexError("unfinished string", TK_EOS);
+        case EOZ:
+            luaX_lexerror("unfinished string", TK_EOS);
         case '\n':
-            LexError("unfinished string", TK_STRING);
+            luaX_lexerror("unfinished string", TK_STRING);
         case '\\': {
             Advance();
             int c = mCurrent;
@@ -288,7 +289,7 @@ void TLexer::ReadString(int delimiter, TSemInfo& info)
             } else if (c == '\n') {
                 Save('\n');
                 NewLine();
-            } else if (c == EndOfStream) {
+            } else if (c == EOZ) {
                 // reported as an unfinished string on the next turn
             } else if (c == 'x') {
                 Advance();
@@ -304,7 +305,7 @@ void TLexer::ReadString(int delimiter, TSemInfo& info)
                     Advance();
                 } while (++n < 3 && IsDigit(mCurrent));
                 if (value > UCHAR_MAX)
-                    LexError("escape sequence too large", TK_STRING);
+                    luaX_lexerror("escape sequence too large", TK_STRING);
                 Save(value);
             } else {
                 SaveAndAdvance();
@@ -319,7 +320,7 @@ void TLexer::ReadString(int delimiter, TSemInfo& info)
     info.text.assign(mBuffer, 1, mBuffer.size() - 2);
 }
 
-void TLexer::ReadWideString(TSemInfo& info)
+void TLexer::read_wstring(TSemInfo& info)
 {
     // 'L' is consumed and the opening quote is current. The buffer keeps a
     // readable copy of the literal for error messages.
@@ -332,10 +333,10 @@ void TLexer::ReadWideString(TSemInfo& info)
     };
     while (mCurrent != '"') {
         switch (mCurrent) {
-        case EndOfStream:
-            LexError("unfinished string", TK_EOS);
+        case EOZ:
+            luaX_lexerror("unfinished string", TK_EOS);
         case '\n':
-            LexError("unfinished string", TK_STRING);
+            luaX_lexerror("unfinished string", TK_STRING);
         case '\\': {
             Advance();
             int c = mCurrent;
@@ -345,7 +346,7 @@ void TLexer::ReadWideString(TSemInfo& info)
             } else if (c == '\n') {
                 store('\n');
                 NewLine();
-            } else if (c == EndOfStream) {
+            } else if (c == EOZ) {
             } else if (c == 'x') {
                 Advance();
                 if (HexValue(mCurrent) >= 0)
@@ -360,7 +361,7 @@ void TLexer::ReadWideString(TSemInfo& info)
                     Advance();
                 } while (++n < 3 && IsDigit(mCurrent));
                 if (value > UCHAR_MAX)
-                    LexError("escape sequence too large", TK_STRING);
+                    luaX_lexerror("escape sequence too large", TK_STRING);
                 store(value);
             } else {
                 store(c);
@@ -377,17 +378,17 @@ void TLexer::ReadWideString(TSemInfo& info)
     mBuffer.push_back('"');
 }
 
-int TLexer::ReadName(TSemInfo& info)
+int TLexer::readname(TSemInfo& info)
 {
     while (IsAlnum(mCurrent)) {
         info.text.push_back(static_cast<char>(mCurrent));
         Advance();
     }
     int reserved = ReservedIndex(info.text);
-    return reserved ? FirstReserved + reserved - 1 : TK_NAME;
+    return reserved ? FIRST_RESERVED + reserved - 1 : TK_NAME;
 }
 
-int TLexer::Lex(TSemInfo& info)
+int TLexer::luaX_lex(TSemInfo& info)
 {
     for (;;) {
         switch (mCurrent) {
@@ -402,18 +403,18 @@ int TLexer::Lex(TSemInfo& info)
             if (mCurrent == '[') {
                 Advance();
                 if (mCurrent == '[') {
-                    ReadLongString(nullptr);
+                    read_long_string(nullptr);
                     continue;
                 }
             }
-            while (mCurrent != '\n' && mCurrent != EndOfStream)
+            while (mCurrent != '\n' && mCurrent != EOZ)
                 Advance();
             continue;
         case '[':
             Advance();
             if (mCurrent != '[')
                 return '[';
-            ReadLongString(&info);
+            read_long_string(&info);
             return TK_STRING;
         case '=':
             Advance();
@@ -449,7 +450,7 @@ int TLexer::Lex(TSemInfo& info)
             return TK_NE;
         case '"':
         case '\'':
-            ReadString(mCurrent, info);
+            read_string(mCurrent, info);
             return TK_STRING;
         case '.':
             Advance();
@@ -464,9 +465,9 @@ int TLexer::Lex(TSemInfo& info)
             if (!IsDigit(mCurrent))
                 return '.';
             mBuffer.clear();
-            ReadNumeral(true, info);
+            read_numeral(true, info);
             return TK_NUMBER;
-        case EndOfStream:
+        case EOZ:
             return TK_EOS;
         default:
             if (IsSpace(mCurrent)) {
@@ -482,27 +483,27 @@ int TLexer::Lex(TSemInfo& info)
                         return TK_NUMBER;
                     }
                 }
-                ReadNumeral(false, info);
+                read_numeral(false, info);
                 return TK_NUMBER;
             }
             if (IsAlpha(mCurrent)) {
                 if (mCurrent == 'L') {
                     Advance();
                     if (mCurrent == '"') {
-                        ReadWideString(info);
+                        read_wstring(info);
                         return TK_WSTRING;
                     }
                     info.text.assign("L");
-                    return ReadName(info);
+                    return readname(info);
                 }
                 info.text.clear();
-                return ReadName(info);
+                return readname(info);
             }
             int c = mCurrent;
             if (c >= 255)
-                Error("invalid wide char", "char(" + std::to_string(c) + ")");
+                luaX_error("invalid wide char", "char(" + std::to_string(c) + ")");
             if (c < 32 || c == 127)
-                Error("invalid control char", "char(" + std::to_string(c) + ")");
+                luaX_error("invalid control char", "char(" + std::to_string(c) + ")");
             Advance();
             return c;
         }

@@ -18,7 +18,7 @@
 namespace lua {
 
 // Token codes. Single characters are their own codes; the rest start at
-// FirstReserved. The order is fixed (error texts and the parser rely on it).
+// FIRST_RESERVED. The order is fixed (error texts and the parser rely on it).
 enum Token : int {
     TK_AND = 257,
     TK_BREAK,
@@ -57,14 +57,14 @@ enum Token : int {
     TK_EOS,
 };
 
-inline constexpr int FirstReserved = 257;
+inline constexpr int FIRST_RESERVED = 257;
 // Reserved words are the codes TK_AND .. TK_WHILE.
-inline constexpr int NumReserved = TK_WHILE - FirstReserved + 1;
+inline constexpr int NumReserved = TK_WHILE - FIRST_RESERVED + 1;
 // Longest chunk id in syntax error messages, terminator included.
 inline constexpr size_t MaxSourceId = 80;
 
-// Texts of the tokens from FirstReserved on, indexed by code - FirstReserved.
-extern const char* const TokenTexts[TK_EOS - FirstReserved + 1];
+// Texts of the tokens from FIRST_RESERVED on, indexed by code - FIRST_RESERVED.
+extern const char* const TokenTexts[TK_EOS - FIRST_RESERVED + 1];
 
 // Reserved index 1..NumReserved of a word, or 0 when it is not reserved.
 int ReservedIndex(std::string_view word);
@@ -110,16 +110,16 @@ public:
     const std::string& Source() const { return mSource; }
 
     // Text of a token for messages ("and", "<eof>", "=" ...).
-    std::string TokenToText(int token) const;
+    std::string luaX_token2str(int token) const;
 
     // "chunk:line: msg near `current token'".
-    [[noreturn]] void SyntaxError(std::string_view msg) const;
+    [[noreturn]] void luaX_syntaxerror(std::string_view msg) const;
     // "chunk:line: msg near `near'" at the current line.
-    [[noreturn]] void Error(std::string_view msg, std::string_view near) const;
-    [[noreturn]] void ErrorAtLine(std::string_view msg, std::string_view near, int line) const;
+    [[noreturn]] void luaX_error(std::string_view msg, std::string_view near) const;
+    [[noreturn]] void luaX_errorline(std::string_view msg, std::string_view near, int line) const;
 
 private:
-    int Lex(TSemInfo& info);
+    int luaX_lex(TSemInfo& info);
     void Advance() { mCurrent = mZio.GetChar(); }
     void Save(int c) { mBuffer.push_back(static_cast<char>(c & 0xFF)); }
     void SaveAndAdvance()
@@ -128,20 +128,20 @@ private:
         Advance();
     }
     void NewLine();
-    [[noreturn]] void LexError(std::string_view msg, int token) const;
+    [[noreturn]] void luaX_lexerror(std::string_view msg, int token) const;
 
-    void ReadNumeral(bool leadingPoint, TSemInfo& info);
+    void read_numeral(bool leadingPoint, TSemInfo& info);
     void ReadHexNumeral(TSemInfo& info);
-    void ReadLongString(TSemInfo* info);
-    void ReadString(int delimiter, TSemInfo& info);
-    void ReadWideString(TSemInfo& info);
-    int ReadName(TSemInfo& info);
+    void read_long_string(TSemInfo* info);
+    void read_string(int delimiter, TSemInfo& info);
+    void read_wstring(TSemInfo& info);
+    int readname(TSemInfo& info);
     // After a backslash and `x` at a hex digit: up to `maxDigits` digits.
     int ReadHexEscape(int maxDigits);
 
     TZio& mZio;
     std::string mSource;
-    int mCurrent = EndOfStream;
+    int mCurrent = EOZ;
     int mLineNumber = 1;
     int mLastLine = 1;
     TTokenValue mToken;

@@ -28,9 +28,9 @@ constexpr TPriority Priorities[] = {
     {3, 3},  {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, // ~= == < <= > >=
     {2, 2},  {1, 1},                                 // and or
 };
-constexpr int UnaryPriority = 8;
+constexpr int UNARY_PRIORITY = 8;
 
-BinOpr GetBinOpr(int token)
+BinOpr getbinopr(int token)
 {
     switch (token) {
     case '+':
@@ -74,7 +74,7 @@ BinOpr GetBinOpr(int token)
     }
 }
 
-UnOpr GetUnOpr(int token)
+UnOpr getunopr(int token)
 {
     switch (token) {
     case TK_NOT:
@@ -100,7 +100,7 @@ bool BlockFollow(int token)
     }
 }
 
-struct TConsControl {
+struct ConsControl {
     TExpDesc v;      // last list item read
     TExpDesc* t;     // the table
     int nh = 0;      // keyed items
@@ -127,7 +127,7 @@ private:
     void Check(int c);
     void CheckMatch(int what, int who, int where);
     [[noreturn]] void ErrorExpected(int token);
-    [[noreturn]] void SyntaxError(std::string_view msg) { mLex.SyntaxError(msg); }
+    [[noreturn]] void luaX_syntaxerror(std::string_view msg) { mLex.luaX_syntaxerror(msg); }
     void CheckLimit(int value, int limit, const char* what);
     std::string StrCheckName();
     void EnterLevel();
@@ -141,48 +141,49 @@ private:
     int IndexUpvalue(TFuncState& fs, const std::string& name, const TExpDesc& v);
     void SingleVarAux(TFuncState* fs, const std::string& name, TExpDesc& var, bool base);
     void SingleVar(TExpDesc& var, bool base);
-    void EnterBlock(TBlockCnt& bl, bool isBreakable);
-    void LeaveBlock();
+    void enterblock(BlockCnt& bl, bool isbreakable);
+    void leaveblock();
     void PushClosure(TFuncState& func, std::unique_ptr<TFuncDraft> draft, TExpDesc& v);
     void CloseFunc();
 
     // Expressions.
     void CodeString(TExpDesc& e, const std::string& s) { e.Init(VK, mFs->StringK(s)); }
+    void codewstring(TExpDesc& e, const std::u16string& s) { e.Init(VK, mFs->luaK_wstringK(s)); }
     void CheckName(TExpDesc& e) { CodeString(e, StrCheckName()); }
     void Field(TExpDesc& v);
     void Index(TExpDesc& v);
-    void CloseListField(TConsControl& cc);
-    void LastListField(TConsControl& cc);
-    void ListField(TConsControl& cc);
-    void RecField(TConsControl& cc);
+    void CloseListField(ConsControl& cc);
+    void LastListField(ConsControl& cc);
+    void ListField(ConsControl& cc);
+    void RecField(ConsControl& cc);
     int SizeHint();
-    void Constructor(TExpDesc& t);
+    void constructor(TExpDesc& t);
     void ParList();
     void Body(TExpDesc& e, bool needSelf, int line);
     int ExpList1(TExpDesc& v);
-    void FuncArgs(TExpDesc& f);
+    void funcargs(TExpDesc& f);
     void PrefixExp(TExpDesc& v);
-    void PrimaryExp(TExpDesc& v);
-    void SimpleExp(TExpDesc& v);
-    BinOpr SubExpr(TExpDesc& v, int limit);
-    void Expr(TExpDesc& v) { SubExpr(v, -1); }
+    void primaryexp(TExpDesc& v);
+    void simpleexp(TExpDesc& v);
+    BinOpr subexpr(TExpDesc& v, int limit);
+    void Expr(TExpDesc& v) { subexpr(v, -1); }
     void Exp1();
 
     // Statements.
     void Chunk();
     void Block();
-    bool Statement();
+    bool statement();
     void CheckConflict(TLhsAssign* lh, const TExpDesc& v);
     void Assignment(TLhsAssign* lh, int nvars);
     void AdjustAssign(int nvars, int nexps, TExpDesc& e);
     void Cond(TExpDesc& v);
     int LoopNumber();
-    TBlockCnt* FindLoop(int n, bool& upval);
-    void BreakStat();
-    void ContinueStat();
-    void WhileStat(int line);
-    void RepeatStat(int line);
-    void ForBody(int base, int line, int nvars, bool isNumeric);
+    BlockCnt* FindLoop(int n, bool& upval);
+    void breakstat();
+    void continuestat();
+    void whilestat(int line);
+    void repeatstat(int line);
+    void forbody(int base, int line, int nvars, bool isNumeric);
     void ForNum(const std::string& varName, int line);
     void ForList(const std::string& indexName);
     void ForStat(int line);
@@ -212,7 +213,7 @@ bool TParser::TestNext(int c)
 
 void TParser::ErrorExpected(int token)
 {
-    SyntaxError("`" + mLex.TokenToText(token) + "' expected");
+    luaX_syntaxerror("`" + mLex.luaX_token2str(token) + "' expected");
 }
 
 void TParser::Check(int c)
@@ -228,20 +229,20 @@ void TParser::CheckMatch(int what, int who, int where)
         return;
     if (where == mLex.LineNumber())
         ErrorExpected(what);
-    SyntaxError("`" + mLex.TokenToText(what) + "' expected (to close `" + mLex.TokenToText(who) +
-                "' at line " + std::to_string(where) + ")");
+    luaX_syntaxerror("`" + mLex.luaX_token2str(what) + "' expected (to close `" + mLex.luaX_token2str(who) +
+                     "' at line " + std::to_string(where) + ")");
 }
 
 void TParser::CheckLimit(int value, int limit, const char* what)
 {
     if (value > limit)
-        SyntaxError(std::string("too many ") + what + " (limit=" + std::to_string(limit) + ")");
+        luaX_syntaxerror(std::string("too many ") + what + " (limit=" + std::to_string(limit) + ")");
 }
 
 std::string TParser::StrCheckName()
 {
     if (Token() != TK_NAME)
-        SyntaxError("<name> expected");
+        luaX_syntaxerror("<name> expected");
     std::string name = std::move(mLex.Current().info.text);
     Next();
     return name;
@@ -250,7 +251,7 @@ std::string TParser::StrCheckName()
 void TParser::EnterLevel()
 {
     if (++mNestLevel > MaxParserLevel)
-        SyntaxError("too many syntax levels");
+        luaX_syntaxerror("too many syntax levels");
 }
 
 // ---- variables and scopes -------------------------------------------------
@@ -305,8 +306,8 @@ void TParser::SingleVarAux(TFuncState* fs, const std::string& name, TExpDesc& va
             var.Init(VLOCAL, i);
             if (!base) {
                 // Mark the block that declared the local: it must close it.
-                TBlockCnt* bl = fs->mBlock;
-                while (bl && bl->nActVar > i)
+                BlockCnt* bl = fs->mBlock;
+                while (bl && bl->nactvar > i)
                     bl = bl->previous;
                 if (bl)
                     bl->upval = true;
@@ -329,27 +330,27 @@ void TParser::SingleVar(TExpDesc& var, bool base)
     SingleVarAux(mFs, StrCheckName(), var, base);
 }
 
-void TParser::EnterBlock(TBlockCnt& bl, bool isBreakable)
+void TParser::enterblock(BlockCnt& bl, bool isbreakable)
 {
-    bl.breakList = NoJump;
-    bl.continueList = NoJump;
-    bl.isBreakable = isBreakable;
-    bl.nActVar = mFs->mNActVar;
+    bl.breaklist = NoJump;
+    bl.continuelist = NoJump;
+    bl.isbreakable = isbreakable;
+    bl.nactvar = mFs->mNActVar;
     bl.upval = false;
     bl.previous = mFs->mBlock;
     mFs->mBlock = &bl;
 }
 
-void TParser::LeaveBlock()
+void TParser::leaveblock()
 {
     TFuncState& fs = *mFs;
-    TBlockCnt* bl = fs.mBlock;
+    BlockCnt* bl = fs.mBlock;
     fs.mBlock = bl->previous;
-    RemoveVars(bl->nActVar);
+    RemoveVars(bl->nactvar);
     if (bl->upval)
-        fs.CodeABC(OP_CLOSE, bl->nActVar, 0, 0);
+        fs.CodeABC(OP_CLOSE, bl->nactvar, 0, 0);
     fs.SetFreeReg(fs.mNActVar);
-    fs.PatchToHere(bl->breakList);
+    fs.PatchToHere(bl->breaklist);
 }
 
 void TParser::PushClosure(TFuncState& func, std::unique_ptr<TFuncDraft> draft, TExpDesc& v)
@@ -394,7 +395,7 @@ void TParser::Index(TExpDesc& v)
     Check(']');
 }
 
-void TParser::CloseListField(TConsControl& cc)
+void TParser::CloseListField(ConsControl& cc)
 {
     if (cc.v.kind == VVOID)
         return;
@@ -407,7 +408,7 @@ void TParser::CloseListField(TConsControl& cc)
     }
 }
 
-void TParser::LastListField(TConsControl& cc)
+void TParser::LastListField(ConsControl& cc)
 {
     if (cc.toStore == 0)
         return;
@@ -422,7 +423,7 @@ void TParser::LastListField(TConsControl& cc)
     mFs->SetFreeReg(cc.t->info + 1);
 }
 
-void TParser::ListField(TConsControl& cc)
+void TParser::ListField(ConsControl& cc)
 {
     Expr(cc.v);
     CheckLimit(cc.na, MaxArgBx, "items in a constructor");
@@ -430,7 +431,7 @@ void TParser::ListField(TConsControl& cc)
     ++cc.toStore;
 }
 
-void TParser::RecField(TConsControl& cc)
+void TParser::RecField(ConsControl& cc)
 {
     TFuncState& fs = *mFs;
     int reg = fs.FreeReg();
@@ -456,7 +457,7 @@ int TParser::SizeHint()
         return 0;
     Next();
     if (Token() != TK_NUMBER)
-        SyntaxError("size expected following & (line " + std::to_string(mLex.LineNumber()) + ")");
+        luaX_syntaxerror("size expected following & (line " + std::to_string(mLex.LineNumber()) + ")");
     double n = mLex.Current().info.number;
     Next();
     // A hint beyond int range asks for more than any table can hold; the
@@ -464,12 +465,12 @@ int TParser::SizeHint()
     return n >= INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-void TParser::Constructor(TExpDesc& t)
+void TParser::constructor(TExpDesc& t)
 {
     TFuncState& fs = *mFs;
     int line = mLex.LineNumber();
     int pc = fs.CodeABC(OP_NEWTABLE, 0, 0, 0);
-    TConsControl cc;
+    ConsControl cc;
     cc.t = &t;
     t.Init(VRELOCABLE, pc);
     cc.v.Init(VVOID, 0);
@@ -522,7 +523,7 @@ void TParser::ParList()
                 NewLocalVar(StrCheckName(), nparams++);
                 break;
             default:
-                SyntaxError("<name> or `...' expected");
+                luaX_syntaxerror("<name> or `...' expected");
             }
         } while (!dots && TestNext(','));
     }
@@ -568,7 +569,7 @@ int TParser::ExpList1(TExpDesc& v)
     return n;
 }
 
-void TParser::FuncArgs(TExpDesc& f)
+void TParser::funcargs(TExpDesc& f)
 {
     TFuncState& fs = *mFs;
     TExpDesc args;
@@ -576,7 +577,7 @@ void TParser::FuncArgs(TExpDesc& f)
     switch (Token()) {
     case '(':
         if (line != mLex.LastLine())
-            SyntaxError("ambiguous syntax (function call x new statement)");
+            luaX_syntaxerror("ambiguous syntax (function call x new statement)");
         Next();
         if (Token() == ')') {
             args.kind = VVOID;
@@ -587,18 +588,18 @@ void TParser::FuncArgs(TExpDesc& f)
         CheckMatch(')', '(', line);
         break;
     case '{':
-        Constructor(args);
+        constructor(args);
         break;
     case TK_STRING:
         CodeString(args, mLex.Current().info.text);
         Next();
         break;
     case TK_WSTRING:
-        args.Init(VK, fs.WStringK(mLex.Current().info.wide));
+        codewstring(args, mLex.Current().info.wide);
         Next();
         break;
     default:
-        SyntaxError("function arguments expected");
+        luaX_syntaxerror("function arguments expected");
     }
     int base = f.info; // f is VNONRELOC
     int nparams;
@@ -629,11 +630,11 @@ void TParser::PrefixExp(TExpDesc& v)
         SingleVar(v, true);
         return;
     default:
-        SyntaxError("unexpected symbol");
+        luaX_syntaxerror("unexpected symbol");
     }
 }
 
-void TParser::PrimaryExp(TExpDesc& v)
+void TParser::primaryexp(TExpDesc& v)
 {
     TFuncState& fs = *mFs;
     PrefixExp(v);
@@ -654,7 +655,7 @@ void TParser::PrimaryExp(TExpDesc& v)
             Next();
             CheckName(key);
             fs.Self(v, key);
-            FuncArgs(v);
+            funcargs(v);
             break;
         }
         case '(':
@@ -662,7 +663,7 @@ void TParser::PrimaryExp(TExpDesc& v)
         case TK_WSTRING:
         case '{':
             fs.Exp2NextReg(v);
-            FuncArgs(v);
+            funcargs(v);
             break;
         default:
             return;
@@ -670,7 +671,7 @@ void TParser::PrimaryExp(TExpDesc& v)
     }
 }
 
-void TParser::SimpleExp(TExpDesc& v)
+void TParser::simpleexp(TExpDesc& v)
 {
     switch (Token()) {
     case TK_NUMBER:
@@ -680,7 +681,7 @@ void TParser::SimpleExp(TExpDesc& v)
         CodeString(v, mLex.Current().info.text);
         break;
     case TK_WSTRING:
-        v.Init(VK, mFs->WStringK(mLex.Current().info.wide));
+        v.Init(VK, mFs->luaK_wstringK(mLex.Current().info.wide));
         break;
     case TK_NIL:
         v.Init(VNIL, 0);
@@ -692,37 +693,37 @@ void TParser::SimpleExp(TExpDesc& v)
         v.Init(VFALSE, 0);
         break;
     case '{':
-        Constructor(v);
+        constructor(v);
         return;
     case TK_FUNCTION:
         Next();
         Body(v, false, mLex.LineNumber());
         return;
     default:
-        PrimaryExp(v);
+        primaryexp(v);
         return;
     }
     Next();
 }
 
-BinOpr TParser::SubExpr(TExpDesc& v, int limit)
+BinOpr TParser::subexpr(TExpDesc& v, int limit)
 {
     EnterLevel();
-    UnOpr uop = GetUnOpr(Token());
+    UnOpr uop = getunopr(Token());
     if (uop != OPR_NOUNOPR) {
         Next();
-        SubExpr(v, UnaryPriority);
-        mFs->Prefix(uop, v);
+        subexpr(v, UNARY_PRIORITY);
+        mFs->luaK_prefix(uop, v);
     } else {
-        SimpleExp(v);
+        simpleexp(v);
     }
-    BinOpr op = GetBinOpr(Token());
+    BinOpr op = getbinopr(Token());
     while (op != OPR_NOBINOPR && Priorities[op].left > limit) {
         TExpDesc v2;
         Next();
-        mFs->Infix(op, v);
-        BinOpr nextOp = SubExpr(v2, Priorities[op].right);
-        mFs->Posfix(op, v, v2);
+        mFs->luaK_infix(op, v);
+        BinOpr nextOp = subexpr(v2, Priorities[op].right);
+        mFs->luaK_posfix(op, v, v2);
         op = nextOp;
     }
     LeaveLevel();
@@ -743,7 +744,7 @@ void TParser::Chunk()
     EnterLevel();
     bool isLast = false;
     while (!isLast && !BlockFollow(Token())) {
-        isLast = Statement();
+        isLast = statement();
         TestNext(';');
         mFs->SetFreeReg(mFs->mNActVar);
     }
@@ -752,10 +753,10 @@ void TParser::Chunk()
 
 void TParser::Block()
 {
-    TBlockCnt bl;
-    EnterBlock(bl, false);
+    BlockCnt bl;
+    enterblock(bl, false);
     Chunk();
-    LeaveBlock();
+    leaveblock();
 }
 
 void TParser::CheckConflict(TLhsAssign* lh, const TExpDesc& v)
@@ -808,16 +809,16 @@ void TParser::AdjustAssign(int nvars, int nexps, TExpDesc& e)
 void TParser::Assignment(TLhsAssign* lh, int nvars)
 {
     if (lh->v.kind < VLOCAL || lh->v.kind > VINDEXED)
-        SyntaxError("syntax error");
+        luaX_syntaxerror("syntax error");
     TExpDesc e;
     if (TestNext(',')) {
         // Every target needs a register for its value in the end, so a list
         // this long can never compile; stop before recursing deeper.
         if (nvars >= MaxStack)
-            SyntaxError("function or expression too complex");
+            luaX_syntaxerror("function or expression too complex");
         TLhsAssign nv;
         nv.prev = lh;
-        PrimaryExp(nv.v);
+        primaryexp(nv.v);
         if (nv.v.kind == VLOCAL)
             CheckConflict(lh, nv.v);
         Assignment(&nv, nvars + 1);
@@ -854,18 +855,18 @@ int TParser::LoopNumber()
     double n = mLex.Current().info.number;
     Next();
     if (n != std::floor(n))
-        SyntaxError("loop block number must be integer");
+        luaX_syntaxerror("loop block number must be integer");
     if (n < 1 || n > MaxLoopNumber)
-        SyntaxError("loop block number out of range");
+        luaX_syntaxerror("loop block number out of range");
     return static_cast<int>(n);
 }
 
-TBlockCnt* TParser::FindLoop(int n, bool& upval)
+BlockCnt* TParser::FindLoop(int n, bool& upval)
 {
     upval = false;
-    TBlockCnt* bl = mFs->mBlock;
+    BlockCnt* bl = mFs->mBlock;
     for (; bl; bl = bl->previous) {
-        if (bl->isBreakable) {
+        if (bl->isbreakable) {
             if (--n == 0)
                 break;
         } else {
@@ -875,20 +876,20 @@ TBlockCnt* TParser::FindLoop(int n, bool& upval)
     return bl;
 }
 
-void TParser::BreakStat()
+void TParser::breakstat()
 {
     Next();
     int n = LoopNumber();
     bool upval;
-    TBlockCnt* bl = FindLoop(n, upval);
+    BlockCnt* bl = FindLoop(n, upval);
     if (!bl)
-        SyntaxError("no loop to break");
+        luaX_syntaxerror("no loop to break");
     if (upval)
-        mFs->CodeABC(OP_CLOSE, bl->nActVar, 0, 0);
-    mFs->Concat(bl->breakList, mFs->Jump());
+        mFs->CodeABC(OP_CLOSE, bl->nactvar, 0, 0);
+    mFs->Concat(bl->breaklist, mFs->Jump());
 }
 
-void TParser::ContinueStat()
+void TParser::continuestat()
 {
     // Closes captured locals exactly as break does: the jump skips the
     // OP_CLOSE at the end of the body, and each iteration must see fresh
@@ -896,15 +897,15 @@ void TParser::ContinueStat()
     Next();
     int n = LoopNumber();
     bool upval;
-    TBlockCnt* bl = FindLoop(n, upval);
+    BlockCnt* bl = FindLoop(n, upval);
     if (!bl)
-        SyntaxError("no loop to continue");
+        luaX_syntaxerror("no loop to continue");
     if (upval)
-        mFs->CodeABC(OP_CLOSE, bl->nActVar, 0, 0);
-    mFs->Concat(bl->continueList, mFs->Jump());
+        mFs->CodeABC(OP_CLOSE, bl->nactvar, 0, 0);
+    mFs->Concat(bl->continuelist, mFs->Jump());
 }
 
-void TParser::WhileStat(int line)
+void TParser::whilestat(int line)
 {
     // The condition is compiled first, then moved behind the body so each
     // iteration runs one conditional jump.
@@ -921,18 +922,18 @@ void TParser::WhileStat(int line)
     fs.Concat(v.f, fs.TakePendingJumps());
     int sizeExp = fs.Pc() - expInit;
     if (sizeExp > MaxExpWhile)
-        SyntaxError("`while' condition too complex");
+        luaX_syntaxerror("`while' condition too complex");
     auto& code = fs.Draft().code;
     std::vector<Instruction> saved(code.begin() + expInit, code.end());
     code.resize(expInit);
     fs.Draft().lineInfo.resize(expInit);
-    TBlockCnt bl;
-    EnterBlock(bl, true);
+    BlockCnt bl;
+    enterblock(bl, true);
     Check(TK_DO);
     int blockInit = fs.GetLabel();
     Block();
     fs.PatchToHere(whileInit);
-    fs.PatchToHere(bl.continueList);
+    fs.PatchToHere(bl.continuelist);
     int shift = fs.Pc() - expInit;
     if (v.t != NoJump)
         v.t += shift;
@@ -941,43 +942,43 @@ void TParser::WhileStat(int line)
     for (Instruction i : saved)
         fs.Code(i, lineExp);
     CheckMatch(TK_END, TK_WHILE, line);
-    LeaveBlock();
+    leaveblock();
     fs.PatchList(v.t, blockInit);
     fs.PatchToHere(v.f);
 }
 
-void TParser::RepeatStat(int line)
+void TParser::repeatstat(int line)
 {
     TFuncState& fs = *mFs;
     int repeatInit = fs.GetLabel();
-    TBlockCnt bl;
-    EnterBlock(bl, true);
+    BlockCnt bl;
+    enterblock(bl, true);
     Next();
     Block();
-    fs.PatchToHere(bl.continueList);
+    fs.PatchToHere(bl.continuelist);
     CheckMatch(TK_UNTIL, TK_REPEAT, line);
     TExpDesc v;
     Cond(v);
     fs.PatchList(v.f, repeatInit);
-    LeaveBlock();
+    leaveblock();
 }
 
-void TParser::ForBody(int base, int line, int nvars, bool isNumeric)
+void TParser::forbody(int base, int line, int nvars, bool isNumeric)
 {
     TFuncState& fs = *mFs;
     AdjustLocalVars(nvars);
     Check(TK_DO);
-    TBlockCnt bl;
-    EnterBlock(bl, true);
+    BlockCnt bl;
+    enterblock(bl, true);
     int prep = fs.GetLabel();
     Block();
-    fs.PatchToHere(bl.continueList);
+    fs.PatchToHere(bl.continuelist);
     fs.PatchToHere(prep - 1); // the preparation jumps to the loop test
     int endFor =
         isNumeric ? fs.CodeAsBx(OP_FORLOOP, base, NoJump) : fs.CodeABC(OP_TFORLOOP, base, 0, nvars - 3);
     fs.FixLine(line); // the loop instruction belongs to the `for' line
     fs.PatchList(isNumeric ? endFor : fs.Jump(), prep);
-    LeaveBlock();
+    leaveblock();
 }
 
 void TParser::ForNum(const std::string& varName, int line)
@@ -1000,7 +1001,7 @@ void TParser::ForNum(const std::string& varName, int line)
     // Start one step early: the loop instruction adds the step first.
     fs.CodeABC(OP_SUB, fs.FreeReg() - 3, fs.FreeReg() - 3, fs.FreeReg() - 1);
     fs.Jump();
-    ForBody(base, line, 3, true);
+    forbody(base, line, 3, true);
 }
 
 void TParser::ForList(const std::string& indexName)
@@ -1020,13 +1021,13 @@ void TParser::ForList(const std::string& indexName)
     AdjustAssign(nvars, nexps, e);
     fs.CheckStack(3); // room to call the generator
     fs.CodeAsBx(OP_TFORPREP, base, NoJump);
-    ForBody(base, line, nvars, false);
+    forbody(base, line, nvars, false);
 }
 
 void TParser::ForStat(int line)
 {
-    TBlockCnt bl; // scope of the loop variables
-    EnterBlock(bl, false);
+    BlockCnt bl; // scope of the loop variables
+    enterblock(bl, false);
     Next();
     std::string varName = StrCheckName();
     switch (Token()) {
@@ -1038,10 +1039,10 @@ void TParser::ForStat(int line)
         ForList(varName);
         break;
     default:
-        SyntaxError("`=' or `in' expected");
+        luaX_syntaxerror("`=' or `in' expected");
     }
     CheckMatch(TK_END, TK_FOR, line);
-    LeaveBlock();
+    leaveblock();
 }
 
 void TParser::TestThenBlock(TExpDesc& v)
@@ -1133,7 +1134,7 @@ void TParser::FuncStat(int line)
 void TParser::ExprStat()
 {
     TLhsAssign v;
-    PrimaryExp(v.v);
+    primaryexp(v.v);
     if (v.v.kind == VCALL) {
         mFs->SetCallReturns(v.v, 0); // a call statement uses no results
     } else {
@@ -1169,7 +1170,7 @@ void TParser::RetStat()
     fs.CodeABC(OP_RETURN, first, nret + 1, 0);
 }
 
-bool TParser::Statement()
+bool TParser::statement()
 {
     int line = mLex.LineNumber();
     switch (Token()) {
@@ -1177,7 +1178,7 @@ bool TParser::Statement()
         IfStat(line);
         return false;
     case TK_WHILE:
-        WhileStat(line);
+        whilestat(line);
         return false;
     case TK_DO:
         Next();
@@ -1188,7 +1189,7 @@ bool TParser::Statement()
         ForStat(line);
         return false;
     case TK_REPEAT:
-        RepeatStat(line);
+        repeatstat(line);
         return false;
     case TK_FUNCTION:
         FuncStat(line);
@@ -1204,10 +1205,10 @@ bool TParser::Statement()
         RetStat();
         return true;
     case TK_BREAK:
-        BreakStat();
+        breakstat();
         return true;
     case TK_CONTINUE:
-        ContinueStat();
+        continuestat();
         return true;
     default:
         ExprStat();
@@ -1223,7 +1224,7 @@ std::unique_ptr<TFuncDraft> TParser::MainFunction()
     Next(); // first token
     Chunk();
     if (Token() != TK_EOS)
-        SyntaxError("<eof> expected");
+        luaX_syntaxerror("<eof> expected");
     CloseFunc();
     return draft;
 }

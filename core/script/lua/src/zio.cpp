@@ -22,13 +22,13 @@ bool TZio::Refill()
 
 int TZio::Fill()
 {
-    if (mCarry != EndOfStream) {
+    if (mCarry != EOZ) {
         int c = mCarry;
-        mCarry = EndOfStream;
+        mCarry = EOZ;
         return c;
     }
     if (!Refill())
-        return EndOfStream;
+        return EOZ;
     --mLeft;
     return static_cast<unsigned char>(*mPos++);
 }
@@ -36,34 +36,34 @@ int TZio::Fill()
 int TZio::GetChar()
 {
     int lo = GetByte();
-    if (!mWide || lo == EndOfStream)
+    if (!mWide || lo == EOZ)
         return lo;
     int hi = GetByte();
-    if (hi == EndOfStream)
-        return EndOfStream;
+    if (hi == EOZ)
+        return EOZ;
     return lo | (hi << 8);
 }
 
 int TZio::Lookahead()
 {
-    if (mCarry != EndOfStream)
+    if (mCarry != EOZ)
         return mCarry;
     if (mLeft == 0 && !Refill())
-        return EndOfStream;
+        return EOZ;
     return static_cast<unsigned char>(*mPos);
 }
 
-int TZio::Lookahead16()
+int TZio::luaZ_lookahead16()
 {
-    if (mCarry != EndOfStream) {
+    if (mCarry != EOZ) {
         // The carried byte came first; the next one is in the current block.
         int lo = mCarry;
         if (mLeft == 0 && !Refill())
-            return EndOfStream;
+            return EOZ;
         return lo | (static_cast<unsigned char>(*mPos) << 8);
     }
     if (mLeft == 0 && !Refill())
-        return EndOfStream;
+        return EOZ;
     if (mLeft >= 2)
         return static_cast<unsigned char>(mPos[0]) | (static_cast<unsigned char>(mPos[1]) << 8);
     // One byte left in this block: hold it back and peek into the next one.
@@ -71,16 +71,16 @@ int TZio::Lookahead16()
     mLeft = 0;
     mCarry = lo;
     if (!Refill())
-        return EndOfStream;
+        return EOZ;
     return lo | (static_cast<unsigned char>(*mPos) << 8);
 }
 
 size_t TZio::Read(void* out, size_t n)
 {
     auto* dst = static_cast<char*>(out);
-    if (n > 0 && mCarry != EndOfStream) {
+    if (n > 0 && mCarry != EOZ) {
         *dst++ = static_cast<char>(mCarry);
-        mCarry = EndOfStream;
+        mCarry = EOZ;
         --n;
     }
     while (n > 0) {
@@ -98,7 +98,7 @@ size_t TZio::Read(void* out, size_t n)
 
 bool TZio::MarkWideSource()
 {
-    if (Lookahead16() != 0xFEFF)
+    if (luaZ_lookahead16() != 0xFEFF)
         return false;
     GetByte();
     GetByte();

@@ -18,16 +18,16 @@ namespace lua {
 using TChunkReader = lua_Chunkreader;
 
 // End of stream, as returned by the character readers.
-inline constexpr int EndOfStream = -1;
+inline constexpr int EOZ = -1;
 
 class TZio {
 public:
     TZio(lua_State* L, TChunkReader reader, void* data, const char* name);
 
-    // Next byte (0-255) or EndOfStream.
+    // Next byte (0-255) or EOZ.
     int GetByte()
     {
-        if (mCarry == EndOfStream && mLeft > 0) {
+        if (mCarry == EOZ && mLeft > 0) {
             --mLeft;
             return static_cast<unsigned char>(*mPos++);
         }
@@ -39,8 +39,8 @@ public:
     // The next byte without consuming it.
     int Lookahead();
     // The next two bytes as one little-endian value without consuming them;
-    // EndOfStream when fewer than two remain.
-    int Lookahead16();
+    // EOZ when fewer than two remain.
+    int luaZ_lookahead16();
     // Copies up to `n` bytes; returns the number of bytes NOT read.
     size_t Read(void* out, size_t n);
 
@@ -65,7 +65,7 @@ private:
     bool mWide = false;
     // The second byte of a two-byte lookahead that straddled two reader
     // blocks (a block cannot be pushed back into).
-    int mCarry = EndOfStream;
+    int mCarry = EOZ;
 };
 
 } // namespace lua

@@ -72,7 +72,7 @@ TEST(LuaLexer, TokenCodesAndTextsAreFixed)
         {289, "<<"},    {290, ">>"},    {291, "<eof>"},
     };
     for (const auto& [code, text] : expected)
-        EXPECT_STREQ(TokenTexts[code - FirstReserved], text) << code;
+        EXPECT_STREQ(TokenTexts[code - FIRST_RESERVED], text) << code;
     EXPECT_EQ(TK_CONTINUE, 259);
     EXPECT_EQ(TK_WSTRING, 288);
     EXPECT_EQ(TK_EOS, 291);
