@@ -39,7 +39,11 @@ TDllCollateHandler::TDllCollateHandler(TDllCollateHandler&& other) noexcept
 
 std::unique_ptr<TDllCollateHandler> CreateCollateHandler()
 {
-    const std::string folder = os::ExecutableFolder();
+    return CreateCollateHandler(os::ExecutableFolder());
+}
+
+std::unique_ptr<TDllCollateHandler> CreateCollateHandler(const std::string& folder)
+{
     if (folder.empty())
         return nullptr;
     // An absent plug-in is the normal case and stays silent.

@@ -9,6 +9,7 @@
 #include "core/os/system/module.h"
 
 #include <memory>
+#include <string>
 
 class TDllCollateHandler {
 public:
@@ -33,6 +34,8 @@ private:
 // Loads "qzlocale.dll" from the executable's folder and finds "qzCollate".
 // Null, silently, when either is missing.
 std::unique_ptr<TDllCollateHandler> CreateCollateHandler();
+// The same from `folder` (absolute, with a trailing '/').
+std::unique_ptr<TDllCollateHandler> CreateCollateHandler(const std::string& folder);
 
 // Test hook: a collation that replaces the plug-in and byte order for the
 // whole process; nullptr restores them.
