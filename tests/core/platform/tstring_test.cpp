@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,6 +110,30 @@ TEST(TString, EveryMutatorDetachesFromSharedCopies)
         EXPECT_EQ(original.CStr(), third.CStr());
         EXPECT_NE(original.CStr(), copy.CStr());
     }
+}
+
+// Strings are handed between threads: copies and releases of one record on
+// several threads at once must neither free it early nor leak it.
+TEST(TString, SharedRecordSurvivesCopiesOnManyThreads)
+{
+    const TString shared("cross-thread text");
+    std::vector<std::thread> threads;
+    std::vector<int> badResults(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared, &bad = badResults[static_cast<size_t>(t)]] {
+            for (int i = 0; i < 20000; ++i) {
+                TString copy(shared);
+                TString changed = copy;
+                changed += '!';
+                if (changed.Length() != 18 || copy.CStr() != shared.CStr())
+                    ++bad;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(badResults, std::vector<int>(4, 0));
+    EXPECT_EQ(Bytes(shared), "cross-thread text");
 }
 
 TEST(TString, SelfAppendOfAnUnsharedString)
