@@ -66,10 +66,15 @@ void SetCollateSource(TDllCollateHandler::TCollateFunction collate)
 
 int CollateCompare(const char* a, const char* b)
 {
+    if (!a)
+        a = "";
+    if (!b)
+        b = "";
     if (const auto source = gCollateSource.load())
         return source(a, b);
     // Tried once per process (thread-safe static initialisation); a failed
-    // load is not retried and the plug-in stays loaded until exit.
-    static const std::unique_ptr<TDllCollateHandler> handler = CreateCollateHandler();
+    // load is not retried. Deliberately never released: ordered maps in
+    // other static objects may still compare while the process exits.
+    static const TDllCollateHandler* const handler = CreateCollateHandler().release();
     return handler ? handler->Collate(a, b) : ByteOrder(a, b);
 }
