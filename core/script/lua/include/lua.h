@@ -83,7 +83,6 @@ const char* lua_tostring(lua_State* L, int idx);
 size_t lua_strlen(lua_State* L, int idx);
 // The units of a wide string at idx (zero-terminated; may hold zeros), or null.
 const unsigned short* lua_towstring(lua_State* L, int idx);
-size_t lua_wstrlen(lua_State* L, int idx);
 lua_CFunction lua_tocfunction(lua_State* L, int idx);
 void* lua_touserdata(lua_State* L, int idx);
 lua_State* lua_tothread(lua_State* L, int idx);

@@ -23,9 +23,13 @@ int luaD_protectedparser(lua_State* L, TZio* z, const char* name);
 
 // Calls the function at func with the arguments above it.
 void luaD_call(lua_State* L, StkId func, int nresults);
-// Prepares a call: runs a C function at once (returns null), or sets up a
-// script frame and returns the new ci's savedpc marker (non-null).
-StkId luaD_precall(lua_State* L, StkId func, int nresults);
+// Prepares a call of the value at func (through "__call" if needed): sets up
+// a script frame (PCRLUA; luaV_execute runs it), or runs a C function at
+// once (PCRC, results moved into place) which may have yielded (PCRYIELD).
+inline constexpr int PCRLUA = 0;
+inline constexpr int PCRC = 1;
+inline constexpr int PCRYIELD = 2;
+int luaD_precall(lua_State* L, StkId func, int nresults);
 // Moves the results starting at firstResult to the caller's slots.
 void luaD_poscall(lua_State* L, int wanted, StkId firstResult);
 

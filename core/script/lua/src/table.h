@@ -24,7 +24,5 @@ void luaH_free(lua_State* L, Table* t);
 // Replaces key (at key) and value (at key + 1) with the next pair; 0 at the end.
 int luaH_next(lua_State* L, Table* t, StkId key);
 Node* luaH_mainposition(const Table* t, const Value* key);
-// Border of the array part, as the length operators of the libraries use it.
-int luaH_getn(Table* t);
 
 } // namespace lua

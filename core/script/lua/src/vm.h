@@ -16,10 +16,13 @@ inline int equalobj(lua_State* L, const Value* a, const Value* b)
 const Value* luaV_tonumber(const Value* obj, Value* n);
 // Converts a number in place to a narrow string; false when not a number.
 int luaV_tostring(lua_State* L, StkId obj);
+// Converts a number in place to a wide string ("%.14g", a unit per byte).
+int luaV_towstring(lua_State* L, StkId obj);
 const Value* luaV_gettable(lua_State* L, const Value* t, Value* key, int loop);
 void luaV_settable(lua_State* L, const Value* t, Value* key, StkId val);
-// Runs the script functions from L->ci until the one entered returns.
-StkId luaV_execute(lua_State* L);
+// Runs script functions from L->ci on until the frame at CallInfo index
+// entry returns (or a C function yields).
+void luaV_execute(lua_State* L, ptrdiff_t entry);
 void luaV_concat(lua_State* L, int total, int last);
 
 } // namespace lua

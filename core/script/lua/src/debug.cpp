@@ -1,0 +1,317 @@
+// Error messages with positions, and the names of the values in type errors.
+// A name is found by replaying the function's code up to the failing
+// instruction and looking at what last wrote the register: a local's name
+// from the debug info, or the global, field or method it was loaded from.
+#include "core/script/lua/src/debug.h"
+
+#include "core/script/lua/src/calls.h"
+#include "core/script/lua/src/func.h"
+#include "core/script/lua/src/tagmethods.h"
+#include "core/script/lua/src/vm.h"
+
+#include <cstring>
+
+namespace lua {
+
+namespace {
+
+constexpr int IdSize = 60;
+
+bool isLua(const CallInfo* ci)
+{
+    return !(ci->state & CI_C);
+}
+
+Proto* ciproto(const CallInfo* ci)
+{
+    return clvalue(ci->func)->p;
+}
+
+// The instruction before lastpc that last wrote reg, or -1.
+int findsetreg(const Proto* p, int lastpc, int reg)
+{
+    int last = -1;
+    for (int pc = 0; pc < lastpc; pc++) {
+        Instruction i = p->code[pc];
+        OpCode op = GetOpcode(i);
+        if (op >= NumOpcodes)
+            continue;
+        int a = GetArgA(i);
+        switch (op) {
+        case OP_LOADNIL:
+            if (a <= reg && reg <= GetArgB(i))
+                last = pc;
+            break;
+        case OP_CALL:
+        case OP_TAILCALL:
+            if (reg >= a)
+                last = pc;
+            break;
+        case OP_TFORLOOP:
+            if (reg >= a)
+                last = pc;
+            break;
+        case OP_JMP: {
+            int dest = pc + 1 + GetArgSBx(i);
+            // A forward jump within the replayed code skips what it jumps over.
+            if (pc < dest && dest <= lastpc)
+                pc = dest - 1;
+            break;
+        }
+        case OP_SELF:
+            if (reg == a || reg == a + 1)
+                last = pc;
+            break;
+        default:
+            if (TestOpMode(op, ModeSetA) && a == reg)
+                last = pc;
+            break;
+        }
+    }
+    return last;
+}
+
+const char* getobjname(lua_State* L, CallInfo* ci, int stackpos, const char** name)
+{
+    if (!isLua(ci))
+        return nullptr;
+    Proto* p = ciproto(ci);
+    int pc = currentpc(L, ci);
+    *name = luaF_getlocalname(p, stackpos + 1, pc);
+    if (*name)
+        return "local";
+    int setpc = findsetreg(p, pc, stackpos);
+    if (setpc < 0)
+        return nullptr;
+    Instruction i = p->code[setpc];
+    switch (GetOpcode(i)) {
+    case OP_GETGLOBAL: {
+        int g = GetArgBx(i);
+        if (g < p->sizek && ttisstring(&p->k[g])) {
+            *name = svalue(&p->k[g]);
+            return "global";
+        }
+        break;
+    }
+    case OP_MOVE: {
+        int a = GetArgA(i);
+        int b = GetArgB(i);
+        if (b < a)
+            return getobjname(L, ci, b, name);
+        break;
+    }
+    case OP_GETTABLE:
+    case OP_SELF: {
+        int c = GetArgC(i);
+        if (IsConstantRK(c) && c - MaxStack < p->sizek && ttisstring(&p->k[c - MaxStack])) {
+            *name = svalue(&p->k[c - MaxStack]);
+            return GetOpcode(i) == OP_GETTABLE ? "field" : "method";
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+bool isinstack(CallInfo* ci, const Value* o)
+{
+    return o >= ci->base && o < ci->top;
+}
+
+void addinfo(lua_State* L, const char* msg)
+{
+    CallInfo* ci = L->ci;
+    if (isLua(ci)) {
+        char buff[IdSize];
+        int line = currentline(L, ci);
+        luaO_chunkid(buff, getstr(ciproto(ci)->source), IdSize);
+        luaO_pushfstring(L, "%s:%d: %s", buff, line, msg);
+    }
+}
+
+} // namespace
+
+int currentpc(lua_State* L, CallInfo* ci)
+{
+    if (!isLua(ci) || ci->savedpc == nullptr)
+        return -1;
+    return int(ci->savedpc - ciproto(ci)->code) - 1;
+}
+
+int currentline(lua_State* L, CallInfo* ci)
+{
+    int pc = currentpc(L, ci);
+    if (pc < 0)
+        return -1;
+    const Proto* p = ciproto(ci);
+    return pc < p->sizelineinfo ? p->lineinfo[pc] : 0;
+}
+
+void luaG_errormsg(lua_State* L)
+{
+    if (L->errfunc != 0) {
+        StkId errfunc = restorestack(L, L->errfunc);
+        if (!ttisfunction(errfunc))
+            luaD_throw(L, LUA_ERRERR);
+        setobj(L->top, L->top - 1);
+        setobj(L->top - 1, errfunc);
+        incr_top(L);
+        luaD_call(L, L->top - 2, 1);
+    }
+    luaD_throw(L, LUA_ERRRUN);
+}
+
+void luaG_runerror(lua_State* L, const char* fmt, ...)
+{
+    va_list argp;
+    va_start(argp, fmt);
+    const char* msg = luaO_pushvfstring(L, fmt, argp);
+    va_end(argp);
+    addinfo(L, msg);
+    luaG_errormsg(L);
+}
+
+void luaG_typeerror(lua_State* L, const Value* o, const char* op)
+{
+    const char* name = nullptr;
+    const char* t = luaT_typename(ttype(o));
+    const char* kind = isinstack(L->ci, o) ? getobjname(L, L->ci, int(o - L->base), &name) : nullptr;
+    if (kind)
+        luaG_runerror(L, "attempt to %s %s `%s' (a %s value)", op, kind, name, t);
+    luaG_runerror(L, "attempt to %s a %s value", op, t);
+}
+
+void luaG_aritherror(lua_State* L, const Value* p1, const Value* p2)
+{
+    Value temp;
+    if (luaV_tonumber(p1, &temp) == nullptr)
+        p2 = p1;
+    luaG_typeerror(L, p2, "perform arithmetic on");
+}
+
+void luaG_ordererror(lua_State* L, const Value* p1, const Value* p2)
+{
+    const char* t1 = luaT_typename(ttype(p1));
+    const char* t2 = luaT_typename(ttype(p2));
+    if (std::strcmp(t1, t2) == 0)
+        luaG_runerror(L, "attempt to compare two %s values", t1);
+    luaG_runerror(L, "attempt to compare %s with %s", t1, t2);
+}
+
+// Structural checks for code that did not come from the compiler: every
+// operand inside the frame, the constant list and the code.
+int luaG_checkcode(const Proto* pt)
+{
+    int n = pt->sizecode;
+    if (n <= 0 || GetOpcode(pt->code[n - 1]) != OP_RETURN)
+        return 0;
+    if (pt->maxstacksize > MaxStack || pt->numparams > pt->maxstacksize)
+        return 0;
+    if (pt->sizelineinfo != n && pt->sizelineinfo != 0)
+        return 0;
+    int maxs = pt->maxstacksize;
+    auto reg = [&](int r) { return r < maxs; };
+    auto rk = [&](int r) { return IsConstantRK(r) ? r - MaxStack < pt->sizek : r < maxs; };
+    for (int pc = 0; pc < n; pc++) {
+        Instruction i = pt->code[pc];
+        OpCode op = GetOpcode(i);
+        if (op >= NumOpcodes)
+            return 0;
+        int a = GetArgA(i);
+        int b = GetArgB(i);
+        int c = GetArgC(i);
+        if (!reg(a) && op != OP_JMP && op != OP_TEST)
+            return 0;
+        switch (GetOpMode(op)) {
+        case iABC:
+            if (TestOpMode(op, ModeBReg) && !reg(b))
+                return 0;
+            if (TestOpMode(op, ModeBRK) && !rk(b))
+                return 0;
+            if (TestOpMode(op, ModeCRK) && !rk(c))
+                return 0;
+            break;
+        case iABx:
+            if (TestOpMode(op, ModeK) && GetArgBx(i) >= pt->sizek)
+                return 0;
+            break;
+        case iAsBx: {
+            int dest = pc + 1 + GetArgSBx(i);
+            if (dest < 0 || dest >= n)
+                return 0;
+            break;
+        }
+        }
+        if (TestOpMode(op, ModeTest)) {
+            if (pc + 1 >= n || GetOpcode(pt->code[pc + 1]) != OP_JMP)
+                return 0;
+        }
+        switch (op) {
+        case OP_TEST:
+            if (!reg(b) || (a != NoReg && !reg(a)))
+                return 0;
+            break;
+        case OP_LOADNIL:
+        case OP_CONCAT:
+            if (b > (op == OP_CONCAT ? c : maxs - 1) || !reg(c > b ? c : b))
+                return 0;
+            break;
+        case OP_LOADBOOL:
+            if (c && pc + 2 > n)
+                return 0;
+            break;
+        case OP_GETUPVAL:
+        case OP_SETUPVAL:
+            if (b >= pt->nups)
+                return 0;
+            break;
+        case OP_CALL:
+        case OP_TAILCALL:
+        case OP_RETURN:
+            if (b > 0 && a + b - 1 > maxs)
+                return 0;
+            if (op == OP_CALL && c > 0 && a + c - 1 > maxs)
+                return 0;
+            break;
+        case OP_FORLOOP:
+            if (a + 2 >= maxs)
+                return 0;
+            break;
+        case OP_TFORLOOP:
+            if (a + 2 + c >= maxs)
+                return 0;
+            break;
+        case OP_TFORPREP:
+            if (a + 1 >= maxs)
+                return 0;
+            break;
+        case OP_SETLIST:
+        case OP_SETLISTO:
+            if (op == OP_SETLIST && a + (GetArgBx(i) % FieldsPerFlush) + 1 >= maxs)
+                return 0;
+            break;
+        case OP_CLOSURE: {
+            int bx = GetArgBx(i);
+            if (bx >= pt->sizep)
+                return 0;
+            int nup = pt->p[bx]->nups;
+            if (pc + nup >= n)
+                return 0;
+            for (int j = 1; j <= nup; j++) {
+                OpCode op1 = GetOpcode(pt->code[pc + j]);
+                if (op1 != OP_GETUPVAL && op1 != OP_MOVE)
+                    return 0;
+            }
+            pc += nup;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+} // namespace lua
