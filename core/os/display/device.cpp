@@ -332,7 +332,10 @@ TDevice::TClipVertex TDevice::Transform(TVertexKind kind, const uint8_t* p) cons
     v.u = ReadFloat(p, 6);
     v.v = ReadFloat(p, 7);
     if (kind == TVertexKind::TransformedLitVertex) {
-        c.pos[0] = x, c.pos[1] = y, c.pos[2] = z, c.pos[3] = 1;
+        c.pos[0] = v.x = x;
+        c.pos[1] = v.y = y;
+        c.pos[2] = v.z = z;
+        c.pos[3] = 1;
         setColors(ReadU32(p, 4), ReadU32(p, 5));
         return c;
     }
