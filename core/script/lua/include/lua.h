@@ -8,6 +8,7 @@
 // can fail return one of the status codes below and leave the error value on
 // the stack; nothing ever throws out of this interface.
 
+#include <cstdarg>
 #include <cstddef>
 
 #define LUA_VERSION "Lua 5.0.2"
@@ -94,6 +95,7 @@ void lua_pushnumber(lua_State* L, lua_Number n);
 void lua_pushlstring(lua_State* L, const char* s, size_t l);
 void lua_pushstring(lua_State* L, const char* s);
 void lua_pushlwstring(lua_State* L, const unsigned short* s, size_t len);
+const char* lua_pushvfstring(lua_State* L, const char* fmt, va_list argp);
 const char* lua_pushfstring(lua_State* L, const char* fmt, ...);
 void lua_pushcclosure(lua_State* L, lua_CFunction fn, int n);
 void lua_pushboolean(lua_State* L, int b);
@@ -135,6 +137,29 @@ void lua_setgcthreshold(lua_State* L, int newthreshold);
 int lua_error(lua_State* L);
 int lua_next(lua_State* L, int idx);
 void lua_concat(lua_State* L, int n);
+
+// Debug interface: activation records of the running functions.
+inline constexpr int LUA_IDSIZE = 60;
+
+struct lua_Debug {
+    int event;
+    const char* name;           // (n) the name the function was called by, or null
+    const char* namewhat;       // (n) "global", "local", "field", "method" or ""
+    const char* what;           // (S) "Lua", "C", "main" or "tail"
+    const char* source;         // (S)
+    int currentline;            // (l) -1 when unknown
+    int nups;                   // (u) number of upvalues
+    int linedefined;            // (S)
+    char short_src[LUA_IDSIZE]; // (S)
+    int i_ci;                   // private: the activation record
+};
+
+// Fills ar->i_ci for the function at `level` (0 the running one); 0 when
+// there is no such level.
+int lua_getstack(lua_State* L, int level, lua_Debug* ar);
+// Fills the fields named by the letters of `what` ("S", "l", "u", "n", and
+// "f" pushing the function); a leading '>' takes the function from the top.
+int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar);
 
 // Convenience.
 inline void lua_pop(lua_State* L, int n)

@@ -333,6 +333,12 @@ void lua_pushlwstring(lua_State* L, const unsigned short* s, size_t len)
     api_incr_top(L);
 }
 
+const char* lua_pushvfstring(lua_State* L, const char* fmt, va_list argp)
+{
+    luaC_checkGC(L);
+    return luaO_pushvfstring(L, fmt, argp);
+}
+
 const char* lua_pushfstring(lua_State* L, const char* fmt, ...)
 {
     luaC_checkGC(L);

@@ -322,9 +322,6 @@ int luaD_protectedparser(lua_State* L, TZio* z, const char* name)
 
 namespace {
 
-// Nested resumes recurse on the C stack; bound them like nested C calls.
-int gResumeDepth = 0;
-
 void resume(lua_State* L, void* ud)
 {
     int nargs = *static_cast<int*>(ud);
@@ -370,13 +367,14 @@ int lua_resume(lua_State* L, int nargs)
     } else if (!(L->ci->state & CI_YIELD)) {
         return resume_error(L, "cannot resume non-suspended coroutine");
     }
-    if (gResumeDepth >= MaxCCalls)
+    // Nested resumes recurse on the C stack; bound them like nested C calls.
+    if (G(L)->nresumes >= MaxCCalls)
         return resume_error(L, "C stack overflow");
-    ++gResumeDepth;
+    ++G(L)->nresumes;
     unsigned short oldnCcalls = L->nCcalls;
     L->nCcalls = 0;
     int status = luaD_rawrunprotected(L, resume, &nargs);
-    --gResumeDepth;
+    --G(L)->nresumes;
     L->nCcalls = oldnCcalls;
     if (status != 0) {
         // The coroutine is dead: drop its frames and leave the message on top.

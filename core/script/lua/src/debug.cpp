@@ -315,3 +315,120 @@ int luaG_checkcode(const Proto* pt)
 }
 
 } // namespace lua
+
+// ---- the debug interface
+
+using namespace lua;
+
+namespace {
+
+const char* getfuncname(lua_State* L, CallInfo* ci, const char** name)
+{
+    if ((!(ci->state & CI_C) && ci->tailcalls > 0) || ci == L->base_ci)
+        return nullptr;
+    CallInfo* caller = ci - 1;
+    if (caller->state & CI_C)
+        return nullptr;
+    int pc = currentpc(L, caller);
+    if (pc < 0)
+        return nullptr;
+    Instruction i = ciproto(caller)->code[pc];
+    if (GetOpcode(i) == OP_CALL || GetOpcode(i) == OP_TAILCALL)
+        return getobjname(L, caller, GetArgA(i), name);
+    return nullptr;
+}
+
+void funcinfo(lua_Debug* ar, StkId func)
+{
+    Closure* cl = clvalue(func);
+    if (cl->isC) {
+        ar->source = "=[C]";
+        ar->linedefined = -1;
+        ar->what = "C";
+    } else {
+        ar->source = getstr(cl->p->source);
+        ar->linedefined = cl->p->lineDefined;
+        ar->what = ar->linedefined == 0 ? "main" : "Lua";
+    }
+    luaO_chunkid(ar->short_src, ar->source, LUA_IDSIZE);
+}
+
+void info_tailcall(lua_Debug* ar)
+{
+    ar->name = nullptr;
+    ar->namewhat = "";
+    ar->what = "tail";
+    ar->linedefined = -1;
+    ar->currentline = -1;
+    ar->source = "=(tail call)";
+    luaO_chunkid(ar->short_src, ar->source, LUA_IDSIZE);
+    ar->nups = 0;
+}
+
+} // namespace
+
+int lua_getstack(lua_State* L, int level, lua_Debug* ar)
+{
+    CallInfo* ci = L->ci;
+    for (; level > 0 && ci > L->base_ci; ci--) {
+        level--;
+        if (!(ci->state & CI_C))
+            level -= ci->tailcalls; // tail calls left no record
+    }
+    if (level == 0 && ci > L->base_ci) {
+        ar->i_ci = int(ci - L->base_ci);
+        return 1;
+    }
+    if (level < 0) {
+        ar->i_ci = 0; // a lost tail call
+        return 1;
+    }
+    return 0;
+}
+
+int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar)
+{
+    StkId f;
+    CallInfo* ci = nullptr;
+    if (*what == '>') {
+        f = L->top - 1;
+        if (!ttisfunction(f))
+            luaG_runerror(L, "value for `lua_getinfo' is not a function");
+        what++;
+        L->top--;
+    } else if (ar->i_ci != 0) {
+        ci = L->base_ci + ar->i_ci;
+        f = ci->func;
+    } else {
+        info_tailcall(ar);
+        return 1;
+    }
+    int status = 1;
+    for (; *what; what++) {
+        switch (*what) {
+        case 'S':
+            funcinfo(ar, f);
+            break;
+        case 'l':
+            ar->currentline = ci ? currentline(L, ci) : -1;
+            break;
+        case 'u':
+            ar->nups = clvalue(f)->nupvalues;
+            break;
+        case 'n':
+            ar->namewhat = ci ? getfuncname(L, ci, &ar->name) : nullptr;
+            if (ar->namewhat == nullptr) {
+                ar->namewhat = "";
+                ar->name = nullptr;
+            }
+            break;
+        case 'f':
+            setobj(L->top, f);
+            incr_top(L);
+            break;
+        default:
+            status = 0;
+        }
+    }
+    return status;
+}

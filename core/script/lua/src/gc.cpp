@@ -398,7 +398,11 @@ void do1gcTM(lua_State* L, Udata* udata)
 
 void luaC_setstress(bool on)
 {
+#ifdef NDEBUG
+    (void)on; // a debugging aid only
+#else
     gStress = on;
+#endif
 }
 
 bool luaC_stress()

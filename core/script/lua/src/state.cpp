@@ -98,6 +98,7 @@ void f_luaopen(lua_State* L, void*)
     g->allocud = luaE_allocud;
     g->nblocks = sizeof(lua_State) + sizeof(global_State);
     g->gcmarkhook = nullptr;
+    g->nresumes = 0;
     for (auto& tm : g->tmname)
         tm = nullptr;
     for (auto& m : g->typemeta)

@@ -63,6 +63,7 @@ struct global_State {
     lua_Alloc allocfn;
     void* allocud;
     GCMarkHook gcmarkhook;
+    int nresumes; // resumes nested on the C stack
 };
 
 // Process-wide settings, read when a state opens or a thread is made/freed.

@@ -1,0 +1,366 @@
+// The runtime below the language: memory and its hooks, per-type
+// metatables through the embedding interface, wide-string interning,
+// coroutines driven from C, and the number and chunk-name helpers.
+#include "tests/core/script/lua/scriptharness.h"
+
+#include "core/script/lua/src/gc.h"
+#include "core/script/lua/src/object.h"
+#include "core/script/lua/src/state.h"
+#include "core/script/lua/src/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using luatest::LoadBuffer;
+using luatest::Render;
+using luatest::TScriptState;
+
+// Swaps the process-wide allocator for a test and restores it.
+class TScopedAllocator {
+public:
+    TScopedAllocator(lua::lua_Alloc f, void* ud) : mOld(lua::luaE_allocf), mOldUd(lua::luaE_allocud)
+    {
+        lua::luaE_allocf = f;
+        lua::luaE_allocud = ud;
+    }
+    ~TScopedAllocator()
+    {
+        lua::luaE_allocf = mOld;
+        lua::luaE_allocud = mOldUd;
+    }
+
+private:
+    lua::lua_Alloc mOld;
+    void* mOldUd;
+};
+
+// Fails every allocation after `budget` successful ones.
+struct TFailingBudget {
+    long budget = 0;
+    bool sawInBuffer = false;
+};
+
+void* FailingAlloc(void* ud, void* block, size_t oldsize, size_t newsize, int reserved, int inbuffer)
+{
+    auto* b = static_cast<TFailingBudget*>(ud);
+    EXPECT_EQ(reserved, 0);
+    if (inbuffer)
+        b->sawInBuffer = true;
+    if (newsize == 0)
+        return lua::luaM_defaultrealloc(nullptr, block, oldsize, 0, 0, 0);
+    if (newsize > oldsize && b->budget-- <= 0)
+        return nullptr;
+    return lua::luaM_defaultrealloc(nullptr, block, oldsize, newsize, 0, 0);
+}
+
+TEST(LuaRuntime, EveryFailedAllocationIsAMemoryErrorWithoutLeaks)
+{
+    // With a budget that grows one allocation at a time, opening either
+    // fails cleanly or the script either runs or stops with status 4.
+    const char* script = "local t = {} for i = 1, 40 do t[i] = {i, tostring(i) .. 'x'} end "
+                         "local s = '' for i = 1, 20 do s = s .. i end return s";
+    bool completed = false;
+    for (long budget = 0; budget < 5000 && !completed; budget++) {
+        TFailingBudget b{budget};
+        TScopedAllocator scoped(FailingAlloc, &b);
+        lua_State* L = lua_open();
+        if (L == nullptr)
+            continue;
+        int status = LoadBuffer(L, script, "=mem");
+        if (status == 0)
+            status = lua_pcall(L, 0, 1, 0);
+        if (status == 0) {
+            // The script calls a missing global: any run that gets that far
+            // reports the call error instead.
+            completed = true;
+        } else if (status == LUA_ERRMEM) {
+            EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+        } else {
+            EXPECT_EQ(status, LUA_ERRRUN) << budget;
+            EXPECT_STREQ(lua_tostring(L, -1), "mem:1: attempt to call global `tostring' (a nil value)");
+            completed = true;
+        }
+        lua_close(L);
+    }
+    EXPECT_TRUE(completed);
+}
+
+TEST(LuaRuntime, ConcatenationGrowsTheBufferWithTheInBufferFlag)
+{
+    TFailingBudget b{1 << 30};
+    TScopedAllocator scoped(FailingAlloc, &b);
+    lua_State* L = lua_open();
+    ASSERT_NE(L, nullptr);
+    EXPECT_FALSE(b.sawInBuffer);
+    ASSERT_EQ(LoadBuffer(L, "local s = 'x' for i = 1, 8 do s = s .. s end return s", "=buf"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(lua_strlen(L, -1), 256u);
+    EXPECT_TRUE(b.sawInBuffer);
+    EXPECT_EQ(L->inbuffer, 0);
+    lua_close(L);
+}
+
+TEST(LuaRuntime, UserdataSizesAreEven)
+{
+    TScriptState s;
+    for (size_t size : {0u, 1u, 3u, 4u, 7u}) {
+        lua_newuserdata(s.L(), size);
+        const lua::Udata* u = lua::uvalue(s.L()->top - 1);
+        EXPECT_EQ(u->len, size + (size & 1)) << size;
+        lua_pop(s.L(), 1);
+    }
+}
+
+TEST(LuaRuntime, EveryValueTypeHasItsOwnMetatable)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    lua_pushnil(L);
+    EXPECT_EQ(lua_getmetatable(L, -1), 0);
+    lua_pop(L, 1);
+    std::vector<const void*> seen;
+    lua_pushboolean(L, 1);
+    lua_pushlightuserdata(L, &seen);
+    lua_pushnumber(L, 1);
+    lua_pushstring(L, "s");
+    lua_newtable(L);
+    lua_pushcfunction(L, [](lua_State*) { return 0; });
+    lua_newuserdata(L, 1);
+    lua_newthread(L);
+    const unsigned short w[] = {'w'};
+    lua_pushlwstring(L, w, 1);
+    for (int i = 1; i <= 9; i++) {
+        ASSERT_EQ(lua_getmetatable(L, i), 1) << lua_typename(L, lua_type(L, i));
+        seen.push_back(lua_topointer(L, -1));
+        lua_pop(L, 1);
+    }
+    // One table per tag; the two kinds of userdata differ.
+    for (size_t i = 0; i < seen.size(); i++)
+        for (size_t j = i + 1; j < seen.size(); j++)
+            EXPECT_NE(seen[i], seen[j]) << i << " " << j;
+    // The per-type tables all share the default metatable, which is its own.
+    lua_getmetatable(L, 3);
+    lua_getmetatable(L, -1);
+    lua_getmetatable(L, -1);
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+}
+
+TEST(LuaRuntime, WideStringsAreInternedAcrossRoutes)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    const unsigned short units[] = {'a', 0, 'b'};
+    lua_pushlwstring(L, units, 3);
+    ASSERT_EQ(LoadBuffer(L, "return L\"a\\0b\", L\"a\" .. L\"\\0b\"", "=w"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 2, 0), 0);
+    EXPECT_EQ(lua::tsvalue(L->top - 3), lua::tsvalue(L->top - 2));
+    EXPECT_EQ(lua::tsvalue(L->top - 3), lua::tsvalue(L->top - 1));
+    EXPECT_EQ(lua_strlen(L, -1), 3u);
+    EXPECT_EQ(lua_towstring(L, -1)[3], 0);
+    // Empty wide and narrow strings are different values.
+    lua_pushlwstring(L, units, 0);
+    lua_pushstring(L, "");
+    EXPECT_FALSE(lua_rawequal(L, -1, -2));
+    // A narrow and a wide string of the same bytes in one chain stay apart.
+    lua_newtable(L);
+    const unsigned short ab[] = {'a', 'b'};
+    lua_pushstring(L, "ab");
+    lua_pushnumber(L, 1);
+    lua_rawset(L, -3);
+    lua_pushlwstring(L, ab, 2);
+    lua_rawget(L, -2);
+    EXPECT_TRUE(lua_isnil(L, -1));
+}
+
+TEST(LuaRuntime, ThreadHooksSeeEveryThread)
+{
+    static int created = 0;
+    static int freed = 0;
+    lua::luaE_newthreadhook = [](lua_State*, lua_State*) { created++; };
+    lua::luaE_freethreadhook = [](lua_State*, lua_State*) { freed++; };
+    {
+        TScriptState s;
+        lua_newthread(s.L());
+        lua_pop(s.L(), 1);
+        EXPECT_EQ(created, 1);
+        lua_setgcthreshold(s.L(), 0);
+        EXPECT_EQ(freed, 1);
+        lua_newthread(s.L());
+    }
+    EXPECT_EQ(created, 2);
+    EXPECT_EQ(freed, 2);
+    lua::luaE_newthreadhook = nullptr;
+    lua::luaE_freethreadhook = nullptr;
+}
+
+TEST(LuaRuntime, CollectionThresholdIsTwiceTheMemoryInUse)
+{
+    TScriptState s;
+    lua_setgcthreshold(s.L(), 0);
+    int count = lua_getgccount(s.L());
+    EXPECT_GT(count, 0);
+    EXPECT_NEAR(lua_getgcthreshold(s.L()), 2 * count, 1);
+}
+
+// ---- coroutines from C
+
+int YieldTwice(lua_State* L)
+{
+    lua_pushnumber(L, 7);
+    lua_pushnumber(L, 8);
+    return lua_yield(L, 2);
+}
+
+TEST(LuaRuntime, TheMainThreadCanBeResumed)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    lua_register(L, "yieldtwice", YieldTwice);
+    ASSERT_EQ(LoadBuffer(L, "local a, b = yieldtwice() local c = coyield(a + b) return c * 2", "=main"), 0);
+    // The C function's yield hands 7 and 8 to the host, which passes them back.
+    ASSERT_EQ(lua_resume(L, 0), 0);
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_EQ(lua_tonumber(L, 1), 7);
+    EXPECT_EQ(lua_tonumber(L, 2), 8);
+    ASSERT_EQ(lua_resume(L, 2), 0);
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(lua_tonumber(L, -1), 15);
+    lua_pop(L, 1);
+    lua_pushnumber(L, 21);
+    ASSERT_EQ(lua_resume(L, 1), 0);
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(lua_tonumber(L, 1), 42);
+    lua_pop(L, 1);
+    EXPECT_EQ(lua_resume(L, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(L, -1), "cannot resume dead coroutine");
+}
+
+TEST(LuaRuntime, AProtectedCallRunsOnASuspendedThread)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    lua_State* co = lua_newthread(L);
+    ASSERT_EQ(LoadBuffer(co, "local x = coyield('first') return x .. '!'", "=co"), 0);
+    ASSERT_EQ(lua_resume(co, 0), 0);
+    ASSERT_EQ(lua_gettop(co), 1);
+    EXPECT_STREQ(lua_tostring(co, -1), "first");
+    lua_pop(co, 1);
+    // A call while suspended: results and errors stay on top of the thread.
+    ASSERT_EQ(LoadBuffer(co, "return 1 + 2", "=side"), 0);
+    ASSERT_EQ(lua_pcall(co, 0, 1, 0), 0);
+    EXPECT_EQ(lua_tonumber(co, -1), 3);
+    lua_pop(co, 1);
+    ASSERT_EQ(LoadBuffer(co, "error('side failure')", "=side"), 0);
+    ASSERT_EQ(lua_pcall(co, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(co, -1), "side failure");
+    lua_pop(co, 1);
+    lua_pushstring(co, "back");
+    ASSERT_EQ(lua_resume(co, 1), 0);
+    ASSERT_EQ(lua_gettop(co), 1);
+    EXPECT_STREQ(lua_tostring(co, -1), "back!");
+}
+
+TEST(LuaRuntime, ErrorHandlerSeesTheMessage)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    lua_pushcfunction(L, [](lua_State* l) {
+        lua_pushstring(l, "handled: ");
+        lua_insert(l, 1);
+        lua_concat(l, 2);
+        return 1;
+    });
+    ASSERT_EQ(LoadBuffer(L, "local t = nil return t.x", "=h"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 1), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(L, -1), "handled: h:1: attempt to index local `t' (a nil value)");
+}
+
+// ---- helpers
+
+TEST(LuaRuntime, WideTextToNumber)
+{
+    struct Case {
+        std::u16string text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {u"12", true, 12},       {u"-12.5", true, -12.5}, {u"1e3", true, 1000}, {u"0x1F", true, 31},
+        {u"0x1.8p1", true, 3},   {u"0x1p4", false, 0},    {u" 12", false, 0},   {u"12 ", true, 12},
+        {u"12\u0100", false, 0}, {u"", false, 0},         {u"-0x10", false, 0}, {u"2.5E-1", true, 0.25},
+        {u"1\u00a0", false, 0},  {u"0X10", true, 16},     {u"abc", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        int ok = lua::luaO_wstr2d(reinterpret_cast<const lua::wchar16*>(c.text.c_str()), &v);
+        EXPECT_EQ(ok != 0, c.ok) << std::string(c.text.begin(), c.text.end());
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << std::string(c.text.begin(), c.text.end());
+        }
+    }
+}
+
+TEST(LuaRuntime, NarrowTextToNumberIsDecimalOnly)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"10", true, 10}, {" 10 ", true, 10}, {"-1.5e2", true, -150},    {".5", true, 0.5},
+        {"5.", true, 5},  {"0x10", false, 0}, {"inf", false, 0},         {"nan", false, 0},
+        {"1e", false, 0}, {"", false, 0},     {"1e400", true, HUGE_VAL},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        EXPECT_EQ(lua::luaO_str2d(c.text, &v) != 0, c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST(LuaRuntime, ChunkIds)
+{
+    struct Case {
+        const char* source;
+        const char* id;
+    } cases[] = {
+        {"=stdin", "stdin"},
+        {"@script.lua", "script.lua"},
+        {"return 1", "[string \"return 1\"]"},
+        {"first line\nsecond", "[string \"first line...\"]"},
+        {"@/a/very/long/path/that/does/not/fit/in/sixty/characters/at/all/file.lua",
+         "...hat/does/not/fit/in/sixty/characters/at/all/file.lua"},
+    };
+    for (const auto& c : cases) {
+        char out[60];
+        lua::luaO_chunkid(out, c.source, 60);
+        EXPECT_STREQ(out, c.id) << c.source;
+    }
+}
+
+TEST(LuaRuntime, IntegerKeysMoveToTheArrayPartOnRehash)
+{
+    TScriptState s;
+    // Keys set out of order land in the hash first; the rehash that grows
+    // the table moves them to the array part, which `next` visits first in
+    // index order.
+    EXPECT_EQ(
+        s.Run("local t = {} t.x = 1 t[4] = 4 t[2] = 2 t[3] = 3 t[1] = 1 t.y = 2 t.z = 3 "
+              "local keys = '' for k in pairs(t) do if type(k) == 'number' then keys = keys .. k end end "
+              "return keys"),
+        "1234");
+    EXPECT_EQ(s.Run("local t = {1, 2, 3, nil, 5} local n = 0 for k, v in pairs(t) do n = n + v end return n"),
+              "11");
+    EXPECT_EQ(s.Run("local t = {a = 1} t.a = nil t.b = 2 for k, v in pairs(t) do return k, v end"), "b,2");
+    EXPECT_EQ(s.Run("return next({}, 'nokey')"), "error: invalid key for `next'");
+}
+
+} // namespace
