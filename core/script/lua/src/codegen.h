@@ -91,7 +91,8 @@ struct TExpDesc {
     bool HasJumps() const { return t != f; }
 };
 
-// Binary operators; the order is the opcode order (see CodeArith).
+// Binary operators. Up to OPR_POW the order is the opcode order from OP_ADD
+// on (codebinop relies on it); the rest are tests and the logical operators.
 enum BinOpr : uint8_t {
     OPR_ADD,
     OPR_SUB,
