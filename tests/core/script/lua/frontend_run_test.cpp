@@ -134,6 +134,20 @@ TEST_P(LuaFrontEndRun, ConstructorsAndWideLiterals)
     RunTable(std::begin(cases), std::end(cases));
 }
 
+TEST_P(LuaFrontEndRun, LexicalExtensions)
+{
+    const TSnippet cases[] = {
+        {"local L = {} L.x = 1 L[1] = 2 local function f(L) return L end return f(L).x, L[1], f(L)[1]",
+         "1,2,2"},
+        {"local Lx, La = 3, 4 return Lx + La", "7"},
+        {"return 0x1F, 0xffffffff, 0x123456789", "error: test:1: <eof> expected near `9'"},
+        {"return 0x1F, 0xffffffff, 0x", "31,4294967295,0"},
+        {"return '\\x41\\x414', 1 << 31 >> 31", "AA4,1"},
+        {"return \"a\\z\" .. 2", "az2"},
+    };
+    RunTable(std::begin(cases), std::end(cases));
+}
+
 TEST_P(LuaFrontEndRun, RuntimeErrorsCarryTheGeneratedLines)
 {
     const TSnippet cases[] = {

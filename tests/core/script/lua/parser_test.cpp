@@ -147,6 +147,7 @@ TEST(LuaParser, LoopNumberErrors)
         {"while 1 do\ncontinue\nx = 1 end", "test:3: `end' expected (to close `while' at line 1) near `x'"},
         {"local continue = 1", "test:1: <name> expected near `continue'"},
         {"t.continue = 1", "test:1: <name> expected near `continue'"},
+        {"function continue() end", "test:1: <name> expected near `continue'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompileError(c.source), c.error) << c.source;
