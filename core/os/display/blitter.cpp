@@ -49,7 +49,25 @@ TResult CopyPixels(TSurface& dst, const TPixelRect& d, const TSurface& src, cons
         return kResultOk;
     }
 
-    // Stretched or converted: gather each source row into A8R8G8B8 first, so
+    if (df == sf) {
+        // Same format, stretched: raw pixels, so X bytes travel unchanged.
+        std::vector<uint8_t> all(size_t(s.Width()) * size_t(s.Height()) * sb);
+        for (int32_t y = 0; y < s.Height(); ++y)
+            std::memcpy(all.data() + size_t(y) * size_t(s.Width()) * sb,
+                        src.Row(uint32_t(s.top + y)) + size_t(s.left) * sb, size_t(s.Width()) * sb);
+        for (int32_t y = 0; y < d.Height(); ++y) {
+            const int64_t sy = (int64_t(2 * y + 1) * s.Height()) / (2 * int64_t(d.Height()));
+            const uint8_t* srow = all.data() + size_t(sy) * size_t(s.Width()) * sb;
+            uint8_t* drow = dst.Row(uint32_t(d.top + y)) + size_t(d.left) * db;
+            for (int32_t x = 0; x < d.Width(); ++x) {
+                const int64_t sx = (int64_t(2 * x + 1) * s.Width()) / (2 * int64_t(d.Width()));
+                std::memcpy(drow + size_t(x) * db, srow + size_t(sx) * sb, db);
+            }
+        }
+        return kResultOk;
+    }
+
+    // Converted: gather each source row into A8R8G8B8 first, so
     // a copy within one surface reads the rows before it overwrites them.
     const TPixelCodec& dc = dst.Codec();
     const TPixelCodec& sc = src.Codec();

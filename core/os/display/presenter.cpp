@@ -9,22 +9,16 @@ namespace os {
 
 TPresenter::TPresenter(SDL_Window* window) : mWindow(window), mMainThread(std::this_thread::get_id())
 {
-    if (!mWindow)
-        return;
-    mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
-    if (!mRenderer)
-        mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (!mRenderer)
-        ReportFailure("Display: no renderer for the window (%s); presenting nothing", SDL_GetError());
+    // The picture is made in software already: ask for the window system's
+    // plain framebuffer rather than a GPU texture behind the window surface.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 TPresenter::~TPresenter()
 {
     Detach();
-    if (mTexture)
-        SDL_DestroyTexture(mTexture);
-    if (mRenderer)
-        SDL_DestroyRenderer(mRenderer);
+    if (mFrame)
+        SDL_FreeSurface(mFrame);
 }
 
 void TPresenter::Attach(TDisplay& display)
@@ -79,28 +73,37 @@ TResult TPresenter::Present()
 TResult TPresenter::Show(const TSurface& front)
 {
     mPresents.fetch_add(1);
-    if (!mRenderer)
+    if (!mWindow)
         return kResultOk;
+    SDL_Surface* window = SDL_GetWindowSurface(mWindow);
+    if (!window) {
+        if (!mReportedNoSurface)
+            ReportFailure("Display: the window has no surface (%s); presenting nothing", SDL_GetError());
+        mReportedNoSurface = true;
+        return kResultOk;
+    }
     const int w = int(front.GetWidth());
     const int h = int(front.GetHeight());
-    if (!mTexture || mTextureWidth != w || mTextureHeight != h) {
-        if (mTexture)
-            SDL_DestroyTexture(mTexture);
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        mTextureWidth = w;
-        mTextureHeight = h;
-        if (!mTexture) {
-            ReportFailure("Display: cannot make a %dx%d window texture (%s)", w, h, SDL_GetError());
+    if (!mFrame || mFrame->w != w || mFrame->h != h) {
+        if (mFrame)
+            SDL_FreeSurface(mFrame);
+        mFrame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!mFrame) {
+            ReportFailure("Display: cannot make a %dx%d frame (%s)", w, h, SDL_GetError());
             return kResultOk;
         }
     }
-    mScratch.resize(size_t(w) * size_t(h));
+    if (SDL_LockSurface(mFrame) != 0)
+        return kResultOk;
+    uint8_t* pixels = static_cast<uint8_t*>(mFrame->pixels);
     for (int y = 0; y < h; ++y)
-        front.Codec().ReadSpan(front.Row(uint32_t(y)), mScratch.data() + size_t(y) * size_t(w), w);
-    SDL_UpdateTexture(mTexture, nullptr, mScratch.data(), w * 4);
-    SDL_RenderClear(mRenderer);
-    SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
-    SDL_RenderPresent(mRenderer);
+        front.Codec().ReadSpan(front.Row(uint32_t(y)),
+                               reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(mFrame->pitch)), w);
+    SDL_UnlockSurface(mFrame);
+    const int result = (window->w == w && window->h == h) ? SDL_BlitSurface(mFrame, nullptr, window, nullptr)
+                                                          : SDL_BlitScaled(mFrame, nullptr, window, nullptr);
+    if (result != 0 || SDL_UpdateWindowSurface(mWindow) != 0)
+        ReportFailure("Display: presenting failed (%s)", SDL_GetError());
     return kResultOk;
 }
 

@@ -7,8 +7,10 @@
 // A flip or a blit to the front buffer made on that thread is shown at
 // once; one made on another thread (the cursor thread, holding the mouse
 // mutex) only marks the picture dirty, and the main thread shows it on its
-// next PresentIfDirty. Without a window, or when SDL cannot make a renderer
-// for it (headless drivers), presenting does nothing and succeeds.
+// next PresentIfDirty. Pictures go to the window's own surface (a plain
+// software copy, scaled when the window's size differs): no GPU context is
+// made. Without a window, or when SDL gives the window no surface,
+// presenting does nothing and succeeds.
 
 #include "core/os/display/displayresult.h"
 
@@ -20,8 +22,7 @@
 #include <vector>
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace os {
 
@@ -55,8 +56,8 @@ public:
     // Main thread: shows the front buffer now. Other threads only mark it.
     TResult Present();
 
-    // Whether SDL gave a renderer (pictures really reach a window).
-    bool CanShow() const { return mRenderer != nullptr; }
+    // Whether pictures can reach a window.
+    bool CanShow() const { return mWindow != nullptr; }
     // Pictures handed to SDL, or that would have been without a renderer.
     uint32_t GetPresentCount() const { return mPresents.load(); }
 
@@ -65,11 +66,8 @@ private:
     TResult Show(const TSurface& front);
 
     SDL_Window* mWindow = nullptr;
-    SDL_Renderer* mRenderer = nullptr;
-    SDL_Texture* mTexture = nullptr;
-    int mTextureWidth = 0;
-    int mTextureHeight = 0;
-    std::vector<uint32_t> mScratch;
+    SDL_Surface* mFrame = nullptr; // the front buffer as A8R8G8B8
+    bool mReportedNoSurface = false;
     std::shared_ptr<TDisplayCore> mCore;
     std::thread::id mMainThread;
     std::recursive_timed_mutex mMouseMutex;

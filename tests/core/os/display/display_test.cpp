@@ -1,0 +1,432 @@
+#include "displaytestsupport.h"
+
+namespace {
+
+using namespace displaytest;
+
+const TGuid kSecondGuid{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+TDisplayConfig TwoAdapters()
+{
+    TDisplayConfig config = FixedConfig();
+    TAdapterInfo second = config.adapters[0];
+    second.guid = kSecondGuid;
+    second.hasGuid = true;
+    second.description = "Second screen";
+    second.identifier.description = "SiS Mirage 3 Graphics";
+    second.identifier.vendorId = 0x1039;
+    second.modes = {{800, 600, 24, 75}};
+    config.adapters.push_back(second);
+    return config;
+}
+
+std::shared_ptr<TDisplay> Open(const TDisplayConfig& config, uint32_t coop)
+{
+    std::shared_ptr<TDisplay> d;
+    EXPECT_EQ(TDisplay::Create(config, nullptr, d), kResultOk);
+    if (d) {
+        EXPECT_EQ(d->SetCooperativeLevel(7, coop), kResultOk);
+    }
+    return d;
+}
+
+std::shared_ptr<TSurface> Make(TDisplay& d, uint32_t w, uint32_t h, uint32_t caps, TPixelFormat f = {})
+{
+    TSurfaceDesc desc;
+    desc.width = w;
+    desc.height = h;
+    desc.caps = caps;
+    desc.format = f;
+    std::shared_ptr<TSurface> s;
+    EXPECT_EQ(d.CreateSurface(desc, s), kResultOk);
+    return s;
+}
+
+TEST(Display, AdaptersAreListedPrimaryFirstAndOpenedByGuid)
+{
+    const TDisplayConfig config = TwoAdapters();
+    const std::vector<TAdapterInfo> adapters = EnumerateAdapters(config);
+    ASSERT_EQ(adapters.size(), 2u);
+    EXPECT_FALSE(adapters[0].hasGuid);
+    EXPECT_TRUE(adapters[1].hasGuid);
+
+    std::shared_ptr<TDisplay> second;
+    ASSERT_EQ(TDisplay::Create(config, &kSecondGuid, second), kResultOk);
+    EXPECT_EQ(second->GetDeviceIdentifier().description, "SiS Mirage 3 Graphics");
+    EXPECT_EQ(second->GetDeviceIdentifier().vendorId, 0x1039u);
+    ASSERT_EQ(second->SetCooperativeLevel(7, kCoopFullScreen | kCoopExclusive), kResultOk);
+    EXPECT_EQ(second->SetDisplayMode(800, 600, 24, 0), kResultOk);
+    EXPECT_EQ(second->GetMonitorFrequency(), 75u);
+    EXPECT_EQ(second->GetDisplayFormat(), kFormatR8G8B8);
+
+    const TGuid unknown{9};
+    std::shared_ptr<TDisplay> none;
+    EXPECT_EQ(TDisplay::Create(config, &unknown, none), kResultNotFound);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(Display, ModesNeedExclusiveModeAndMustBeListed)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    EXPECT_EQ(d->SetDisplayMode(800, 600, 32, 0), kResultNoExclusiveMode);
+    EXPECT_EQ(d->GetDisplayMode().width, 1280u); // the desktop
+    EXPECT_EQ(d->SetCooperativeLevel(7, kCoopFullScreen), kResultInvalidParams);
+    ASSERT_EQ(d->SetCooperativeLevel(7, kCoopFullScreen | kCoopExclusive), kResultOk);
+    EXPECT_EQ(d->SetDisplayMode(800, 600, 24, 0), kResultUnsupportedMode);
+    EXPECT_EQ(d->SetDisplayMode(1024, 768, 32, 0), kResultUnsupportedMode);
+    ASSERT_EQ(d->SetDisplayMode(800, 600, 16, 0), kResultOk);
+    EXPECT_EQ(d->GetDisplayFormat(), kFormatR5G6B5);
+
+    // One exclusive owner per process.
+    std::shared_ptr<TDisplay> other;
+    ASSERT_EQ(TDisplay::Create(FixedConfig(), nullptr, other), kResultOk);
+    EXPECT_EQ(other->SetCooperativeLevel(8, kCoopFullScreen | kCoopExclusive),
+              kResultExclusiveModeAlreadySet);
+    d.reset();
+    EXPECT_EQ(other->SetCooperativeLevel(8, kCoopFullScreen | kCoopExclusive), kResultOk);
+    EXPECT_EQ(other->RestoreDisplayMode(), kResultOk);
+    EXPECT_EQ(other->GetDisplayMode().width, 1280u);
+}
+
+TEST(Display, FullScreenFlipChainExchangesBuffers)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopFullScreen | kCoopExclusive);
+    ASSERT_EQ(d->SetDisplayMode(640, 480, 32, 0), kResultOk);
+    TSurfaceDesc desc;
+    desc.caps = kCapsPrimary | kCapsFlip | kCapsComplex | kCaps3dDevice;
+    desc.backBufferCount = 1;
+    std::shared_ptr<TSurface> front;
+    ASSERT_EQ(d->CreateSurface(desc, front), kResultOk);
+    EXPECT_EQ(front->GetWidth(), 640u);
+    std::shared_ptr<TSurface> back = front->GetAttachedSurface(kCapsBackBuffer);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFormat(), kFormatX8R8G8B8);
+    TBltFx fx;
+    fx.fillColor = 0x00ABCDEF;
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, kBltColorFill, &fx), kResultOk);
+    ASSERT_EQ(front->Flip(0), kResultOk);
+    EXPECT_EQ(front->Codec().Read(front->Row(100) + 400), 0xFFABCDEFu);
+    EXPECT_EQ(back->Codec().Read(back->Row(100) + 400), 0xFF000000u);
+    EXPECT_EQ(back->Flip(0), kResultInvalidObject);
+}
+
+TEST(Display, WindowedPrimaryTakesBlitsInDesktopCoordinates)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    d->SetWindowRect(100, 50, 64, 48);
+    std::shared_ptr<TSurface> front = Make(*d, 0, 0, kCapsPrimary);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->GetWidth(), 64u);
+    EXPECT_EQ(front->GetHeight(), 48u);
+    TSurfaceDesc flip;
+    flip.caps = kCapsPrimary | kCapsFlip;
+    flip.backBufferCount = 1;
+    std::shared_ptr<TSurface> none;
+    EXPECT_EQ(d->CreateSurface(flip, none), kResultNoExclusiveMode);
+
+    std::shared_ptr<TSurface> back = Make(*d, 64, 48, kCapsOffscreenPlain | kCaps3dDevice);
+    TBltFx fx;
+    fx.fillColor = 0x00FF0000;
+    back->Blt(nullptr, nullptr, nullptr, kBltColorFill, &fx);
+    const TPixelRect screen{100, 50, 164, 98};
+    ASSERT_EQ(front->Blt(&screen, back.get(), nullptr, kBltWait | kBltNoTearing, nullptr), kResultOk);
+    EXPECT_EQ(front->Codec().Read(front->Row(47) + 4 * 63), 0xFFFF0000u);
+    // Partly outside the window: clipped, the source cut alike.
+    fx.fillColor = 0x000000FF;
+    back->Blt(nullptr, nullptr, nullptr, kBltColorFill, &fx);
+    const TPixelRect shifted{132, 74, 196, 122};
+    ASSERT_EQ(front->Blt(&shifted, back.get(), nullptr, kBltWait, nullptr), kResultOk);
+    EXPECT_EQ(front->Codec().Read(front->Row(23) + 4 * 31), 0xFFFF0000u);
+    EXPECT_EQ(front->Codec().Read(front->Row(24) + 4 * 32), 0xFF0000FFu);
+}
+
+TEST(Display, VideoMemoryBudgetRefusesSurfacesThatDoNotFit)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    d->SetVideoMemoryBudget(1 << 20);
+    std::vector<std::shared_ptr<TSurface>> held;
+    for (int i = 0; i < 4; ++i)
+        held.push_back(Make(*d, 256, 256, kCapsTexture, kFormatA8R8G8B8));
+    uint64_t total = 0, free = 0;
+    d->GetAvailableVideoMemory(total, free);
+    EXPECT_EQ(total, 1u << 20);
+    EXPECT_EQ(free, 0u);
+    TSurfaceDesc desc;
+    desc.width = desc.height = 16;
+    desc.caps = kCapsTexture;
+    desc.format = kFormatA8R8G8B8;
+    std::shared_ptr<TSurface> refused;
+    EXPECT_EQ(d->CreateSurface(desc, refused), kResultOutOfVideoMemory);
+    EXPECT_EQ(refused, nullptr);
+    desc.caps |= kCapsSystemMemory;
+    EXPECT_EQ(d->CreateSurface(desc, refused), kResultOk);
+    held.pop_back();
+    d->GetAvailableVideoMemory(total, free);
+    EXPECT_EQ(free, 256u * 256 * 4);
+    desc.caps = kCapsTexture | kCapsMipMap;
+    desc.width = desc.height = 256;
+    desc.mipLevels = 0; // the chain needs a third more than the top level
+    EXPECT_EQ(d->CreateSurface(desc, refused), kResultOutOfVideoMemory);
+}
+
+TEST(Display, RejectsUnboundedOrInconsistentRequests)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    struct TCase {
+        const char* name;
+        TSurfaceDesc desc;
+        TResult expected;
+    } const cases[] = {
+        {"zero width", {0, 4, 0, kFormatX8R8G8B8, kCapsOffscreenPlain, 0, 1}, kResultInvalidParams},
+        {"huge", {100000, 4, 0, kFormatX8R8G8B8, kCapsOffscreenPlain, 0, 1}, kResultInvalidParams},
+        {"z buffer without format", {4, 4, 0, {}, kCapsZBuffer, 0, 1}, kResultInvalidParams},
+        {"z buffer in a colour format", {4, 4, 0, kFormatR5G6B5, kCapsZBuffer, 0, 1}, kResultInvalidParams},
+        {"texture and z buffer",
+         {4, 4, 0, kFormatZ16, kCapsZBuffer | kCapsTexture, 0, 1},
+         kResultInvalidParams},
+        {"colour surface in a depth format",
+         {4, 4, 0, kFormatZ16, kCapsOffscreenPlain, 0, 1},
+         kResultInvalidParams},
+    };
+    for (const TCase& c : cases) {
+        std::shared_ptr<TSurface> s;
+        EXPECT_EQ(d->CreateSurface(c.desc, s), c.expected) << c.name;
+        EXPECT_EQ(s, nullptr) << c.name;
+    }
+}
+
+TEST(DisplayFaults, InjectedCodesFireOnTheNthCallAndWhileAConditionHolds)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    std::shared_ptr<TSurface> s = Make(*d, 8, 8, kCapsOffscreenPlain);
+    TLockedRect locked;
+    d->Faults().FailOnCall(TDisplayOp::Lock, 2, kResultSurfaceLost);
+    EXPECT_EQ(s->Lock(nullptr, locked, 0), kResultOk);
+    s->Unlock();
+    EXPECT_EQ(s->Lock(nullptr, locked, 0), kResultSurfaceLost);
+    EXPECT_EQ(s->Lock(nullptr, locked, 0), kResultOk);
+    s->Unlock();
+    EXPECT_EQ(d->Faults().CallCount(TDisplayOp::Lock), 3u);
+
+    bool pending = true;
+    d->Faults().FailWhile(
+        TDisplayOp::GetFlipStatus, [&] { return pending; }, kResultWasStillDrawing);
+    EXPECT_EQ(s->GetFlipStatus(0), kResultWasStillDrawing);
+    EXPECT_EQ(s->GetFlipStatus(0), kResultWasStillDrawing);
+    pending = false;
+    EXPECT_EQ(s->GetFlipStatus(0), kResultOk);
+
+    d->Faults().FailAlways(TDisplayOp::CreateSurface, kResultOutOfVideoMemory);
+    TSurfaceDesc desc;
+    desc.width = desc.height = 4;
+    desc.caps = kCapsOffscreenPlain;
+    std::shared_ptr<TSurface> none;
+    EXPECT_EQ(d->CreateSurface(desc, none), kResultOutOfVideoMemory);
+    d->Faults().ClearAll();
+    EXPECT_EQ(d->CreateSurface(desc, none), kResultOk);
+}
+
+TEST(DisplayFaults, LostSurfacesRefuseUntilRestored)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopFullScreen | kCoopExclusive);
+    ASSERT_EQ(d->SetDisplayMode(640, 480, 32, 0), kResultOk);
+    TSurfaceDesc desc;
+    desc.caps = kCapsPrimary | kCapsFlip | kCapsComplex | kCaps3dDevice;
+    desc.backBufferCount = 1;
+    std::shared_ptr<TSurface> front;
+    ASSERT_EQ(d->CreateSurface(desc, front), kResultOk);
+    std::shared_ptr<TSurface> back = front->GetAttachedSurface(kCapsBackBuffer);
+    std::shared_ptr<TSurface> system = Make(*d, 8, 8, kCapsOffscreenPlain | kCapsSystemMemory);
+    std::shared_ptr<TDevice> device;
+    ASSERT_EQ(d->CreateDevice(d->EnumerateDevices()[0].guid, back, device), kResultOk);
+
+    d->LoseSurfaces();
+    TLockedRect locked;
+    EXPECT_EQ(front->IsLost(), kResultSurfaceLost);
+    EXPECT_EQ(back->Lock(nullptr, locked, 0), kResultSurfaceLost);
+    EXPECT_EQ(front->Flip(0), kResultSurfaceLost);
+    EXPECT_EQ(device->BeginScene(), kResultSurfaceLost);
+    EXPECT_EQ(system->IsLost(), kResultOk);
+    EXPECT_EQ(d->TestCooperativeLevel(), kResultNoExclusiveMode);
+    EXPECT_EQ(d->RestoreAllSurfaces(), kResultNoExclusiveMode);
+
+    ASSERT_EQ(d->SetCooperativeLevel(7, kCoopFullScreen | kCoopExclusive), kResultOk);
+    EXPECT_EQ(d->TestCooperativeLevel(), kResultOk);
+    ASSERT_EQ(d->RestoreAllSurfaces(), kResultOk);
+    EXPECT_EQ(front->IsLost(), kResultOk);
+    EXPECT_EQ(back->IsLost(), kResultOk);
+    EXPECT_EQ(device->BeginScene(), kResultOk);
+    d->Faults().FailOnCall(TDisplayOp::EndScene, 1, kResultSceneEndFailed);
+    EXPECT_EQ(device->EndScene(), kResultSceneEndFailed);
+    EXPECT_FALSE(device->IsInScene());
+
+    // A single surface restores on its own.
+    d->LoseSurfaces();
+    EXPECT_EQ(system->Restore(), kResultOk);
+    EXPECT_EQ(front->Restore(), kResultOk);
+    EXPECT_EQ(back->IsLost(), kResultOk);
+}
+
+TEST(DisplayFaults, DesktopModeChangeUnderAWindowIsTheWrongMode)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    std::shared_ptr<TSurface> front = Make(*d, 0, 0, kCapsPrimary);
+    d->ChangeDesktopMode(TDisplayMode{1024, 768, 16, 60});
+    EXPECT_EQ(d->TestCooperativeLevel(), kResultWrongMode);
+    EXPECT_EQ(d->RestoreAllSurfaces(), kResultWrongMode);
+    EXPECT_EQ(front->IsLost(), kResultSurfaceLost);
+    EXPECT_EQ(d->GetDisplayFormat(), kFormatR5G6B5);
+}
+
+TEST(DisplayDevices, EnumeratesCapsAndChecksItsTarget)
+{
+    TDisplayConfig config = FixedConfig();
+    config.devices[0].maxTextureWidth = 512;
+    config.devices[0].textureCaps |= kTexCapsSquareOnly;
+    std::shared_ptr<TDisplay> d = Open(config, kCoopNormal);
+    const std::vector<TDeviceCaps> devices = d->EnumerateDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices[0].devCaps & kDevCapsHwRasterization);
+    EXPECT_EQ(devices[0].maxTextureWidth, 512u);
+    EXPECT_EQ(d->EnumerateZBufferFormats(devices[0].guid).front(), kFormatZ16);
+    EXPECT_TRUE(d->EnumerateZBufferFormats(kSecondGuid).empty());
+
+    std::shared_ptr<TDevice> device;
+    std::shared_ptr<TSurface> system =
+        Make(*d, 8, 8, kCapsOffscreenPlain | kCaps3dDevice | kCapsSystemMemory);
+    EXPECT_EQ(d->CreateDevice(devices[0].guid, system, device), kResultSurfaceNotInVideoMemory);
+    std::shared_ptr<TSurface> flat = Make(*d, 8, 8, kCapsOffscreenPlain);
+    EXPECT_EQ(d->CreateDevice(devices[0].guid, flat, device), kResultInvalidParams);
+    std::shared_ptr<TSurface> target = Make(*d, 8, 8, kCapsOffscreenPlain | kCaps3dDevice);
+    EXPECT_EQ(d->CreateDevice(kSecondGuid, target, device), kResultNotFound);
+    ASSERT_EQ(d->CreateDevice(devices[0].guid, target, device), kResultOk);
+
+    EXPECT_EQ(device->SetRenderState(TRenderState::SrcBlend, 99), kResultInvalidParams);
+    EXPECT_EQ(device->GetRenderState(TRenderState::SrcBlend), uint32_t(kBlendOne));
+    EXPECT_EQ(device->SetTextureStageState(1, TStageState::ColorOp, kTopModulate), kResultInvalidParams);
+    EXPECT_EQ(device->SetTextureStageState(0, TStageState::ColorArg1, 0x40), kResultInvalidParams);
+    EXPECT_EQ(device->SetTexture(0, flat), kResultInvalidParams);
+
+    const std::vector<TTlVertex> quad = Quad(0, 0, 8, 8);
+    const uint16_t badIndices[] = {0, 1, 4};
+    EXPECT_EQ(device->DrawPrimitive(kPrimTriangleFan, TVertexKind::TransformedLitVertex, quad.data(), 4, 0),
+              kResultSceneNotInScene);
+    ASSERT_EQ(device->BeginScene(), kResultOk);
+    EXPECT_EQ(device->BeginScene(), kResultSceneInScene);
+    EXPECT_EQ(device->DrawIndexedPrimitive(kPrimTriangleList, TVertexKind::TransformedLitVertex, quad.data(),
+                                           4, badIndices, 3, 0),
+              kResultInvalidParams);
+    EXPECT_EQ(device->DrawPrimitive(kPrimPointList, TVertexKind::TransformedLitVertex, quad.data(), 4, 0),
+              kResultInvalidPrimitiveType);
+    d->Faults().FailOnCall(TDisplayOp::DrawPrimitive, 1, kResultOutOfVideoMemory);
+    EXPECT_EQ(device->DrawPrimitive(kPrimTriangleFan, TVertexKind::TransformedLitVertex, quad.data(), 4, 0),
+              kResultOutOfVideoMemory);
+    EXPECT_EQ(device->EndScene(), kResultOk);
+    EXPECT_EQ(ReadSurfacePixels(*target), std::vector<uint32_t>(64, 0xFF000000));
+}
+
+struct TFitCase {
+    const char* name;
+    uint32_t textureCaps, maxSide;
+    std::vector<TPixelFormat> listed;
+    uint32_t width, height;
+    TPixelFormat format;
+    uint32_t mipLevels;
+    uint32_t expectWidth, expectHeight;
+    TPixelFormat expectFormat;
+    uint32_t expectLevels;
+};
+
+TEST(DisplayTextures, RequestsAreFittedToTheDevice)
+{
+    const std::vector<TPixelFormat> all = MakeDefaultDisplayConfig().textureFormats;
+    const TFitCase cases[] = {
+        {"powers of two", kTexCapsPow2, 2048, all, 300, 100, kFormatA8R8G8B8, 1, 512, 128, kFormatA8R8G8B8,
+         1},
+        {"square only", kTexCapsPow2 | kTexCapsSquareOnly, 2048, all, 300, 100, kFormatR5G6B5, 1, 512, 512,
+         kFormatR5G6B5, 1},
+        {"any size", 0, 2048, all, 300, 100, kFormatX8R8G8B8, 1, 300, 100, kFormatX8R8G8B8, 1},
+        {"capped", kTexCapsPow2, 256, all, 1000, 20, kFormatA8R8G8B8, 1, 256, 32, kFormatA8R8G8B8, 1},
+        {"16-bit alpha missing",
+         kTexCapsPow2,
+         2048,
+         {kFormatA8R8G8B8, kFormatR5G6B5},
+         64,
+         64,
+         kFormatA4R4G4B4,
+         1,
+         64,
+         64,
+         kFormatA8R8G8B8,
+         1},
+        {"32-bit missing",
+         kTexCapsPow2,
+         2048,
+         {kFormatR5G6B5, kFormatA4R4G4B4},
+         64,
+         64,
+         kFormatX8R8G8B8,
+         1,
+         64,
+         64,
+         kFormatR5G6B5,
+         1},
+        {"full chain", kTexCapsPow2, 2048, all, 64, 16, kFormatA8R8G8B8, 0, 64, 16, kFormatA8R8G8B8, 7},
+    };
+    for (const TFitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDisplayConfig config = FixedConfig();
+        config.textureFormats = c.listed;
+        std::shared_ptr<TDisplay> d = Open(config, kCoopNormal);
+        TDeviceCaps caps = config.devices[0];
+        caps.textureCaps = c.textureCaps;
+        caps.maxTextureWidth = caps.maxTextureHeight = c.maxSide;
+        TTextureRequest request;
+        request.width = c.width;
+        request.height = c.height;
+        request.format = c.format;
+        request.mipLevels = c.mipLevels;
+        std::shared_ptr<TSurface> texture;
+        ASSERT_EQ(CreateFittedTexture(*d, caps, request, texture), kResultOk);
+        EXPECT_EQ(request.width, c.expectWidth);
+        EXPECT_EQ(request.height, c.expectHeight);
+        EXPECT_EQ(request.format, c.expectFormat);
+        EXPECT_EQ(request.mipLevels, c.expectLevels);
+        EXPECT_EQ(texture->GetWidth(), c.expectWidth);
+    }
+}
+
+TEST(DisplayTextures, LoadingFillsOneLevelOrRebuildsTheChain)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    TTextureRequest request;
+    request.width = 4;
+    request.height = 2;
+    request.mipLevels = 0;
+    std::shared_ptr<TSurface> texture;
+    ASSERT_EQ(CreateFittedTexture(*d, d->EnumerateDevices()[0], request, texture), kResultOk);
+    const std::vector<uint32_t> image = {0xFF000000, 0xFF404040, 0xFF808080, 0xFFC0C0C0,
+                                         0x00000000, 0x00404040, 0x00808080, 0x00C0C0C0};
+    const TPixelRect all{0, 0, 4, 2};
+    ASSERT_EQ(LoadTexturePixels(*texture, -1, image.data(), 4, 4, 2, all, kLoadFilterLinear), kResultOk);
+    EXPECT_EQ(ReadSurfacePixels(*texture), image);
+    std::shared_ptr<TSurface> level1 = texture->GetAttachedSurface(kCapsMipMap);
+    ASSERT_NE(level1, nullptr);
+    EXPECT_EQ(ReadSurfacePixels(*level1), (std::vector<uint32_t>{0x80202020, 0x80A0A0A0}));
+    std::shared_ptr<TSurface> level2 = level1->GetAttachedSurface(kCapsMipMap);
+    ASSERT_NE(level2, nullptr);
+    EXPECT_EQ(ReadSurfacePixels(*level2), (std::vector<uint32_t>{0x80606060}));
+
+    // Only level 1, point-scaled from a 2 x 2 corner of the image.
+    const TPixelRect corner{2, 0, 4, 2};
+    ASSERT_EQ(LoadTexturePixels(*texture, 1, image.data(), 4, 4, 2, corner, kLoadFilterPoint), kResultOk);
+    EXPECT_EQ(ReadSurfacePixels(*level1), (std::vector<uint32_t>{0x00808080, 0x00C0C0C0}));
+
+    const TPixelRect outside{0, 0, 5, 2};
+    EXPECT_EQ(LoadTexturePixels(*texture, 0, image.data(), 4, 4, 2, outside, kLoadFilterPoint),
+              kResultInvalidParams);
+    EXPECT_EQ(LoadTexturePixels(*texture, 3, image.data(), 4, 4, 2, all, kLoadFilterPoint),
+              kResultInvalidParams);
+}
+
+} // namespace
