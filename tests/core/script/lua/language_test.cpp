@@ -258,6 +258,12 @@ TEST_P(LuaLanguage, CollectorFinalizersAndWeakTables)
          "return weak[L\"key\"], weak.k",
          "nil,5"},
         {"local t = {} for i = 1, 2000 do t[i] = {i} end t = nil collect() return 'ok'", "ok"},
+        // A suspended coroutine that dies keeps the variables its closures share.
+        {"local function mk() local get local co = cocreate(function() local x = {v = 5} "
+         "get = function() return x.v end coyield() end) coresume(co) return get end "
+         "local get = mk() collect() collect() local t = {} for i = 1, 100 do t[i] = {} end collect() return "
+         "get()",
+         "5"},
     };
     RunAll(cases, std::size(cases));
 }

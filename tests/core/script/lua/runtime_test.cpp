@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,22 @@ TEST(LuaRuntime, ThreadHooksSeeEveryThread)
     lua::luaE_freethreadhook = nullptr;
 }
 
+TEST(LuaRuntime, ACollectedCoroutineLeavesItsSharedVariablesIntact)
+{
+    static int freed = 0;
+    freed = 0;
+    lua::luaE_freethreadhook = [](lua_State*, lua_State*) { freed++; };
+    TScriptState s;
+    EXPECT_EQ(s.Run("local function mk() local get local co = cocreate(function() local x = {v = 5} "
+                    "get = function() return x.v end coyield() end) coresume(co) return get end "
+                    "getter = mk()"),
+              "");
+    EXPECT_EQ(s.Run("collect() return getter()"), "5");
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(s.Run("local t = {} for i = 1, 100 do t[i] = {i} end collect() return getter()"), "5");
+    lua::luaE_freethreadhook = nullptr;
+}
+
 TEST(LuaRuntime, CollectionThresholdIsTwiceTheMemoryInUse)
 {
     TScriptState s;
@@ -207,6 +224,39 @@ TEST(LuaRuntime, CollectionThresholdIsTwiceTheMemoryInUse)
     int count = lua_getgccount(s.L());
     EXPECT_GT(count, 0);
     EXPECT_NEAR(lua_getgcthreshold(s.L()), 2 * count, 1);
+}
+
+TEST(LuaRuntime, FinalizersRunOnceIncludingAtClose)
+{
+    static int finalized = 0;
+    finalized = 0;
+    {
+        TScriptState s;
+        lua_register(s.L(), "count", [](lua_State*) {
+            finalized++;
+            return 0;
+        });
+        // One userdata is finalized by a collection and kept alive by its
+        // finalizer; the other lives until the state closes.
+        EXPECT_EQ(s.Run("local mt = {__gc = function(u) count() keep = u end} "
+                        "newud(mt) collect() collect() live = newud(mt) return keep ~= nil"),
+                  "true");
+        EXPECT_EQ(finalized, 1);
+    }
+    EXPECT_EQ(finalized, 2);
+}
+
+TEST(LuaRuntime, MarkHookSeesTheMainThreadAndEveryTraversedThread)
+{
+    static std::vector<lua_State*> seen;
+    seen.clear();
+    TScriptState s;
+    lua_State* co = lua_newthread(s.L());
+    lua::G(s.L())->gcmarkhook = [](lua::GCState* st) { seen.push_back(st->thread); };
+    lua_setgcthreshold(s.L(), 0);
+    lua::G(s.L())->gcmarkhook = nullptr;
+    EXPECT_NE(std::find(seen.begin(), seen.end(), s.L()), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), co), seen.end());
 }
 
 // ---- coroutines from C
