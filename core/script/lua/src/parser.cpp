@@ -460,9 +460,10 @@ int TParser::SizeHint()
         luaX_syntaxerror("size expected following & (line " + std::to_string(mLex.LineNumber()) + ")");
     double n = mLex.Current().info.number;
     Next();
-    // A hint beyond int range asks for more than any table can hold; the
-    // largest int keeps the request meaningful (it fails as a memory error).
-    return n >= INT_MAX ? INT_MAX : static_cast<int>(n);
+    // A hint only presizes the table. Larger hints than a constructor may
+    // hold items are capped there: the encoded array size must stay within
+    // an int when the VM decodes it, and the table still grows on demand.
+    return n >= MaxArgBx ? MaxArgBx : static_cast<int>(n);
 }
 
 void TParser::constructor(TExpDesc& t)

@@ -126,6 +126,7 @@ TEST_P(LuaFrontEndRun, ConstructorsAndWideLiterals)
         {"local t = {&8 &16} t[1] = 'a' t.k = 'b' return t[1], t.k", "a,b"},
         {"local t = {&2 &2; 1, 2, 3, x = 4; 5} return t[1], t[3], t[4], t.x", "1,3,5,4"},
         {"local t = {&0} return t[1]", "nil"},
+        {"local t = {&1e12 &4294967296; 7} return t[1]", "7"},
         {"return L\"ab\" == L\"ab\", L\"ab\" == \"ab\", L\"\" == \"\"", "true,false,false"},
         {"local function f(s) return s end return f L\"x\" == L\"x\"", "true"},
         {"return L\"a\\x4E2Db\", L\"\"", "w\"a\\u{4e2d}b\",w\"\""},
