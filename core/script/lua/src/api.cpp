@@ -17,6 +17,8 @@ using namespace lua;
 
 namespace {
 
+constexpr int RegistryEntryIndex = -40000;
+
 Value* negindex(lua_State* L, int idx)
 {
     if (idx > LUA_REGISTRYINDEX)
@@ -27,6 +29,9 @@ Value* negindex(lua_State* L, int idx)
     case LUA_GLOBALSINDEX:
         return gt(L);
     default: {
+        // Below the upvalue indices: registry entries by integer key, read-only.
+        if (idx < RegistryEntryIndex)
+            return const_cast<Value*>(luaH_getnum(hvalue(registry(L)), RegistryEntryIndex - idx));
         Closure* func = clvalue(L->base - 1);
         idx = LUA_GLOBALSINDEX - idx;
         if (func->isC && idx <= func->nupvalues)
@@ -53,8 +58,12 @@ Value* luaA_index(lua_State* L, int idx)
     return negindex(L, idx);
 }
 
+// Pushes grow the stack on their own once the frame's room is used up, so
+// engine code may push without lua_checkstack.
 void api_incr_top(lua_State* L)
 {
+    if (L->top >= L->ci->top && L->top >= L->stack_last - 1)
+        luaD_growstack(L, 1);
     L->top++;
 }
 
@@ -174,7 +183,7 @@ int lua_isnumber(lua_State* L, int idx)
 int lua_isstring(lua_State* L, int idx)
 {
     int t = lua_type(L, idx);
-    return t == LUA_TSTRING || t == LUA_TNUMBER;
+    return t == LUA_TSTRING || t == LUA_TNUMBER || t == LUA_TWSTRING;
 }
 
 int lua_isuserdata(lua_State* L, int idx)
@@ -268,8 +277,15 @@ void* lua_touserdata(lua_State* L, int idx)
     StkId o = luaA_indexAcceptable(L, idx);
     if (o == nullptr)
         return nullptr;
-    if (ttisuserdata(o))
-        return udata_block(uvalue(o));
+    if (ttisuserdata(o)) {
+        Udata* u = uvalue(o);
+        if (udata_isboxed(u)) {
+            void* p;
+            std::memcpy(&p, udata_block(u), sizeof(p));
+            return p;
+        }
+        return udata_block(u);
+    }
     if (ttislightuserdata(o))
         return pvalue(o);
     return nullptr;

@@ -289,7 +289,7 @@ void freeobj(lua_State* L, GCObject* o)
         break;
     }
     case LUA_TUSERDATA:
-        luaM_free(L, o, sizeof(Udata) + static_cast<Udata*>(o)->len);
+        luaM_free(L, o, udata_allocsize(static_cast<Udata*>(o)));
         break;
     default:
         break;
@@ -435,7 +435,7 @@ size_t luaC_separateudata(lua_State* L)
         if (ismarked(curr) || (curr->marked & FinalizedBit) || fasttm(L, u->metatable, TM_GC) == nullptr) {
             p = &curr->next;
         } else {
-            deadmem += sizeof(Udata) + u->len;
+            deadmem += udata_allocsize(u);
             *p = curr->next;
             curr->next = nullptr;
             *lastcollected = curr;

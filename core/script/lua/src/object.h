@@ -248,6 +248,16 @@ inline void* udata_block(Udata* u)
 {
     return u + 1;
 }
+// An odd size word marks a boxed pointer: the block holds one pointer.
+inline bool udata_isboxed(const Udata* u)
+{
+    return (u->len & 1) != 0;
+}
+// Bytes of the whole object, header included, as allocated.
+inline size_t udata_allocsize(const Udata* u)
+{
+    return sizeof(Udata) + (udata_isboxed(u) ? sizeof(void*) : u->len);
+}
 
 struct LocVar {
     TString* varname;

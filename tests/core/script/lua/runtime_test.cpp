@@ -119,6 +119,41 @@ TEST(LuaRuntime, UserdataSizesAreEven)
     }
 }
 
+TEST(LuaRuntime, BoxedPointersAnswerTheStoredPointer)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    int target = 0;
+    void* block = lua_newuserdata(L, sizeof(void*));
+    void* p = &target;
+    std::memcpy(block, &p, sizeof(p));
+    EXPECT_EQ(lua_touserdata(L, -1), block);
+    lua::uvalue(L->top - 1)->len = 1; // the mark of a boxed pointer
+    EXPECT_EQ(lua_touserdata(L, -1), &target);
+    lua_pop(L, 1);
+    lua_setgcthreshold(L, 0); // frees it with its real size
+}
+
+TEST(LuaRuntime, PushesGrowTheStackAndRegistryEntriesReadByIndex)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    for (int i = 0; i < 5000; i++)
+        lua_pushnumber(L, i);
+    EXPECT_EQ(lua_gettop(L), 5000);
+    EXPECT_EQ(lua_tonumber(L, 4321 + 1), 4321);
+    lua_settop(L, 0);
+    lua_pushstring(L, "entry");
+    lua_rawseti(L, LUA_REGISTRYINDEX, 3);
+    EXPECT_STREQ(lua_tostring(L, -40003), "entry");
+    EXPECT_EQ(lua_type(L, -40004), LUA_TNIL);
+    const unsigned short w[] = {'1'};
+    lua_pushlwstring(L, w, 1);
+    EXPECT_TRUE(lua_isstring(L, -1));
+    EXPECT_EQ(lua_tostring(L, -1), nullptr);
+    EXPECT_EQ(lua_strlen(L, -1), 1u);
+}
+
 TEST(LuaRuntime, EveryValueTypeHasItsOwnMetatable)
 {
     TScriptState s;
