@@ -135,6 +135,35 @@ TEST_P(LuaFrontEndRun, ConstructorsAndWideLiterals)
     RunTable(std::begin(cases), std::end(cases));
 }
 
+TEST_P(LuaFrontEndRun, ValuesThroughJumpsAndRegisters)
+{
+    // Paths of the code generator: tests that yield values, jumps into
+    // stores, register conflicts in assignments, flushed constructors.
+    const TSnippet cases[] = {
+        {"local a, b = nil, 2 return a and b or 3, (a or b) and 4, not (a and b), a == nil and 'y' or 'n'",
+         "3,4,true,y"},
+        {"local x = 5 return x > 3 and x < 10, x > 3 == true, 1 < 2, 2 < 1, 1 ~= 1",
+         "true,true,true,false,false"},
+        {"local x = 3 return 5 > x, 'a' == 'a', 2 >= x, nil ~= false", "true,true,false,true"},
+        {"local i = 0 while i < 10 and not (i == 5 or i == 7) do i = i + 1 end return i", "5"},
+        {"local a, r if not a then r = 1 else r = 2 end if not not a then r = r + 10 end return r", "1"},
+        {"local function t() return true end local function f() return false end "
+         "return t() and f() or 'x', f() or t(), f() and t()",
+         "x,true,false"},
+        {"local function f() return 'a', 'b' end local t = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+         "15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, "
+         "39, 40, f()} return t[32], t[40], t[41], t[42]",
+         "32,40,a,b"},
+        {"local a = {} a[1], a[2] = 1 return a[1], a[2]", "1,nil"},
+        {"local function f() return 1, 2, 3 end local a, b, c, d = 0, f() return a, b, c, d", "0,1,2,3"},
+        {"local function id(x) return x end return id{9}[1], id\"s\", id[[l]]", "9,s,l"},
+        {"local t = {1} local u = t t[1], t = 6, 5 return t, u[1]", "5,6"},
+        {"local a = 1 local b = a == 1 local c = a ~= 1 or nil return b, c", "true,nil"},
+        {"local x = 1 do local x = x + 1 x = x * 10 end return x", "1"},
+    };
+    RunTable(std::begin(cases), std::end(cases));
+}
+
 TEST_P(LuaFrontEndRun, LexicalExtensions)
 {
     const TSnippet cases[] = {
