@@ -72,6 +72,44 @@ TEST_P(LuaLanguage, AssignmentsCallsAndResults)
     RunAll(cases, std::size(cases));
 }
 
+TEST_P(LuaLanguage, TailCallsConstructorsAndConversions)
+{
+    static const Snippet cases[] = {
+        {"local function c(n) return n end local function f(n) if n > 0 then return f(n - 1) end return c(7) "
+         "end "
+         "return f(3)",
+         "7"},
+        {"local function f(...) return arg end local t = f(1, nil, 3) return t.n, t[3]", "3,3"},
+        {"local function g(...) return arg.n end local function f(...) return g(unpackless, arg[1]) end "
+         "return f('a', 'b')",
+         "2"},
+        {"local c = setmetatable({}, {__call = function(self, x) return x * 2 end}) local function f(x) "
+         "return c(x) end "
+         "return f(21)",
+         "42"},
+        {"local function three() return 1, 2, 3 end local t = {three(), three()} return t[1], t[2], t[3], "
+         "t[4], t[5]",
+         "1,1,2,3,nil"},
+        {"local t = "
+         "{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35} "
+         "return t[1], t[32], t[33], t[35], t[36]",
+         "1,32,33,35,nil"},
+        {"local function iter(s, i) if i < s then return i + 1, i * 2 end end local r = '' "
+         "for i, d in iter, 3, 0 do r = r .. i .. ':' .. d .. ' ' end return r",
+         "1:0 2:2 3:4 "},
+        {"return 1e15, 0.1, 1/3, -0, 2^53", "1e+15,0.1,0.33333333333333,0,55"},
+        {"return 'a\\0b' < 'a\\0c', 'a\\0' > 'a', 'b' > 'a\\0z'", "true,true,true"},
+        {"local t = {a = 1, b = 2, c = 3} for k in pairs(t) do t[k] = nil end return next(t)", "nil"},
+        {"local t = {} t[1.0] = 'one' t[2^53] = 'big' return t[1], t[2^53]", "one,big"},
+        {"local a, b = 1 and nil, false or nil return a, b", "nil,nil"},
+        {"local i, s = 0, 0 while i < 10 and s < 20 or i == 0 do i = i + 1 s = s + i end return i, s",
+         "6,21"},
+        {"local x = '0x10' + 0", "error: test:1: attempt to perform arithmetic on a string value"},
+        {"return ' 5 ' * 2, '1e2' + 0", "10,100"},
+    };
+    RunAll(cases, std::size(cases));
+}
+
 TEST_P(LuaLanguage, ClosuresAndUpvalues)
 {
     static const Snippet cases[] = {
