@@ -1,6 +1,14 @@
-// The program's entry point. Until the engine's run function stands, the
-// program only starts and exits cleanly.
-int main(int /*argc*/, char** /*argv*/)
+// The program entry: the game stores its engine settings, then hands the
+// command line and its main callback to the engine.
+
+#include "core/os/system/commandline.h"
+#include "core/platform/runengine.h"
+#include "game/shell/gamemain.h"
+
+int main(int argc, char** argv)
 {
+    ConfigureEngineSettings();
+    const std::string commandLine = os::JoinCommandLine(argc, argv);
+    RunEngine(nullptr, nullptr, commandLine.c_str(), 1, &GameMain, false);
     return 0;
 }

@@ -1,0 +1,376 @@
+// The event pump: the main thread's message queue becomes engine events,
+// one per call. Pending state changes recorded by the window procedure come
+// first, in a fixed order; then one queued message is mapped; with nothing
+// queued the idle work runs and an idle event comes back after a 1 ms wait
+// that input does not cut short.
+
+#include "core/platform/platformimpl.h"
+
+#include "core/os/system/clock.h"
+#include "core/os/system/singleinstance.h"
+#include "core/os/window/mainwindow.h"
+#include "core/os/window/messagequeue.h"
+#include "core/platform/displayhandler.h"
+#include "core/platform/engineoptions.h"
+#include "core/platform/gamestate.h"
+#include "core/platform/platform.h"
+#include "core/platform/task.h"
+#include "core/services/portal.h"
+#include "core/sound/soundmanager.h"
+#include "core/windows/windowmanager.h"
+
+namespace {
+
+// Presses within this long after the click that activated the window are
+// the user's way of bringing the window forward, not game input.
+constexpr uint32_t kClickSuppressMs = 400;
+constexpr uint32_t kFirstEventDelayMs = 500;
+
+bool IsHighSurrogate(uint32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(uint32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+uint32_t TPlatformImpl::GetTime() const
+{
+    return os::TimeGetTime() - mStartTime - GetPortalPausedTime();
+}
+
+bool TPlatformImpl::TakeMessage(os::TMessage& message)
+{
+    return mQueue->PeekMessage(message);
+}
+
+void TPlatformImpl::Dispatch(const os::TMessage& message)
+{
+    mQueue->DispatchMessage(message);
+}
+
+void TPlatformImpl::PointerPosition(const os::TMessage& message, int& x, int& y) const
+{
+    if (mDisplay) {
+        mDisplay->GetMousePosition(x, y);
+        return;
+    }
+    // Without a display handler the client position is the screen position.
+    x = os::LowWordSigned(message.lParam);
+    y = os::HighWordSigned(message.lParam);
+}
+
+int32_t TPlatformImpl::KeyModifiers(const os::TMessage& message) const
+{
+    int32_t flags = 0;
+    if (mQueue->KeyState(os::kVkShift) < 0)
+        flags |= kModShift;
+    if (mQueue->KeyState(os::kVkControl) < 0)
+        flags |= kModControl;
+    if (message.lParam & os::kKeyExtendedBit)
+        flags |= kModExtended;
+    return flags;
+}
+
+bool TPlatformImpl::SuppressClick(bool release)
+{
+    if (release)
+        mClickActivated = false;
+    if (!mClickActivated || (mWindowManager && mWindowManager->IsSuspended()))
+        return false;
+    return GetTime() - mClickActivationTime < kClickSuppressMs;
+}
+
+void TPlatformImpl::StartCapture()
+{
+    mQueue->SetCapture();
+}
+
+bool TPlatformImpl::ToggleFullScreen()
+{
+    if (HasPqOption()) {
+        TPlatform* platform = TPlatform::GetInstance();
+        if (!platform)
+            return false;
+        platform->SetFullScreen(!platform->IsFullScreen());
+        // The host holds the full-screen state here, not the display.
+        return platform->IsFullScreen();
+    }
+    if (!mDisplay)
+        return false;
+    mDisplay->SetFullScreen(!mDisplay->IsFullScreen());
+    return mDisplay->IsFullScreen();
+}
+
+void TPlatformImpl::MapKeyDown(const os::TMessage& message, TEvent& event)
+{
+    const int32_t flags = KeyModifiers(message);
+    const int vk = static_cast<int>(message.wParam);
+    // Insert alone is the system's overwrite toggle; only Shift+Insert
+    // (paste) reaches the game.
+    if (vk == os::kVkInsert && (flags & ~kModExtended) != kModShift) {
+        MakeEvent(event, kEventNone);
+        return;
+    }
+    MakeEvent(event, kEventKeyDown, 0, 0, VirtualKeyToChar(vk), flags);
+}
+
+void TPlatformImpl::MapSysKeyDown(const os::TMessage& message, TEvent& event)
+{
+    if (!(message.lParam & os::kKeyAltContextBit)) {
+        MapKeyDown(message, event);
+        return;
+    }
+    const int vk = static_cast<int>(message.wParam);
+    if (vk == os::kVkReturn) {
+        if (mHosted && !HasPqOption()) {
+            MakeEvent(event, kEventNone);
+            return;
+        }
+        MakeEvent(event, kEventToggleFullscreen, 0, 0, ToggleFullScreen() ? 1 : 0);
+        return;
+    }
+    if (vk == os::kVkF1) {
+        // The debug overlay belongs to the draw state, which flips it.
+        MakeEvent(event, kEventNone);
+        return;
+    }
+    MakeEvent(event, kEventKeyDown, 0, 0, vk, kModAlt | KeyModifiers(message));
+}
+
+void TPlatformImpl::MapChar(const os::TMessage& message, TEvent& event)
+{
+    const uint32_t unit = static_cast<uint32_t>(message.wParam);
+    if (!mUnicode) {
+        MakeEvent(event, kEventChar, 0, 0, static_cast<int32_t>(unit));
+        return;
+    }
+    if (IsHighSurrogate(unit)) {
+        mHighSurrogate = unit;
+        MakeEvent(event, kEventNone);
+        return;
+    }
+    if (IsLowSurrogate(unit)) {
+        if (!mHighSurrogate) {
+            MakeEvent(event, kEventNone);
+            return;
+        }
+        const uint32_t codePoint = 0x10000 + (mHighSurrogate - 0xD800) * 1024 + (unit - 0xDC00);
+        mHighSurrogate = 0;
+        MakeEvent(event, kEventUnicodeChar, 0, 0, static_cast<int32_t>(codePoint));
+        return;
+    }
+    MakeEvent(event, kEventUnicodeChar, 0, 0, static_cast<int32_t>(unit));
+}
+
+void TPlatformImpl::MapMessage(const os::TMessage& message, TEvent& event)
+{
+    int x = 0;
+    int y = 0;
+    const uintptr_t keyState = message.wParam & 0xFFFF;
+    switch (message.message) {
+    case os::kWmPaint:
+        MakeEvent(event, kEventPaint);
+        mHoverTracked = false;
+        return;
+    case os::kWmQuit:
+        MakeEvent(event, kEventQuit);
+        return;
+    case os::kWmKeyDown:
+        MapKeyDown(message, event);
+        return;
+    case os::kWmSysKeyDown:
+        MapSysKeyDown(message, event);
+        return;
+    case os::kWmKeyUp:
+        MakeEvent(event, kEventKeyUp, 0, 0, VirtualKeyToChar(static_cast<int>(message.wParam)));
+        return;
+    case os::kWmChar:
+        MapChar(message, event);
+        return;
+    case os::kWmMouseMove:
+        PointerPosition(message, x, y);
+        MakeEvent(event, kEventMouseMove, x, y);
+        if (!mHoverTracked)
+            mHoverTracked = mQueue->TrackHover();
+        if (!mLeaveTracked)
+            mLeaveTracked = mQueue->TrackLeave();
+        return;
+    case os::kWmLButtonDown:
+        if (SuppressClick(false))
+            break;
+        StartCapture();
+        PointerPosition(message, x, y);
+        MakeEvent(event, kEventMouseDown, x, y, 0, MouseKeyFlags(keyState));
+        return;
+    case os::kWmLButtonUp:
+        if (SuppressClick(true))
+            break;
+        mQueue->ReleaseCapture();
+        PointerPosition(message, x, y);
+        MakeEvent(event, kEventMouseUp, x, y);
+        return;
+    case os::kWmRButtonDown:
+    case os::kWmMButtonDown:
+        if (SuppressClick(false))
+            break;
+        StartCapture();
+        PointerPosition(message, x, y);
+        MakeEvent(event, kEventMouseButton, x, y,
+                  message.message == os::kWmRButtonDown ? kButtonRightDown : kButtonMiddleDown,
+                  MouseKeyFlags(keyState));
+        return;
+    case os::kWmRButtonUp:
+    case os::kWmMButtonUp:
+        if (SuppressClick(true))
+            break;
+        mQueue->ReleaseCapture();
+        PointerPosition(message, x, y);
+        MakeEvent(event, kEventMouseButton, x, y,
+                  message.message == os::kWmRButtonUp ? kButtonRightUp : kButtonMiddleUp);
+        return;
+    case os::kWmXButtonDown:
+        if (SuppressClick(false))
+            break;
+        StartCapture();
+        PointerPosition(message, x, y);
+        if (keyState & os::kMkXButton1)
+            MakeEvent(event, kEventMouseButton, x, y, kButtonExtra1Down);
+        else if (keyState & os::kMkXButton2)
+            MakeEvent(event, kEventMouseButton, x, y, kButtonExtra2Down);
+        else
+            break;
+        return;
+    case os::kWmMouseWheel:
+        if (SuppressClick(false))
+            break;
+        PointerPosition(message, x, y);
+        MakeEvent(event, kEventMouseButton, x, y,
+                  os::HighWordSigned(static_cast<intptr_t>(message.wParam)) > 0 ? kButtonWheelForward
+                                                                                : kButtonWheelBack,
+                  MouseKeyFlags(keyState));
+        return;
+    case os::kWmCaptureChanged:
+        if (static_cast<uint32_t>(message.lParam) == os::kMainWindowHandle)
+            break;
+        MakeEvent(event, kEventMouseLeave);
+        return;
+    case os::kWmMouseHover:
+        mHoverTracked = mQueue->TrackHover();
+        PointerPosition(message, x, y);
+        MakeEvent(event, kEventMouseHover, x, y);
+        return;
+    default:
+        break;
+    }
+    MakeEvent(event, kEventNone);
+}
+
+void TPlatformImpl::RunIdlePass(TEvent& event)
+{
+    // A second copy of the program asked this one to come forward.
+    if (mInstanceLock && mWindow && mInstanceLock->TakeRaiseRequest())
+        mWindow->Raise();
+    if (mSoundManager)
+        mSoundManager->Service();
+    RunTasks(mFrameTasks, kTaskPassDue);
+    MakeEvent(event, kEventRedraw);
+    mQueue->MsgWait(1, false);
+}
+
+void TPlatformImpl::GetNextEvent(TEvent& event)
+{
+    TGameState* state = TGameState::GetInstance();
+
+    if ((IsZylomMode() || HasPqOption()) && mHosted && !mAxTest) {
+        // The host window is gone for good: there is no host channel in this
+        // build, so a hosted run has no parent to watch.
+        MakeEvent(event, kEventQuit);
+        return;
+    }
+
+    if (!mFirstEventDone) {
+        if (state)
+            state->SetStateInt("loadbroadcast", 0);
+        os::SleepMs(kFirstEventDelayMs);
+        if (state)
+            state->SetStateInt("sessionready", 0);
+        mFirstEventDone = true;
+    }
+
+    os::TMessage message;
+    while (state && state->QueryPause()) {
+        os::SleepMs(1);
+        if (!TakeMessage(message))
+            continue;
+        if (message.message == os::kWmQuit) {
+            MakeEvent(event, kEventQuit);
+            return;
+        }
+        Dispatch(message);
+    }
+
+    if (mActiveChanged) {
+        mActiveChanged = false;
+        if (!mActive && mDisplay)
+            mDisplay->ResetWorkingCount();
+        MakeEvent(event, kEventActivate, 0, 0, mActive ? 1 : 0);
+        return;
+    }
+
+    const bool deviceLost = mDisplay && !mDisplay->CheckDevice();
+    if (deviceLost && mQueue->PeekMessage(message, os::kWmQuit, os::kWmQuit)) {
+        MakeEvent(event, kEventQuit);
+        return;
+    }
+    if (deviceLost && !mMinimized && mActive) {
+        mDisplay->Restore();
+        MakeEvent(event, kEventNone);
+        return;
+    }
+
+    if (mDisplayChanged) {
+        mDisplayChanged = false;
+        MakeEvent(event, kEventDisplayChanged);
+        return;
+    }
+    if (mPaintPending) {
+        mPaintPending = false;
+        MakeEvent(event, kEventPaint);
+        if (mDisplay && !mDisplay->CheckDevice() && !mMinimized)
+            mDisplay->Restore();
+        return;
+    }
+    if (mAppActiveChanged) {
+        mAppActiveChanged = false;
+        MakeEvent(event, kEventActivate, 0, 0, mAppActive ? 1 : 0);
+        return;
+    }
+    if (mCloseRequested) {
+        mCloseRequested = false;
+        MakeEvent(event, kEventClose);
+        return;
+    }
+    if (mPointerLeft) {
+        mPointerLeft = false;
+        int x = 0;
+        int y = 0;
+        if (mDisplay)
+            mDisplay->GetMousePosition(x, y);
+        MakeEvent(event, kEventMouseLeave, x, y);
+        return;
+    }
+
+    if (!TakeMessage(message)) {
+        RunIdlePass(event);
+        return;
+    }
+    MapMessage(message, event);
+    const bool rightButton = message.message == os::kWmRButtonDown || message.message == os::kWmRButtonUp;
+    if (!(mHosted && rightButton))
+        Dispatch(message);
+}

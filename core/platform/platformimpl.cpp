@@ -1,0 +1,222 @@
+#include "core/platform/platformimpl.h"
+
+#include "core/os/system/clock.h"
+#include "core/os/system/datafolders.h"
+#include "core/os/system/exepath.h"
+#include "core/os/system/singleinstance.h"
+#include "core/os/system/urlopener.h"
+#include "core/os/window/eventsource.h"
+#include "core/os/window/mainwindow.h"
+#include "core/os/window/messagequeue.h"
+#include "core/platform/assetmanager.h"
+#include "core/platform/engineoptions.h"
+#include "core/platform/filemap.h"
+#include "core/platform/log.h"
+#include "core/platform/platform.h"
+#include "core/platform/settings.h"
+#include "core/platform/stringtable.h"
+#include "core/sound/soundmanager.h"
+#include "core/windows/windowmanager.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The executable's own version information.
+constexpr const char* kFileVersion = "0.1.0.0";
+constexpr const char* kDefaultGameName = "Marrowdale Application";
+// The cursor thread's periods: redraw rate while a pointer shows, and the
+// idle rate.
+constexpr auto kCursorIdleWait = std::chrono::milliseconds(250);
+
+TString CurrentFolder()
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? TString() : TString(path.string().c_str());
+}
+
+bool ChangeFolder(const TString& folder)
+{
+    std::error_code error;
+    std::filesystem::current_path(folder.CStr(), error);
+    if (error)
+        LogMessage("ERROR: cannot change to folder %s", folder.CStr());
+    return !error;
+}
+
+void DropTrailingSlash(TString& folder)
+{
+    int length = folder.Length();
+    if (length > 1 && folder.CharAt(static_cast<unsigned>(length - 1)) == '/')
+        folder = folder.Mid(0, length - 1);
+}
+
+} // namespace
+
+TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.showCommand)
+{
+    mUnicode = IsEnabled("utf8mode");
+
+    mWindowManager = std::make_unique<TWindowManager>();
+    mAssetManager = std::make_unique<TAssetManager>();
+    mStringTable = std::make_unique<TStringTable>();
+    NoteEngineStep("managers");
+
+    mEventSource = options.eventSource;
+    if (!mEventSource) {
+        mOwnedEventSource = std::make_unique<os::TSdlEventSource>();
+        mEventSource = mOwnedEventSource.get();
+    }
+    mQueue = std::make_unique<os::TMessageQueue>(*mEventSource);
+    mQueue->SetUnicode(mUnicode);
+
+    mExePath = os::ExecutablePath().c_str();
+    mExeFolder = os::ExecutableFolder().c_str();
+
+    mStartupFolder = CurrentFolder();
+    if (mExeFolder.Length() > 0)
+        ChangeFolder(mExeFolder);
+
+    if (!options.allowMultiple) {
+        std::string home = os::DataHomeFolder();
+        std::error_code error;
+        if (!home.empty())
+            std::filesystem::create_directories(home, error);
+        mInstanceLock = std::make_unique<os::TSingleInstance>();
+        std::string name = os::TSingleInstance::MakeName(mExePath.CStr());
+        if (mInstanceLock->Acquire(os::TSingleInstance::DefaultFolder(home), name) ==
+            os::TSingleInstance::TResult::kOtherRunning) {
+            // The first copy has been asked to come to the front.
+            std::exit(0);
+        }
+        NoteEngineStep("singleinstance");
+    }
+
+    mAssetsFolder = mExeFolder + "assets/";
+    mStartTime = os::TimeGetTime();
+
+    mUserDataFolder = mExeFolder;
+    mCommonDataFolder = mExeFolder;
+    mDesktopFolder = mExeFolder;
+
+    // No product or internal name is recorded in the executable, so the
+    // game's own setting names it.
+    mVersion = kFileVersion;
+    mGameName = GetConfig("gamename", kDefaultGameName);
+    if (mGameName.Length() == 0)
+        mGameName = kDefaultGameName;
+
+    mCursorThread = std::thread([this] { CursorThread(); });
+    NoteEngineStep("cursorthread");
+}
+
+TPlatformImpl::~TPlatformImpl()
+{
+    {
+        std::lock_guard<std::mutex> lock(mCursorMutex);
+        mCursorThreadStop = true;
+    }
+    mCursorWake.notify_all();
+    if (mCursorThread.joinable())
+        mCursorThread.join();
+    NoteEngineStep("~cursorthread");
+
+    mInstanceLock.reset();
+    if (mQueue)
+        mQueue->SetWindowProc(nullptr);
+    mWindow.reset();
+    NoteEngineStep("~window");
+    mQueue.reset();
+    mOwnedEventSource.reset();
+}
+
+void TPlatformImpl::CursorThread()
+{
+    std::unique_lock<std::mutex> lock(mCursorMutex);
+    while (!mCursorThreadStop) {
+        // Nothing draws the software pointer yet; the wait stays the idle
+        // one until the display handler can.
+        mCursorPasses.fetch_add(1);
+        mCursorWake.wait_for(lock, kCursorIdleWait, [this] { return mCursorThreadStop; });
+    }
+}
+
+void TPlatformImpl::SetHosted(bool axTest)
+{
+    mHosted = true;
+    if (axTest)
+        mAxTest = true;
+}
+
+void TPlatformImpl::InitDataFolders()
+{
+    const char* commandLine = GetCommandLineText();
+    if (!mHosted || HasPqOption()) {
+        char buffer[4096];
+        if (::GetUserDataFolder(false, mGameName.CStr(), buffer, sizeof buffer) == 0)
+            mUserDataFolder = buffer;
+        if (::GetUserDataFolder(true, mGameName.CStr(), buffer, sizeof buffer) == 0)
+            mCommonDataFolder = buffer;
+        else
+            mCommonDataFolder = mUserDataFolder;
+        if (::GetDesktopFolder(buffer, sizeof buffer) == 0)
+            mDesktopFolder = buffer;
+        else
+            mDesktopFolder = mUserDataFolder;
+    }
+    DropTrailingSlash(mUserDataFolder);
+    DropTrailingSlash(mCommonDataFolder);
+
+    TString folder;
+    if (GetWorkFolder(commandLine, folder))
+        ChangeFolder(folder);
+}
+
+bool TPlatformImpl::InitSound()
+{
+    if (!mSoundManager)
+        mSoundManager = std::make_unique<TSoundManager>();
+    return mSoundManager->Init();
+}
+
+void TPlatformImpl::DestroySoundManager()
+{
+    mSoundManager.reset();
+}
+
+void TPlatformImpl::DestroyWindowManager()
+{
+    mWindowManager.reset();
+}
+
+void TPlatformImpl::DestroyAssetManager()
+{
+    mAssetManager.reset();
+}
+
+void TPlatformImpl::DestroyStringTable()
+{
+    mStringTable.reset();
+}
+
+void TPlatformImpl::SetBuildTag()
+{
+    SetSetting("buildtag", mInternalName);
+}
+
+bool TPlatformImpl::OpenUrl(const TString& url)
+{
+    // Only web links are opened, each given to the browser as one argument
+    // with no shell in between; anything else is refused by the OS layer.
+    if (mHosted) {
+        TString program = GetOptionWord(GetCommandLineText(), "-host=");
+        if (program.Length() > 259)
+            program = program.Mid(0, 259);
+        return os::OpenUrl(url.CStr(), program.CStr());
+    }
+    return os::OpenUrl(url.CStr());
+}

@@ -1,0 +1,195 @@
+#pragma once
+// All platform state behind the TPlatform facade: the main window and its
+// message queue, the pending flags the window procedure records and the
+// event pump reports, the data folders, the managers the platform owns,
+// the single-instance lock and the cursor thread.
+//
+// The window procedure (windowproc.cpp) turns window messages into state
+// changes; the event pump (eventpump.cpp) turns the queue into engine
+// events, one per call. Main thread only, except the cursor thread, which
+// reads the window manager's suspended flag.
+
+#include "core/platform/event.h"
+#include "core/platform/tasklist.h"
+#include "core/platform/tstring.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace os {
+class TEventSource;
+class TMainWindow;
+class TMessageQueue;
+class TSingleInstance;
+struct TMessage;
+} // namespace os
+
+class TAssetManager;
+class TDisplayHandler;
+class TSoundManager;
+class TStringTable;
+class TWindowManager;
+
+class TPlatformImpl {
+public:
+    // Everything the constructor needs from its caller.
+    struct TOptions {
+        const char* commandLine = "";
+        int showCommand = 0;
+        bool allowMultiple = false;
+        // Raw input; null makes an SDL source owned by the platform.
+        os::TEventSource* eventSource = nullptr;
+    };
+
+    // Runs the construction steps: managers, folders, the single-instance
+    // test (a second copy asks the first to come forward and ends the
+    // process with 0) and the cursor thread.
+    explicit TPlatformImpl(const TOptions& options);
+    ~TPlatformImpl();
+    TPlatformImpl(const TPlatformImpl&) = delete;
+    TPlatformImpl& operator=(const TPlatformImpl&) = delete;
+
+    // The main window: 480 x 360 client area, titled "Corvantis", shown.
+    // False (logged) when the system cannot make it.
+    bool CreateMainWindow();
+
+    // One engine event per call (see eventpump.cpp).
+    void GetNextEvent(TEvent& event);
+
+    // The window procedure; answers as a desktop procedure would.
+    intptr_t WindowProc(const os::TMessage& message);
+    void OnActivate(bool active);
+    void OnActivateApp(bool active);
+
+    // Per-user, all-users and desktop folders; "-wd=" (start-up step 7).
+    void InitDataFolders();
+
+    // Opens an http or https page; with "-host=" when hosted, that program.
+    bool OpenUrl(const TString& url);
+
+    void SetBuildTag();
+    TString GetGameName() const { return mGameName; }
+    TString GetVersion() const { return mVersion; }
+    bool GetDisplayScale(float& scale) const
+    {
+        scale = mScaleX;
+        return mHosted;
+    }
+
+    uint32_t GetStartTime() const { return mStartTime; }
+    // Platform time: milliseconds since construction minus what the portal
+    // host held the game, wrapping as unsigned 32-bit.
+    uint32_t GetTime() const;
+    bool IsHosted() const { return mHosted; }
+    bool IsUnicode() const { return mUnicode; }
+
+    // What the platform owns. The display handler is not owned and may be null.
+    TWindowManager* GetWindowManager() const { return mWindowManager.get(); }
+    TAssetManager* GetAssetManager() const { return mAssetManager.get(); }
+    TSoundManager* GetSoundManager() const { return mSoundManager.get(); }
+    TStringTable* GetStringTable() const { return mStringTable.get(); }
+    TTaskList* GetFrameTaskList() { return &mFrameTasks; }
+    TDisplayHandler* GetDisplayHandler() const { return mDisplay; }
+    void SetDisplayHandler(TDisplayHandler* display) { mDisplay = display; }
+    os::TMainWindow* GetMainWindow() const { return mWindow.get(); }
+    os::TMessageQueue* GetMessageQueue() const { return mQueue.get(); }
+
+    // Creates the sound manager when there is none; the result of its Init.
+    bool InitSound();
+    void DestroySoundManager();
+    void DestroyWindowManager();
+    void DestroyAssetManager();
+    void DestroyStringTable();
+
+    const TString& GetExeFolder() const { return mExeFolder; }
+    const TString& GetAssetsFolder() const { return mAssetsFolder; }
+    const TString& GetUserDataFolder() const { return mUserDataFolder; }
+    const TString& GetCommonDataFolder() const { return mCommonDataFolder; }
+    const TString& GetDesktopFolder() const { return mDesktopFolder; }
+    const TString& GetStartupFolder() const { return mStartupFolder; }
+
+    // Hosted mode from "-wnd=" or "--axtest".
+    void SetHosted(bool axTest);
+
+    // The pending flags, for the engine's own checks and tests.
+    bool IsActive() const { return mActive; }
+    bool IsAppActive() const { return mAppActive; }
+    bool IsMinimized() const { return mMinimized; }
+    // Passes the cursor thread has made.
+    int GetCursorPasses() const { return mCursorPasses.load(); }
+
+private:
+    bool TakeMessage(os::TMessage& message);
+    void Dispatch(const os::TMessage& message);
+    void MapMessage(const os::TMessage& message, TEvent& event);
+    void MapKeyDown(const os::TMessage& message, TEvent& event);
+    void MapSysKeyDown(const os::TMessage& message, TEvent& event);
+    void MapChar(const os::TMessage& message, TEvent& event);
+    bool SuppressClick(bool release);
+    void PointerPosition(const os::TMessage& message, int& x, int& y) const;
+    void StartCapture();
+    int32_t KeyModifiers(const os::TMessage& message) const;
+    void OnPositionChanged(const os::TMessage& message);
+    bool ToggleFullScreen();
+    void RunIdlePass(TEvent& event);
+    void CursorThread();
+
+    int mShowCommand = 0;
+    bool mHosted = false;
+    bool mAxTest = false;
+    float mScaleX = 1.0f;
+    float mScaleY = 1.0f;
+    bool mCursorShown = true;
+    bool mDisplayChanged = false;
+    bool mActive = true;
+    bool mActiveChanged = false;
+    bool mCloseRequested = false;
+    bool mAppActive = true;
+    bool mAppActiveChanged = false;
+    bool mMinimized = false;
+    bool mPaintPending = false;
+    TString mAssetsFolder;
+    TString mExeFolder;
+    TString mExePath;
+    TString mUserDataFolder;
+    TString mCommonDataFolder;
+    TString mDesktopFolder;
+    TString mStartupFolder;
+    uint32_t mStartTime = 0;
+    bool mClickActivated = false;
+    uint32_t mClickActivationTime = 0;
+    bool mHoverTracked = false;
+    bool mPointerLeft = false;
+    bool mLeaveTracked = false;
+    bool mMovedOffScreen = false;
+    bool mFirstEventDone = false;
+    uint32_t mHighSurrogate = 0;
+    std::unique_ptr<TWindowManager> mWindowManager;
+    std::unique_ptr<TAssetManager> mAssetManager;
+    std::unique_ptr<TSoundManager> mSoundManager;
+    std::unique_ptr<TStringTable> mStringTable;
+    TDisplayHandler* mDisplay = nullptr;
+    int mMouseMode = 0;
+    TTaskList mFrameTasks;
+    std::unique_ptr<os::TEventSource> mOwnedEventSource;
+    os::TEventSource* mEventSource = nullptr;
+    std::unique_ptr<os::TMessageQueue> mQueue;
+    std::unique_ptr<os::TMainWindow> mWindow;
+    std::unique_ptr<os::TSingleInstance> mInstanceLock;
+    TString mGameName;
+    TString mVersion;
+    TString mInternalName;
+    bool mUnicode = false;
+
+    // The cursor thread has nothing to draw until the display handler lands;
+    // it already runs on its schedule so its life cycle is the real one.
+    std::thread mCursorThread;
+    std::mutex mCursorMutex;
+    std::condition_variable mCursorWake;
+    bool mCursorThreadStop = false;
+    std::atomic<int> mCursorPasses{0};
+};

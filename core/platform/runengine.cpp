@@ -1,0 +1,144 @@
+#include "core/platform/runengine.h"
+
+#include "core/os/system/clock.h"
+#include "core/os/system/messagebox.h"
+#include "core/os/system/module.h"
+#include "core/os/system/oslog.h"
+#include "core/platform/dllgamestate.h"
+#include "core/platform/engineoptions.h"
+#include "core/platform/filemap.h"
+#include "core/platform/gamestate.h"
+#include "core/platform/log.h"
+#include "core/platform/platform.h"
+#include "core/platform/platformimpl.h"
+#include "core/platform/settings.h"
+#include "core/services/portal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+os::TEventSource* gEngineEventSource = nullptr;
+
+bool EndsWith(const TString& text, const char* suffix)
+{
+    const int length = text.Length();
+    const int suffixLength = static_cast<int>(std::strlen(suffix));
+    return length >= suffixLength && std::strcmp(text.CStr() + (length - suffixLength), suffix) == 0;
+}
+
+// Plug-ins are taken only from the installation's assets folder: a
+// ".qzmod" among the user's or the common data files is never loaded.
+void LoadPlugins(TPlatformImpl& impl)
+{
+    TGameState* state = TGameState::GetInstance();
+    if (!state)
+        return;
+    TString current;
+    while (FindNextMappedFile("", &current, false)) {
+        if (!EndsWith(current, ".qzmod") || current.Find(":") >= 0)
+            continue;
+        auto handler = std::make_unique<TDllGameState>();
+        if (handler->Load(current, impl.GetAssetsFolder()))
+            state->AddHandler(std::move(handler));
+        NoteEngineStep("plugin");
+    }
+}
+
+// Lines of the OS layer go to the engine's log.
+void LogFailure(const std::string& line)
+{
+    LogMessage("%s", line.c_str());
+}
+
+} // namespace
+
+void SetEngineEventSource(os::TEventSource* source)
+{
+    gEngineEventSource = source;
+}
+
+void RunEngine(void* instance, void* previousInstance, const char* commandLineIn, int showCommand,
+               TGameMain gameMain, bool allowMultiple)
+{
+    SetCommandLineText(commandLineIn);
+    const char* commandLine = GetCommandLineText();
+
+    const bool hostOption = HasOption(commandLine, "-wnd=");
+    const bool cheat = HasOption(commandLine, "--cheat");
+    if (hostOption || HasOption(commandLine, "--multiple"))
+        allowMultiple = true;
+
+    std::srand((os::TimeGetTime() * 8627u) % 104729u);
+    TPlatformImpl::TOptions options;
+    options.commandLine = commandLine;
+    options.showCommand = showCommand;
+    options.allowMultiple = allowMultiple;
+    options.eventSource = gEngineEventSource;
+    auto impl = std::make_unique<TPlatformImpl>(options);
+
+    if (hostOption) {
+        impl->SetHosted(false);
+        SetSetting("activex", "1");
+        // There is no host window to embed into on this system: every
+        // handle is one that does not exist, the documented failure.
+        std::exit(-1);
+    }
+    if (HasOption(commandLine, "-msn"))
+        EnableMsnMode();
+    if (HasOption(commandLine, "-zylom"))
+        EnableZylomMode();
+    if (HasOption(commandLine, "-aol"))
+        EnableAolMode();
+    const bool axTest = HasOption(commandLine, "--axtest");
+    if (axTest)
+        impl->SetHosted(true);
+
+    impl->InitDataFolders();
+    NoteEngineStep("datafolders");
+    if (!impl->IsHosted() || HasPqOption()) {
+        OpenLog(impl->GetUserDataFolder().CStr());
+        os::SetFailureSink(&LogFailure);
+        NoteEngineStep("log");
+    }
+
+    TPlatformImpl* implPointer = impl.get();
+    auto platform = std::make_unique<TPlatform>(std::move(impl));
+
+    if (!platform->CreateMainWindow()) {
+        os::ShowMessageBox("Error", "The game window could not be created.", os::TMessageBoxKind::kError);
+    } else {
+        NoteEngineStep("mainwindow");
+        if (axTest)
+            SetSetting("activex", "1");
+        platform->InitSound();
+        NoteEngineStep("sound");
+
+        SetSetting("installkey", implPointer->GetExeFolder());
+        SetSetting("startupdir", implPointer->GetStartupFolder());
+        if (cheat)
+            SetSetting("cheatcode", GetCheatCode(commandLine));
+        ApplyOptionPairs(commandLine);
+        NoteEngineStep("options");
+        if (HasPqOption())
+            EnableMsnMode();
+
+        LoadPlugins(*implPointer);
+        if (TGameState* state = TGameState::GetInstance()) {
+            state->SetState("cmdline", commandLine);
+            state->SetState("commondatadir", implPointer->GetCommonDataFolder());
+            state->SetState("userdatadir", implPointer->GetUserDataFolder());
+        }
+        NoteEngineStep("gamestates");
+
+        if (gameMain) {
+            NoteEngineStep("gamemain");
+            gameMain(platform.get(), commandLine);
+        }
+    }
+
+    platform.reset();
+    os::SetFailureSink(nullptr);
+    NoteEngineStep("done");
+}

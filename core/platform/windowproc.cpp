@@ -1,0 +1,145 @@
+// The main window and its window procedure. The procedure does little
+// itself: it records state changes as pending flags that the event pump
+// reports as engine events, one per call. Closing the window from its frame
+// only asks; the game decides.
+
+#include "core/platform/platformimpl.h"
+
+#include "core/os/window/mainwindow.h"
+#include "core/os/window/messagequeue.h"
+#include "core/platform/displayhandler.h"
+#include "core/platform/gamestate.h"
+#include "core/platform/log.h"
+#include "core/platform/platform.h"
+#include "core/platform/settings.h"
+#include "core/sound/soundmanager.h"
+#include "core/windows/windowmanager.h"
+
+namespace {
+
+constexpr int kWindowWidth = 480;
+constexpr int kWindowHeight = 360;
+constexpr const char* kWindowTitle = "Corvantis";
+// Minimised windows sit at about -32000; anything beyond this is off screen.
+constexpr int kOffScreen = -10000;
+
+} // namespace
+
+bool TPlatformImpl::CreateMainWindow()
+{
+    mUnicode = IsEnabled("utf8mode");
+    mQueue->SetUnicode(mUnicode);
+
+    mWindow = std::make_unique<os::TMainWindow>(*mQueue);
+    mQueue->SetWindowProc([this](const os::TMessage& message) { return WindowProc(message); });
+    if (!mWindow->Create(kWindowTitle, 0, 0, kWindowWidth, kWindowHeight)) {
+        LogMessage("ERROR: TPlatformImpl::CreateMainWindow: the main window could not be created");
+        mQueue->SetWindowProc(nullptr);
+        mWindow.reset();
+        return false;
+    }
+    SetSetting("hwnd", TString::Format("%d", static_cast<int>(mWindow->GetHandle())));
+    // The display handler shows the window when it sets the display; until
+    // it exists the window is shown at its start-up size here.
+    mWindow->Show();
+    return true;
+}
+
+void TPlatformImpl::OnActivate(bool active)
+{
+    if (active == mActive)
+        return;
+    if (mSoundManager)
+        mSoundManager->SetActive(active);
+    mActiveChanged = !mActiveChanged;
+    mActive = active;
+}
+
+void TPlatformImpl::OnActivateApp(bool active)
+{
+    if (active == mAppActive)
+        return;
+    OnActivate(active);
+    mAppActive = active;
+    mAppActiveChanged = true;
+    if (active) {
+        if (mSoundManager)
+            mSoundManager->SetActive(true);
+        mMinimized = false;
+    } else {
+        if (mSoundManager)
+            mSoundManager->SetActive(false);
+        if (mDisplay && mDisplay->IsFullScreen())
+            mMinimized = true;
+    }
+}
+
+void TPlatformImpl::OnPositionChanged(const os::TMessage& message)
+{
+    const os::TWindowPos& pos = message.pos;
+    if (pos.width != 0 && pos.height != 0 && pos.x >= kOffScreen && pos.y >= kOffScreen) {
+        mMinimized = false;
+        if (mMovedOffScreen) {
+            OnActivateApp(true);
+            mMovedOffScreen = false;
+        }
+    } else {
+        mMinimized = true;
+        OnActivateApp(false);
+        mMovedOffScreen = true;
+    }
+}
+
+intptr_t TPlatformImpl::WindowProc(const os::TMessage& message)
+{
+    switch (message.message) {
+    case os::kWmDestroy:
+        mQueue->PostQuitMessage(0);
+        return 0;
+    case os::kWmSize:
+        if (message.wParam == os::kSizeMinimized)
+            OnActivate(false);
+        else
+            OnActivate(true);
+        return 0;
+    case os::kWmPaint:
+        if (mWindowManager) {
+            mWindowManager->Invalidate();
+            mPaintPending = true;
+        }
+        return 0;
+    case os::kWmClose:
+        mCloseRequested = true;
+        return 0;
+    case os::kWmActivateApp:
+        OnActivateApp(message.wParam == 1);
+        return 0;
+    case os::kWmMouseActivate:
+        if (!mHosted) {
+            mClickActivated = true;
+            mClickActivationTime = GetTime();
+        }
+        return 0;
+    case os::kWmWindowPosChanged:
+        OnPositionChanged(message);
+        return 0;
+    case os::kWmTimer:
+        return 0;
+    case os::kWmMouseLeave:
+        mHoverTracked = false;
+        mLeaveTracked = false;
+        mPointerLeft = true;
+        return 0;
+    case os::kWmUser:
+        if (TGameState* state = TGameState::PeekInstance())
+            state->SetStateInt("windowmessage", static_cast<int>(message.wParam));
+        return 1;
+    case os::kWmUser + 2:
+        // Meant for the portal host, which does not exist in this build.
+        return 1;
+    case os::kWmUser + 100:
+        return 1;
+    default:
+        return 0;
+    }
+}

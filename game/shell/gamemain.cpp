@@ -1,0 +1,52 @@
+// The demo's start-up. The display, the player profile, the window types and
+// the main-loop script join as the subsystems they need are built; until
+// then the game opens its window and runs the event loop, and a close
+// request quits (the quit confirmation is a script).
+
+#include "game/shell/gamemain.h"
+
+#include "core/platform/event.h"
+#include "core/platform/platform.h"
+#include "core/platform/settings.h"
+#include "core/windows/windowmanager.h"
+
+void ConfigureEngineSettings()
+{
+    struct TSetting {
+        const char* key;
+        const char* value;
+    };
+    static constexpr TSetting kSettings[] = {
+        {"mac_fix_common_and_user_dirs", "1"},
+        {"gamename", "Hollowmere"},
+        {"publisher", "Fennick Works"},
+        {"fixbuttonmask", "1"},
+        {"utf8mode", "1"},
+        {"automergemask", "1"},
+        {"hittestchildren", "1"},
+        {"animatedparticles", "1"},
+        {"qzgamehandle", "Brass Ledger: Hollowmere"},
+    };
+    for (const TSetting& setting : kSettings)
+        SetSetting(setting.key, setting.value);
+    for (int i = 1; i <= 5; ++i)
+        SetSetting(TString::Format("%s%d", "qzgamemodename", i), TString::Format("marrowdale_gamemode%d", i));
+    for (int i = 1; i <= 2; ++i)
+        SetSetting(TString::Format("%s%d", "qzgamemedalname", i), TString::Format("marrowdale_medal%d", i));
+}
+
+int GameMain(TPlatform* platform, const char* commandLine)
+{
+    platform->SetWindowTitle(GetConfig("gamename", "Hollowmere"));
+    TEvent event;
+    for (;;) {
+        platform->GetEvent(event);
+        if (event.type == kEventQuit)
+            break;
+        if (event.type == kEventClose)
+            platform->Quit(0);
+        if (TWindowManager* windows = GetWindowManager())
+            windows->HandleEvent(event);
+    }
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The game's side of program start: its engine settings, stored before the
+// engine exists, and its main callback, run by the engine once the platform
+// stands.
+
+class TPlatform;
+
+// Stores the game's engine settings (name, publisher, feature flags, score
+// identifiers) with SetSetting.
+void ConfigureEngineSettings();
+
+// The game's main loop; returns when the quit event comes.
+int GameMain(TPlatform* platform, const char* commandLine);
