@@ -121,13 +121,17 @@ void luaD_reallocCI(lua_State* L, int newsize)
 void luaD_growstack(lua_State* L, int n)
 {
     int newsize = n <= L->stacksize ? 2 * L->stacksize : L->stacksize + n + ExtraStack;
-    if (L->stacksize > MaxStackSize)
-        luaD_throw(L, LUA_ERRERR);
-    if (newsize > MaxStackSize) {
-        // Room to report the overflow, then the error.
-        luaD_reallocstack(L, MaxStackSize + 2 * LUA_MINSTACK);
+    if (L->top - L->stack + n > MaxStackSize) {
+        // A margin above the limit lets the overflow be reported; running
+        // out of the margin too is an error in error handling.
+        if (L->top - L->stack > MaxStackSize)
+            luaD_throw(L, LUA_ERRERR);
+        if (L->stack_last - L->stack < MaxStackSize + 2 * LUA_MINSTACK)
+            luaD_reallocstack(L, MaxStackSize + 2 * LUA_MINSTACK);
         luaG_runerror(L, "stack overflow");
     }
+    if (newsize > MaxStackSize)
+        newsize = MaxStackSize;
     luaD_reallocstack(L, newsize);
 }
 
@@ -142,6 +146,9 @@ static void growCI(lua_State* L)
 
 static void restore_stack_limit(lua_State* L)
 {
+    // Give back the margin lent for reporting an overflow.
+    if (L->stack_last - L->stack > MaxStackSize && L->top - L->stack < MaxStackSize)
+        luaD_reallocstack(L, MaxStackSize);
     if (L->size_ci > MaxCalls) {
         int inuse = int(L->ci - L->base_ci);
         if (inuse + 1 < MaxCalls)

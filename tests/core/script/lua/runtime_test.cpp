@@ -154,6 +154,24 @@ TEST(LuaRuntime, PushesGrowTheStackAndRegistryEntriesReadByIndex)
     EXPECT_EQ(lua_strlen(L, -1), 1u);
 }
 
+TEST(LuaRuntime, PushingWithoutEndIsAStackOverflow)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    lua_pushcfunction(L, [](lua_State* l) {
+        for (;;)
+            lua_pushboolean(l, 1);
+        return 0;
+    });
+    for (int round = 0; round < 2; round++) {
+        lua_pushvalue(L, 1);
+        ASSERT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+        EXPECT_STREQ(lua_tostring(L, -1), "stack overflow");
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(s.Run("return 1 + 1"), "2");
+}
+
 TEST(LuaRuntime, EveryValueTypeHasItsOwnMetatable)
 {
     TScriptState s;
