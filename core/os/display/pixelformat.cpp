@@ -135,9 +135,7 @@ uint32_t TPixelCodec::Read(const uint8_t* p) const
 
 void TPixelCodec::Write(uint8_t* p, uint32_t argb) const
 {
-    uint32_t raw = mIsArgb32 ? argb : Pack(argb);
-    if (mIsXrgb32)
-        raw = argb | 0xFF000000u;
+    const uint32_t raw = mIsArgb32 ? argb : (mIsXrgb32 ? argb | 0xFF000000u : Pack(argb));
     std::memcpy(p, &raw, mBytes);
 }
 
@@ -161,6 +159,13 @@ void TPixelCodec::WriteSpan(uint8_t* p, const uint32_t* argb, int count) const
 {
     if (mIsArgb32) {
         std::memcpy(p, argb, size_t(count) * 4);
+        return;
+    }
+    if (mIsXrgb32) {
+        for (int i = 0; i < count; ++i, p += 4) {
+            const uint32_t raw = argb[i] | 0xFF000000u;
+            std::memcpy(p, &raw, 4);
+        }
         return;
     }
     for (int i = 0; i < count; ++i, p += mBytes)

@@ -407,49 +407,135 @@ void TRasterizer::DrawLine(const TRasterVertex& v0, const TRasterVertex& v1)
     flush(last0 + 1);
 }
 
-void TRasterizer::SampleSpan(int levelIndex, bool linear, const float* uv, uint32_t* out, int count) const
-{
-    const TSurface& level = *mState.levels[size_t(levelIndex)];
-    const TPixelCodec& codec = mLevelCodecs[size_t(levelIndex)];
-    const int64_t w = level.GetWidth();
-    const int64_t h = level.GetHeight();
-    const uint32_t bytes = level.GetFormat().BytesPerPixel();
-    const uint8_t* bits = level.Bits();
-    const int64_t pitch = level.Pitch();
-    const float fw = float(w);
-    const float fh = float(h);
-    const uint32_t au = mState.addressU;
-    const uint32_t av = mState.addressV;
-    auto texel = [&](int64_t x, int64_t y) { return codec.Read(bits + y * pitch + x * int64_t(bytes)); };
-    if (!linear) {
-        for (int i = 0; i < count; ++i) {
-            const int64_t x = Address(SafeFloor(uv[2 * i] * fw), w, au);
-            const int64_t y = Address(SafeFloor(uv[2 * i + 1] * fh), h, av);
-            out[i] = texel(x, y);
-        }
-        return;
+namespace {
+
+struct TTexelSource {
+    const uint8_t* bits;
+    int64_t pitch;
+    int64_t w, h;
+    uint32_t bytes;
+    int kind; // 0 A8R8G8B8, 1 X8R8G8B8, 2 through the codec
+    const TPixelCodec* codec;
+
+    uint32_t Fetch(int64_t x, int64_t y) const
+    {
+        const uint8_t* p = bits + y * pitch + x * int64_t(bytes);
+        if (kind == 2)
+            return codec->Read(p);
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return kind == 1 ? v | 0xFF000000u : v;
     }
-    for (int i = 0; i < count; ++i) {
-        const float fu = uv[2 * i] * fw - 0.5f;
-        const float fv = uv[2 * i + 1] * fh - 0.5f;
-        const int64_t iu = SafeFloor(fu);
-        const int64_t iv = SafeFloor(fv);
-        const uint32_t wx = uint32_t(std::clamp((fu - float(iu)) * 256.0f, 0.0f, 256.0f));
-        const uint32_t wy = uint32_t(std::clamp((fv - float(iv)) * 256.0f, 0.0f, 256.0f));
-        const int64_t x0 = Address(iu, w, au), x1 = Address(iu + 1, w, au);
-        const int64_t y0 = Address(iv, h, av), y1 = Address(iv + 1, h, av);
-        const uint32_t c00 = texel(x0, y0), c10 = texel(x1, y0), c01 = texel(x0, y1), c11 = texel(x1, y1);
-        uint32_t result = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-            const uint32_t top = ((c00 >> sh) & 0xFF) * (256 - wx) + ((c10 >> sh) & 0xFF) * wx;
-            const uint32_t bottom = ((c01 >> sh) & 0xFF) * (256 - wx) + ((c11 >> sh) & 0xFF) * wx;
-            result |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << sh;
+};
+
+// Per channel c0 + (c1 - c0) * w / 256, w in 0..255, two channels a lane.
+inline uint32_t Lerp8(uint32_t c0, uint32_t c1, uint32_t w)
+{
+    const uint32_t iw = 256 - w;
+    const uint32_t rb = (((c0 & 0x00FF00FFu) * iw + (c1 & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((c0 >> 8) & 0x00FF00FFu) * iw + ((c1 >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+template <uint32_t Mode> int64_t AddressOf(int64_t t, int64_t n)
+{
+    if constexpr (Mode == kAddressClamp)
+        return t < 0 ? 0 : (t >= n ? n - 1 : t);
+    else if constexpr (Mode == kAddressWrap)
+        return ((t % n) + n) % n;
+    else
+        return Address(t, n, kAddressMirror);
+}
+
+// u and v are 16.16 fixed-point texel coordinates of the level, stepped per
+// pixel.
+template <uint32_t ModeU, uint32_t ModeV, bool Linear>
+void SampleLoop(const TTexelSource& t, int64_t u, int64_t v, int64_t du, int64_t dv, uint32_t* out, int count)
+{
+    for (int i = 0; i < count; ++i, u += du, v += dv) {
+        if constexpr (!Linear) {
+            out[i] = t.Fetch(AddressOf<ModeU>(u >> 16, t.w), AddressOf<ModeV>(v >> 16, t.h));
+        } else {
+            const int64_t fu = u - 0x8000;
+            const int64_t fv = v - 0x8000;
+            const uint32_t wx = uint32_t((fu >> 8) & 0xFF);
+            const uint32_t wy = uint32_t((fv >> 8) & 0xFF);
+            const int64_t x0 = AddressOf<ModeU>(fu >> 16, t.w), x1 = AddressOf<ModeU>((fu >> 16) + 1, t.w);
+            const int64_t y0 = AddressOf<ModeV>(fv >> 16, t.h), y1 = AddressOf<ModeV>((fv >> 16) + 1, t.h);
+            const uint32_t top = Lerp8(t.Fetch(x0, y0), t.Fetch(x1, y0), wx);
+            const uint32_t bottom = Lerp8(t.Fetch(x0, y1), t.Fetch(x1, y1), wx);
+            const uint32_t result = Lerp8(top, bottom, wy);
+            out[i] = result;
         }
-        out[i] = result;
     }
 }
 
-void TRasterizer::Combine(const uint32_t* diffuse, const uint32_t* texel, uint32_t* out, int count) const
+template <uint32_t ModeU, bool Linear>
+void SampleV(uint32_t modeV, const TTexelSource& t, int64_t u, int64_t v, int64_t du, int64_t dv,
+             uint32_t* out, int count)
+{
+    switch (modeV) {
+    case kAddressWrap:
+        SampleLoop<ModeU, kAddressWrap, Linear>(t, u, v, du, dv, out, count);
+        break;
+    case kAddressMirror:
+        SampleLoop<ModeU, kAddressMirror, Linear>(t, u, v, du, dv, out, count);
+        break;
+    default:
+        SampleLoop<ModeU, kAddressClamp, Linear>(t, u, v, du, dv, out, count);
+        break;
+    }
+}
+
+template <bool Linear>
+void SampleUV(uint32_t modeU, uint32_t modeV, const TTexelSource& t, int64_t u, int64_t v, int64_t du,
+              int64_t dv, uint32_t* out, int count)
+{
+    switch (modeU) {
+    case kAddressWrap:
+        SampleV<kAddressWrap, Linear>(modeV, t, u, v, du, dv, out, count);
+        break;
+    case kAddressMirror:
+        SampleV<kAddressMirror, Linear>(modeV, t, u, v, du, dv, out, count);
+        break;
+    default:
+        SampleV<kAddressClamp, Linear>(modeV, t, u, v, du, dv, out, count);
+        break;
+    }
+}
+
+int64_t ToFixed(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int64_t(std::llround(std::clamp(v, -1.0e12, 1.0e12) * 65536.0));
+}
+
+} // namespace
+
+void TRasterizer::SampleSpan(int levelIndex, bool linear, float u, float v, float du, float dv, uint32_t* out,
+                             int count) const
+{
+    const TSurface& level = *mState.levels[size_t(levelIndex)];
+    const TPixelFormat& f = level.GetFormat();
+    TTexelSource t{level.Bits(),
+                   level.Pitch(),
+                   level.GetWidth(),
+                   level.GetHeight(),
+                   f.BytesPerPixel(),
+                   f == kFormatA8R8G8B8 ? 0 : (f == kFormatX8R8G8B8 ? 1 : 2),
+                   &mLevelCodecs[size_t(levelIndex)]};
+    const double w = double(t.w), h = double(t.h);
+    const int64_t fu = ToFixed(double(u) * w), fv = ToFixed(double(v) * h);
+    const int64_t fdu = ToFixed(double(du) * w), fdv = ToFixed(double(dv) * h);
+    if (linear)
+        SampleUV<true>(mState.addressU, mState.addressV, t, fu, fv, fdu, fdv, out, count);
+    else
+        SampleUV<false>(mState.addressU, mState.addressV, t, fu, fv, fdu, fdv, out, count);
+}
+
+const uint32_t* TRasterizer::Combine(const uint32_t* diffuse, bool diffuseWhite, const uint32_t* texel,
+                                     uint32_t* out, int count) const
 {
     const uint32_t tf = mState.textureFactor;
     auto fetch = [&](uint32_t arg, int i) {
@@ -491,6 +577,25 @@ void TRasterizer::Combine(const uint32_t* diffuse, const uint32_t* texel, uint32
         }
     };
     const TRasterState& s = mState;
+    auto plain = [](uint32_t arg) { return arg == kTaTexture || arg == kTaCurrent || arg == kTaDiffuse; };
+    if (s.colorOp == kTopModulate && s.alphaOp == kTopModulate && plain(s.colorArg1) && plain(s.colorArg2) &&
+        s.colorArg1 == s.alphaArg1 && s.colorArg2 == s.alphaArg2) {
+        // The usual recipe, texture times vertex colour on all four channels.
+        const uint32_t* a = s.colorArg1 == kTaTexture ? texel : diffuse;
+        const uint32_t* b = s.colorArg2 == kTaTexture ? texel : diffuse;
+        if (diffuseWhite && a == diffuse)
+            return b ? b : diffuse;
+        if (diffuseWhite && b == diffuse)
+            return a ? a : diffuse;
+        if (a && b) {
+            for (int i = 0; i < count; ++i) {
+                const uint32_t x = a[i], y = b[i];
+                out[i] = (Mul8(x >> 24, y >> 24) << 24) | (Mul8((x >> 16) & 0xFF, (y >> 16) & 0xFF) << 16) |
+                         (Mul8((x >> 8) & 0xFF, (y >> 8) & 0xFF) << 8) | Mul8(x & 0xFF, y & 0xFF);
+            }
+            return out;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         const uint32_t c =
             apply(s.colorOp, fetch(s.colorArg1, i), fetch(s.colorArg2, i), diffuse[i], 0x00FFFFFF);
@@ -498,6 +603,7 @@ void TRasterizer::Combine(const uint32_t* diffuse, const uint32_t* texel, uint32
             apply(s.alphaOp, fetch(s.alphaArg1, i), fetch(s.alphaArg2, i), diffuse[i], 0xFF000000);
         out[i] = c | a;
     }
+    return out;
 }
 
 void TRasterizer::BlendSpan(uint8_t* dst, const uint32_t* src, const uint8_t* mask, int count)
@@ -530,20 +636,36 @@ void TRasterizer::BlendSpan(uint8_t* dst, const uint32_t* src, const uint8_t* ma
                 return 255;
             }
         };
-        for (int i = 0; i < count; ++i) {
-            if (!mask[i])
-                continue;
-            const uint32_t s = src[i];
-            const uint32_t d = dest[i];
-            const uint32_t sa = s >> 24;
-            uint32_t r = 0;
-            for (int sh = 0; sh < 32; sh += 8) {
-                const uint32_t sc = (s >> sh) & 0xFF;
-                const uint32_t dc = (d >> sh) & 0xFF;
-                const uint32_t v = Mul8(sc, factor(sf, sc, sa)) + Mul8(dc, factor(df, sc, sa));
-                r |= std::min<uint32_t>(v, 255) << sh;
+        if (sf == kBlendSrcAlpha && df == kBlendInvSrcAlpha) {
+            for (int i = 0; i < count; ++i) {
+                if (!mask[i])
+                    continue;
+                // Two channels a lane pair at a time: each 16-bit lane holds
+                // s * a + d * (255 - a) + 128 <= 65153, then / 255 rounded.
+                const uint32_t s = src[i], d = dest[i];
+                const uint32_t a = s >> 24, ia = 255 - a;
+                uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+                uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+                rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+                ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+                result[i] = rb | ag;
             }
-            result[i] = r;
+        } else {
+            for (int i = 0; i < count; ++i) {
+                if (!mask[i])
+                    continue;
+                const uint32_t s = src[i];
+                const uint32_t d = dest[i];
+                const uint32_t sa = s >> 24;
+                uint32_t r = 0;
+                for (int sh = 0; sh < 32; sh += 8) {
+                    const uint32_t sc = (s >> sh) & 0xFF;
+                    const uint32_t dc = (d >> sh) & 0xFF;
+                    const uint32_t v = Div255(sc * factor(sf, sc, sa) + dc * factor(df, sc, sa));
+                    r |= std::min<uint32_t>(v, 255) << sh;
+                }
+                result[i] = r;
+            }
         }
         final = result;
     }
@@ -563,7 +685,6 @@ void TRasterizer::ShadeSpan(int y, int x0, int x1, const TSpanSetup& setup)
     uint32_t texel2[kChunk];
     uint32_t color[kChunk];
     uint8_t mask[kChunk];
-    float uv[2 * kChunk];
     const TRasterState& s = mState;
     auto uses = [](uint32_t arg) { return (arg & kTaSelectMask) == kTaTexture; };
     const bool colorTex = s.colorOp != kTopDisable && ((s.colorOp != kTopSelectArg2 && uses(s.colorArg1)) ||
@@ -572,27 +693,43 @@ void TRasterizer::ShadeSpan(int y, int x0, int x1, const TSpanSetup& setup)
                                                        (s.alphaOp != kTopSelectArg1 && uses(s.alphaArg2)));
     const bool sample = !s.levels.empty() && (colorTex || alphaTex);
     const bool linear = (setup.magnify ? s.magFilter : s.minFilter) == kFilterLinear;
+    static constexpr int kShift[4] = {16, 8, 0, 24}; // r, g, b, a
+    int64_t colorStep[4];
+    bool flatColor = true;
+    for (int k = 0; k < 4; ++k) {
+        colorStep[k] = ToFixed(double(setup.step[k]));
+        flatColor = flatColor && colorStep[k] == 0;
+    }
+    uint32_t flatValue = 0;
+    if (flatColor)
+        for (int k = 0; k < 4; ++k)
+            flatValue |= ToByte(setup.start[k]) << kShift[k];
 
     for (int x = x0; x < x1; x += kChunk) {
         const int n = std::min(kChunk, x1 - x);
         const float off = float(x - x0);
-        for (int i = 0; i < n; ++i) {
-            const float t = off + float(i);
-            const uint32_t r = ToByte(setup.start[kAttrR] + setup.step[kAttrR] * t);
-            const uint32_t g = ToByte(setup.start[kAttrG] + setup.step[kAttrG] * t);
-            const uint32_t b = ToByte(setup.start[kAttrB] + setup.step[kAttrB] * t);
-            const uint32_t a = ToByte(setup.start[kAttrA] + setup.step[kAttrA] * t);
-            diffuse[i] = (a << 24) | (r << 16) | (g << 8) | b;
+        if (flatColor) {
+            std::fill(diffuse, diffuse + n, flatValue);
+        } else {
+            int64_t acc[4];
+            for (int k = 0; k < 4; ++k)
+                acc[k] = ToFixed(double(setup.start[k]) + double(setup.step[k]) * off) + 0x8000;
+            for (int i = 0; i < n; ++i) {
+                uint32_t c = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const int64_t v = acc[k] >> 16;
+                    c |= uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v)) << kShift[k];
+                    acc[k] += colorStep[k];
+                }
+                diffuse[i] = c;
+            }
         }
         if (sample) {
-            for (int i = 0; i < n; ++i) {
-                const float t = off + float(i);
-                uv[2 * i] = setup.start[kAttrU] + setup.step[kAttrU] * t;
-                uv[2 * i + 1] = setup.start[kAttrV] + setup.step[kAttrV] * t;
-            }
-            SampleSpan(setup.level, linear, uv, texel, n);
+            const float u = setup.start[kAttrU] + setup.step[kAttrU] * off;
+            const float v = setup.start[kAttrV] + setup.step[kAttrV] * off;
+            SampleSpan(setup.level, linear, u, v, setup.step[kAttrU], setup.step[kAttrV], texel, n);
             if (setup.levelWeight > 0 && setup.level2 != setup.level) {
-                SampleSpan(setup.level2, linear, uv, texel2, n);
+                SampleSpan(setup.level2, linear, u, v, setup.step[kAttrU], setup.step[kAttrV], texel2, n);
                 const uint32_t w2 = setup.levelWeight;
                 for (int i = 0; i < n; ++i) {
                     uint32_t r = 0;
@@ -605,7 +742,10 @@ void TRasterizer::ShadeSpan(int y, int x0, int x1, const TSpanSetup& setup)
                 }
             }
         }
-        Combine(diffuse, sample ? texel : nullptr, color, n);
+        const uint32_t* combined =
+            Combine(diffuse, flatColor && flatValue == 0xFFFFFFFFu, sample ? texel : nullptr, color, n);
+        if (combined != color)
+            std::copy(combined, combined + n, color);
         if (s.specular) {
             for (int i = 0; i < n; ++i) {
                 const float t = off + float(i);

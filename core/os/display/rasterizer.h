@@ -72,9 +72,12 @@ public:
     void DrawLine(const TRasterVertex& v0, const TRasterVertex& v1);
 
     // 8-bit product rounded to nearest: a * b / 255.
-    static uint32_t Mul8(uint32_t a, uint32_t b)
+    static uint32_t Mul8(uint32_t a, uint32_t b) { return Div255(a * b); }
+    // t / 255 rounded to nearest, exact for t up to 255 * 255; larger values
+    // give at least 255.
+    static uint32_t Div255(uint32_t t)
     {
-        const uint32_t t = a * b + 128;
+        t += 128;
         return (t + (t >> 8)) >> 8;
     }
 
@@ -94,8 +97,12 @@ private:
     void ChooseLevels(float texelsPerPixel, TSpanSetup& setup) const;
     void ClippedTriangle(const TRasterVertex* v);
     void ShadeSpan(int y, int x0, int x1, const TSpanSetup& setup);
-    void SampleSpan(int level, bool linear, const float* uv, uint32_t* out, int count) const;
-    void Combine(const uint32_t* diffuse, const uint32_t* texel, uint32_t* out, int count) const;
+    void SampleSpan(int level, bool linear, float u, float v, float du, float dv, uint32_t* out,
+                    int count) const;
+    // `diffuseWhite`: every diffuse value is 0xFFFFFFFF. May answer `texel`
+    // itself instead of filling `out`.
+    const uint32_t* Combine(const uint32_t* diffuse, bool diffuseWhite, const uint32_t* texel, uint32_t* out,
+                            int count) const;
     void BlendSpan(uint8_t* dst, const uint32_t* src, const uint8_t* mask, int count);
 
     TRasterState mState;

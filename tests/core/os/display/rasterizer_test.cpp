@@ -124,8 +124,9 @@ TEST_F(RasterTest, EveryBlendFactorPairOnAKnownPixel)
             DrawFan(Quad(0, 0, 8, 8, src));
             uint32_t expected = 0;
             for (int sh = 0; sh < 32; sh += 8) {
-                const long v = std::lround(channel(src, sh) * factor(fs, sh) / 255.0) +
-                               std::lround(channel(dest, sh) * factor(fd, sh) / 255.0);
+                // One rounding of the whole sum, then the clamp.
+                const long v = std::lround(
+                    (channel(src, sh) * factor(fs, sh) + channel(dest, sh) * factor(fd, sh)) / 255.0);
                 expected |= uint32_t(std::min(v, 255L)) << sh;
             }
             EXPECT_EQ(Pixel(3, 3), expected);
