@@ -1,3 +1,10 @@
+// Blocks are tracked in a chain of BlockCnt records on the C++ stack. A loop
+// body is a breakable block that collects two patch lists: `break' jumps,
+// resolved to the loop's exit when the block is left, and `continue' jumps,
+// resolved by each loop statement to its own re-test point (the moved
+// condition of `while', the `until' condition, OP_FORLOOP or OP_TFORLOOP).
+// Locals captured by closures mark their block, which then closes them with
+// OP_CLOSE on the way out; jumps that leave such blocks early close them too.
 #include "core/script/lua/src/parser.h"
 
 #include "core/script/lua/src/object.h"
