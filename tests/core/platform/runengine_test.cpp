@@ -1,0 +1,240 @@
+#include "core/platform/runengine.h"
+
+#include "core/os/system/clock.h"
+#include "core/os/system/datafolders.h"
+#include "core/os/system/exepath.h"
+#include "core/os/system/singleinstance.h"
+#include "core/os/window/fakeeventsource.h"
+#include "core/platform/gamestate.h"
+#include "core/platform/platform.h"
+#include "core/platform/platformimpl.h"
+#include "core/platform/settings.h"
+#include "core/windows/windowmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> gSteps;
+std::function<void(TPlatform*, const char*)> gGameBody;
+
+void Journal(const char* step)
+{
+    gSteps.push_back(step);
+}
+
+int GameMainForTest(TPlatform* platform, const char* commandLine)
+{
+    gGameBody(platform, commandLine);
+    return 0;
+}
+
+// Runs the engine headless: a scratch data home, a scripted event source,
+// a fake clock, and the journal of start-up and shutdown steps.
+class RunEngineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/hm_runengine_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        mFolder = fs::current_path().string();
+        setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", mRoot.c_str(), 1);
+        gSteps.clear();
+        SetEngineJournal(&Journal);
+        SetEngineEventSource(&mSource);
+    }
+    void TearDown() override
+    {
+        SetEngineJournal(nullptr);
+        SetEngineEventSource(nullptr);
+        gGameBody = nullptr;
+        fs::current_path(mFolder);
+        fs::remove_all(mRoot);
+    }
+    void Run(const char* commandLine)
+    {
+        SettingsMap().clear();
+        SetSetting("gamename", "Testgame");
+        SetSetting("publisher", "Testers");
+        RunEngine(nullptr, nullptr, commandLine, 1, &GameMainForTest, false);
+    }
+    // The game's loop: ends at quit, quits on a close request.
+    static void Loop(TPlatform* platform, std::vector<int>* types = nullptr)
+    {
+        TEvent event;
+        for (int i = 0; i < 1000; ++i) {
+            platform->GetEvent(event);
+            // Showing the window asks for repaints; those are not the point.
+            if (types && event.type != kEventRedraw && event.type != kEventPaint)
+                types->push_back(event.type);
+            if (event.type == kEventQuit)
+                return;
+            if (event.type == kEventClose)
+                platform->Quit(0);
+            platform->GetWindowManager()->HandleEvent(event);
+        }
+        ADD_FAILURE() << "no quit";
+    }
+    std::string UserFolder() const { return mRoot + "/data/Testers/Testgame"; }
+
+    os::TFakeClock mClock{100};
+    os::TScopedClock mScopedClock{mClock};
+    os::TFakeEventSource mSource;
+    std::string mRoot;
+    std::string mFolder;
+};
+
+TEST_F(RunEngineTest, StartsUpRunsTheGameAndShutsDownInOrder)
+{
+    struct TSeen {
+        bool platform = false;
+        std::string a, b, cheat, stringTest, url, cmdline, userDir, commonDir, loadBroadcast, sessionReady;
+        std::string utf8Init, gameName;
+        std::vector<int> types;
+    } seen;
+    gGameBody = [&](TPlatform* platform, const char* commandLine) {
+        seen.platform = TPlatform::GetInstance() == platform && GetWindowManager() != nullptr &&
+                        platform->GetSoundManager() != nullptr;
+        seen.a = GetConfig("a", "-").CStr();
+        seen.b = GetConfig("b", "-").CStr();
+        seen.cheat = GetConfig("cheatcode", "-").CStr();
+        seen.stringTest = GetConfig("stringtest", "-").CStr();
+        seen.url = GetConfig("downloadurl", "-").CStr();
+        seen.utf8Init = GetConfig("utf8modeinit", "-").CStr();
+        seen.gameName = GetConfig("gamename", "-").CStr();
+        TGameState* state = TGameState::GetInstance();
+        seen.cmdline = state->GetState("cmdline").CStr();
+        seen.userDir = state->GetState("userdatadir").CStr();
+        seen.commonDir = state->GetState("commondatadir").CStr();
+        mSource.Window(SDL_WINDOWEVENT_CLOSE);
+        Loop(platform, &seen.types);
+        seen.loadBroadcast = state->GetState("loadbroadcast").CStr();
+        seen.sessionReady = state->GetState("sessionready").CStr();
+    };
+    const char* commandLine = "--multiple options=a=1&b=2 -x --cheat 1234 --stringtest -url=http://x/y";
+    Run(commandLine);
+
+    EXPECT_EQ(gSteps,
+              (std::vector<std::string>{
+                  "managers",      "cursorthread",  "datafolders",   "log",           "platform",
+                  "settings.xml",  "filesystem",    "stringtables",  "gamestate",     "mainwindow",
+                  "sound",         "options",       "gamestates",    "gamemain",      "~windowmanager",
+                  "~frametasks",   "~soundmanager", "~gamestate",    "~stringtables", "~assetmanager",
+                  "~cursorthread", "~window",       "~platformimpl", "~settings",     "done"}));
+    EXPECT_TRUE(seen.platform);
+    EXPECT_EQ(seen.a, "1");
+    EXPECT_EQ(seen.b, "2");
+    EXPECT_EQ(seen.cheat, "1234");
+    EXPECT_EQ(seen.stringTest, "1");
+    EXPECT_EQ(seen.url, "http://x/y");
+    EXPECT_EQ(seen.utf8Init, "");
+    EXPECT_EQ(seen.gameName, "Testgame");
+    EXPECT_EQ(seen.cmdline, commandLine);
+    EXPECT_EQ(seen.userDir, UserFolder());
+    EXPECT_EQ(seen.commonDir, mRoot + "/data/Testers/common/Testgame");
+    EXPECT_EQ(seen.loadBroadcast, "0");
+    EXPECT_EQ(seen.sessionReady, "0");
+    EXPECT_EQ(seen.types, (std::vector<int>{kEventClose, kEventQuit}));
+
+    // Everything is gone afterwards.
+    EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+    EXPECT_EQ(GetWindowManager(), nullptr);
+    EXPECT_EQ(TGameState::PeekInstance(), nullptr);
+    EXPECT_EQ(GetTimer(), 0u);
+    EXPECT_TRUE(SettingsMap().empty());
+
+    std::ifstream log(UserFolder() + "/logfile.txt");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find(": Testgame, version "), std::string::npos) << text.str();
+}
+
+TEST_F(RunEngineTest, FirstEventWaitsAndHandlersCanHoldTheGame)
+{
+    struct THold : TGameStateHandler {
+        bool SetState(const char*, const char*) override { return false; }
+        bool QueryPause() override { return ++mAsked < 100; }
+        int mAsked = 0;
+    };
+    uint32_t before = 0;
+    uint32_t after = 0;
+    std::vector<int> types;
+    gGameBody = [&](TPlatform* platform, const char*) {
+        before = os::TimeGetTime();
+        TEvent event;
+        platform->GetEvent(event);
+        after = os::TimeGetTime();
+        auto hold = std::make_unique<THold>();
+        THold* raw = hold.get();
+        TGameState::GetInstance()->AddHandler(std::move(hold));
+        platform->Quit(0);
+        platform->GetEvent(event);
+        types.push_back(event.type);
+        types.push_back(raw->mAsked); // quit came through while held
+    };
+    Run("--multiple");
+    EXPECT_GE(after - before, 500u);
+    EXPECT_EQ(types, (std::vector<int>{kEventQuit, 1}));
+}
+
+TEST_F(RunEngineTest, TimerAndFullScreenThroughTheHost)
+{
+    struct {
+        uint32_t startTime = 1;
+        bool set = false;
+        bool full = false;
+        bool fullBefore = true;
+    } seen;
+    gGameBody = [&](TPlatform* platform, const char*) {
+        uint32_t start = GetTimer();
+        mClock.Advance(250);
+        seen.startTime = GetTimer() - start;
+        seen.fullBefore = platform->IsFullScreen();
+        seen.set = platform->SetFullScreen(true);
+        seen.full = platform->IsFullScreen();
+    };
+    Run("--multiple -pq=1");
+    EXPECT_EQ(seen.startTime, 250u);
+    EXPECT_FALSE(seen.fullBefore);
+    EXPECT_TRUE(seen.set);
+    EXPECT_TRUE(seen.full);
+}
+
+TEST_F(RunEngineTest, SecondCopyRaisesTheFirstAndEndsWithZero)
+{
+    const std::string home = os::DataHomeFolder();
+    fs::create_directories(home);
+    os::TSingleInstance first;
+    ASSERT_EQ(first.Acquire(os::TSingleInstance::DefaultFolder(home),
+                            os::TSingleInstance::MakeName(os::ExecutablePath())),
+              os::TSingleInstance::TResult::kFirst);
+    gGameBody = [](TPlatform*, const char*) { std::exit(3); };
+    EXPECT_EXIT(Run(""), testing::ExitedWithCode(0), "");
+    bool raised = false;
+    for (int i = 0; i < 100 && !raised; ++i) {
+        raised = first.TakeRaiseRequest();
+        if (!raised)
+            os::SleepMs(10);
+    }
+    EXPECT_TRUE(raised);
+}
+
+TEST_F(RunEngineTest, HostWindowsCannotBeFoundHere)
+{
+    gGameBody = [](TPlatform*, const char*) { std::exit(3); };
+    EXPECT_EXIT(Run("-wnd=1a2b"), testing::ExitedWithCode(255), "");
+}
+
+} // namespace
