@@ -138,6 +138,28 @@ int lua_error(lua_State* L);
 int lua_next(lua_State* L, int idx);
 void lua_concat(lua_State* L, int n);
 
+// Precompiled chunks: lua_dump writes the script function on the top
+// (one without upvalues) through the writer and answers 1, else 0. The
+// writer answers non-zero on success. lua_load recognises such chunks.
+using lua_Chunkwriter = int (*)(lua_State* L, const void* p, size_t sz, void* ud);
+int lua_dump(lua_State* L, lua_Chunkwriter writer, void* data);
+
+// Engine extensions.
+// Units before the zero terminator of s.
+size_t lua_wstrlen(const unsigned short* s);
+// Pushes s (zero-terminated) as a wide string; null pushes nil.
+void lua_pushwstring(lua_State* L, const unsigned short* s);
+// Pushes the metatable shared by every value of type tag (a table).
+void lua_pushtypemetatable(lua_State* L, int tag);
+// Pops the top value; when it is a table it becomes the metatable of tag.
+void lua_settypemetatable(lua_State* L, int tag);
+// Length of the table at idx: its raw field "n" when that is a number,
+// else the larger of the last non-nil array slot and the largest number key
+// with a value in the hash part; 0 for a value that is not a table.
+int lua_tablelength(lua_State* L, int idx);
+// Pushes a userdata holding p (a boxed pointer: lua_touserdata answers p).
+void lua_pushboxedpointer(lua_State* L, void* p);
+
 // Debug interface: activation records of the running functions.
 inline constexpr int LUA_IDSIZE = 60;
 

@@ -1,0 +1,59 @@
+// The checker run on every loaded function: the structural checks of the
+// debug module plus the rules that keep a crafted chunk from moving the
+// program counter or the stack top where the virtual machine cannot follow.
+#include "core/script/lua/src/debug.h"
+#include "core/script/lua/src/dump.h"
+
+namespace lua {
+
+namespace {
+
+// An instruction that leaves an open number of results (up to the top) must
+// be followed by one that takes them: a call, tail call or return with B 0,
+// or OP_SETLISTO.
+bool TakesOpenResults(Instruction i)
+{
+    switch (GetOpcode(i)) {
+    case OP_CALL:
+    case OP_TAILCALL:
+    case OP_RETURN:
+        return GetArgB(i) == 0;
+    case OP_SETLISTO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int luaU_checkcode(const Proto* f)
+{
+    if (!luaG_checkcode(f))
+        return 0;
+    int n = f->sizecode;
+    for (int pc = 0; pc < n; pc++) {
+        Instruction i = f->code[pc];
+        switch (GetOpcode(i)) {
+        case OP_CALL:
+            if (GetArgC(i) == 0 && (pc + 1 >= n || !TakesOpenResults(f->code[pc + 1])))
+                return 0;
+            break;
+        case OP_LOADBOOL:
+            // Skipping the next instruction must land inside the code.
+            if (GetArgC(i) != 0 && pc + 2 >= n)
+                return 0;
+            break;
+        case OP_CLOSURE: {
+            int bx = GetArgBx(i);
+            pc += f->p[bx]->nups; // the pseudo-instructions that follow
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+} // namespace lua
