@@ -39,6 +39,12 @@ void ReadSettingsFile()
     }
 }
 
+void OnSettingChanged(const TString& key, const TString& value)
+{
+    if (gPlatform)
+        gPlatform->GetImpl()->OnSettingChanged(key, value);
+}
+
 } // namespace
 
 TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> impl) : mImpl(std::move(impl))
@@ -50,6 +56,7 @@ void TPlatform::Startup()
 {
     gPlatform = this;
     SetPlatformTimeSource(&GetTimer);
+    SetSettingListener(&OnSettingChanged);
     NoteEngineStep("platform");
 
     SetSetting("memorymax", "100000000");
@@ -60,6 +67,7 @@ void TPlatform::Startup()
     if (HasOption(commandLine, "--stringtest"))
         SetSetting("stringtest", "1");
     SetSetting("utf8modeinit", GetConfig("utf8mode", ""));
+    mImpl->GetRandom().SeedFromLibraryRand();
 
     SetSetting("computerid", MakeComputerId());
     ReadSettingsFile();
@@ -95,6 +103,7 @@ TPlatform::~TPlatform()
     NoteEngineStep("~soundmanager");
     gPlatform = nullptr;
     SetPlatformTimeSource(nullptr);
+    SetSettingListener(nullptr);
     TGameState::DestroyInstance();
     NoteEngineStep("~gamestate");
     mImpl->DestroyStringTable();
@@ -221,6 +230,16 @@ bool TPlatform::IsFullScreen() const
 bool TPlatform::OpenUrl(const TString& url)
 {
     return mImpl->OpenUrl(url);
+}
+
+uint32_t TPlatform::Rand()
+{
+    return mImpl->GetRandom().Next();
+}
+
+void TPlatform::CreateGuid(TGuid& guid)
+{
+    ::CreateGuid(guid);
 }
 
 TString TPlatform::GetClipboardText() const

@@ -9,6 +9,7 @@
 // order. Main thread only.
 
 #include "core/platform/event.h"
+#include "core/platform/guid.h"
 #include "core/platform/tasklist.h"
 #include "core/platform/tstring.h"
 
@@ -65,6 +66,9 @@ public:
     bool OpenUrl(const TString& url);
     TString GetClipboardText() const;
     int GetMouseMode() const { return 0; }
+    // Next output of the platform's random generator.
+    uint32_t Rand();
+    void CreateGuid(TGuid& guid);
 
 private:
     void Startup();

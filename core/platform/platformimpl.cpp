@@ -208,6 +208,14 @@ void TPlatformImpl::SetBuildTag()
     SetSetting("buildtag", mInternalName);
 }
 
+void TPlatformImpl::OnSettingChanged(const TString& key, const TString& value)
+{
+    if (key == TString("memorymax"))
+        OpenLog(TString::Format("__MEMORYMAX__=%d", value.ToInt()).CStr());
+    else if (key == TString("viewportscale"))
+        mScaleX = value.ToFloat();
+}
+
 bool TPlatformImpl::OpenUrl(const TString& url)
 {
     // Only web links are opened, each given to the browser as one argument

@@ -10,6 +10,7 @@
 // reads the window manager's suspended flag.
 
 #include "core/platform/event.h"
+#include "core/platform/mersennetwister.h"
 #include "core/platform/tasklist.h"
 #include "core/platform/tstring.h"
 
@@ -72,6 +73,13 @@ public:
     bool OpenUrl(const TString& url);
 
     void SetBuildTag();
+    // Reactions to settings written while the platform exists: "memorymax"
+    // goes to the log, "viewportscale" sets the display scale; "vsync" waits
+    // for the display handler, which reads it when it is made.
+    void OnSettingChanged(const TString& key, const TString& value);
+
+    // The platform's random generator.
+    MersenneTwister& GetRandom() { return mRandom; }
     TString GetGameName() const { return mGameName; }
     TString GetVersion() const { return mVersion; }
     bool GetDisplayScale(float& scale) const
@@ -174,6 +182,7 @@ private:
     std::unique_ptr<TStringTable> mStringTable;
     TDisplayHandler* mDisplay = nullptr;
     int mMouseMode = 0;
+    MersenneTwister mRandom;
     TTaskList mFrameTasks;
     std::unique_ptr<os::TEventSource> mOwnedEventSource;
     os::TEventSource* mEventSource = nullptr;

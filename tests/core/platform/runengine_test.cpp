@@ -4,7 +4,10 @@
 #include "core/os/system/datafolders.h"
 #include "core/os/system/exepath.h"
 #include "core/os/system/singleinstance.h"
+#include "core/os/system/urlopener.h"
 #include "core/os/window/fakeeventsource.h"
+#include "core/os/window/messagequeue.h"
+#include "core/os/window/messages.h"
 #include "core/platform/gamestate.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
@@ -210,6 +213,53 @@ TEST_F(RunEngineTest, TimerAndFullScreenThroughTheHost)
     EXPECT_FALSE(seen.fullBefore);
     EXPECT_TRUE(seen.set);
     EXPECT_TRUE(seen.full);
+}
+
+TEST_F(RunEngineTest, HostedRunKeepsTheInstallationFoldersAndWritesNoLog)
+{
+    std::vector<std::vector<std::string>> launched;
+    os::SetProgramLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    std::string userDir;
+    std::vector<bool> opened;
+    gGameBody = [&](TPlatform* platform, const char*) {
+        userDir = TGameState::GetInstance()->GetState("userdatadir").CStr();
+        opened.push_back(platform->OpenUrl("https://example.org/a b"));
+        opened.push_back(platform->OpenUrl("file:///etc/passwd"));
+    };
+    Run("--multiple --axtest -host=firefox");
+    os::SetProgramLauncher(nullptr);
+    std::string exeFolder = os::ExecutableFolder();
+    exeFolder.pop_back();
+    EXPECT_EQ(userDir, exeFolder);
+    EXPECT_FALSE(fs::exists(UserFolder() + "/logfile.txt"));
+    EXPECT_EQ(opened, (std::vector<bool>{true, false}));
+    EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"firefox", "https://example.org/a b"}}));
+}
+
+TEST_F(RunEngineTest, WorkFolderScaleAndWindowMessages)
+{
+    const std::string work = mRoot + "/my work";
+    fs::create_directories(work);
+    std::string folder;
+    std::string message;
+    float scale = 0.0f;
+    gGameBody = [&](TPlatform* platform, const char*) {
+        folder = fs::current_path().string();
+        platform->GetImpl()->GetMessageQueue()->PostMessage(os::kMainWindowHandle, os::kWmUser, 42, 0);
+        TEvent event;
+        for (int i = 0; i < 5; ++i)
+            platform->GetEvent(event);
+        message = TGameState::GetInstance()->GetState("windowmessage").CStr();
+        SetSetting("viewportscale", "1.5");
+        platform->GetImpl()->GetDisplayScale(scale);
+    };
+    Run(("--multiple -wd=\"" + work + "\" -x").c_str());
+    EXPECT_EQ(folder, work);
+    EXPECT_EQ(message, "42");
+    EXPECT_FLOAT_EQ(scale, 1.5f);
 }
 
 TEST_F(RunEngineTest, SecondCopyRaisesTheFirstAndEndsWithZero)
