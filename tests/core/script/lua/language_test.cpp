@@ -296,6 +296,11 @@ TEST_P(LuaLanguage, CollectorFinalizersAndWeakTables)
          "return weak[L\"key\"], weak.k",
          "nil,5"},
         {"local t = {} for i = 1, 2000 do t[i] = {i} end t = nil collect() return 'ok'", "ok"},
+        // A finalizer placed in the userdata per-type table serves every
+        // userdata that still has that table.
+        {"local n = 0 local mt = getmetatable(newud()) collect() mt.__gc = function() n = n + 1 end "
+         "newud() newud() collect() mt.__gc = nil return n",
+         "2"},
         // A suspended coroutine that dies keeps the variables its closures share.
         {"local function mk() local get local co = cocreate(function() local x = {v = 5} "
          "get = function() return x.v end coyield() end) coresume(co) return get end "
