@@ -265,8 +265,8 @@ TResult TDevice::Clear(uint32_t rectCount, const TPixelRect* rects, uint32_t fla
             FillPixels(*mTarget, r, mTarget->Codec().Pack(color));
         if (flags & kClearZBuffer) {
             const uint32_t mask = zbuffer->GetFormat().depthMask;
-            FillPixels(*zbuffer, r.Intersect(zbuffer->Bounds()),
-                       uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * double(mask) + 0.5));
+            const double zc = z >= 0.0f ? std::min(double(z), 1.0) : 0.0; // NaN clears to 0
+            FillPixels(*zbuffer, r.Intersect(zbuffer->Bounds()), uint32_t(zc * double(mask) + 0.5));
         }
     }
     return kResultOk;

@@ -176,8 +176,11 @@ void TRasterizer::ChooseLevels(float texelsPerPixel, TSpanSetup& setup) const
 
 void TRasterizer::DrawTriangle(const TRasterVertex& v0, const TRasterVertex& v1, const TRasterVertex& v2)
 {
+    if (!std::isfinite(v0.x) || !std::isfinite(v0.y) || !std::isfinite(v1.x) || !std::isfinite(v1.y) ||
+        !std::isfinite(v2.x) || !std::isfinite(v2.y))
+        return;
     const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
-    if (!(area != 0.0f))
+    if (!(area != 0.0f) || !std::isfinite(area))
         return;
     // Positive area is clockwise on screen (y grows downwards).
     if ((mState.cull == kCullCw && area > 0) || (mState.cull == kCullCcw && area < 0))
@@ -328,7 +331,8 @@ void TRasterizer::ClippedTriangle(const TRasterVertex* in)
 void TRasterizer::DrawLine(const TRasterVertex& v0, const TRasterVertex& v1)
 {
     const TPixelRect& s = mState.scissor;
-    if (s.IsEmpty())
+    if (s.IsEmpty() || !std::isfinite(v0.x) || !std::isfinite(v0.y) || !std::isfinite(v1.x) ||
+        !std::isfinite(v1.y))
         return;
     float first[kAttrCount];
     Attributes(v0, first);
@@ -766,9 +770,9 @@ void TRasterizer::ShadeSpan(int y, int x0, int x1, const TSpanSetup& setup)
             uint8_t* zrow = s.zbuffer->Row(uint32_t(y));
             const uint32_t zb = s.zbuffer->GetFormat().BytesPerPixel();
             for (int i = 0; i < n; ++i) {
-                const float z =
-                    std::clamp(setup.start[kAttrZ] + setup.step[kAttrZ] * (off + float(i)), 0.0f, 1.0f);
-                const uint32_t zv = uint32_t(double(z) * double(mZMax) + 0.5);
+                const float z = setup.start[kAttrZ] + setup.step[kAttrZ] * (off + float(i));
+                const double zc = z >= 0.0f ? std::min(double(z), 1.0) : 0.0; // NaN reads as 0
+                const uint32_t zv = uint32_t(zc * double(mZMax) + 0.5);
                 uint8_t* zp = zrow + size_t(x + i) * zb;
                 uint32_t old = 0;
                 if (zb == 2) {

@@ -12,6 +12,7 @@
 #include "core/os/display/displaycore.h"
 #include "core/os/display/pixelformat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -148,7 +149,7 @@ private:
     std::vector<uint8_t> mPixels;
     std::vector<std::shared_ptr<TSurface>> mAttached;
     uint64_t mReservedBytes = 0;
-    uint32_t mGeneration = 0;
+    std::atomic<uint32_t> mGeneration{0};
     bool mLocked = false;
 };
 

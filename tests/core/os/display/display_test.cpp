@@ -1,5 +1,7 @@
 #include "displaytestsupport.h"
 
+#include <functional>
+
 namespace {
 
 using namespace displaytest;
@@ -224,6 +226,77 @@ TEST(DisplayFaults, InjectedCodesFireOnTheNthCallAndWhileAConditionHolds)
     EXPECT_EQ(d->CreateSurface(desc, none), kResultOutOfVideoMemory);
     d->Faults().ClearAll();
     EXPECT_EQ(d->CreateSurface(desc, none), kResultOk);
+}
+
+TEST(DisplayFaults, EveryInjectableOperationAnswersTheChosenCode)
+{
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    std::shared_ptr<TSurface> s = Make(*d, 8, 8, kCapsOffscreenPlain | kCaps3dDevice);
+    std::shared_ptr<TSurface> other = Make(*d, 8, 8, kCapsOffscreenPlain);
+    std::shared_ptr<TDevice> device;
+    ASSERT_EQ(d->CreateDevice(d->EnumerateDevices()[0].guid, s, device), kResultOk);
+    const std::vector<TTlVertex> quad = Quad(0, 0, 4, 4);
+    const uint16_t indices[] = {0, 1, 2};
+    TLockedRect locked;
+    TSurfaceDesc desc;
+    desc.width = desc.height = 4;
+    desc.caps = kCapsOffscreenPlain;
+    std::shared_ptr<TSurface> made;
+    TTextureRequest request;
+    request.width = request.height = 4;
+    const uint32_t pixels[16] = {};
+    struct TCase {
+        TDisplayOp op;
+        TResult code;
+        std::function<TResult()> call;
+    } const cases[] = {
+        {TDisplayOp::CreateSurface, kResultOutOfVideoMemory, [&] { return d->CreateSurface(desc, made); }},
+        {TDisplayOp::Lock, kResultSurfaceLost, [&] { return s->Lock(nullptr, locked, 0); }},
+        {TDisplayOp::Blt, kResultSurfaceLost,
+         [&] { return s->Blt(nullptr, other.get(), nullptr, 0, nullptr); }},
+        {TDisplayOp::BltFast, kResultOutOfVideoMemory,
+         [&] { return s->BltFast(0, 0, other.get(), nullptr, 0); }},
+        {TDisplayOp::GetBltStatus, kResultWasStillDrawing, [&] { return s->GetBltStatus(0); }},
+        {TDisplayOp::RestoreSurface, kResultWrongMode, [&] { return s->Restore(); }},
+        {TDisplayOp::RestoreAllSurfaces, kResultWrongMode, [&] { return d->RestoreAllSurfaces(); }},
+        {TDisplayOp::TestCooperativeLevel, kResultWrongMode, [&] { return d->TestCooperativeLevel(); }},
+        {TDisplayOp::SetCooperativeLevel, kResultExclusiveModeAlreadySet,
+         [&] { return d->SetCooperativeLevel(7, kCoopNormal); }},
+        {TDisplayOp::CreateDevice, kResultNoPaletteAttached,
+         [&] {
+             std::shared_ptr<TDevice> none;
+             return d->CreateDevice(d->EnumerateDevices()[0].guid, s, none);
+         }},
+        {TDisplayOp::BeginScene, kResultSurfaceLost, [&] { return device->BeginScene(); }},
+        {TDisplayOp::Clear, kResultSurfaceLost,
+         [&] { return device->Clear(0, nullptr, kClearTarget, 0, 1); }},
+        {TDisplayOp::SetViewport, kResultInvalidParams,
+         [&] {
+             return device->SetViewport(TViewport{0, 0, 8, 8, 0, 1});
+         }},
+        {TDisplayOp::SetTexture, kResultOutOfVideoMemory, [&] { return device->SetTexture(0, nullptr); }},
+        {TDisplayOp::CreateTexture, kResultOutOfVideoMemory,
+         [&] { return CreateFittedTexture(*d, d->EnumerateDevices()[0], request, made); }},
+        {TDisplayOp::LoadTexture, kResultSurfaceLost,
+         [&] {
+             return LoadTexturePixels(*s, 0, pixels, 4, 4, 4, TPixelRect{0, 0, 4, 4}, kLoadFilterPoint);
+         }},
+        {TDisplayOp::DrawIndexedPrimitive, kResultOutOfVideoMemory,
+         [&] {
+             return device->DrawIndexedPrimitive(kPrimTriangleList, TVertexKind::TransformedLitVertex,
+                                                 quad.data(), 4, indices, 3, 0);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.op));
+        d->Faults().FailOnCall(c.op, 1, c.code);
+        EXPECT_EQ(c.call(), c.code);
+        EXPECT_NE(c.call(), c.code) << "fires once";
+        if (s->IsLocked())
+            s->Unlock();
+        if (device->IsInScene())
+            device->EndScene();
+    }
 }
 
 TEST(DisplayFaults, LostSurfacesRefuseUntilRestored)

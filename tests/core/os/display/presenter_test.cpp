@@ -59,6 +59,27 @@ TEST_F(PresenterTest, BlitsOnTheMainThreadPresentAtOnce)
     EXPECT_EQ(presenter.GetPresentCount(), 2u);
 }
 
+TEST_F(PresenterTest, FullScreenFlipsPresentTheNewFrontBuffer)
+{
+    std::shared_ptr<TDisplay> full;
+    ASSERT_EQ(TDisplay::Create(FixedConfig(), nullptr, full), kResultOk);
+    ASSERT_EQ(full->SetCooperativeLevel(1, kCoopFullScreen | kCoopExclusive), kResultOk);
+    ASSERT_EQ(full->SetDisplayMode(640, 480, 16, 0), kResultOk);
+    TSurfaceDesc desc;
+    desc.caps = kCapsPrimary | kCapsFlip | kCapsComplex;
+    desc.backBufferCount = 1;
+    std::shared_ptr<TSurface> front;
+    ASSERT_EQ(full->CreateSurface(desc, front), kResultOk);
+    TPresenter presenter(mWindow);
+    presenter.Attach(*full);
+    const uint32_t before = presenter.GetPresentCount();
+    ASSERT_EQ(front->Flip(0), kResultOk);
+    EXPECT_EQ(presenter.GetPresentCount(), before + 1);
+    full->LoseSurfaces();
+    EXPECT_EQ(front->Flip(0), kResultSurfaceLost);
+    EXPECT_EQ(presenter.Present(), kResultSurfaceLost);
+}
+
 TEST_F(PresenterTest, CursorThreadDrawsUnderTheMutexAndTheMainThreadPresents)
 {
     TPresenter presenter(mWindow);

@@ -462,3 +462,99 @@ TEST(RasterArithmetic, ProductsRoundToNearest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RasterTest, ShadeModesAndSpecular)
+{
+    const std::vector<TTlVertex> tri = {{0, 0, 0, 1, 0xFFFF0000, 0x00000040, 0, 0},
+                                        {48, 0, 0, 1, 0xFF0000FF, 0x00000040, 0, 0},
+                                        {0, 48, 0, 1, 0xFF0000FF, 0x00000040, 0, 0}};
+    mDevice->SetRenderState(TRenderState::ShadeMode, kShadeFlat);
+    Fill(0);
+    ASSERT_EQ(mDevice->BeginScene(), kResultOk);
+    mDevice->DrawPrimitive(kPrimTriangleList, TVertexKind::TransformedLitVertex, tri.data(), 3, 0);
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(20, 20), 0xFFFF0000u) << "flat takes the first vertex";
+
+    mDevice->SetRenderState(TRenderState::ShadeMode, kShadeGouraud);
+    mDevice->SetRenderState(TRenderState::SpecularEnable, 1);
+    ASSERT_EQ(mDevice->BeginScene(), kResultOk);
+    mDevice->DrawPrimitive(kPrimTriangleList, TVertexKind::TransformedLitVertex, tri.data(), 3, 0);
+    mDevice->EndScene();
+    const uint32_t p = Pixel(20, 20);
+    EXPECT_GT((p >> 16) & 0xFF, 0u);
+    EXPECT_GT(p & 0xFF, 0x40u) << "specular adds to blue";
+    EXPECT_EQ((p >> 8) & 0xFF, 0u);
+}
+
+TEST_F(RasterTest, PerspectiveGeometryIsClippedAtTheNearPlane)
+{
+    // A lit triangle reaching behind the eye: only its visible part is
+    // drawn, in the ambient colour the material reflects.
+    Fill(0xFF000000);
+    TMatrix4 proj;
+    const float n = 0.1f, f = 100.0f;
+    proj.m[2][2] = f / (f - n);
+    proj.m[2][3] = 1;
+    proj.m[3][2] = -n * f / (f - n);
+    proj.m[3][3] = 0;
+    mDevice->SetTransform(TTransform::Projection, proj);
+    mDevice->SetRenderState(TRenderState::Lighting, 1);
+    mDevice->SetRenderState(TRenderState::Ambient, 0xFFFFFFFF);
+    TMaterial material;
+    material.ambient = {0.5f, 0.5f, 0.5f, 1};
+    material.diffuse = {1, 1, 1, 1};
+    mDevice->SetMaterial(material);
+    struct TVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    const TVertex tri[] = {
+        {-1, -1, 2, 0, 0, -1, 0, 0}, {1, -1, 2, 0, 0, -1, 0, 0}, {0, 1, -3, 0, 0, -1, 0, 0}};
+    ASSERT_EQ(mDevice->BeginScene(), kResultOk);
+    EXPECT_EQ(mDevice->DrawPrimitive(kPrimTriangleList, TVertexKind::Vertex, tri, 3, 0), kResultOk);
+    mDevice->EndScene();
+    int lit = 0;
+    for (uint32_t p : Pixels()) {
+        ASSERT_TRUE(p == 0xFF000000 || p == 0xFF808080) << std::hex << p;
+        lit += p == 0xFF808080;
+    }
+    EXPECT_GT(lit, 0);
+}
+
+TEST_F(RasterTest, NonFiniteVerticesDrawNothing)
+{
+    Fill(kBackground);
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    mDevice->SetTexture(0, MakeTexture(16, 16, Gradient16()));
+    const std::vector<std::vector<TTlVertex>> cases = {Quad(nan, 0, 10, 10), Quad(0, 0, inf, 10),
+                                                       Quad(-inf, -inf, inf, inf),
+                                                       Quad(0, 0, 10, 10, 0xFFFFFFFF, nan, nan, 1, 1)};
+    for (const std::vector<TTlVertex>& quad : cases) {
+        ASSERT_EQ(mDevice->BeginScene(), kResultOk);
+        mDevice->DrawPrimitive(kPrimTriangleFan, TVertexKind::TransformedLitVertex, quad.data(), 4, 0);
+        mDevice->DrawPrimitive(kPrimLineStrip, TVertexKind::TransformedLitVertex, quad.data(), 4, 0);
+        mDevice->EndScene();
+    }
+    // Only the last case, finite positions with undefined coordinates, may
+    // draw (texel 0 stands in for NaN coordinates).
+    for (int y = 11; y < 48; ++y)
+        for (int x = 11; x < 48; ++x)
+            ASSERT_EQ(Pixel(x, y), kBackground);
+    std::vector<TTlVertex> deep = Quad(0, 0, 48, 48);
+    for (TTlVertex& v : deep)
+        v.z = nan;
+    TSurfaceDesc zdesc;
+    zdesc.width = zdesc.height = 48;
+    zdesc.format = kFormatZ32;
+    zdesc.caps = kCapsZBuffer;
+    std::shared_ptr<TSurface> z;
+    ASSERT_EQ(mDisplay->CreateSurface(zdesc, z), kResultOk);
+    mTarget->AddAttachedSurface(z);
+    mDevice->SetRenderState(TRenderState::ZEnable, 1);
+    EXPECT_EQ(mDevice->Clear(0, nullptr, kClearZBuffer, 0, nan), kResultOk);
+    DrawFan(deep);
+}
+
+} // namespace
