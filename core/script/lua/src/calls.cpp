@@ -8,6 +8,7 @@
 #include "core/script/lua/src/calls.h"
 
 #include "core/script/lua/src/debug.h"
+#include "core/script/lua/src/dump.h"
 #include "core/script/lua/src/func.h"
 #include "core/script/lua/src/gc.h"
 #include "core/script/lua/src/parser.h"
@@ -309,7 +310,10 @@ void f_parser(lua_State* L, void* ud)
 {
     SParser* p = static_cast<SParser*>(ud);
     luaC_checkGC(L);
-    Proto* tf = luaY_parser(L, p->z, p->name);
+    // A precompiled chunk starts with the escape character; anything else is
+    // source text (the parser recognises a UTF-16 mark itself).
+    Proto* tf = p->z->Lookahead() == ChunkSignature[0] ? luaU_undump(L, p->z, p->name)
+                                                       : luaY_parser(L, p->z, p->name);
     Closure* cl = luaF_newLclosure(L, 0, gt(L));
     cl->p = tf;
     setclvalue(L->top, cl);
