@@ -5,8 +5,7 @@
 
 namespace lua {
 
-TFuncState::TFuncState(TLexer& lexer, TFuncState* prev, TFuncDraft& draft)
-    : mLexer(lexer), mPrev(prev), mDraft(draft)
+TFuncState::TFuncState(TLexer& lexer, TFuncDraft& draft) : mLexer(lexer), mDraft(draft)
 {
     mDraft.source = lexer.Source();
 }

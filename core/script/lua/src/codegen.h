@@ -117,23 +117,12 @@ enum BinOpr : uint8_t {
 
 enum UnOpr : uint8_t { OPR_MINUS, OPR_NOT, OPR_NOUNOPR };
 
-// Scope bookkeeping of one block.
-struct BlockCnt {
-    BlockCnt* previous = nullptr;
-    int breaklist = NoJump;
-    int continuelist = NoJump;
-    int nactvar = 0;          // active locals at block entry
-    bool upval = false;       // a local of this block is captured by a closure
-    bool isbreakable = false; // the body block of a loop
-};
-
 // State of the function being compiled. The parser owns the stack of these.
 class TFuncState {
 public:
-    TFuncState(TLexer& lexer, TFuncState* prev, TFuncDraft& draft);
+    TFuncState(TLexer& lexer, TFuncDraft& draft);
 
     TFuncDraft& Draft() { return mDraft; }
-    TFuncState* Prev() { return mPrev; }
     TLexer& Lexer() { return mLexer; }
     int Pc() const { return static_cast<int>(mDraft.code.size()); }
 
@@ -190,11 +179,9 @@ public:
     void luaK_posfix(BinOpr op, TExpDesc& e1, TExpDesc& e2);
     void FreeExp(const TExpDesc& e);
 
-    // Scope data used by the parser.
-    BlockCnt* mBlock = nullptr;
-    int mNActVar = 0;
-    int mActVar[MaxVars] = {};       // locVars index of each active local
-    TExpDesc mUpvalues[MaxUpvalues]; // where each upvalue comes from
+    // Active locals: they own registers 0 .. NActVar() - 1.
+    int NActVar() const { return mNActVar; }
+    void SetNActVar(int n) { mNActVar = n; }
 
 private:
     void FixJump(int pc, int dest);
@@ -215,11 +202,11 @@ private:
     void codebinop(TExpDesc& res, BinOpr op, int o1, int o2);
 
     TLexer& mLexer;
-    TFuncState* mPrev;
     TFuncDraft& mDraft;
     int mLastTarget = 0; // pc of the last jump target
     int mJpc = NoJump;   // jumps pending to the next instruction
     int mFreeReg = 0;
+    int mNActVar = 0;
     int mNilIndex = -1;
     std::unordered_map<double, int> mNumbers;
     std::unordered_map<std::string, int> mStrings;

@@ -107,6 +107,27 @@ bool BlockFollow(int token)
     }
 }
 
+// Scope bookkeeping of one block.
+struct BlockCnt {
+    BlockCnt* previous = nullptr;
+    int breaklist = NoJump;
+    int continuelist = NoJump;
+    int nactvar = 0;          // active locals at block entry
+    bool upval = false;       // a local of this block is captured by a closure
+    bool isbreakable = false; // the body block of a loop
+};
+
+// Parser-side state of a function being compiled; `prev' links the
+// enclosing functions, searched for upvalues.
+struct TFuncScope {
+    TFuncScope(TLexer& lexer, TFuncScope* enclosing, TFuncDraft& draft) : fs(lexer, draft), prev(enclosing) {}
+    TFuncState fs;
+    TFuncScope* prev;
+    BlockCnt* bl = nullptr;
+    int actvar[MaxVars] = {};       // locVars index of each active local
+    TExpDesc upvalues[MaxUpvalues]; // where each upvalue comes from
+};
+
 struct ConsControl {
     TExpDesc v;      // last list item read
     TExpDesc* t;     // the table
@@ -141,16 +162,16 @@ private:
     void LeaveLevel() { --mNestLevel; }
 
     // Variables and scopes.
-    TLocVarDraft& LocVar(int i) { return mFs->Draft().locVars[mFs->mActVar[i]]; }
+    TLocVarDraft& LocVar(int i) { return mFs->Draft().locVars[mFn->actvar[i]]; }
     void NewLocalVar(std::string name, int n);
     void AdjustLocalVars(int nvars);
     void RemoveVars(int toLevel);
-    int IndexUpvalue(TFuncState& fs, const std::string& name, const TExpDesc& v);
-    void SingleVarAux(TFuncState* fs, const std::string& name, TExpDesc& var, bool base);
+    int IndexUpvalue(TFuncScope& fn, const std::string& name, const TExpDesc& v);
+    void SingleVarAux(TFuncScope* fn, const std::string& name, TExpDesc& var, bool base);
     void SingleVar(TExpDesc& var, bool base);
     void enterblock(BlockCnt& bl, bool isbreakable);
     void leaveblock();
-    void PushClosure(TFuncState& func, std::unique_ptr<TFuncDraft> draft, TExpDesc& v);
+    void PushClosure(TFuncScope& func, std::unique_ptr<TFuncDraft> draft, TExpDesc& v);
     void CloseFunc();
 
     // Expressions.
@@ -204,7 +225,8 @@ private:
     void RetStat();
 
     TLexer& mLex;
-    TFuncState* mFs = nullptr;
+    TFuncScope* mFn = nullptr;
+    TFuncState* mFs = nullptr; // &mFn->fs
     int mNestLevel = 0;
 };
 
@@ -266,54 +288,54 @@ void TParser::EnterLevel()
 void TParser::NewLocalVar(std::string name, int n)
 {
     TFuncState& fs = *mFs;
-    CheckLimit(fs.mNActVar + n + 1, MaxVars, "local variables");
+    CheckLimit(fs.NActVar() + n + 1, MaxVars, "local variables");
     auto& locVars = fs.Draft().locVars;
     locVars.push_back(TLocVarDraft{std::move(name), 0, 0});
-    fs.mActVar[fs.mNActVar + n] = static_cast<int>(locVars.size()) - 1;
+    mFn->actvar[fs.NActVar() + n] = static_cast<int>(locVars.size()) - 1;
 }
 
 void TParser::AdjustLocalVars(int nvars)
 {
     TFuncState& fs = *mFs;
-    fs.mNActVar += nvars;
+    fs.SetNActVar(fs.NActVar() + nvars);
     for (; nvars; --nvars)
-        LocVar(fs.mNActVar - nvars).startPc = fs.Pc();
+        LocVar(fs.NActVar() - nvars).startPc = fs.Pc();
 }
 
 void TParser::RemoveVars(int toLevel)
 {
     TFuncState& fs = *mFs;
-    while (fs.mNActVar > toLevel) {
-        --fs.mNActVar;
-        LocVar(fs.mNActVar).endPc = fs.Pc();
+    while (fs.NActVar() > toLevel) {
+        fs.SetNActVar(fs.NActVar() - 1);
+        LocVar(fs.NActVar()).endPc = fs.Pc();
     }
 }
 
-int TParser::IndexUpvalue(TFuncState& fs, const std::string& name, const TExpDesc& v)
+int TParser::IndexUpvalue(TFuncScope& fn, const std::string& name, const TExpDesc& v)
 {
-    auto& names = fs.Draft().upvalueNames;
+    auto& names = fn.fs.Draft().upvalueNames;
     int nups = static_cast<int>(names.size());
     for (int i = 0; i < nups; ++i)
-        if (fs.mUpvalues[i].kind == v.kind && fs.mUpvalues[i].info == v.info)
+        if (fn.upvalues[i].kind == v.kind && fn.upvalues[i].info == v.info)
             return i;
     CheckLimit(nups + 1, MaxUpvalues, "upvalues");
     names.push_back(name);
-    fs.mUpvalues[nups] = v;
+    fn.upvalues[nups] = v;
     return nups;
 }
 
-void TParser::SingleVarAux(TFuncState* fs, const std::string& name, TExpDesc& var, bool base)
+void TParser::SingleVarAux(TFuncScope* fn, const std::string& name, TExpDesc& var, bool base)
 {
-    if (fs == nullptr) {
+    if (fn == nullptr) {
         var.Init(VGLOBAL, NoReg);
         return;
     }
-    for (int i = fs->mNActVar - 1; i >= 0; --i) {
-        if (fs->Draft().locVars[fs->mActVar[i]].name == name) {
+    for (int i = fn->fs.NActVar() - 1; i >= 0; --i) {
+        if (fn->fs.Draft().locVars[fn->actvar[i]].name == name) {
             var.Init(VLOCAL, i);
             if (!base) {
                 // Mark the block that declared the local: it must close it.
-                BlockCnt* bl = fs->mBlock;
+                BlockCnt* bl = fn->bl;
                 while (bl && bl->nactvar > i)
                     bl = bl->previous;
                 if (bl)
@@ -322,19 +344,19 @@ void TParser::SingleVarAux(TFuncState* fs, const std::string& name, TExpDesc& va
             return;
         }
     }
-    SingleVarAux(fs->Prev(), name, var, false);
+    SingleVarAux(fn->prev, name, var, false);
     if (var.kind == VGLOBAL) {
         if (base)
-            var.info = fs->StringK(name);
+            var.info = fn->fs.StringK(name);
     } else {
-        var.info = IndexUpvalue(*fs, name, var);
+        var.info = IndexUpvalue(*fn, name, var);
         var.kind = VUPVAL;
     }
 }
 
 void TParser::SingleVar(TExpDesc& var, bool base)
 {
-    SingleVarAux(mFs, StrCheckName(), var, base);
+    SingleVarAux(mFn, StrCheckName(), var, base);
 }
 
 void TParser::enterblock(BlockCnt& bl, bool isbreakable)
@@ -342,25 +364,25 @@ void TParser::enterblock(BlockCnt& bl, bool isbreakable)
     bl.breaklist = NoJump;
     bl.continuelist = NoJump;
     bl.isbreakable = isbreakable;
-    bl.nactvar = mFs->mNActVar;
+    bl.nactvar = mFs->NActVar();
     bl.upval = false;
-    bl.previous = mFs->mBlock;
-    mFs->mBlock = &bl;
+    bl.previous = mFn->bl;
+    mFn->bl = &bl;
 }
 
 void TParser::leaveblock()
 {
     TFuncState& fs = *mFs;
-    BlockCnt* bl = fs.mBlock;
-    fs.mBlock = bl->previous;
+    BlockCnt* bl = mFn->bl;
+    mFn->bl = bl->previous;
     RemoveVars(bl->nactvar);
     if (bl->upval)
         fs.CodeABC(OP_CLOSE, bl->nactvar, 0, 0);
-    fs.SetFreeReg(fs.mNActVar);
+    fs.SetFreeReg(fs.NActVar());
     fs.PatchToHere(bl->breaklist);
 }
 
-void TParser::PushClosure(TFuncState& func, std::unique_ptr<TFuncDraft> draft, TExpDesc& v)
+void TParser::PushClosure(TFuncScope& func, std::unique_ptr<TFuncDraft> draft, TExpDesc& v)
 {
     TFuncState& fs = *mFs;
     auto& protos = fs.Draft().protos;
@@ -371,8 +393,8 @@ void TParser::PushClosure(TFuncState& func, std::unique_ptr<TFuncDraft> draft, T
     v.Init(VRELOCABLE, fs.CodeABx(OP_CLOSURE, 0, static_cast<int>(protos.size()) - 1));
     // Each upvalue is described by a pseudo-instruction after the closure.
     for (int i = 0; i < nups; ++i) {
-        OpCode op = func.mUpvalues[i].kind == VLOCAL ? OP_MOVE : OP_GETUPVAL;
-        fs.CodeABC(op, 0, func.mUpvalues[i].info, 0);
+        OpCode op = func.upvalues[i].kind == VLOCAL ? OP_MOVE : OP_GETUPVAL;
+        fs.CodeABC(op, 0, func.upvalues[i].info, 0);
     }
 }
 
@@ -380,7 +402,8 @@ void TParser::CloseFunc()
 {
     RemoveVars(0);
     mFs->CodeABC(OP_RETURN, 0, 1, 0);
-    mFs = mFs->Prev();
+    mFn = mFn->prev;
+    mFs = mFn ? &mFn->fs : nullptr;
 }
 
 // ---- expressions ----------------------------------------------------------
@@ -536,21 +559,22 @@ void TParser::ParList()
         } while (!dots && TestNext(','));
     }
     AdjustLocalVars(nparams);
-    CheckLimit(fs.mNActVar, MaxParams, "parameters");
-    fs.Draft().numParams = fs.mNActVar;
+    CheckLimit(fs.NActVar(), MaxParams, "parameters");
+    fs.Draft().numParams = fs.NActVar();
     fs.Draft().isVararg = dots;
     if (dots) {
         NewLocalVar("arg", 0);
         AdjustLocalVars(1);
     }
-    fs.ReserveRegs(fs.mNActVar);
+    fs.ReserveRegs(fs.NActVar());
 }
 
 void TParser::Body(TExpDesc& e, bool needSelf, int line)
 {
     auto draft = std::make_unique<TFuncDraft>();
-    TFuncState fs(mLex, mFs, *draft);
-    mFs = &fs;
+    TFuncScope fn(mLex, mFn, *draft);
+    mFn = &fn;
+    mFs = &fn.fs;
     draft->lineDefined = line;
     Check('(');
     if (needSelf) {
@@ -562,7 +586,7 @@ void TParser::Body(TExpDesc& e, bool needSelf, int line)
     Chunk();
     CheckMatch(TK_END, TK_FUNCTION, line);
     CloseFunc();
-    PushClosure(fs, std::move(draft), e);
+    PushClosure(fn, std::move(draft), e);
 }
 
 int TParser::ExpList1(TExpDesc& v)
@@ -754,7 +778,7 @@ void TParser::Chunk()
     while (!isLast && !BlockFollow(Token())) {
         isLast = statement();
         TestNext(';');
-        mFs->SetFreeReg(mFs->mNActVar);
+        mFs->SetFreeReg(mFs->NActVar());
     }
     LeaveLevel();
 }
@@ -872,7 +896,7 @@ int TParser::LoopNumber()
 BlockCnt* TParser::FindLoop(int n, bool& upval)
 {
     upval = false;
-    BlockCnt* bl = mFs->mBlock;
+    BlockCnt* bl = mFn->bl;
     for (; bl; bl = bl->previous) {
         if (bl->isbreakable) {
             if (--n == 0)
@@ -1095,7 +1119,7 @@ void TParser::LocalFunc()
     Body(b, false, mLex.LineNumber());
     fs.StoreVar(v, b);
     // Debug information sees the variable only from here on.
-    LocVar(fs.mNActVar - 1).startPc = fs.Pc();
+    LocVar(fs.NActVar() - 1).startPc = fs.Pc();
 }
 
 void TParser::LocalStat()
@@ -1166,13 +1190,13 @@ void TParser::RetStat()
             fs.SetCallReturns(e, MultRet);
             if (nret == 1)
                 SetOpcode(fs.InstructionOf(e), OP_TAILCALL);
-            first = fs.mNActVar;
+            first = fs.NActVar();
             nret = MultRet;
         } else if (nret == 1) {
             first = fs.Exp2AnyReg(e);
         } else {
             fs.Exp2NextReg(e); // values must be on the stack
-            first = fs.mNActVar;
+            first = fs.NActVar();
         }
     }
     fs.CodeABC(OP_RETURN, first, nret + 1, 0);
@@ -1227,8 +1251,9 @@ bool TParser::statement()
 std::unique_ptr<TFuncDraft> TParser::MainFunction()
 {
     auto draft = std::make_unique<TFuncDraft>();
-    TFuncState fs(mLex, nullptr, *draft);
-    mFs = &fs;
+    TFuncScope fn(mLex, nullptr, *draft);
+    mFn = &fn;
+    mFs = &fn.fs;
     Next(); // first token
     Chunk();
     if (Token() != TK_EOS)
