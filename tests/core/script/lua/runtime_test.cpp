@@ -312,6 +312,28 @@ TEST(LuaRuntime, MarkHookSeesTheMainThreadAndEveryTraversedThread)
     EXPECT_NE(std::find(seen.begin(), seen.end(), co), seen.end());
 }
 
+TEST(LuaRuntime, PrecompiledChunksLoadThroughTheSameEntry)
+{
+    TScriptState s;
+    lua_State* L = s.L();
+    ASSERT_EQ(LoadBuffer(L, "local a, b = 6, L\"w\" return a * 7, b", "=src"), 0);
+    std::string chunk;
+    ASSERT_EQ(lua_dump(
+                  L,
+                  [](lua_State*, const void* p, size_t sz, void* ud) {
+                      static_cast<std::string*>(ud)->append(static_cast<const char*>(p), sz);
+                      return 0;
+                  },
+                  &chunk),
+              1);
+    ASSERT_FALSE(chunk.empty());
+    EXPECT_EQ(chunk[0], '\033');
+    lua_settop(L, 0);
+    ASSERT_EQ(LoadBuffer(L, chunk, "=bin"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 2, 0), 0);
+    EXPECT_EQ(Render(L, 1) + "," + Render(L, 2), "42,w\"w\"");
+}
+
 // ---- coroutines from C
 
 int YieldTwice(lua_State* L)
