@@ -95,6 +95,8 @@ void TPlatform::Startup()
 
 TPlatform::~TPlatform()
 {
+    // The cursor thread reads the window manager: it goes first.
+    mImpl->StopCursorThread();
     mImpl->DestroyWindowManager();
     NoteEngineStep("~windowmanager");
     mImpl->GetFrameTaskList()->DestroyAll();

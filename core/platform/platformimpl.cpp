@@ -116,15 +116,7 @@ TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.sho
 
 TPlatformImpl::~TPlatformImpl()
 {
-    {
-        std::lock_guard<std::mutex> lock(mCursorMutex);
-        mCursorThreadStop = true;
-    }
-    mCursorWake.notify_all();
-    if (mCursorThread.joinable())
-        mCursorThread.join();
-    NoteEngineStep("~cursorthread");
-
+    StopCursorThread();
     mInstanceLock.reset();
     if (mQueue)
         mQueue->SetWindowProc(nullptr);
@@ -134,13 +126,28 @@ TPlatformImpl::~TPlatformImpl()
     mOwnedEventSource.reset();
 }
 
+void TPlatformImpl::StopCursorThread()
+{
+    if (!mCursorThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mCursorMutex);
+        mCursorThreadStop = true;
+    }
+    mCursorWake.notify_all();
+    mCursorThread.join();
+    NoteEngineStep("~cursorthread");
+}
+
 void TPlatformImpl::CursorThread()
 {
     std::unique_lock<std::mutex> lock(mCursorMutex);
     while (!mCursorThreadStop) {
         // Nothing draws the software pointer yet; the wait stays the idle
-        // one until the display handler can.
-        mCursorPasses.fetch_add(1);
+        // one until the display handler can. The window manager is read
+        // here, which is why shutdown stops this thread before deleting it.
+        if (mWindowManager && !mWindowManager->IsSuspended())
+            mCursorPasses.fetch_add(1);
         mCursorWake.wait_for(lock, kCursorIdleWait, [this] { return mCursorThreadStop; });
     }
 }

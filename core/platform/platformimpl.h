@@ -127,6 +127,9 @@ public:
     bool IsActive() const { return mActive; }
     bool IsAppActive() const { return mAppActive; }
     bool IsMinimized() const { return mMinimized; }
+    // Stops and joins the cursor thread; shutdown does it before anything
+    // the thread reads goes away. Safe to call twice.
+    void StopCursorThread();
     // Passes the cursor thread has made.
     int GetCursorPasses() const { return mCursorPasses.load(); }
 

@@ -129,13 +129,13 @@ TEST_F(RunEngineTest, StartsUpRunsTheGameAndShutsDownInOrder)
     const char* commandLine = "--multiple options=a=1&b=2 -x --cheat 1234 --stringtest -url=http://x/y";
     Run(commandLine);
 
-    EXPECT_EQ(gSteps,
-              (std::vector<std::string>{
-                  "managers",      "cursorthread",  "datafolders",   "log",           "platform",
-                  "settings.xml",  "filesystem",    "stringtables",  "gamestate",     "mainwindow",
-                  "sound",         "options",       "gamestates",    "gamemain",      "~windowmanager",
-                  "~frametasks",   "~soundmanager", "~gamestate",    "~stringtables", "~assetmanager",
-                  "~cursorthread", "~window",       "~platformimpl", "~settings",     "done"}));
+    // The cursor thread stops before the window manager it reads goes.
+    EXPECT_EQ(gSteps, (std::vector<std::string>{
+                          "managers",       "cursorthread", "datafolders",   "log",        "platform",
+                          "settings.xml",   "filesystem",   "stringtables",  "gamestate",  "mainwindow",
+                          "sound",          "options",      "gamestates",    "gamemain",   "~cursorthread",
+                          "~windowmanager", "~frametasks",  "~soundmanager", "~gamestate", "~stringtables",
+                          "~assetmanager",  "~window",      "~platformimpl", "~settings",  "done"}));
     EXPECT_TRUE(seen.platform);
     EXPECT_EQ(seen.a, "1");
     EXPECT_EQ(seen.b, "2");
@@ -199,6 +199,7 @@ TEST_F(RunEngineTest, TimerAndFullScreenThroughTheHost)
         bool set = false;
         bool full = false;
         bool fullBefore = true;
+        std::vector<int> toggles;
     } seen;
     gGameBody = [&](TPlatform* platform, const char*) {
         uint32_t start = GetTimer();
@@ -207,12 +208,23 @@ TEST_F(RunEngineTest, TimerAndFullScreenThroughTheHost)
         seen.fullBefore = platform->IsFullScreen();
         seen.set = platform->SetFullScreen(true);
         seen.full = platform->IsFullScreen();
+        // Alt+Enter reports the state the host was asked for.
+        for (int i = 0; i < 2; ++i) {
+            platform->GetImpl()->GetMessageQueue()->PostMessage(os::kMainWindowHandle, os::kWmSysKeyDown,
+                                                                os::kVkReturn, os::kKeyAltContextBit);
+            TEvent event;
+            do
+                platform->GetEvent(event);
+            while (event.type != kEventToggleFullscreen && event.type != kEventRedraw);
+            seen.toggles.push_back(event.type == kEventToggleFullscreen ? event.key : -1);
+        }
     };
     Run("--multiple -pq=1");
     EXPECT_EQ(seen.startTime, 250u);
     EXPECT_FALSE(seen.fullBefore);
     EXPECT_TRUE(seen.set);
     EXPECT_TRUE(seen.full);
+    EXPECT_EQ(seen.toggles, (std::vector<int>{0, 1}));
 }
 
 TEST_F(RunEngineTest, HostedRunKeepsTheInstallationFoldersAndWritesNoLog)
