@@ -4,6 +4,7 @@
 // does transforms, lighting and primitive assembly before it.
 
 #include "core/os/display/devicestate.h"
+#include "core/os/display/pixelcodec.h"
 #include "core/os/display/pixelformat.h"
 
 #include <cstdint>

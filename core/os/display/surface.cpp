@@ -88,7 +88,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
         int32_t ox = 0;
         int32_t oy = 0;
         mCore->GetScreenOrigin(ox, oy);
-        d = TPixelRect{d.left - ox, d.top - oy, d.right - ox, d.bottom - oy};
+        d = d.Offset(-ox, -oy);
     }
     if (d.IsEmpty())
         return kResultInvalidRect;

@@ -10,6 +10,7 @@
 // memory back with undefined (here: zeroed) contents.
 
 #include "core/os/display/displaycore.h"
+#include "core/os/display/pixelcodec.h"
 #include "core/os/display/pixelformat.h"
 
 #include <atomic>
