@@ -230,6 +230,8 @@ int luaD_precall(lua_State* L, StkId func, int nresults)
         while (L->top < ci->top)
             setnilvalue(L->top++);
         L->top = ci->top;
+        if (luaC_stress())
+            luaC_collectgarbage(L); // every value of the new frame is on the stack
         return PCRLUA;
     }
     ptrdiff_t funcr = savestack(L, func);
@@ -242,6 +244,8 @@ int luaD_precall(lua_State* L, StkId func, int nresults)
     ci->savedpc = nullptr;
     ci->nresults = nresults;
     ci->tailcalls = 0;
+    if (luaC_stress())
+        luaC_collectgarbage(L);
     int n = (*clvalue(ci->func)->f)(L);
     if (n < 0)
         return PCRYIELD;
