@@ -39,7 +39,6 @@ class TPlatformImpl {
 public:
     // Everything the constructor needs from its caller.
     struct TOptions {
-        const char* commandLine = "";
         int showCommand = 0;
         bool allowMultiple = false;
         // Raw input; null makes an SDL source owned by the platform.
@@ -153,8 +152,6 @@ private:
     bool mHosted = false;
     bool mAxTest = false;
     float mScaleX = 1.0f;
-    float mScaleY = 1.0f;
-    bool mCursorShown = true;
     bool mDisplayChanged = false;
     bool mActive = true;
     bool mActiveChanged = false;
@@ -184,7 +181,6 @@ private:
     std::unique_ptr<TSoundManager> mSoundManager;
     std::unique_ptr<TStringTable> mStringTable;
     TDisplayHandler* mDisplay = nullptr;
-    int mMouseMode = 0;
     MersenneTwister mRandom;
     TTaskList mFrameTasks;
     std::unique_ptr<os::TEventSource> mOwnedEventSource;

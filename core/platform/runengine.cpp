@@ -72,7 +72,6 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
 
     std::srand((os::TimeGetTime() * 8627u) % 104729u);
     TPlatformImpl::TOptions options;
-    options.commandLine = commandLine;
     options.showCommand = showCommand;
     options.allowMultiple = allowMultiple;
     options.eventSource = gEngineEventSource;
