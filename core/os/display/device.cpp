@@ -276,7 +276,9 @@ bool TDevice::PrepareRaster()
 {
     auto rs = [this](TRenderState s) { return mStates[size_t(s)]; };
     auto ts = [this](TStageState s) { return mStage[size_t(s)]; };
-    TRasterState st;
+    // Kept between draws so the mip list keeps its storage.
+    TRasterState& st = mRasterState;
+    st.levels.clear();
     st.target = mTarget.get();
     std::shared_ptr<TSurface> z = mTarget->GetAttachedSurface(kCapsZBuffer);
     st.zbuffer = z.get();
@@ -377,6 +379,15 @@ void TDevice::Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVe
 {
     if (screen) {
         mRasterizer.DrawTriangle(a.v, b.v, c.v);
+        return;
+    }
+    const bool clipping = mStates[size_t(TRenderState::Clipping)] != 0;
+    auto visible = [clipping](const TClipVertex& p) {
+        return p.pos[3] >= 1e-6f && (!clipping || (p.pos[2] >= 0 && p.pos[2] <= p.pos[3]));
+    };
+    if (visible(a) && visible(b) && visible(c)) {
+        // Nothing to clip (every 2D draw): no polygon bookkeeping.
+        mRasterizer.DrawTriangle(Project(a), Project(b), Project(c));
         return;
     }
     std::vector<TClipVertex> poly{a, b, c};
@@ -484,7 +495,8 @@ TResult TDevice::Draw(uint32_t primitive, TVertexKind kind, const void* vertices
         return kResultSurfaceLost;
 
     const uint8_t* base = static_cast<const uint8_t*>(vertices);
-    std::vector<TClipVertex> v(vertexCount);
+    std::vector<TClipVertex>& v = mVertices;
+    v.resize(vertexCount);
     for (uint32_t i = 0; i < vertexCount; ++i)
         v[i] = Transform(kind, base + size_t(i) * kVertexStride);
     const bool screen = kind == TVertexKind::TransformedLitVertex;

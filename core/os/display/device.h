@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace os {
 
@@ -93,6 +94,8 @@ private:
     std::array<uint32_t, size_t(TStageState::Count)> mStage{};
     TMaterial mMaterial;
     TRasterizer mRasterizer;
+    TRasterState mRasterState;
+    std::vector<TClipVertex> mVertices; // transformed vertices of the current draw
     bool mInScene = false;
 };
 
