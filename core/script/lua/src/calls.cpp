@@ -69,6 +69,17 @@ int luaD_rawrunprotected(lua_State* L, Pfunc f, void* ud)
         lj.status = e.status;
     } catch (const std::bad_alloc&) {
         lj.status = LUA_ERRMEM;
+    } catch (...) {
+        // A foreign exception from a C function must not unwind past the
+        // runtime's bookkeeping: it becomes a run-time error here.
+        lj.status = LUA_ERRRUN;
+        try {
+            luaD_checkstack(L, 1);
+            setsvalue(L->top, luaS_new(L, "C++ exception"));
+            L->top++;
+        } catch (const TLuaError& e) {
+            lj.status = e.status;
+        }
     }
     L->errorJmp = lj.previous;
     return lj.status;

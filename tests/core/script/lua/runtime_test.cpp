@@ -392,6 +392,14 @@ TEST(LuaRuntime, AProtectedCallRunsOnASuspendedThread)
     EXPECT_STREQ(lua_tostring(co, -1), "back!");
 }
 
+TEST(LuaRuntime, AForeignExceptionStopsAtTheProtectedCall)
+{
+    TScriptState s;
+    lua_register(s.L(), "throws", [](lua_State*) -> int { throw 42; });
+    EXPECT_EQ(s.Run("local t = {} throws()"), "error: C++ exception");
+    EXPECT_EQ(s.Run("return 'still usable'"), "still usable");
+}
+
 TEST(LuaRuntime, ErrorHandlerSeesTheMessage)
 {
     TScriptState s;
