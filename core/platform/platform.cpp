@@ -23,8 +23,6 @@ namespace {
 TPlatform* gPlatform = nullptr;
 TString gCommandLine;
 TEngineJournal gJournal = nullptr;
-// The last full-screen request sent to the portal host ("-pq=").
-bool gHostFullScreen = false;
 
 void ReadSettingsFile()
 {
@@ -118,7 +116,6 @@ TPlatform::~TPlatform()
     ClearFileMap();
     NoteEngineStep("~settings");
     mTextureListeners.DestroyAll();
-    gHostFullScreen = false;
 }
 
 TPlatform* TPlatform::GetInstance()
@@ -213,7 +210,7 @@ bool TPlatform::SetFullScreen(bool fullScreen)
     TDisplayHandler* display = mImpl->GetDisplayHandler();
     if (HasPqOption()) {
         // The host shows the game full screen; the display stays windowed.
-        gHostFullScreen = fullScreen;
+        mImpl->RequestHostFullScreen(fullScreen);
         if (display)
             display->SetFullScreen(false);
         return true;
@@ -224,7 +221,7 @@ bool TPlatform::SetFullScreen(bool fullScreen)
 bool TPlatform::IsFullScreen() const
 {
     if (HasPqOption())
-        return gHostFullScreen;
+        return mImpl->GetHostFullScreenRequest();
     TDisplayHandler* display = mImpl->GetDisplayHandler();
     return display && display->IsFullScreen();
 }

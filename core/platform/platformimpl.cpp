@@ -227,6 +227,8 @@ bool TPlatformImpl::OpenUrl(const TString& url)
 {
     // Only web links are opened, each given to the browser as one argument
     // with no shell in between; anything else is refused by the OS layer.
+    if (HasPqOption() && mHostFullScreen && mWindow)
+        mWindow->Minimize();
     if (mHosted) {
         TString program = GetOptionWord(GetCommandLineText(), "-host=");
         if (program.Length() > 259)

@@ -68,7 +68,15 @@ public:
     // Per-user, all-users and desktop folders; "-wd=" (start-up step 7).
     void InitDataFolders();
 
+    // The portal host's full-screen state ("-pq="): the host shows the game
+    // full screen while the display stays windowed. No host channel exists
+    // in this build, so the request is only remembered.
+    void RequestHostFullScreen(bool fullScreen) { mHostFullScreen = fullScreen; }
+    bool GetHostFullScreenRequest() const { return mHostFullScreen; }
+
     // Opens an http or https page; with "-host=" when hosted, that program.
+    // Under a portal host showing the game full screen the window is
+    // minimised first so the browser can be seen.
     bool OpenUrl(const TString& url);
 
     void SetBuildTag();
@@ -174,6 +182,7 @@ private:
     bool mPointerLeft = false;
     bool mLeaveTracked = false;
     bool mMovedOffScreen = false;
+    bool mHostFullScreen = false;
     bool mFirstEventDone = false;
     uint32_t mHighSurrogate = 0;
     std::unique_ptr<TWindowManager> mWindowManager;
