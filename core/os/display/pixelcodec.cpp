@@ -16,15 +16,25 @@ TPixelCodec::TChannel TPixelCodec::MakeChannel(uint32_t mask)
     return c;
 }
 
-uint32_t TPixelCodec::Widen(uint32_t v, int bits)
-{
-    if (bits >= 8)
-        return v >> (bits - 8);
-    uint32_t out = v << (8 - bits);
-    for (int filled = bits; filled < 8; filled += bits)
-        out |= v << (8 - bits) >> filled;
-    return out & 0xFF;
-}
+namespace {
+
+// kWiden[n][v]: the n-bit value v spread over 8 bits by repeating its bits.
+struct TWidenTable {
+    uint8_t v[9][256];
+    constexpr TWidenTable() : v{}
+    {
+        for (int bits = 1; bits <= 8; ++bits)
+            for (uint32_t x = 0; x < (1u << bits); ++x) {
+                uint32_t out = x << (8 - bits);
+                for (int filled = bits; filled < 8; filled += bits)
+                    out |= (x << (8 - bits)) >> filled;
+                v[bits][x] = uint8_t(out & 0xFF);
+            }
+    }
+};
+constexpr TWidenTable kWiden;
+
+} // namespace
 
 TPixelCodec::TPixelCodec(const TPixelFormat& f)
 {
@@ -43,7 +53,7 @@ uint32_t TPixelCodec::Unpack(uint32_t raw) const
     uint32_t out = 0;
     for (int i = 0; i < 4; ++i) {
         const TChannel& c = mChannels[i];
-        uint32_t v = c.mask ? Widen((raw & c.mask) >> c.shift, c.bits) : 255;
+        const uint32_t v = c.mask ? kWiden.v[c.bits][(raw & c.mask) >> c.shift] : 255;
         out |= v << (24 - 8 * i);
     }
     return out;
@@ -91,6 +101,14 @@ void TPixelCodec::ReadSpan(const uint8_t* p, uint32_t* argb, int count) const
             argb[i] |= 0xFF000000u;
         return;
     }
+    if (mBytes == 2) {
+        for (int i = 0; i < count; ++i, p += 2) {
+            uint16_t raw;
+            std::memcpy(&raw, p, 2);
+            argb[i] = Unpack(raw);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i, p += mBytes)
         argb[i] = Read(p);
 }
@@ -105,6 +123,13 @@ void TPixelCodec::WriteSpan(uint8_t* p, const uint32_t* argb, int count) const
         for (int i = 0; i < count; ++i, p += 4) {
             const uint32_t raw = argb[i] | 0xFF000000u;
             std::memcpy(p, &raw, 4);
+        }
+        return;
+    }
+    if (mBytes == 2) {
+        for (int i = 0; i < count; ++i, p += 2) {
+            const uint16_t raw = uint16_t(Pack(argb[i]));
+            std::memcpy(p, &raw, 2);
         }
         return;
     }

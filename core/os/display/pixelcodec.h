@@ -32,7 +32,6 @@ private:
         int bits = 0;
     };
     static TChannel MakeChannel(uint32_t mask);
-    static uint32_t Widen(uint32_t value, int bits);
 
     TChannel mChannels[4]; // alpha, red, green, blue
     uint32_t mBytes = 4;
