@@ -59,9 +59,16 @@ TDisplayConfig MakeDefaultDisplayConfig()
             }
         }
         SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
             config.desktop = TDisplayMode{uint32_t(desktop.w), uint32_t(desktop.h), 32,
                                           uint32_t(std::max(desktop.refresh_rate, 0))};
+            // The desktop's own size is always a mode, listed or not.
+            for (uint32_t bpp : {16u, 32u}) {
+                TDisplayMode mode{config.desktop.width, config.desktop.height, bpp, config.desktop.refreshHz};
+                if (std::find(adapter.modes.begin(), adapter.modes.end(), mode) == adapter.modes.end())
+                    adapter.modes.push_back(mode);
+            }
+        }
     }
     if (adapter.modes.empty()) {
         const uint32_t sizes[][2] = {{640, 480},  {800, 600},   {1024, 768},

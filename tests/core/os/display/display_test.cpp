@@ -1,5 +1,7 @@
 #include "displaytestsupport.h"
 
+#include <SDL.h>
+
 #include <functional>
 
 namespace {
@@ -42,6 +44,29 @@ std::shared_ptr<TSurface> Make(TDisplay& d, uint32_t w, uint32_t h, uint32_t cap
     std::shared_ptr<TSurface> s;
     EXPECT_EQ(d.CreateSurface(desc, s), kResultOk);
     return s;
+}
+
+TEST(Display, DefaultModesComeFromSdlOrAFixedList)
+{
+    auto has = [](const TDisplayConfig& c, TDisplayMode m) {
+        for (const TDisplayMode& x : c.adapters[0].modes)
+            if (x.width == m.width && x.height == m.height && x.bitsPerPixel == m.bitsPerPixel)
+                return true;
+        return false;
+    };
+    const TDisplayConfig fixed = MakeDefaultDisplayConfig();
+    ASSERT_EQ(fixed.adapters.size(), 1u);
+    EXPECT_TRUE(has(fixed, {800, 600, 16, 0}));
+    EXPECT_TRUE(has(fixed, {800, 600, 32, 0}));
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    const TDisplayConfig fromSdl = MakeDefaultDisplayConfig();
+    SDL_Quit();
+    EXPECT_EQ(fromSdl.desktop.width, uint32_t(desktop.w));
+    // Every size SDL lists is offered at 16 and 32 bits.
+    EXPECT_TRUE(has(fromSdl, {uint32_t(desktop.w), uint32_t(desktop.h), 16, 0}));
+    EXPECT_TRUE(has(fromSdl, {uint32_t(desktop.w), uint32_t(desktop.h), 32, 0}));
 }
 
 TEST(Display, AdaptersAreListedPrimaryFirstAndOpenedByGuid)
