@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,21 @@ TEST_F(RunEngineTest, WorkFolderScaleAndWindowMessages)
     EXPECT_EQ(folder, work);
     EXPECT_EQ(message, "42");
     EXPECT_FLOAT_EQ(scale, 1.5f);
+}
+
+TEST_F(RunEngineTest, WithoutAWindowTheGameDoesNotRun)
+{
+    bool ran = false;
+    gGameBody = [&](TPlatform*, const char*) { ran = true; };
+    const std::string driver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    Run("--multiple");
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    EXPECT_FALSE(ran);
+    ASSERT_FALSE(gSteps.empty());
+    EXPECT_EQ(std::count(gSteps.begin(), gSteps.end(), "mainwindow"), 0);
+    EXPECT_EQ(gSteps.back(), "done");
+    EXPECT_EQ(TPlatform::GetInstance(), nullptr);
 }
 
 TEST_F(RunEngineTest, SecondCopyRaisesTheFirstAndEndsWithZero)
