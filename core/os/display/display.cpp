@@ -70,13 +70,19 @@ TDisplayConfig MakeDefaultDisplayConfig()
             }
         }
     }
-    if (adapter.modes.empty()) {
-        const uint32_t sizes[][2] = {{640, 480},  {800, 600},   {1024, 768},
-                                     {1280, 720}, {1280, 1024}, {1920, 1080}};
-        for (const auto& s : sizes)
-            for (uint32_t bpp : {16u, 32u})
-                adapter.modes.push_back(TDisplayMode{s[0], s[1], bpp, 60});
-    }
+    // The picture is scaled to the window, so the usual sizes are always
+    // offered besides what SDL lists.
+    const uint32_t sizes[][2] = {{640, 480},  {800, 600},   {1024, 768},
+                                 {1280, 720}, {1280, 1024}, {1920, 1080}};
+    for (const auto& size : sizes)
+        for (uint32_t bpp : {16u, 32u}) {
+            const bool listed =
+                std::any_of(adapter.modes.begin(), adapter.modes.end(), [&](const TDisplayMode& m) {
+                    return m.width == size[0] && m.height == size[1] && m.bitsPerPixel == bpp;
+                });
+            if (!listed)
+                adapter.modes.push_back(TDisplayMode{size[0], size[1], bpp, 60});
+        }
     config.adapters.push_back(adapter);
 
     TDeviceCaps device;

@@ -53,10 +53,11 @@ struct TDisplayConfig {
     TDisplayMode desktop{1024, 768, 32, 60};
 };
 
-// One primary adapter with the modes SDL reports for the first screen (when
-// the video subsystem is up and lists any), else a fixed list from 640 x 480
-// to 1920 x 1080 at 16 and 32 bits; one hardware-rasterising device; the six
-// colour formats as texture formats; Z16, Z24X8 and Z32.
+// One primary adapter offering, at 16 and 32 bits, the sizes SDL lists for
+// the first screen and the desktop's size (when the video subsystem is up)
+// plus the usual sizes from 640 x 480 to 1920 x 1080; one hardware-
+// rasterising device; the six colour formats as texture formats; Z16, Z24X8
+// and Z32.
 TDisplayConfig MakeDefaultDisplayConfig();
 
 } // namespace os

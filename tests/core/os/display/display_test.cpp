@@ -46,7 +46,7 @@ std::shared_ptr<TSurface> Make(TDisplay& d, uint32_t w, uint32_t h, uint32_t cap
     return s;
 }
 
-TEST(Display, DefaultModesComeFromSdlOrAFixedList)
+TEST(Display, DefaultModesJoinSdlsWithTheUsualSizes)
 {
     auto has = [](const TDisplayConfig& c, TDisplayMode m) {
         for (const TDisplayMode& x : c.adapters[0].modes)
@@ -64,7 +64,9 @@ TEST(Display, DefaultModesComeFromSdlOrAFixedList)
     const TDisplayConfig fromSdl = MakeDefaultDisplayConfig();
     SDL_Quit();
     EXPECT_EQ(fromSdl.desktop.width, uint32_t(desktop.w));
-    // Every size SDL lists is offered at 16 and 32 bits.
+    // The desktop's size is offered at 16 and 32 bits, and so is 800 x 600
+    // whatever SDL lists.
+    EXPECT_TRUE(has(fromSdl, {800, 600, 32, 0}));
     EXPECT_TRUE(has(fromSdl, {uint32_t(desktop.w), uint32_t(desktop.h), 16, 0}));
     EXPECT_TRUE(has(fromSdl, {uint32_t(desktop.w), uint32_t(desktop.h), 32, 0}));
 }
