@@ -275,6 +275,8 @@ void TPlatformImpl::RunIdlePass(TEvent& event)
     // A second copy of the program asked this one to come forward.
     if (mInstanceLock && mWindow && mInstanceLock->TakeRaiseRequest())
         mWindow->Raise();
+    if (mDisplay && mDisplay->IsFullScreen() && mActive && !mActiveChanged)
+        KeepInFront();
     if (mSoundManager)
         mSoundManager->Service();
     RunTasks(mFrameTasks, kTaskPassDue);

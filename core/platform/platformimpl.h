@@ -74,6 +74,10 @@ public:
     void RequestHostFullScreen(bool fullScreen) { mHostFullScreen = fullScreen; }
     bool GetHostFullScreenRequest() const { return mHostFullScreen; }
 
+    // Keeps a full-screen window in front: raises it when another window
+    // took the focus. A failure is logged when it starts, not on every pass.
+    void KeepInFront();
+
     // Opens an http or https page; with "-host=" when hosted, that program.
     // Under a portal host showing the game full screen the window is
     // minimised first so the browser can be seen.
@@ -183,6 +187,7 @@ private:
     bool mLeaveTracked = false;
     bool mMovedOffScreen = false;
     bool mHostFullScreen = false;
+    bool mKeepInFrontFailed = false;
     bool mFirstEventDone = false;
     uint32_t mHighSurrogate = 0;
     std::unique_ptr<TWindowManager> mWindowManager;

@@ -5,6 +5,7 @@
 
 #include "core/platform/platformimpl.h"
 
+#include "core/os/system/clock.h"
 #include "core/os/window/mainwindow.h"
 #include "core/os/window/messagequeue.h"
 #include "core/platform/displayhandler.h"
@@ -72,6 +73,24 @@ void TPlatformImpl::OnActivateApp(bool active)
         if (mDisplay && mDisplay->IsFullScreen())
             mMinimized = true;
     }
+}
+
+void TPlatformImpl::KeepInFront()
+{
+    if (mMinimized) {
+        os::SleepMs(50);
+        return;
+    }
+    if (!mWindow || mWindow->IsForeground()) {
+        mKeepInFrontFailed = false;
+        return;
+    }
+    mWindow->Raise();
+    const bool failed = !mWindow->IsForeground();
+    // Called on every idle pass: one line when raising starts failing.
+    if (failed && !mKeepInFrontFailed)
+        LogMessage("Error using BringWindowToTop: %x", 0u);
+    mKeepInFrontFailed = failed;
 }
 
 void TPlatformImpl::OnPositionChanged(const os::TMessage& message)

@@ -5,12 +5,16 @@
 #include "core/os/window/messagequeue.h"
 #include "core/platform/displayhandler.h"
 #include "core/platform/event.h"
+#include "core/platform/log.h"
 #include "core/platform/settings.h"
 #include "core/platform/task.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +294,29 @@ TEST_F(EventPump, DisplayHandlerGivesPointerAndFullScreen)
     mImpl->GetNextEvent(event);
     EXPECT_EQ(event.type, kEventQuit); // a lost device lets only the quit through
     mImpl->SetDisplayHandler(nullptr);
+}
+
+TEST_F(EventPump, FullScreenWindowThatCannotComeForwardLogsOnce)
+{
+    char pattern[] = "/tmp/hm_front_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    OpenLog(pattern);
+    TFakeDisplay display;
+    display.mFullScreen = true;
+    mImpl->SetDisplayHandler(&display);
+    // The headless window never holds the input focus, so raising fails.
+    for (int i = 0; i < 5; ++i)
+        Events();
+    mImpl->SetDisplayHandler(nullptr);
+    OpenLog(nullptr);
+    std::ifstream file(std::string(pattern) + "/logfile.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::filesystem::remove_all(pattern);
+    const std::string log = text.str();
+    const size_t first = log.find("Error using BringWindowToTop");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("Error using BringWindowToTop", first + 1), std::string::npos);
 }
 
 TEST_F(EventPump, IdlePassRunsDueTasksOnce)
