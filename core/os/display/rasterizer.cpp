@@ -641,11 +641,11 @@ void TRasterizer::BlendSpan(uint8_t* dst, const uint32_t* src, const uint8_t* ma
             }
         };
         if (sf == kBlendSrcAlpha && df == kBlendInvSrcAlpha) {
+            // Every pixel is blended (masked ones are not written), so the
+            // loop has no branch. Two channels a lane pair at a time: each
+            // 16-bit lane holds s * a + d * (255 - a) + 128 <= 65153, then
+            // / 255 rounded.
             for (int i = 0; i < count; ++i) {
-                if (!mask[i])
-                    continue;
-                // Two channels a lane pair at a time: each 16-bit lane holds
-                // s * a + d * (255 - a) + 128 <= 65153, then / 255 rounded.
                 const uint32_t s = src[i], d = dest[i];
                 const uint32_t a = s >> 24, ia = 255 - a;
                 uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
