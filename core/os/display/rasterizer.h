@@ -23,7 +23,8 @@ struct TRasterVertex {
     float u = 0, v = 0;
 };
 
-// Everything the pixel pipeline reads, captured once per draw call.
+// Everything the pixel pipeline reads, captured once per draw call. The
+// surfaces are not owned; the caller keeps them alive while drawing.
 struct TRasterState {
     TSurface* target = nullptr;
     TSurface* zbuffer = nullptr;
