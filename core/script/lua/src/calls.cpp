@@ -403,12 +403,12 @@ int lua_resume(lua_State* L, int nargs)
     --G(L)->nresumes;
     L->nCcalls = oldnCcalls;
     if (status != 0) {
-        // The coroutine is dead: drop its frames and leave the message on top.
-        StkId msg = L->top - 1;
+        // The coroutine is dead: drop its frames; only the message remains,
+        // so it reads as dead once the message is taken.
         L->ci = L->base_ci;
         L->base = L->ci->base;
         luaF_close(L, L->base);
-        luaD_seterrorobj(L, status, msg < L->base ? L->base : msg);
+        luaD_seterrorobj(L, status, L->base);
         restore_stack_limit(L);
     }
     return status;

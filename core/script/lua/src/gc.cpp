@@ -18,7 +18,11 @@
 #include "core/script/lua/src/table.h"
 #include "core/script/lua/src/tagmethods.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace lua {
 
@@ -394,6 +398,118 @@ void do1gcTM(lua_State* L, Udata* udata)
     }
 }
 
+#ifndef NDEBUG
+// Debug check after a collection: everything reachable from the roots is
+// still on one of the collector's lists (so nothing reachable was freed).
+void checkinvariants(lua_State* L)
+{
+    global_State* g = G(L);
+    std::unordered_set<const GCObject*> live;
+    for (GCObject* o = g->rootgc; o; o = o->next)
+        live.insert(o);
+    for (GCObject* o = g->rootudata; o; o = o->next)
+        live.insert(o);
+    for (GCObject* o = g->tmudata; o; o = o->next)
+        live.insert(o);
+    for (int i = 0; i < g->strt.size; i++)
+        for (GCObject* o = g->strt.hash[i]; o; o = o->next)
+            live.insert(o);
+    live.insert(g->mainthread);
+    for (GCObject* o = g->rootgc; o; o = o->next) {
+        if (o->tt == LUA_TTHREAD)
+            for (GCObject* u = static_cast<lua_State*>(o)->openupval; u; u = u->next)
+                live.insert(u);
+    }
+    for (GCObject* u = g->mainthread->openupval; u; u = u->next)
+        live.insert(u);
+
+    std::unordered_set<const GCObject*> seen;
+    std::vector<const GCObject*> todo;
+    auto visit = [&](const GCObject* o) {
+        if (o == nullptr || !seen.insert(o).second)
+            return;
+        if (live.count(o) == 0) {
+            std::fprintf(stderr, "collector invariant: reachable object %p (tag %d) was freed\n",
+                         static_cast<const void*>(o), o->tt);
+            std::abort();
+        }
+        todo.push_back(o);
+    };
+    auto visitvalue = [&](const Value* v) {
+        if (iscollectable(v))
+            visit(gcvalue(v));
+    };
+    visitvalue(&g->_registry);
+    visitvalue(&g->_defaultmeta);
+    for (const Value& m : g->typemeta)
+        visitvalue(&m);
+    for (TString* ts : g->tmname)
+        visit(ts);
+    visit(g->mainthread);
+    visit(L);
+    while (!todo.empty()) {
+        const GCObject* o = todo.back();
+        todo.pop_back();
+        switch (o->tt) {
+        case LUA_TTABLE: {
+            const Table* h = static_cast<const Table*>(o);
+            visit(h->metatable);
+            for (int i = 0; i < h->sizearray; i++)
+                visitvalue(&h->array[i]);
+            for (int i = 0; i < sizenode(h); i++) {
+                if (!ttisnil(&h->node[i].i_val)) {
+                    visitvalue(&h->node[i].i_key);
+                    visitvalue(&h->node[i].i_val);
+                }
+            }
+            break;
+        }
+        case LUA_TUSERDATA:
+            visit(static_cast<const Udata*>(o)->metatable);
+            break;
+        case LUA_TFUNCTION: {
+            Closure* cl = const_cast<Closure*>(static_cast<const Closure*>(o));
+            if (cl->isC) {
+                for (int i = 0; i < cl->nupvalues; i++)
+                    visitvalue(&cl_upvalue(cl)[i]);
+            } else {
+                visit(cl->p);
+                visitvalue(&cl->g);
+                for (int i = 0; i < cl->nupvalues; i++)
+                    visit(cl_upvals(cl)[i]);
+            }
+            break;
+        }
+        case TagUpval:
+            visitvalue(static_cast<const UpVal*>(o)->v);
+            break;
+        case TagProto: {
+            const Proto* f = static_cast<const Proto*>(o);
+            visit(f->source);
+            for (int i = 0; i < f->sizek; i++)
+                visitvalue(&f->k[i]);
+            for (int i = 0; i < f->sizep; i++)
+                visit(f->p[i]);
+            for (int i = 0; i < f->sizeupvalues; i++)
+                visit(f->upvalues[i]);
+            for (int i = 0; i < f->sizelocvars; i++)
+                visit(f->locvars[i].varname);
+            break;
+        }
+        case LUA_TTHREAD: {
+            const lua_State* th = static_cast<const lua_State*>(o);
+            visitvalue(&th->_gt);
+            for (const Value* v = th->stack; th->stack && v < th->top; v++)
+                visitvalue(v);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+#endif
+
 } // namespace
 
 void luaC_setstress(bool on)
@@ -506,6 +622,10 @@ void luaC_collectgarbage(lua_State* L)
     luaC_collect(L, 0);
     checkSizes(L);
     g->GCthreshold = 2 * g->nblocks;
+#ifndef NDEBUG
+    if (gStress)
+        checkinvariants(L);
+#endif
     luaC_callGCTM(L);
 }
 
