@@ -13,12 +13,6 @@ TMat3::TMat3(float m00, float m01, float m02, float m10, float m11, float m12, f
 {
 }
 
-TMat3& TMat3::operator=(const TMat3& other)
-{
-    if (this != &other)
-        std::memcpy(mRows, other.mRows, sizeof mRows);
-    return *this;
-}
 
 TVec2 TMat3::Transform(const TVec2& p) const
 {
@@ -69,12 +63,6 @@ TMat4::TMat4() : mRows{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}
 {
 }
 
-TMat4& TMat4::operator=(const TMat4& other)
-{
-    if (this != &other)
-        std::memcpy(mRows, other.mRows, sizeof mRows);
-    return *this;
-}
 
 namespace {
 

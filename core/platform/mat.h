@@ -15,7 +15,7 @@ public:
     // The nine values in row-major order.
     TMat3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22);
     TMat3(const TMat3& other) = default;
-    TMat3& operator=(const TMat3& other);
+    TMat3& operator=(const TMat3& other) = default;
 
     float& At(int row, int column) { return mRows[row][column]; }
     float At(int row, int column) const { return mRows[row][column]; }
@@ -45,7 +45,7 @@ public:
     // Identity.
     TMat4();
     TMat4(const TMat4& other) = default;
-    TMat4& operator=(const TMat4& other);
+    TMat4& operator=(const TMat4& other) = default;
 
     float& At(int row, int column) { return mRows[row][column]; }
     float At(int row, int column) const { return mRows[row][column]; }

@@ -435,9 +435,12 @@ void TXmlNode::Write(TString& result, int indent) const
     // Recursion is fine: parsed trees are depth-bounded.
     auto write = [&out](auto& self, const TXmlNode* node, int n) -> void {
         const std::string pad(size_t(n), ' ');
-        out += pad + "<" + node->mName.CStr();
+        out += pad;
+        out += '<';
+        out += node->mName.CStr();
         for (const TXmlAttribute& attr : node->mAttributes) {
-            out += "\n" + std::string(size_t(n + 4), ' ');
+            out += '\n';
+            out.append(size_t(n + 4), ' ');
             AppendEscaped(out, attr.mName.CStr());
             out += "=";
             if (attr.mQuoted)
@@ -454,7 +457,8 @@ void TXmlNode::Write(TString& result, int indent) const
         }
         for (const auto& child : node->mChildren)
             self(self, child.get(), n + 4);
-        out += pad + "</";
+        out += pad;
+        out += "</";
         AppendEscaped(out, node->mName.CStr());
         out += ">\n";
     };
