@@ -326,7 +326,7 @@ void sweepstrings(lua_State* L, bool all)
 void checkSizes(lua_State* L)
 {
     global_State* g = G(L);
-    if (g->strt.nuse < uint32_t(g->strt.size / 4) && g->strt.size > 32)
+    if (g->strt.nuse < uint32_t(g->strt.size / 4) && g->strt.size > 64)
         luaS_resize(L, g->strt.size / 2);
     if (g->buffsize > 64 && g->buffsize > 2 * luaE_initbuffsize) {
         size_t newsize = g->buffsize / 2;
@@ -362,7 +362,8 @@ void markroot(GCState* st, lua_State* L)
     }
 }
 
-void mark(lua_State* L)
+// Returns the bytes of userdata kept only for their finalizers.
+size_t mark(lua_State* L)
 {
     GCState st;
     st.g = G(L);
@@ -376,7 +377,7 @@ void mark(lua_State* L)
     GCObject* wkv = st.wkv;
     GCObject* wk = st.wk;
     st.wkv = st.wk = st.wv = nullptr;
-    luaC_separateudata(L);
+    size_t deadmem = luaC_separateudata(L);
     marktmu(&st);
     propagatemarks(&st);
     cleartablekeys(wkv);
@@ -385,6 +386,7 @@ void mark(lua_State* L)
     cleartablevalues(st.wv);
     cleartablekeys(st.wkv);
     cleartablevalues(st.wkv);
+    return deadmem;
 }
 
 void do1gcTM(lua_State* L, Udata* udata)
@@ -618,10 +620,11 @@ void luaC_collect(lua_State* L, int all)
 void luaC_collectgarbage(lua_State* L)
 {
     global_State* g = G(L);
-    mark(L);
+    size_t deadmem = mark(L);
     luaC_collect(L, 0);
     checkSizes(L);
-    g->GCthreshold = 2 * g->nblocks;
+    // Userdata awaiting finalization are freed by the next cycle.
+    g->GCthreshold = 2 * g->nblocks - (deadmem < 2 * g->nblocks ? deadmem : 0);
 #ifndef NDEBUG
     if (gStress)
         checkinvariants(L);
