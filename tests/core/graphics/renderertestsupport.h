@@ -92,6 +92,8 @@ public:
     bool HasWindowManager() override { return windowManager; }
     bool IsWindowManagerSuspended() override { return wmSuspended; }
     void InvalidateWindows() override { ++invalidated; }
+    void DrawOverlayText(const TString& text) override { overlay.push_back(text.CStr()); }
+    std::vector<std::string> overlay;
     void GetRootSize(int& w, int& h) override
     {
         w = 800;
