@@ -1,0 +1,273 @@
+#pragma once
+// The binding toolkit: how engine functions become script functions and how
+// values cross between the two sides.
+//
+// A bound function is a C closure with one upvalue, a userdata holding the
+// callable: a free function's address, or an object's address followed by a
+// member-function pointer (which carries any this-adjustment itself). The
+// closure body converts the arguments by the parameter types, calls, and
+// pushes the result:
+//   TString     LuaToString ("" for anything but a string or number)
+//   int         lua_tonumber truncated toward zero, saturated at the range
+//   float       lua_tonumber narrowed
+//   bool        lua_toboolean
+//   TLuaTable*  ToLuaTable (a wrapper owned by the running script)
+//   TMessage*   ToLuaMessage (null for anything but a message)
+// A missing or ill-typed argument never raises; extra ones are ignored.
+// Results: void none; TString, bool, int, unsigned (0 to 4294967295) and
+// TMessage* (PushLuaMessage) one each. A member of the form
+// int (C::*)(lua_State*) is called directly and pushes its own results.
+//
+// Every closure body runs its call guarded: a C++ exception thrown below it
+// becomes a script error at the boundary and never unwinds through scripts.
+
+#include "core/platform/tstring.h"
+#include "core/script/luatable.h"
+#include "core/script/message.h"
+
+#include "auxlib.h"
+#include "lua.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+class TLuaObjectWrapper;
+
+// The text of the value at `index`; a number is converted in place. "" for
+// every other value, wide strings included.
+TString LuaToString(lua_State* L, int index);
+// Pushes the text as a script string ("" for an empty TString).
+void PushLuaString(lua_State* L, const TString& text);
+// Anchors a copy of the value at `index` (any type) in a new table wrapper
+// owned by the script in the state's _SCRIPT global; valid until that script
+// next runs. Null (logged) in a state without a script to own it.
+TLuaTable* ToLuaTable(lua_State* L, int index);
+// The boxed message at `index` when the value is a full userdata whose
+// metatable is the registry's "qzMessageMetatable"; null for anything else.
+// The message stays owned by its userdata.
+TMessage* ToLuaMessage(lua_State* L, int index);
+// Boxes `message` in a new userdata with the message metatable and leaves it
+// on the top; the userdata owns the message from then on. Null pushes nil.
+void PushLuaMessage(lua_State* L, TMessage* message);
+// Hands `wrapper` to the TScript named by its state's _SCRIPT global, which
+// deletes it before its next run. False (nothing taken) when the state has
+// no such global. Stack height unchanged.
+bool DeferDeleteWrapper(TLuaObjectWrapper* wrapper);
+
+namespace luabinding {
+
+template <class T> struct TArg;
+
+template <> struct TArg<TString> {
+    static TString Get(lua_State* L, int i) { return LuaToString(L, i); }
+};
+template <> struct TArg<int> {
+    static int Get(lua_State* L, int i) { return luaL_numbertoint(lua_tonumber(L, i)); }
+};
+template <> struct TArg<float> {
+    static float Get(lua_State* L, int i) { return static_cast<float>(lua_tonumber(L, i)); }
+};
+template <> struct TArg<bool> {
+    static bool Get(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
+};
+template <> struct TArg<TLuaTable*> {
+    static TLuaTable* Get(lua_State* L, int i) { return ToLuaTable(L, i); }
+};
+template <> struct TArg<TMessage*> {
+    static TMessage* Get(lua_State* L, int i) { return ToLuaMessage(L, i); }
+};
+
+inline int PushResult(lua_State* L, const TString& value)
+{
+    PushLuaString(L, value);
+    return 1;
+}
+inline int PushResult(lua_State* L, bool value)
+{
+    lua_pushboolean(L, value);
+    return 1;
+}
+inline int PushResult(lua_State* L, int value)
+{
+    lua_pushnumber(L, value);
+    return 1;
+}
+inline int PushResult(lua_State* L, unsigned value)
+{
+    lua_pushnumber(L, value);
+    return 1;
+}
+inline int PushResult(lua_State* L, TMessage* value)
+{
+    PushLuaMessage(L, value);
+    return 1;
+}
+
+// Raises a script error for an exception caught at the boundary.
+[[noreturn]] void RaiseForeignException(lua_State* L, const char* what);
+
+// Runs `body` (answering the result count); an exception of the standard
+// library is turned into a script error once its handler has finished.
+template <class F> int Guarded(lua_State* L, F&& body)
+{
+    char what[256];
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        std::snprintf(what, sizeof what, "%s", e.what());
+    }
+    RaiseForeignException(L, what);
+}
+
+// Converts the arguments (left to right), calls, pushes the result.
+template <class R, class... A, class Call, std::size_t... I>
+int Invoke(lua_State* L, Call&& call, std::index_sequence<I...>)
+{
+    std::tuple<std::decay_t<A>...> args{TArg<std::decay_t<A>>::Get(L, int(I) + 1)...};
+    if constexpr (std::is_void_v<R>) {
+        std::apply(call, args);
+        return 0;
+    } else {
+        return PushResult(L, std::apply(call, args));
+    }
+}
+
+template <class T> T ReadUpvalue(lua_State* L)
+{
+    T value;
+    std::memcpy(static_cast<void*>(&value), lua_touserdata(L, lua_upvalueindex(1)), sizeof value);
+    return value;
+}
+
+template <class Fn> struct TMemberCall;
+
+template <class C, class R, class... A> struct TMemberCall<R (C::*)(A...)> {
+    using Object = C;
+    static int Body(lua_State* L);
+};
+template <class C, class R, class... A> struct TMemberCall<R (C::*)(A...) const> {
+    using Object = C;
+    static int Body(lua_State* L);
+};
+
+template <class Fn> struct TMemberUpvalue {
+    typename TMemberCall<Fn>::Object* object;
+    Fn function;
+};
+
+template <class C, class R, class... A> int TMemberCall<R (C::*)(A...)>::Body(lua_State* L)
+{
+    auto up = ReadUpvalue<TMemberUpvalue<R (C::*)(A...)>>(L);
+    return Guarded(L, [&] {
+        return Invoke<R, A...>(
+            L, [&](auto&&... a) -> R { return (up.object->*up.function)(a...); },
+            std::index_sequence_for<A...>{});
+    });
+}
+
+template <class C, class R, class... A> int TMemberCall<R (C::*)(A...) const>::Body(lua_State* L)
+{
+    auto up = ReadUpvalue<TMemberUpvalue<R (C::*)(A...) const>>(L);
+    return Guarded(L, [&] {
+        return Invoke<R, A...>(
+            L, [&](auto&&... a) -> R { return (up.object->*up.function)(a...); },
+            std::index_sequence_for<A...>{});
+    });
+}
+
+template <class R, class... A> int FreeBody(lua_State* L)
+{
+    auto function = ReadUpvalue<R (*)(A...)>(L);
+    return Guarded(L, [&] {
+        return Invoke<R, A...>(
+            L, [&](auto&&... a) -> R { return function(a...); }, std::index_sequence_for<A...>{});
+    });
+}
+
+template <class C> int RawMemberBody(lua_State* L)
+{
+    auto up = ReadUpvalue<TMemberUpvalue<int (C::*)(lua_State*)>>(L);
+    return Guarded(L, [&] { return (up.object->*up.function)(L); });
+}
+
+template <class T> void PushClosure(lua_State* L, lua_CFunction body, const T& callable)
+{
+    std::memcpy(lua_newuserdata(L, sizeof callable), static_cast<const void*>(&callable), sizeof callable);
+    lua_pushcclosure(L, body, 1);
+}
+
+} // namespace luabinding
+
+// Pushes a bound closure for a free function.
+template <class R, class... A> void PushLuaFunction(lua_State* L, R (*function)(A...))
+{
+    luabinding::PushClosure(L, &luabinding::FreeBody<R, A...>, function);
+}
+
+// Pushes a bound closure for a member function on `object`, which must
+// outlive every script that can call it.
+template <class Fn>
+void PushLuaMember(lua_State* L, typename luabinding::TMemberCall<Fn>::Object* object, Fn function)
+{
+    luabinding::PushClosure(L, &luabinding::TMemberCall<Fn>::Body,
+                            luabinding::TMemberUpvalue<Fn>{object, function});
+}
+
+// Pushes a closure for a member that reads the stack itself.
+template <class C> void PushLuaRawMember(lua_State* L, C* object, int (C::*function)(lua_State*))
+{
+    luabinding::PushClosure(L, &luabinding::RawMemberBody<C>,
+                            luabinding::TMemberUpvalue<int (C::*)(lua_State*)>{object, function});
+}
+
+// Sets the global `name` to the value on the top (popped); a second
+// registration under a name replaces the first.
+void SetLuaGlobal(lua_State* L, const char* name);
+
+// Name -> function tables. An entry's push makes the closure; the register
+// functions set each as a global.
+struct TLuaFunctionEntry {
+    const char* name;
+    void (*push)(lua_State* L);
+};
+
+template <class C> struct TLuaMemberEntry {
+    const char* name;
+    void (*push)(lua_State* L, C* object);
+};
+
+// Entry pushers: a free function bound through its signature, a Lua C
+// function as it is, a member of the table's object.
+template <auto Function> void PushBound(lua_State* L)
+{
+    PushLuaFunction(L, Function);
+}
+template <lua_CFunction Function> void PushCFunction(lua_State* L)
+{
+    lua_pushcfunction(L, Function);
+}
+template <auto Member>
+void PushBoundMember(lua_State* L, typename luabinding::TMemberCall<decltype(Member)>::Object* object)
+{
+    PushLuaMember(L, object, Member);
+}
+template <class C, int (C::*Member)(lua_State*)> void PushBoundRawMember(lua_State* L, C* object)
+{
+    PushLuaRawMember(L, object, Member);
+}
+
+void RegisterLuaFunctions(lua_State* L, std::span<const TLuaFunctionEntry> entries);
+
+template <class C>
+void RegisterLuaMembers(lua_State* L, C* object, std::span<const TLuaMemberEntry<C>> entries)
+{
+    for (const TLuaMemberEntry<C>& entry : entries) {
+        entry.push(L, object);
+        SetLuaGlobal(L, entry.name);
+    }
+}

@@ -1,0 +1,16 @@
+#include "core/script/luafunction.h"
+
+#include "core/script/scriptapi.h"
+
+#include "lua.h"
+
+int TLuaFunction::Call()
+{
+    lua_State* L = GetState();
+    Push();
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return -1;
+    }
+    return CallWithAlert(L, 0, 1);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// A script function held by engine code.
+
+#include "core/script/luaobjectwrapper.h"
+
+class TLuaFunction : public TLuaObjectWrapper {
+public:
+    // Pops the value on the top of the stack and anchors it.
+    explicit TLuaFunction(lua_State* state) : TLuaObjectWrapper(state) {}
+
+    // Calls the function with no arguments and one result, the global
+    // _ALERT as error handler. Answers the status (0: success) and leaves the
+    // result, or the error value (nil once _ALERT has logged it), on the top.
+    // When the anchored value is not a function nothing is called, nothing
+    // stays on the stack and the answer is -1.
+    int Call();
+};

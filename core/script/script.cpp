@@ -1,0 +1,327 @@
+#include "core/script/script.h"
+
+#include "core/platform/filemap.h"
+#include "core/platform/log.h"
+#include "core/script/enginescriptfile.h"
+#include "core/script/luabinding.h"
+#include "core/script/luafunction.h"
+#include "core/script/luaobjectwrapper.h"
+#include "core/script/luastackguard.h"
+#include "core/script/luathread.h"
+#include "core/script/scriptapi.h"
+#include "core/script/scriptcode.h"
+
+#include "auxlib.h"
+#include "lua.h"
+#include "lualib.h"
+
+#include <algorithm>
+
+namespace {
+
+TString& SearchPath()
+{
+    static TString path("assets/?;?;../?;../../?");
+    return path;
+}
+
+constexpr const char* kGetClosureText = "function GetClosure( f, ... ) return function() return f( arg[1], "
+                                        "arg[2], arg[3], arg[4], arg[5], arg[6] ); "
+                                        "end; end";
+
+const char* MessageOf(lua_State* L)
+{
+    const char* message = lua_tostring(L, -1);
+    return message ? message : "(no message)";
+}
+
+void PushGlobal(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+bool HasFrame(lua_State* L)
+{
+    lua_Debug ar;
+    return lua_getstack(L, 0, &ar) != 0;
+}
+
+} // namespace
+
+TString GetScriptSearchPath()
+{
+    return SearchPath();
+}
+
+void SetScriptSearchPath(TString path)
+{
+    SearchPath() = path;
+}
+
+TScript::TScript(lua_State* state) : mState(state)
+{
+    UseEngineFilesForScripts();
+    if (!mState) {
+        mState = lua_open();
+        lua_pushstring(mState, "_SCRIPT");
+        lua_pushlightuserdata(mState, this);
+        lua_settable(mState, LUA_GLOBALSINDEX);
+    }
+    Stop();
+    OpenLibraries();
+}
+
+TScript::~TScript()
+{
+    DeletePending();
+    if (mThread)
+        mThread.reset();
+    else
+        lua_close(mState);
+}
+
+TScript* TScript::NewThread()
+{
+    auto thread = std::make_unique<TLuaThread>(mState);
+    auto* script = new TScript(thread->GetThread());
+    script->mThread = std::move(thread);
+    return script;
+}
+
+void TScript::OpenLibraries()
+{
+    luaopen_base(mState);
+    luaopen_string(mState);
+    luaopen_table(mState);
+    OpenScriptApi(mState);
+}
+
+void TScript::DeletePending()
+{
+    // A wrapper's destructor may run script code that defers more.
+    while (!mPendingDeletes.empty()) {
+        std::vector<std::unique_ptr<TLuaObjectWrapper>> pending;
+        pending.swap(mPendingDeletes);
+    }
+}
+
+void TScript::DeferDelete(TLuaObjectWrapper* wrapper)
+{
+    if (wrapper)
+        mPendingDeletes.emplace_back(wrapper);
+}
+
+int TScript::OfferClosure(int nargs, bool* taken)
+{
+    *taken = false;
+    int handler = lua_gettop(mState) - nargs;
+    PushGlobal(mState, "_ALERT");
+    lua_insert(mState, handler);
+    PushGlobal(mState, "GetClosure");
+    if (lua_isnil(mState, -1)) {
+        lua_pop(mState, 1);
+        lua_dostring(mState, kGetClosureText);
+        PushGlobal(mState, "GetClosure");
+    }
+    lua_insert(mState, handler + 1);
+    int status = lua_pcall(mState, nargs + 1, 1, handler);
+    lua_remove(mState, handler);
+    if (status != 0)
+        return status;
+
+    TLuaFunction closure(mState);
+    closure.Push();
+    if (DeliverClosure()) {
+        *taken = true;
+        return 0;
+    }
+    closure.Push();
+    return 0;
+}
+
+int TScript::RunFunction(int nargs, int nresults)
+{
+    DeletePending();
+    if (mSuspended && nresults <= 1) {
+        bool taken = false;
+        int status = OfferClosure(nargs, &taken);
+        if (status != 0)
+            return status;
+        if (taken) {
+            // The caller still expects its result slots.
+            for (int i = 0; i < nresults; ++i)
+                lua_pushnil(mState);
+            return 0;
+        }
+        nargs = 0;
+    }
+
+    int status = CallWithAlert(mState, nargs, nresults);
+    if (status != 0) {
+        if (nresults > 1)
+            LogMessage("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)",
+                       nresults, status);
+        return status;
+    }
+    if (!mSuspended && nresults == 1 && lua_isfunction(mState, -1))
+        return StartCoroutine();
+    return 0;
+}
+
+int TScript::StartCoroutine()
+{
+    int function = lua_gettop(mState);
+    if (GetLateness() == -1)
+        Schedule(0, true, true, false);
+    mSuspended = false;
+    int status = lua_resume(mState, 0);
+    if (status != 0) {
+        TString message(MessageOf(mState));
+        LogMessage("lua_resume error: %s", message.CStr());
+        // The message takes the function's place, as a failed call's does.
+        lua_settop(mState, function - 1);
+        PushLuaString(mState, message);
+        Stop();
+        return status;
+    }
+    mSuspended = HasFrame(mState);
+    mCoroutineBase = function - 1;
+    if (!mSuspended) {
+        // Finished at once: one result stands where the function was.
+        lua_settop(mState, function);
+        Stop();
+    }
+    return 0;
+}
+
+int TScript::Resume(int nargs)
+{
+    DeletePending();
+    if (!mSuspended) {
+        lua_pop(mState, nargs);
+        LogMessage("lua_resume ERROR: %s", "the script is not suspended");
+        return LUA_ERRRUN;
+    }
+    mSuspended = false;
+    int status = lua_resume(mState, nargs);
+    if (status != 0) {
+        LogMessage("lua_resume ERROR: %s", MessageOf(mState));
+        lua_pop(mState, 1);
+        return status;
+    }
+    mSuspended = HasFrame(mState);
+    // A finished coroutine's results have no receiver.
+    if (!mSuspended)
+        lua_settop(mState, std::min(mCoroutineBase, lua_gettop(mState)));
+    return 0;
+}
+
+bool TScript::Animate()
+{
+    if (mSuspended && Resume(0) != 0)
+        Stop();
+    if (!mSuspended)
+        Stop();
+    return true;
+}
+
+bool TScript::DeliverClosure()
+{
+    lua_pop(mState, 1);
+    return false;
+}
+
+void TScript::DoLuaString(TString text, int length, int nresults)
+{
+    lua_pushstring(mState, "LUA_PATH");
+    PushLuaString(mState, SearchPath());
+    lua_rawset(mState, LUA_GLOBALSINDEX);
+
+    // A length past the text would read beyond it.
+    int size = (length < 0 || length > text.Length()) ? text.Length() : length;
+    const char* phase = nullptr;
+    if (luaL_loadbuffer(mState, text.CStr(), size_t(size), text.CStr()) != 0) {
+        phase = "parsing";
+    } else if (RunFunction(0, nresults == 0 ? 1 : nresults) != 0) {
+        phase = "running";
+    } else {
+        if (nresults == 0)
+            lua_pop(mState, 1);
+        return;
+    }
+
+    int top = lua_gettop(mState);
+    int type = lua_type(mState, -1);
+    if (type == LUA_TSTRING || type == LUA_TWSTRING || type == LUA_TNUMBER) {
+        TString formed = TString::Format("Lua Error: %s\n\twhen %s", MessageOf(mState), phase);
+        LogMessage("DoLuaString %s %s", formed.CStr(), text.CStr());
+        PushGlobal(mState, "LuaErrorMessage");
+        bool hasHandler = !lua_isnil(mState, -1);
+        lua_pop(mState, 1);
+        if (hasHandler)
+            CallReporter(mState, "LuaErrorMessage", formed.CStr());
+    }
+    lua_settop(mState, top);
+}
+
+bool TScript::RunScript(TString fileName)
+{
+    TLuaStackGuard guard(mState);
+    if (fileName.Length() == 0 || !FileExists(fileName))
+        return false;
+
+    TString error;
+    std::shared_ptr<TScriptCode> code = LoadScriptCode(fileName, &error);
+    int status = -1;
+    if (code) {
+        TString chunk = code->GetCode();
+        status = luaL_loadbuffer(mState, chunk.CStr(), size_t(code->GetSize()), fileName.CStr());
+    }
+    if (status != 0) {
+        TString message = error.Length() > 0 ? error : (code ? LuaToString(mState, -1) : TString(""));
+        CallReporter(mState, "_ALERT", message.CStr());
+        return false;
+    }
+    status = RunFunction(0, 1);
+    if (status != 0) {
+        LogMessage("Failed to run script %s: %d", fileName.CStr(), status);
+        return false;
+    }
+    return true;
+}
+
+double TScript::PopNumber()
+{
+    double value = lua_tonumber(mState, -1);
+    lua_pop(mState, 1);
+    return value;
+}
+
+TString TScript::PopString()
+{
+    TString value = LuaToString(mState, -1);
+    lua_pop(mState, 1);
+    return value;
+}
+
+void TScript::PopFloat4(float values[4])
+{
+    bool isTable = lua_istable(mState, -1);
+    for (int i = 0; i < 4; ++i) {
+        values[i] = 0;
+        if (isTable) {
+            lua_rawgeti(mState, -1, i + 1);
+            values[i] = static_cast<float>(lua_tonumber(mState, -1));
+            lua_pop(mState, 1);
+        }
+    }
+    lua_pop(mState, 1);
+}
+
+void TScript::SetGlobalString(TString name, TString value)
+{
+    lua_pushstring(mState, name.CStr());
+    PushLuaString(mState, value);
+    lua_rawset(mState, LUA_GLOBALSINDEX);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// One script context: a thread of script code that is also a timed task.
+//
+// Code runs either as a protected call that returns at once, or, when the
+// code answers a function, as a coroutine on the script's own thread: the
+// function runs at once to its first yield, the task is scheduled on every
+// due pass, and each pass resumes it once until it returns or fails. A call
+// made while the coroutine is suspended is packed into a closure and offered
+// to DeliverClosure; a subclass (the window script) takes it by resuming its
+// coroutine with the closure, so the called function runs inside it.
+//
+// A main script owns a state of its own and names itself in the state's
+// _SCRIPT global; a thread script runs on a coroutine thread of another
+// script's state and shares its globals (and _SCRIPT).
+
+#include "core/platform/animtask.h"
+#include "core/platform/tstring.h"
+
+#include <memory>
+#include <vector>
+
+struct lua_State;
+class TLuaObjectWrapper;
+class TLuaThread;
+
+class TScript : public TAnimTask {
+public:
+    // Null opens a new state owned by this script; otherwise the script runs
+    // on `state` (a thread of another script's state). Starts unscheduled.
+    explicit TScript(lua_State* state = nullptr);
+    // Deletes pending wrappers; closes an owned state or releases the thread.
+    ~TScript() override;
+    TScript(const TScript&) = delete;
+    TScript& operator=(const TScript&) = delete;
+
+    // A thread script on a new coroutine thread of this script's state; the
+    // caller owns it. This script must outlive it.
+    TScript* NewThread();
+
+    // Base, string and table libraries and the functions of scriptapi.h.
+    void OpenLibraries();
+
+    // Calls the function lying below its nargs arguments on the top. 0 on
+    // success, else the failed call's status with the error value on the top
+    // (nil when _ALERT has logged it). A single function result starts a
+    // coroutine (see above); its start failing is a failure too. While the
+    // coroutine is suspended and at most one result is wanted, the call goes
+    // through DeliverClosure; when that takes it, nresults nils stand in for
+    // the results.
+    int RunFunction(int nargs, int nresults);
+    // Compiles and runs `text` (`length` bytes, -1: all of it). With
+    // nresults 0 the one result is dropped (so a text answering a function
+    // starts a coroutine); otherwise the results stay for the caller.
+    // Failures are logged; the error value stays on the stack.
+    void DoLuaString(TString text, int length = -1, int nresults = 0);
+    // Runs a script file, compiled through LoadScriptCode. False when the
+    // name does not name a file (no log), or it fails to compile or run.
+    // Stack height unchanged.
+    bool RunScript(TString fileName);
+    // Resumes the suspended coroutine with the nargs values on the top.
+    // Answers the status; a failure is logged and its message popped. A
+    // thread that is not suspended is not resumed (LUA_ERRRUN, logged).
+    int Resume(int nargs);
+    // The task body: one resume; unschedules itself when the coroutine
+    // failed or is no longer suspended. Always true.
+    bool Animate() override;
+    // Offers the closure on the top to the suspended coroutine; true when
+    // taken. This base pops it and refuses.
+    virtual bool DeliverClosure();
+    // The coroutine is inside a yield.
+    bool IsSuspended() const { return mSuspended; }
+    // Takes ownership of `wrapper` until this script next runs.
+    void DeferDelete(TLuaObjectWrapper* wrapper);
+
+    // Stack helpers for engine callers; each pops what it reads.
+    double PopNumber();
+    TString PopString();
+    // Entries 1 to 4 of the table on the top, raw, 0 when missing.
+    void PopFloat4(float values[4]);
+    void SetGlobalString(TString name, TString value);
+
+    lua_State* GetState() const { return mState; }
+
+private:
+    void DeletePending();
+    // Starts the function on the top as this thread's coroutine.
+    int StartCoroutine();
+    // Packs the call (function and nargs arguments) into a closure and
+    // offers it to DeliverClosure. 0 with *taken set, or with the closure in
+    // place of the call when refused; else the status of packing, with the
+    // error value in place of the call.
+    int OfferClosure(int nargs, bool* taken);
+
+    lua_State* mState;
+    std::unique_ptr<TLuaThread> mThread;
+    std::vector<std::unique_ptr<TLuaObjectWrapper>> mPendingDeletes;
+    bool mSuspended = false;
+    // Stack height of the base frame below the coroutine's function.
+    int mCoroutineBase = 0;
+};
+
+// The process-wide script search path: ';'-separated engine file names in
+// which '?' stands for the name given to require. Every DoLuaString copies it
+// into LUA_PATH of its state.
+TString GetScriptSearchPath();
+void SetScriptSearchPath(TString path);

@@ -1,0 +1,107 @@
+// _ALERT, DebugOut, toparams and the table listing of every script state.
+#include "core/script/scriptapi.h"
+
+#include "core/platform/log.h"
+#include "core/platform/tstring.h"
+#include "core/script/luabinding.h"
+
+#include "auxlib.h"
+#include "lua.h"
+
+namespace {
+
+// Logs its last argument; error values that are not text are named by type
+// so a table or nil thrown by a script still leaves a trace.
+int Alert(lua_State* L)
+{
+    int top = lua_gettop(L);
+    int type = lua_type(L, top);
+    const char* text = nullptr;
+    if (type == LUA_TSTRING || type == LUA_TNUMBER || type == LUA_TWSTRING)
+        text = lua_tostring(L, top);
+    if (text)
+        LogMessage("Lua error: %s", text);
+    else
+        LogMessage("Lua error: (error value of type %s)", lua_typename(L, type));
+    return 0;
+}
+
+// Scripts report progress through it; the release build keeps it silent.
+void DebugOut(TString)
+{
+}
+
+int ToParams(lua_State* L)
+{
+    int t = lua_gettop(L);
+    int n = lua_tablelength(L, t);
+    luaL_checkstack(L, n, "too many results in toparams");
+    for (int i = 1; i <= n; ++i)
+        lua_rawgeti(L, t, i);
+    return n;
+}
+
+const TLuaFunctionEntry kScriptFunctions[] = {
+    {"_ALERT", PushCFunction<Alert>},
+    {"DebugOut", PushBound<DebugOut>},
+    {"toparams", PushCFunction<ToParams>},
+};
+
+// table.foreach stops at the first non-nil answer of its function, so the
+// entries collect in a local list and the function answers nothing.
+constexpr char kDumpTableText[] = R"(
+function _Internal_DumpEntry(key, value, indent)
+  local text = string.rep(" ", indent) .. tostring(key) .. " -> "
+  if type(value) == "table" then
+    return text .. "{\n" .. _Internal_DumpTable(value, indent + 2) .. string.rep(" ", indent) .. "}\n"
+  end
+  return text .. tostring(value) .. "\n"
+end
+
+function _Internal_DumpTable(t, indent)
+  if indent > 10 then
+    return string.rep(" ", indent) .. "...\n"
+  end
+  local parts = {}
+  table.foreach(t, function(k, v) table.insert(parts, _Internal_DumpEntry(k, v, indent)) end)
+  return table.concat(parts)
+end
+
+function DumpTable(t)
+  DebugOut("Dump Table: \n" .. _Internal_DumpTable(t, 2))
+  _accumulated_table_data = ""
+end
+)";
+
+} // namespace
+
+void OpenScriptApi(lua_State* L)
+{
+    RegisterLuaFunctions(L, kScriptFunctions);
+    if (lua_dobuffer(L, kDumpTableText, sizeof kDumpTableText - 1, "DumpTable") != 0)
+        LogMessage("ERROR: OpenScriptApi: the table listing did not load");
+}
+
+int CallWithAlert(lua_State* L, int nargs, int nresults)
+{
+    int handler = lua_gettop(L) - nargs;
+    lua_pushstring(L, "_ALERT");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_insert(L, handler);
+    int status = lua_pcall(L, nargs, nresults, handler);
+    lua_remove(L, handler);
+    return status;
+}
+
+void CallReporter(lua_State* L, const char* name, const char* text)
+{
+    int top = lua_gettop(L);
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, text);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+        const char* message = lua_tostring(L, -1);
+        LogMessage("ERROR: %s failed: %s", name, message ? message : "(no message)");
+    }
+    lua_settop(L, top);
+}

@@ -1,0 +1,223 @@
+#include "core/script/luabinding.h"
+#include "core/script/messageapi.h"
+
+#include "scripttestsupport.h"
+
+#include <stdexcept>
+
+namespace {
+
+std::string gCalls;
+
+void Note(const std::string& text)
+{
+    gCalls += text;
+}
+
+std::string Quote(const TString& s)
+{
+    return std::string("'") + s.CStr() + "'";
+}
+
+void TakeTableString(TLuaTable* t, TString s)
+{
+    Note("table " + std::string(t ? "set" : "null") + " " + Quote(s));
+}
+TString Echo(TString s)
+{
+    Note("echo " + Quote(s));
+    return s + "!";
+}
+void TakeStringIntInt(TString s, int a, int b)
+{
+    Note(Quote(s) + " " + std::to_string(a) + " " + std::to_string(b));
+}
+void TakeStringStringFloat(TString a, TString b, float f)
+{
+    Note(Quote(a) + " " + Quote(b) + " " + std::to_string(f));
+}
+bool TakeStringBool(TString s, bool b)
+{
+    Note(Quote(s) + (b ? " true" : " false"));
+    return b;
+}
+void TakeMessage(TMessage* message)
+{
+    Note(message ? "message " + std::to_string(message->GetType()) : "message null");
+}
+TMessage* MakeMessage(int type, TString text)
+{
+    return new TMessage(type, text, nullptr);
+}
+unsigned MaxUnsigned()
+{
+    return 4294967295u;
+}
+void Throw(TString what)
+{
+    throw std::runtime_error(what.CStr());
+}
+
+class TCounter {
+public:
+    int Add(int n)
+    {
+        mTotal += n;
+        return mTotal;
+    }
+    TString Name() const { return "counter"; }
+    int PushTwo(lua_State* L)
+    {
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 2);
+        return 2;
+    }
+    int mTotal = 0;
+};
+
+const TLuaFunctionEntry kFunctions[] = {
+    {"TakeTableString", PushBound<TakeTableString>},
+    {"Echo", PushBound<Echo>},
+    {"TakeStringIntInt", PushBound<TakeStringIntInt>},
+    {"TakeStringStringFloat", PushBound<TakeStringStringFloat>},
+    {"TakeStringBool", PushBound<TakeStringBool>},
+    {"TakeMessage", PushBound<TakeMessage>},
+    {"MakeMessage", PushBound<MakeMessage>},
+    {"MaxUnsigned", PushBound<MaxUnsigned>},
+    {"Throw", PushBound<Throw>},
+};
+
+const TLuaMemberEntry<TCounter> kCounterMembers[] = {
+    {"Add", PushBoundMember<&TCounter::Add>},
+    {"Name", PushBoundMember<&TCounter::Name>},
+    {"PushTwo", PushBoundRawMember<TCounter, &TCounter::PushTwo>},
+};
+
+class Binding : public TScriptTest {
+protected:
+    void SetUp() override
+    {
+        TScriptTest::SetUp();
+        InstallMessageMetatable(L);
+        RegisterLuaFunctions(L, kFunctions);
+        RegisterLuaMembers<TCounter>(L, &mCounter, kCounterMembers);
+        gCalls.clear();
+    }
+    TCounter mCounter;
+};
+
+TEST_F(Binding, ArgumentsConvertWithoutRaising)
+{
+    struct Case {
+        const char* call;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"TakeStringIntInt()", "'' 0 0"},
+        {"TakeStringIntInt(12, '7', 2.9)", "'12' 7 2"},
+        {"TakeStringIntInt({}, -2.9, 'x')", "'' -2 0"},
+        {"TakeStringIntInt(nil, 1e300, -1e300)", "'' 2147483647 -2147483648"},
+        {"TakeStringIntInt(L\"wide\", true, print)", "'' 0 0"},
+        {"TakeStringStringFloat('a', 3, 0.5)", "'a' '3' 0.500000"},
+        {"TakeStringStringFloat()", "'' '' 0.000000"},
+        {"TakeStringBool('s', 0)", "'s' true"},
+        {"TakeStringBool('s')", "'s' false"},
+        {"TakeStringBool('s', nil, 'extra', 'ignored')", "'s' false"},
+        {"TakeTableString({}, 'x')", "table set 'x'"},
+        {"TakeTableString(5)", "table set ''"},
+        {"TakeMessage()", "message null"},
+        {"TakeMessage(4)", "message null"},
+        {"TakeMessage({})", "message null"},
+        {"TakeMessage(MakeMessage(9, 'm'))", "message 9"},
+    };
+    for (const Case& c : cases) {
+        gCalls.clear();
+        int top = lua_gettop(L);
+        Run(c.call);
+        EXPECT_EQ(gCalls, c.recorded) << c.call;
+        EXPECT_EQ(lua_gettop(L), top) << c.call;
+    }
+    EXPECT_TRUE(LogMessages().empty());
+}
+
+TEST_F(Binding, ResultsArePushedByType)
+{
+    struct Case {
+        const char* expression;
+        const char* text; // tostring of the results, joined by ","
+    };
+    const Case cases[] = {
+        {"Echo(5)", "5!"},
+        {"TakeStringBool('x', 1)", "true"},
+        {"MaxUnsigned()", "4294967295"},
+        {"Add(2), Add(3)", "2,5"},
+        {"Name()", "counter"},
+        {"PushTwo('ignored')", "1,2"},
+        {"TakeStringIntInt()", ""},
+        {"MakeMessage(3, 'hello').name, MakeMessage(3, 'x').type", "hello,3"},
+    };
+    for (const Case& c : cases) {
+        mCounter.mTotal = 0;
+        std::string text = std::string("local r = {") + c.expression +
+                           "} local s = {} for i = 1, table.getn(r) do s[i] = tostring(r[i]) end "
+                           "result = table.concat(s, ',')";
+        Run(text.c_str());
+        EXPECT_EQ(GlobalString("result"), c.text) << c.expression;
+    }
+}
+
+TEST_F(Binding, AnExceptionBelowABoundFunctionBecomesAScriptError)
+{
+    Run("ok, message = pcall(Throw, 'broken')");
+    EXPECT_EQ(GlobalString("ok"), "<nil>"); // false reads as no string
+    EXPECT_NE(GlobalString("message").find("broken"), std::string::npos);
+    Run("after = 1");
+    EXPECT_EQ(GlobalString("after"), "1");
+}
+
+TEST_F(Binding, RegisteringANameAgainReplacesTheFunction)
+{
+    lua_pushstring(L, "Echo");
+    PushLuaFunction(L, &MaxUnsigned);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    Run("result = Echo('x')");
+    EXPECT_EQ(GlobalString("result"), "4294967295");
+}
+
+TEST_F(Binding, StringConversionsAtTheEdges)
+{
+    lua_pushnumber(L, 12);
+    EXPECT_STREQ(LuaToString(L, -1).CStr(), "12");
+    EXPECT_EQ(lua_type(L, -1), LUA_TSTRING); // converted in its slot
+    static const unsigned short kWide[] = {'w', 0};
+    lua_pushwstring(L, kWide);
+    EXPECT_STREQ(LuaToString(L, -1).CStr(), "");
+    EXPECT_STREQ(LuaToString(L, 40).CStr(), ""); // past the top
+    PushLuaString(L, TString());
+    EXPECT_STREQ(lua_tostring(L, -1), "");
+    lua_pop(L, 3);
+}
+
+TEST_F(Binding, TableArgumentsAreOwnedByTheScriptUntilItsNextRun)
+{
+    lua_newtable(L);
+    lua_pushstring(L, "k");
+    lua_pushstring(L, "v");
+    lua_settable(L, -3);
+    TLuaTable* table = ToLuaTable(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(table, nullptr);
+    EXPECT_STREQ(table->GetString("k", "d").CStr(), "v");
+    // The next run deletes it; the sanitizer catches a leak or double free.
+    Run("x = 1");
+
+    lua_State* bare = lua_open();
+    lua_pushnumber(bare, 1);
+    EXPECT_EQ(ToLuaTable(bare, -1), nullptr);
+    lua_close(bare);
+    auto messages = LogMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "ERROR: ToLuaTable: no script owns this state; the table argument is dropped");
+}
+
+} // namespace
