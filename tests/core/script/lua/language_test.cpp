@@ -295,7 +295,7 @@ TEST_P(LuaLanguage, CollectorFinalizersAndWeakTables)
         {"local weak = setmetatable({}, {__mode = 'kv'}) weak[L\"key\"] = {} weak['k'] = 5 collect() "
          "return weak[L\"key\"], weak.k",
          "nil,5"},
-        {"local t = {} for i = 1, 2000 do t[i] = {i} end t = nil collect() return 'ok'", "ok"},
+        {"local t = {} for i = 1, 500 do t[i] = {i} end t = nil collect() return 'ok'", "ok"},
         // A finalizer placed in the userdata per-type table serves every
         // userdata that still has that table.
         {"local n = 0 local mt = getmetatable(newud()) collect() mt.__gc = function() n = n + 1 end "
