@@ -1,0 +1,142 @@
+// Whole frames drawn on the software device compared with small reference
+// pictures in data/. Each channel may differ by kTolerance: the references
+// pin the geometry, blending and texel placement, not the last rounding bit.
+// HM_WRITE_GOLDEN=1 in the environment rewrites the references.
+
+#include "renderertestsupport.h"
+
+#include "core/graphics/drawspec.h"
+#include "core/os/display/pngfile.h"
+
+#include <cstdlib>
+
+namespace hmtest {
+namespace {
+
+constexpr int kTolerance = 2;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+class Golden : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        OpenDisplay(false, kWidth, kHeight);
+        state->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    }
+
+    std::shared_ptr<TTexture> Texture(int w, int h, const std::vector<uint32_t>& argb)
+    {
+        os::TSurfaceDesc desc;
+        desc.width = uint32_t(w);
+        desc.height = uint32_t(h);
+        desc.format = os::kFormatA8R8G8B8;
+        desc.caps = os::kCapsTexture;
+        std::shared_ptr<os::TSurface> surface;
+        EXPECT_EQ(Context().GetDirectDraw()->CreateSurface(desc, surface), os::kResultOk);
+        for (size_t i = 0; i < argb.size(); ++i)
+            surface->Codec().Write(surface->Row(uint32_t(i) / uint32_t(w)) + (i % size_t(w)) * 4, argb[i]);
+        return textures.Make(surface, w, h);
+    }
+
+    // A w x h quad with its top-left corner at the spec's origin.
+    void Quad(const TDrawSpec& spec, float w, float h, float alpha, const TColor& tint)
+    {
+        TTexturedVertex v[4];
+        TVec2 corners[4] = {TVec2(0, 0), TVec2(w, 0), TVec2(w, h), TVec2(0, h)};
+        const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
+        FillQuadVertices(TVec2(), v, corners, uv, spec, alpha, &tint);
+        TVertexSource source;
+        source.InitTextured(v, 4);
+        state->DrawVertices(os::kPrimTriangleFan, source);
+    }
+
+    void Compare(const char* name)
+    {
+        const std::string path = std::string(HM_TEST_DATA_DIR) + "/" + name;
+        const std::vector<uint32_t> got = os::ReadSurfacePixels(*Context().GetFrontBuffer());
+        ASSERT_EQ(got.size(), size_t(kWidth * kHeight));
+        if (std::getenv("HM_WRITE_GOLDEN")) {
+            ASSERT_TRUE(os::WritePngFile(path, kWidth, kHeight, got));
+            return;
+        }
+        uint32_t w = 0, h = 0;
+        std::vector<uint32_t> want;
+        ASSERT_TRUE(os::ReadPngFile(path, w, h, want)) << path;
+        ASSERT_EQ(w, uint32_t(kWidth));
+        ASSERT_EQ(h, uint32_t(kHeight));
+        int bad = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int a = int((got[i] >> shift) & 0xFF);
+                const int b = int((want[i] >> shift) & 0xFF);
+                if (std::abs(a - b) > kTolerance && bad++ < 5)
+                    ADD_FAILURE() << name << ": pixel " << i % kWidth << "," << i / kWidth << " is "
+                                  << std::hex << got[i] << ", expected " << want[i];
+            }
+        EXPECT_EQ(bad, 0);
+    }
+};
+
+TEST_F(Golden, BlendModes)
+{
+    ASSERT_TRUE(state->BeginDraw(false));
+    ASSERT_TRUE(state->Begin2d());
+    state->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.5f, 0.5f, 0.5f, 1), nullptr);
+    const int modes[] = {0, 1, 2, 3, 4};
+    for (int i = 0; i < 5; ++i) {
+        const TVec2 at(float(2 + i * 12), 2);
+        TDrawSpec spec(&at, 1, 1, 0);
+        state->SetBlendMode(modes[i]);
+        Quad(spec, 10, 20, 0.5f, TColor(1.0f, 0.25f, 0.0f, 1));
+    }
+    // Opaque drawing takes its alpha from the texture factor: every texel is
+    // written, the transparent ones too.
+    const uint32_t C = 0xFF2080F0, _ = 0x00FFFFFF;
+    const auto checker = Texture(4, 4, {C, _, C, _, _, C, _, C, C, _, C, _, _, C, _, C});
+    state->SetTexture(checker);
+    state->SetFilterMode(0);
+    state->SetBlendMode(1);
+    const TVec2 at(2, 26);
+    Quad(TDrawSpec(&at, 1, 4, 0), 4, 4, 1, TColor(1, 1, 1, 1));
+    // A turned, scaled quad with a linear-filtered gradient.
+    const auto gradient = Texture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    state->SetTexture(gradient);
+    state->SetFilterMode(1);
+    state->SetBlendMode(0);
+    const TVec2 centre(44, 34);
+    TDrawSpec turned(&centre, 1, 1, 0);
+    turned.mMatrix.Rotate(0.5f);
+    TTexturedVertex v[4];
+    TVec2 corners[4] = {TVec2(-8, -8), TVec2(8, -8), TVec2(8, 8), TVec2(-8, 8)};
+    const TVec2 uv[2] = {TVec2(0.25f, 0.25f), TVec2(0.75f, 0.75f)};
+    FillQuadVertices(TVec2(), v, corners, uv, turned, 1, nullptr);
+    TVertexSource source;
+    source.InitTextured(v, 4);
+    state->DrawVertices(os::kPrimTriangleFan, source);
+    state->End2d();
+    ASSERT_TRUE(state->EndDraw(true));
+    Compare("blendmodes.png");
+}
+
+TEST_F(Golden, ClippedViewportAndFills)
+{
+    ASSERT_TRUE(state->BeginDraw(false));
+    ASSERT_TRUE(state->Begin2d());
+    state->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0.25f, 1), nullptr);
+    state->PushViewport(TRect(8, 8, 56, 40));
+    state->PushClipRect(TRect(16, 4, 48, 36));
+    state->FillRect(TRect(0, 0, 48, 32), TColor(0.75f, 0.75f, 0, 1), nullptr);
+    const TVec2 at(-4, -4);
+    state->SetBlendMode(2);
+    Quad(TDrawSpec(&at, 1, 1, 0), 24, 24, 1, TColor(0, 0.5f, 1, 1));
+    state->PopClipRect();
+    state->PopViewport();
+    state->End2d();
+    ASSERT_TRUE(state->EndDraw(true));
+    Compare("clipped.png");
+}
+
+} // namespace
+} // namespace hmtest
