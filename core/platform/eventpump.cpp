@@ -6,6 +6,7 @@
 
 #include "core/platform/platformimpl.h"
 
+#include "core/os/host/hostchannel.h"
 #include "core/os/system/clock.h"
 #include "core/os/system/singleinstance.h"
 #include "core/os/window/mainwindow.h"
@@ -13,6 +14,7 @@
 #include "core/platform/displayhandler.h"
 #include "core/platform/engineoptions.h"
 #include "core/platform/gamestate.h"
+#include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/task.h"
 #include "core/services/portal.h"
@@ -25,6 +27,12 @@ namespace {
 // the user's way of bringing the window forward, not game input.
 constexpr uint32_t kClickSuppressMs = 400;
 constexpr uint32_t kFirstEventDelayMs = 500;
+// The host talks to the game in the user range of messages; input, paint
+// and window-state messages come from the window system only.
+constexpr uint32_t kLastUserMessage = 0x7FFF;
+// Records taken from the host per look, so a busy host cannot hold up
+// the game's own input.
+constexpr int kHostRecordsPerPass = 64;
 
 bool IsHighSurrogate(uint32_t unit)
 {
@@ -43,8 +51,33 @@ uint32_t TPlatformImpl::GetTime() const
     return os::TimeGetTime() - mStartTime - GetPortalPausedTime();
 }
 
+void TPlatformImpl::ReadHost()
+{
+    os::THostMessage record;
+    for (int i = 0; i < kHostRecordsPerPass && mHost->Receive(record); ++i) {
+        if (record.message < os::kWmUser || record.message > kLastUserMessage) {
+            if (!mHostRefusalLogged)
+                LogMessage("ERROR: the host sent message 0x%x, which only the window system may send",
+                           record.message);
+            mHostRefusalLogged = true;
+            continue;
+        }
+        mQueue->PostMessage(os::kMainWindowHandle, record.message, record.wParam, record.lParam);
+    }
+    if (!mHostDestroyed && mHost->IsGone()) {
+        // The game's window lives inside the host's and goes with it.
+        mHostDestroyed = true;
+        os::TMessage destroy;
+        destroy.window = os::kMainWindowHandle;
+        destroy.message = os::kWmDestroy;
+        Dispatch(destroy);
+    }
+}
+
 bool TPlatformImpl::TakeMessage(os::TMessage& message)
 {
+    if (mHost)
+        ReadHost();
     return mQueue->PeekMessage(message);
 }
 
@@ -288,9 +321,7 @@ void TPlatformImpl::GetNextEvent(TEvent& event)
 {
     TGameState* state = TGameState::GetInstance();
 
-    if ((IsZylomMode() || HasPqOption()) && mHosted && !mAxTest) {
-        // The host window is gone for good: there is no host channel in this
-        // build, so a hosted run has no parent to watch.
+    if ((IsZylomMode() || HasPqOption()) && IsHostLost()) {
         MakeEvent(event, kEventQuit);
         return;
     }

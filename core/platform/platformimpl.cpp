@@ -1,5 +1,6 @@
 #include "core/platform/platformimpl.h"
 
+#include "core/os/host/hostchannel.h"
 #include "core/os/system/clock.h"
 #include "core/os/system/datafolders.h"
 #include "core/os/system/exepath.h"
@@ -118,6 +119,7 @@ TPlatformImpl::~TPlatformImpl()
 {
     StopCursorThread();
     mInstanceLock.reset();
+    mHost.reset();
     if (mQueue)
         mQueue->SetWindowProc(nullptr);
     mWindow.reset();
@@ -221,6 +223,33 @@ void TPlatformImpl::OnSettingChanged(const TString& key, const TString& value)
         OpenLog(TString::Format("__MEMORYMAX__=%d", value.ToInt()).CStr());
     else if (key == TString("viewportscale"))
         mScaleX = value.ToFloat();
+}
+
+bool TPlatformImpl::AttachHost(unsigned handle)
+{
+    if (mHost || handle == 0 || handle > 0x7FFFFFFFu)
+        return false;
+    auto host = std::make_unique<os::THostChannel>();
+    if (!host->Open(static_cast<int>(handle)))
+        return false;
+    mHost = std::move(host);
+    return true;
+}
+
+bool TPlatformImpl::SendHostMessage(uint32_t message, uint32_t first, int32_t second)
+{
+    return mHost && mHost->Send({message, first, second});
+}
+
+bool TPlatformImpl::IsHostLost() const
+{
+    return mHost && mHost->IsGone();
+}
+
+void TPlatformImpl::RequestHostFullScreen(bool fullScreen)
+{
+    mHostFullScreen = fullScreen;
+    SendHostMessage(os::kWmUser, fullScreen ? 1 : 0, 0);
 }
 
 bool TPlatformImpl::OpenUrl(const TString& url)

@@ -23,6 +23,7 @@
 
 namespace os {
 class TEventSource;
+class THostChannel;
 class TMainWindow;
 class TMessageQueue;
 class TSingleInstance;
@@ -68,10 +69,17 @@ public:
     // Per-user, all-users and desktop folders; "-wd=" (start-up step 7).
     void InitDataFolders();
 
+    // The host ("-wnd="): `handle` names the inherited descriptor of the
+    // host's socket. False when it is not a connected local stream socket.
+    bool AttachHost(unsigned handle);
+    // Sends a message to the host; false without one or when it is gone.
+    bool SendHostMessage(uint32_t message, uint32_t first, int32_t second);
+    // Whether a host was attached and has gone since.
+    bool IsHostLost() const;
     // The portal host's full-screen state ("-pq="): the host shows the game
-    // full screen while the display stays windowed. No host channel exists
-    // in this build, so the request is only remembered.
-    void RequestHostFullScreen(bool fullScreen) { mHostFullScreen = fullScreen; }
+    // full screen while the display stays windowed. The request is
+    // remembered and sent to the host as the user message, 1 or 0.
+    void RequestHostFullScreen(bool fullScreen);
     bool GetHostFullScreenRequest() const { return mHostFullScreen; }
 
     // Keeps a full-screen window in front: raises it when another window
@@ -146,6 +154,7 @@ public:
 
 private:
     bool TakeMessage(os::TMessage& message);
+    void ReadHost();
     void Dispatch(const os::TMessage& message);
     void MapMessage(const os::TMessage& message, TEvent& event);
     void MapKeyDown(const os::TMessage& message, TEvent& event);
@@ -187,6 +196,8 @@ private:
     bool mLeaveTracked = false;
     bool mMovedOffScreen = false;
     bool mHostFullScreen = false;
+    bool mHostDestroyed = false;
+    bool mHostRefusalLogged = false;
     bool mKeepInFrontFailed = false;
     bool mFirstEventDone = false;
     uint32_t mHighSurrogate = 0;
@@ -202,6 +213,8 @@ private:
     std::unique_ptr<os::TMessageQueue> mQueue;
     std::unique_ptr<os::TMainWindow> mWindow;
     std::unique_ptr<os::TSingleInstance> mInstanceLock;
+    // The host window's stand-in; null unless hosted by "-wnd=".
+    std::unique_ptr<os::THostChannel> mHost;
     TString mGameName;
     TString mVersion;
     TString mInternalName;

@@ -78,11 +78,14 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
     auto impl = std::make_unique<TPlatformImpl>(options);
 
     if (hostOption) {
+        unsigned handle = 0;
+        const bool parsed = GetHostHandle(commandLine, handle);
         impl->SetHosted(false);
         SetSetting("activex", "1");
-        // There is no host window to embed into on this system: every
-        // handle is one that does not exist, the documented failure.
-        std::exit(-1);
+        if (!parsed || !impl->AttachHost(handle)) {
+            impl->StopCursorThread();
+            std::exit(-1);
+        }
     }
     if (HasOption(commandLine, "-msn"))
         EnableMsnMode();

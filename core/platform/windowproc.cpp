@@ -16,6 +16,8 @@
 #include "core/sound/soundmanager.h"
 #include "core/windows/windowmanager.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int kWindowWidth = 480;
@@ -30,6 +32,12 @@ bool TPlatformImpl::CreateMainWindow()
 {
     mUnicode = IsEnabled("utf8mode");
     mQueue->SetUnicode(mUnicode);
+
+    if (IsHostLost()) {
+        LogMessage("Error: mExternalWindowParent is lost, exiting!");
+        StopCursorThread();
+        std::exit(-1);
+    }
 
     mWindow = std::make_unique<os::TMainWindow>(*mQueue);
     mQueue->SetWindowProc([this](const os::TMessage& message) { return WindowProc(message); });
@@ -154,7 +162,8 @@ intptr_t TPlatformImpl::WindowProc(const os::TMessage& message)
             state->SetStateInt("windowmessage", static_cast<int>(message.wParam));
         return 1;
     case os::kWmUser + 2:
-        // Meant for the portal host, which does not exist in this build.
+        SendHostMessage(os::kWmUser + 2, static_cast<uint32_t>(message.wParam),
+                        static_cast<int32_t>(message.lParam));
         return 1;
     case os::kWmUser + 100:
         return 1;

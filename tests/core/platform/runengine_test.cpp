@@ -1,5 +1,6 @@
 #include "core/platform/runengine.h"
 
+#include "core/os/host/hostchannel.h"
 #include "core/os/system/clock.h"
 #include "core/os/system/datafolders.h"
 #include "core/os/system/exepath.h"
@@ -16,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -313,6 +318,115 @@ TEST_F(RunEngineTest, HostWindowsCannotBeFoundHere)
 {
     gGameBody = [](TPlatform*, const char*) { std::exit(3); };
     EXPECT_EXIT(Run("-wnd=1a2b"), testing::ExitedWithCode(255), "");
+}
+
+// The host's end of the "-wnd=" socket.
+class THostEnd {
+public:
+    THostEnd()
+    {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        mGameFd = fds[0];
+        mFd = fds[1];
+    }
+    ~THostEnd() { Close(); }
+    void Close()
+    {
+        if (mFd >= 0)
+            close(mFd);
+        mFd = -1;
+    }
+    std::string Option() const
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "-wnd=%x", mGameFd);
+        return text;
+    }
+    void Send(uint32_t message, uint32_t wParam, int32_t lParam)
+    {
+        uint8_t record[os::THostChannel::kRecordSize];
+        os::THostChannel::Encode({message, wParam, lParam}, record);
+        EXPECT_EQ(write(mFd, record, sizeof record), static_cast<ssize_t>(sizeof record));
+    }
+    // Every record the game has sent so far.
+    std::vector<std::vector<int64_t>> Received()
+    {
+        std::vector<std::vector<int64_t>> got;
+        uint8_t record[os::THostChannel::kRecordSize];
+        while (recv(mFd, record, sizeof record, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof record)) {
+            os::THostMessage message = os::THostChannel::Decode(record);
+            got.push_back({message.message, message.wParam, message.lParam});
+        }
+        return got;
+    }
+
+private:
+    int mGameFd = -1;
+    int mFd = -1;
+};
+
+TEST_F(RunEngineTest, HostedRunTalksToItsHostAndEndsWhenTheHostGoes)
+{
+    // With "-pq=" the host watch reports the loss; otherwise the game's
+    // window goes with the host's, which quits the same way.
+    for (const char* extra : {"-pq=1", ""}) {
+        THostEnd host;
+        std::string message;
+        std::vector<std::vector<int64_t>> received;
+        std::vector<int> afterLoss;
+        bool closed = false;
+        gGameBody = [&](TPlatform* platform, const char*) {
+            host.Send(os::kWmClose, 0, 0); // not the host's to send
+            host.Send(os::kWmUser, 7, 0);
+            TEvent event;
+            for (int i = 0; i < 5; ++i) {
+                platform->GetEvent(event);
+                closed = closed || event.type == kEventClose;
+            }
+            message = TGameState::GetInstance()->GetState("windowmessage").CStr();
+            platform->GetImpl()->RequestHostFullScreen(true);
+            platform->GetImpl()->GetMessageQueue()->PostMessage(os::kMainWindowHandle, os::kWmUser + 2, 5,
+                                                                -6);
+            for (int i = 0; i < 3; ++i)
+                platform->GetEvent(event);
+            received = host.Received();
+            host.Close();
+            for (int i = 0; i < 3 && afterLoss.empty(); ++i) {
+                platform->GetEvent(event);
+                if (event.type == kEventQuit || event.type == kEventClose)
+                    afterLoss.push_back(event.type);
+            }
+        };
+        Run(("--multiple " + host.Option() + " " + extra).c_str());
+        EXPECT_EQ(message, "7") << extra;
+        EXPECT_FALSE(closed) << extra;
+        EXPECT_EQ(received,
+                  (std::vector<std::vector<int64_t>>{{os::kWmUser, 1, 0}, {os::kWmUser + 2, 5, -6}}))
+            << extra;
+        EXPECT_EQ(afterLoss, std::vector<int>{kEventQuit}) << extra;
+    }
+}
+
+TEST_F(RunEngineTest, HostHandlesThatAreNoHostEndTheProcess)
+{
+    gGameBody = [](TPlatform*, const char*) { std::exit(3); };
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    for (std::string option : {std::string("-wnd=0"), std::string("-wnd=zz"), std::string("-wnd=ffffffff"),
+                               "-wnd=" + std::to_string(fds[0])})
+        EXPECT_EXIT(Run(option.c_str()), testing::ExitedWithCode(255), "") << option;
+    close(fds[0]);
+    close(fds[1]);
+
+    // A host that is already gone when the window is made.
+    THostEnd host;
+    host.Close();
+    EXPECT_EXIT(Run(("-pq=1 " + host.Option()).c_str()), testing::ExitedWithCode(255), "");
+    std::ifstream log(UserFolder() + "/logfile.txt");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("Error: mExternalWindowParent is lost, exiting!"), std::string::npos);
 }
 
 } // namespace
