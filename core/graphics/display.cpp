@@ -224,8 +224,6 @@ os::TResult CDisplay::CreateWindowed(uint32_t window, uint32_t clipperWindow, in
 
 os::TResult CDisplay::PresentFrame()
 {
-    if (!mFrontBuffer && !mBackBuffer)
-        return os::kResultPointer;
     if (!mFrontBuffer || !mBackBuffer)
         return os::kResultPointer;
     os::TResult r = os::kResultOk;

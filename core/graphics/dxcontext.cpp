@@ -58,6 +58,14 @@ void TDXContext::SetDisplayConfig(const os::TDisplayConfig& config)
     std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
     ReleaseDevice();
     mConfig = config;
+    mDefaultConfig = false;
+    ReadDesktop();
+}
+
+void TDXContext::UpdateDesktop()
+{
+    if (mDefaultConfig)
+        mConfig.desktop = os::MakeDefaultDisplayConfig().desktop;
     ReadDesktop();
 }
 
@@ -269,8 +277,8 @@ void TDXContext::ApplyChipWorkarounds(int32_t bitsPerPixel, bool& retry16)
     if (description == kExpandIndexedAdapter)
         mRenderer->SetAdapterFlag();
     TRendererHost& host = GetRendererHost();
-    if (IsEnabled("largevramusage") && mRenderer->HasAdapterFlag() && !host.HasPqOption() &&
-        !host.IsHosted() && bitsPerPixel > 16) {
+    if (IsEnabled("largevramusage") && mRenderer->HasAdapterFlag() && IsWindowsVistaOrLater() &&
+        !host.HasPqOption() && !host.IsHosted() && bitsPerPixel > 16) {
         // Not remembered in the display file: this chip only needs it here.
         mRenderer->SetLowMemoryVideo(true);
         retry16 = true;

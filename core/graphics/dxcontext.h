@@ -62,6 +62,9 @@ public:
     void SetDesktopMode(int32_t colours, int32_t width, int32_t height);
     // Re-reads the desktop from the configuration.
     void ReadDesktop();
+    // The desktop mode changed: the default configuration asks the system
+    // again; a configuration set by SetDisplayConfig stays.
+    void UpdateDesktop();
     bool WindowExceedsDesktop(int32_t width, int32_t height) const;
 
     const os::TDisplayMode& GetDisplayMode() const { return mDisplayMode; }
@@ -98,6 +101,7 @@ private:
 
     TRenderer* mRenderer;
     os::TDisplayConfig mConfig;
+    bool mDefaultConfig = true;
     uint32_t mClipperWindow = 0;
     CDisplay mDisplay;
     std::shared_ptr<os::TDisplay> mDirect3D;
@@ -117,6 +121,17 @@ private:
     std::unique_ptr<os::TPresenter> mPresenter;
     TCursorOverlay* mCursor = nullptr;
 };
+
+// Operating-system generation tests kept by the chip rules. Every system
+// this program runs on is newer than both.
+inline bool IsWindowsVistaOrLater()
+{
+    return true;
+}
+inline bool IsWindowsXpOrLater()
+{
+    return true;
+}
 
 // Desktop windows on this platform: one edge and one frame around the client
 // area, plus the caption above it.

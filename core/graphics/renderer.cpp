@@ -156,7 +156,7 @@ void TRenderer::GetWindowSize(int& width, int& height, bool& fullScreen) const
 
 void TRenderer::UpdateDesktopMode()
 {
-    mData->mContext->ReadDesktop();
+    mData->mContext->UpdateDesktop();
 }
 
 void TRenderer::MarkBroken()

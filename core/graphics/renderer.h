@@ -68,6 +68,8 @@ public:
     void SetVSync(bool on) { mData->mContext->SetVSync(on); }
     bool RequiresSquareTextures() const { return mData->mSquareTexturesOnly; }
     void SetMousePosition(int x, int y);
+    // Top-left corner of the display on the desktop.
+    TPoint GetScreenOrigin() { return mData->mContext->GetScreenOrigin(); }
 
     // The adapter that needs indexed draws expanded; set by the context.
     void SetAdapterFlag() { mExpandIndexed = true; }

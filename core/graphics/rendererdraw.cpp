@@ -166,9 +166,9 @@ bool TRenderer::BeginDraw(bool keepFrame)
         return false;
     }
     ++d.mWorkingCount;
-    ApplyViewport(d.mScreenRect);
+    CheckDx(ApplyViewport(d.mScreenRect), kModule, __LINE__);
     ctx.ClearZBuffer(os::kClearZBuffer);
-    ApplyViewport(d.mViewport);
+    CheckDx(ApplyViewport(d.mViewport), kModule, __LINE__);
     d.mInScene = true;
     return true;
 }
