@@ -421,5 +421,89 @@ TEST_F(Lifecycle, ChipThatWantsLessVideoMemoryRetriesAt16Bits)
     EXPECT_FALSE(std::filesystem::exists(CommonFolder() / "display.xml")) << "not remembered";
 }
 
+TEST_F(Lifecycle, ReentryAndWaitingStates)
+{
+    // A display switch reached again from inside itself waits instead.
+    struct TReentrantHost : TFakeHost {
+        TRenderer* renderer = nullptr;
+        int depth = 0;
+        void ReleaseAllAssets() override
+        {
+            TFakeHost::ReleaseAllAssets();
+            if (depth++ == 0) {
+                renderer->SetDisplay(640, 480, false, true, false, false);
+                renderer->Restore();
+            }
+        }
+    } reentrant;
+    reentrant.renderer = renderer;
+    SetRendererHost(&reentrant);
+    renderer->SetDisplay(800, 600, false, false, false, false);
+    int w = 0, h = 0;
+    bool full = false;
+    renderer->GetWindowSize(w, h, full);
+    EXPECT_EQ(w, 800) << "the inner request did nothing";
+    EXPECT_TRUE(renderer->IsDisplayReady());
+    EXPECT_EQ(reentrant.slept, 100u) << "the inner switch and the restore's switch each wait 50 ms";
+
+    // Inside a restore, another restore marks broken and waits.
+    reentrant.depth = 1;
+    struct TRestoreHost : TFakeHost {
+        TRenderer* renderer = nullptr;
+        bool once = false;
+        void ReleaseAllAssets() override
+        {
+            if (!once) {
+                once = true;
+                renderer->Restore();
+            }
+        }
+    } restoring;
+    restoring.renderer = renderer;
+    SetRendererHost(&restoring);
+    Data().mWorkingCount = 5;
+    renderer->Restore();
+    EXPECT_EQ(restoring.slept, 50u);
+    SetRendererHost(&host);
+
+    // A minimised full-screen window leaves the display alone.
+    host.suspended = true;
+    const int made = displaysMade;
+    renderer->SetDisplay(800, 600, true, true, false, false);
+    EXPECT_EQ(displaysMade, made);
+    EXPECT_FALSE(renderer->IsDisplayReady());
+    EXPECT_EQ(host.slept, 100u);
+}
+
+TEST_F(Lifecycle, ZylomPortalRunsWindowedAndQuiet)
+{
+    host.zylom = true;
+    renderer->SetDisplay(800, 600, true, false, false, false);
+    EXPECT_TRUE(renderer->IsDisplayReady());
+    EXPECT_FALSE(renderer->IsFullScreen());
+}
+
+TEST_F(Lifecycle, FailuresThatOnlyMarkBroken)
+{
+    // Full screen worked before: a failed full-screen request waits for a restore.
+    OpenDisplay(true);
+    arm = [](os::TFaultInjector& f) { f.FailAlways(os::TDisplayOp::CreateSurface, os::kResultFail); };
+    host.slept = 0;
+    renderer->SetDisplay(800, 600, true, true, false, false);
+    EXPECT_TRUE(Data().mBroken);
+    EXPECT_EQ(host.slept, 150u);
+    EXPECT_FALSE(Data().mFallbackTried);
+    EXPECT_TRUE(host.boxes.size() <= 1u) << "at most the adapter box, no fallback boxes";
+
+    // Hosted in a window: no fallback at all.
+    MakeRenderer();
+    host.boxes.clear();
+    host.hosted = true;
+    host.parent = true;
+    renderer->SetDisplay(800, 600, false, false, false, false);
+    EXPECT_TRUE(Data().mBroken);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
 } // namespace
 } // namespace hmtest

@@ -399,5 +399,32 @@ TEST_F(RenderState, PerspectiveFollowsTheVisibleViewport)
             EXPECT_FLOAT_EQ(Data().mProjection.At(r, c), half.At(r, c));
 }
 
+TEST_F(RenderState, HostedViewportsAreScaled)
+{
+    host.hosted = true;
+    host.scale = 0.5f;
+    renderer->SetViewport(100, 50, 301, 251);
+    EXPECT_EQ(Device().GetViewport().x, 50u);
+    EXPECT_EQ(Device().GetViewport().y, 25u);
+    EXPECT_EQ(Device().GetViewport().width, 101u);
+    EXPECT_EQ(Device().GetViewport().height, 101u);
+}
+
+TEST_F(RenderState, PresentationQueries)
+{
+    EXPECT_TRUE(renderer->IsPresentDone());
+    Faults().FailOnCall(os::TDisplayOp::GetBltStatus, 1, os::kResultWasStillDrawing);
+    EXPECT_FALSE(renderer->IsPresentDone());
+    EXPECT_TRUE(renderer->IsPresentDone());
+    host.slept = 0;
+    Faults().FailOnCall(os::TDisplayOp::GetFlipStatus, 1, os::kResultWasStillDrawing);
+    Faults().FailOnCall(os::TDisplayOp::GetFlipStatus, 2, os::kResultWasStillDrawing);
+    renderer->WaitForFlipDone();
+    EXPECT_EQ(host.slept, 2u);
+    Faults().FailAlways(os::TDisplayOp::GetFlipStatus, os::kResultWasStillDrawing);
+    renderer->WaitForFlipDone();
+    EXPECT_EQ(host.slept, 1002u) << "a flip that never ends is given up";
+}
+
 } // namespace
 } // namespace hmtest
