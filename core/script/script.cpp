@@ -187,7 +187,12 @@ int TScript::StartCoroutine()
     }
     mSuspended = HasFrame(mState);
     mCoroutineBase = function - 1;
-    if (!mSuspended) {
+    if (mSuspended) {
+        // The stack is now the yielding call's frame, holding what was
+        // yielded; the caller pops the one result it asked for, and the next
+        // resume discards the frame.
+        lua_settop(mState, 1);
+    } else {
         // Finished at once: one result stands where the function was.
         lua_settop(mState, function);
         Stop();

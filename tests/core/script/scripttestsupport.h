@@ -50,8 +50,8 @@ protected:
         size_t at = 0;
         while (at + 26 <= text.size()) {
             size_t next = text.find("\n", at + 26);
-            while (next != std::string::npos && next + 26 < text.size() &&
-                   text.compare(next + 25, 2, ": ") != 0)
+            while (next != std::string::npos && next + 1 < text.size() &&
+                   !(next + 27 <= text.size() && text.compare(next + 25, 2, ": ") == 0))
                 next = text.find("\n", next + 1);
             if (next == std::string::npos)
                 next = text.size();

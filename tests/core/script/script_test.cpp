@@ -1,0 +1,388 @@
+#include "core/script/luabinding.h"
+#include "core/script/luatable.h"
+#include "core/script/script.h"
+
+#include "core/os/system/clock.h"
+#include "core/platform/tasklist.h"
+
+#include "scripttestsupport.h"
+
+#include "auxlib.h"
+
+namespace {
+
+// The message loop the window script runs: each wait answers the message
+// and a closure to run.
+constexpr const char* kMessageLoop = R"(
+return function()
+  waits = 0
+  while true do
+    waits = waits + 1
+    local message, closure = coroutine.yield()
+    if closure then closure() end
+  end
+end)";
+
+// Takes delivered calls as the window script does: resumes its coroutine
+// with nil and the closure.
+class TLoopScript : public TScript {
+public:
+    bool DeliverClosure() override
+    {
+        ++mOffers;
+        lua_pushnil(GetState());
+        lua_insert(GetState(), -2);
+        return Resume(2) == 0;
+    }
+    int mOffers = 0;
+};
+
+class Scripts : public TScriptTest {
+protected:
+    void SetUp() override
+    {
+        TScriptTest::SetUp();
+        mScopedClock = std::make_unique<os::TScopedClock>(mClock);
+    }
+    void TearDown() override
+    {
+        mTasks.reset();
+        TScriptTest::TearDown();
+        mScopedClock.reset();
+    }
+    // Hands the script to a task list (which then owns it).
+    TScript* Schedule(TScript* script)
+    {
+        mTasks = std::make_unique<TTaskList>();
+        mTasks->Add(script);
+        return script;
+    }
+    void Pass()
+    {
+        mClock.Advance(16);
+        RunTasks(*mTasks, kTaskPassDue);
+    }
+    static bool IsScheduled(const TScript& script) { return script.GetLateness() != -1; }
+
+    os::TFakeClock mClock{5000};
+    std::unique_ptr<os::TScopedClock> mScopedClock;
+    std::unique_ptr<TTaskList> mTasks;
+};
+
+TEST_F(Scripts, AReturnedFunctionRunsOneStepPerDuePass)
+{
+    TScript* script = Schedule(mScript.release());
+    L = script->GetState();
+    EXPECT_FALSE(IsScheduled(*script));
+    script->DoLuaString(
+        "return function() step = 1 coroutine.yield() step = 2 coroutine.yield() step = 3 end");
+    EXPECT_EQ(GlobalString("step"), "1"); // at once, up to the first yield
+    EXPECT_TRUE(script->IsSuspended());
+    EXPECT_TRUE(IsScheduled(*script));
+    RunTasks(*mTasks, kTaskPassFrame); // timed scripts ignore the frame pass
+    EXPECT_EQ(GlobalString("step"), "1");
+    Pass();
+    EXPECT_EQ(GlobalString("step"), "2");
+    Pass();
+    EXPECT_EQ(GlobalString("step"), "3");
+    EXPECT_FALSE(script->IsSuspended());
+    EXPECT_FALSE(IsScheduled(*script));
+    Pass();
+    EXPECT_EQ(GlobalString("step"), "3");
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_TRUE(LogMessages().empty());
+    mScript.reset(); // the task list owns it now
+    mTasks.reset();
+}
+
+TEST_F(Scripts, TheWantedResultCountDecidesWhetherACoroutineStarts)
+{
+    const char* text = "return function() started = 'yes' coroutine.yield() end";
+    mScript->DoLuaString(text, -1, 1);
+    EXPECT_EQ(GlobalString("started"), "yes");
+    EXPECT_TRUE(mScript->IsSuspended());
+    lua_settop(L, 0);
+
+    auto other = std::make_unique<TScript>();
+    lua_State* L2 = other->GetState();
+    other->DoLuaString(text, -1, 2);
+    EXPECT_FALSE(other->IsSuspended());
+    EXPECT_FALSE(IsScheduled(*other));
+    ASSERT_EQ(lua_gettop(L2), 2);
+    EXPECT_TRUE(lua_isfunction(L2, 1));
+    EXPECT_TRUE(lua_isnil(L2, 2));
+}
+
+TEST_F(Scripts, ACoroutineThatEndsOrFailsAtOnceLeavesTheTaskUnscheduled)
+{
+    struct Case {
+        const char* body;
+        int status;
+        const char* log; // null: nothing logged
+    };
+    const Case cases[] = {
+        {"return function() return 1, 2 end", 0, nullptr},
+        {"return function() error('early', 0) end", LUA_ERRRUN, "lua_resume error: early"},
+    };
+    for (const Case& c : cases) {
+        ClearLog();
+        TScript script;
+        lua_State* S = script.GetState();
+        ASSERT_EQ(luaL_loadbuffer(S, c.body, std::strlen(c.body), "case"), 0);
+        EXPECT_EQ(script.RunFunction(0, 1), c.status) << c.body;
+        EXPECT_EQ(lua_gettop(S), 1) << c.body; // one value in the function's place
+        EXPECT_FALSE(script.IsSuspended());
+        EXPECT_FALSE(IsScheduled(script)) << c.body;
+        auto messages = LogMessages();
+        if (c.log) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], c.log);
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+        }
+        // A task that is due anyway never resumes a finished thread.
+        script.Schedule(0, true, true, false);
+        ClearLog();
+        EXPECT_TRUE(script.Animate());
+        EXPECT_FALSE(IsScheduled(script));
+        EXPECT_TRUE(LogMessages().empty());
+        EXPECT_EQ(script.Resume(0), LUA_ERRRUN);
+        EXPECT_EQ(LogMessages().back(), "lua_resume ERROR: the script is not suspended");
+    }
+}
+
+TEST_F(Scripts, AFailedResumeIsLoggedAndUnschedules)
+{
+    Run("return function() coroutine.yield() error('later', 0) end");
+    ASSERT_TRUE(mScript->IsSuspended());
+    ClearLog();
+    EXPECT_TRUE(mScript->Animate());
+    EXPECT_FALSE(IsScheduled(*mScript));
+    EXPECT_FALSE(mScript->IsSuspended());
+    auto messages = LogMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "lua_resume ERROR: later");
+}
+
+TEST_F(Scripts, CallsIntoASuspendedScriptGoThroughDeliverClosure)
+{
+    auto script = std::make_unique<TLoopScript>();
+    lua_State* S = script->GetState();
+    script->DoLuaString(kMessageLoop);
+    ASSERT_TRUE(script->IsSuspended());
+    script->DoLuaString("function Record(...) got = table.concat({tostring(arg[1]), tostring(arg[7])}, ',') "
+                        "return 'direct' end");
+    // That text was itself delivered: the loop ran it and waits again.
+    EXPECT_EQ(script->mOffers, 1);
+
+    int top = lua_gettop(S);
+    lua_pushstring(S, "Record");
+    lua_gettable(S, LUA_GLOBALSINDEX);
+    for (int i = 1; i <= 7; ++i)
+        lua_pushnumber(S, i);
+    EXPECT_EQ(script->RunFunction(7, 1), 0);
+    EXPECT_EQ(script->mOffers, 2);
+    ASSERT_GE(lua_gettop(S), 1);
+    EXPECT_TRUE(lua_isnil(S, -1)); // stands in for the result
+    lua_settop(S, top);
+    lua_pushstring(S, "got");
+    lua_gettable(S, LUA_GLOBALSINDEX);
+    EXPECT_STREQ(lua_tostring(S, -1), "1,nil"); // a seventh argument is lost
+    lua_pushstring(S, "waits");
+    lua_gettable(S, LUA_GLOBALSINDEX);
+    EXPECT_EQ(lua_tonumber(S, -1), 3);
+    EXPECT_TRUE(script->IsSuspended());
+}
+
+TEST_F(Scripts, ABaseScriptRefusesTheClosureAndRunsItDirectly)
+{
+    Run(kMessageLoop);
+    ASSERT_TRUE(mScript->IsSuspended());
+    EXPECT_GE(lua_gettop(L), 0); // the popped result left the yielding frame whole
+    Run("function Record(a) got = a return 'direct' end");
+    lua_pushstring(L, "Record");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, "value");
+    EXPECT_EQ(mScript->RunFunction(1, 1), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "direct");
+    EXPECT_EQ(GlobalString("got"), "value");
+    EXPECT_EQ(GlobalString("waits"), "1"); // the loop never woke
+}
+
+TEST_F(Scripts, ErrorReports)
+{
+    static const std::string kBroken = "x = = 1";
+    static const std::string kFailing = "error('from file', 0)";
+    AddFile("scripts/broken.lua", kBroken);
+    AddFile("scripts/failing.lua", kFailing);
+    std::string parseMessage;
+    {
+        lua_State* scratch = lua_open();
+        luaL_loadbuffer(scratch, "x = = 1", 7, "x = = 1");
+        parseMessage = lua_tostring(scratch, -1);
+        luaL_loadfile(scratch, "scripts/broken.lua");
+        parseMessage += "|" + std::string(lua_tostring(scratch, -1));
+        lua_close(scratch);
+    }
+    const std::string stringParse = parseMessage.substr(0, parseMessage.find('|'));
+    const std::string fileParse = parseMessage.substr(parseMessage.find('|') + 1);
+
+    struct Case {
+        const char* setup; // run first, its log dropped
+        const char* text;  // run with DoLuaString, or "@file" with RunScript
+        bool result;       // RunScript's answer
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"", "x = = 1", true, {"DoLuaString Lua Error: " + stringParse + "\n\twhen parsing x = = 1"}},
+        {"", "error('boom', 0)", true, {"Lua error: boom"}},
+        {"", "error({})", true, {"Lua error: (error value of type table)"}},
+        {"function LuaErrorMessage(m) reported = m end",
+         "x = = 1",
+         true,
+         {"DoLuaString Lua Error: " + stringParse + "\n\twhen parsing x = = 1"}},
+        {"function LuaErrorMessage(m) error('handler broke', 0) end",
+         "x = = 1",
+         true,
+         {"DoLuaString Lua Error: " + stringParse + "\n\twhen parsing x = = 1",
+          "ERROR: LuaErrorMessage failed: handler broke"}},
+        {"function _ALERT(m) error('alert broke', 0) end",
+         "error('boom', 0)",
+         true,
+         {"DoLuaString Lua Error: error in error handling\n\twhen running error('boom', 0)"}},
+        {"_ALERT = 5",
+         "error('boom', 0)",
+         true,
+         {"DoLuaString Lua Error: error in error handling\n\twhen running error('boom', 0)"}},
+        {"", "@scripts/missing.lua", false, {}},
+        {"", "@", false, {}},
+        {"", "@scripts/broken.lua", false, {"Lua error: " + fileParse}},
+        {"",
+         "@scripts/failing.lua",
+         false,
+         {"Lua error: from file", "Failed to run script scripts/failing.lua: 1"}},
+        {"_ALERT = 5",
+         "@scripts/broken.lua",
+         false,
+         {"ERROR: _ALERT failed: attempt to call a number value"}},
+    };
+    for (const Case& c : cases) {
+        TScript script;
+        lua_State* S = script.GetState();
+        script.DoLuaString(c.setup);
+        ClearLog();
+        if (c.text[0] == '@') {
+            EXPECT_EQ(script.RunScript(c.text + 1), c.result) << c.text;
+            EXPECT_EQ(lua_gettop(S), 0) << c.text;
+        } else {
+            script.DoLuaString(c.text);
+        }
+        EXPECT_EQ(LogMessages(), c.log) << c.setup << " / " << c.text;
+    }
+
+    TScript script;
+    script.DoLuaString("function LuaErrorMessage(m) reported = m end");
+    script.DoLuaString("x = = 1");
+    lua_pushstring(script.GetState(), "reported");
+    lua_gettable(script.GetState(), LUA_GLOBALSINDEX);
+    EXPECT_EQ(std::string(lua_tostring(script.GetState(), -1)),
+              "Lua Error: " + stringParse + "\n\twhen parsing");
+}
+
+TEST_F(Scripts, RequireFindsEngineFilesAlongTheSearchPathWhateverItsCharacters)
+{
+    static const std::string kModule = "loaded = (loaded or 0) + 1 return 'module'";
+    AddFile("it's\\dir/lib.lua", kModule);
+    const TString saved = GetScriptSearchPath();
+    SetScriptSearchPath("nowhere/?.lua;it's\\dir/?.lua");
+    Run("r1 = require('lib') r2 = require('lib') path = LUA_PATH");
+    SetScriptSearchPath(saved);
+    EXPECT_EQ(GlobalString("loaded"), "1");
+    EXPECT_EQ(GlobalString("r1"), "module");
+    EXPECT_EQ(GlobalString("path"), "nowhere/?.lua;it's\\dir/?.lua");
+    EXPECT_TRUE(LogMessages().empty());
+
+    Run("f = loadfile(\"it's\\\\dir/lib.lua\") ok = tostring(f ~= nil) dofile(\"it's\\\\dir/lib.lua\")");
+    EXPECT_EQ(GlobalString("ok"), "true");
+    EXPECT_EQ(GlobalString("loaded"), "2");
+}
+
+TEST_F(Scripts, ToParamsAndDumpTable)
+{
+    Run("a, b, c, d = toparams({1, nil, 3}) "
+        "e = toparams({'ignored'}, {'last'}) "
+        "f = table.getn({toparams(5)})");
+    EXPECT_EQ(GlobalString("a"), "1");
+    EXPECT_EQ(GlobalString("b"), "<nil>");
+    EXPECT_EQ(GlobalString("c"), "3");
+    EXPECT_EQ(GlobalString("d"), "<nil>");
+    EXPECT_EQ(GlobalString("e"), "last");
+    EXPECT_EQ(GlobalString("f"), "0");
+    Run("g = table.getn({n = 0, toparams({n = 2})})");
+    Run("ok = pcall(toparams, {n = 10000000})");
+    EXPECT_EQ(GlobalString("ok"), "<nil>"); // refused as a script error, not a crash
+
+    Run("function DebugOut(text) listing = text end "
+        "DumpTable({a = {b = {c = {d = {e = {f = {}}}}}}}) done = _accumulated_table_data");
+    EXPECT_EQ(GlobalString("listing"), "Dump Table: \n"
+                                       "  a -> {\n"
+                                       "    b -> {\n"
+                                       "      c -> {\n"
+                                       "        d -> {\n"
+                                       "          e -> {\n"
+                                       "            ...\n"
+                                       "          }\n"
+                                       "        }\n"
+                                       "      }\n"
+                                       "    }\n"
+                                       "  }\n");
+    EXPECT_EQ(GlobalString("done"), "");
+    Run("DumpTable({1, 'two'})");
+    EXPECT_EQ(GlobalString("listing"), "Dump Table: \n  1 -> 1\n  2 -> two\n");
+}
+
+TEST_F(Scripts, AThreadScriptSharesItsParentsGlobals)
+{
+    std::unique_ptr<TScript> thread(mScript->NewThread());
+    lua_State* T = thread->GetState();
+    EXPECT_NE(T, L);
+    Run("shared = 'parent'");
+    thread->DoLuaString("seen = shared shared = 'thread' owner = tostring(_SCRIPT)");
+    EXPECT_EQ(GlobalString("seen"), "parent");
+    EXPECT_EQ(GlobalString("shared"), "thread");
+    EXPECT_NE(GlobalString("owner"), "nil");
+
+    // Its coroutine runs on its own thread, and table arguments of code run
+    // on it go to the parent's pending list.
+    thread->DoLuaString("return function() step = 'a' coroutine.yield() step = 'b' end");
+    EXPECT_TRUE(thread->IsSuspended());
+    EXPECT_FALSE(mScript->IsSuspended());
+    lua_newtable(T);
+    EXPECT_NE(ToLuaTable(T, -1), nullptr);
+    lua_pop(T, 1);
+    thread->Animate();
+    EXPECT_EQ(GlobalString("step"), "b");
+
+    thread.reset();
+    Run("collectgarbage() after = 'still running'");
+    EXPECT_EQ(GlobalString("after"), "still running");
+}
+
+TEST_F(Scripts, StackHelpers)
+{
+    mScript->SetGlobalString("greeting", "hello");
+    EXPECT_EQ(GlobalString("greeting"), "hello");
+    EXPECT_EQ(lua_gettop(L), 0);
+    mScript->DoLuaString("return 2.5, 'x', {1, nil, 3}, 7", -1, 4);
+    EXPECT_STREQ(mScript->PopString().CStr(), "7");
+    float values[4] = {9, 9, 9, 9};
+    mScript->PopFloat4(values);
+    const float expected[4] = {1, 0, 3, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(values[i], expected[i]);
+    EXPECT_EQ(mScript->PopNumber(), 0); // 'x'
+    EXPECT_EQ(mScript->PopNumber(), 2.5);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "core/script/luafunction.h"
+#include "core/script/luastackguard.h"
+#include "core/script/luatable.h"
+#include "core/script/luathread.h"
+
+#include "scripttestsupport.h"
+
+namespace {
+
+class Wrappers : public TScriptTest {
+protected:
+    // Makes `expression`'s value, keeps it only in a weak table and pushes
+    // it, so it lives exactly as long as something else holds it.
+    void PushWeaklyHeld(const char* expression)
+    {
+        Run(("weak = setmetatable({}, {__mode = 'v'}) weak[1] = " + std::string(expression)).c_str());
+        lua_pushstring(L, "weak");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_rawgeti(L, -1, 1);
+        lua_remove(L, -2);
+    }
+    bool WeakValueAlive()
+    {
+        Run("collectgarbage() alive = tostring(weak[1] ~= nil)");
+        return GlobalString("alive") == "true";
+    }
+    void PushTable(const char* constructor)
+    {
+        std::string text = std::string("return ") + constructor;
+        mScript->DoLuaString(text.c_str(), -1, 1);
+    }
+};
+
+TEST_F(Wrappers, AnAnchoredValueLivesExactlyAsLongAsItsWrapper)
+{
+    for (const char* value : {"{}", "function() end", "coroutine.create(function() end)"}) {
+        PushWeaklyHeld(value);
+        auto wrapper = std::make_unique<TLuaObjectWrapper>(L);
+        EXPECT_EQ(lua_gettop(L), 0) << value;
+        EXPECT_TRUE(WeakValueAlive()) << value;
+        wrapper->Push();
+        lua_pushstring(L, "weak");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_rawgeti(L, -1, 1);
+        EXPECT_TRUE(lua_rawequal(L, -1, 1)) << value;
+        lua_settop(L, 0);
+        wrapper.reset();
+        EXPECT_FALSE(WeakValueAlive()) << value;
+    }
+}
+
+TEST_F(Wrappers, TableGettersReadFieldsWithDefaults)
+{
+    PushTable("{name = 'door', count = 3, numeric = '2.5', inner = {}, [1] = 7, [2] = {1, 2}, [3] = 'x'}");
+    TLuaTable table(L);
+    int top = lua_gettop(L);
+    EXPECT_STREQ(table.GetString("name", "d").CStr(), "door");
+    EXPECT_STREQ(table.GetString("count", "d").CStr(), "3");
+    EXPECT_STREQ(table.GetString("inner", "d").CStr(), ""); // present, not text: not the default
+    EXPECT_STREQ(table.GetString("missing", "d").CStr(), "d");
+    EXPECT_STREQ(table.GetStringAt(1, "d").CStr(), "7");
+    EXPECT_STREQ(table.GetStringAt(9, "d").CStr(), "d");
+    EXPECT_EQ(table.GetNumber("count", -1), 3);
+    EXPECT_EQ(table.GetNumber("numeric", -1), 2.5);
+    EXPECT_EQ(table.GetNumber("name", -1), 0); // present, not a number
+    EXPECT_EQ(table.GetNumber("missing", -1), -1);
+    EXPECT_EQ(table.GetNumberAt(1, -1), 7);
+    EXPECT_EQ(table.GetNumberAt(3, -1), 0);
+    EXPECT_EQ(table.GetTableAt(1), nullptr);
+    EXPECT_EQ(table.GetTableAt(9), nullptr);
+    std::unique_ptr<TLuaTable> inner(table.GetTableAt(2));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetNumberAt(2, 0), 2);
+
+    struct Case {
+        double index;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {2, {1, 2, 9, 9}}, // {1, 2} with defaults 9
+        {1, {9, 9, 9, 9}}, // not a table
+        {8, {9, 9, 9, 9}}, // missing
+    };
+    for (const Case& c : cases) {
+        float values[4] = {9, 9, 9, 9};
+        table.GetFloat4At(c.index, values);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(values[i], c.expected[i]) << c.index << " " << i;
+    }
+    EXPECT_TRUE(table.PushField("name"));
+    EXPECT_FALSE(table.PushField("missing"));
+    EXPECT_FALSE(table.PushIndex(4));
+    EXPECT_EQ(lua_gettop(L), top + 1);
+    lua_pop(L, 1);
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(Wrappers, TableGettersFollowIndexMetamethodsAndTolerateNonTables)
+{
+    PushTable("setmetatable({}, {__index = function(t, k) return 'via ' .. k end})");
+    TLuaTable table(L);
+    EXPECT_STREQ(table.GetString("key", "d").CStr(), "via key");
+    lua_pushnumber(L, 5);
+    TLuaTable number(L);
+    EXPECT_STREQ(number.GetString("key", "d").CStr(), "d");
+    EXPECT_EQ(number.GetNumberAt(1, 4), 4);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(Wrappers, CallingAnAnchoredFunction)
+{
+    Run("calls = 0 function Ok() calls = calls + 1 return 'done' end");
+    Run("function Fails() error('bad') end");
+    struct Case {
+        const char* global;
+        int status;
+        const char* result; // tostring of the value left on the top; null: nothing left
+    };
+    const Case cases[] = {
+        {"Ok", 0, "done"},
+        {"Fails", LUA_ERRRUN, "nil"},
+        {"calls", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        ClearLog();
+        lua_pushstring(L, c.global);
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        TLuaFunction function(L);
+        int top = lua_gettop(L);
+        EXPECT_EQ(function.Call(), c.status) << c.global;
+        if (!c.result) {
+            EXPECT_EQ(lua_gettop(L), top);
+            continue;
+        }
+        ASSERT_EQ(lua_gettop(L), top + 1) << c.global;
+        EXPECT_STREQ(lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1), c.result);
+        lua_pop(L, 1);
+    }
+    auto messages = LogMessages();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(GlobalString("calls"), "1");
+
+    ClearLog();
+    lua_pushstring(L, "Fails");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    TLuaFunction fails(L);
+    fails.Call();
+    lua_pop(L, 1);
+    messages = LogMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Lua error: [string \"function Fails() error('bad') end\"]:1: bad");
+}
+
+TEST_F(Wrappers, AThreadLivesWhileItsObjectDoes)
+{
+    auto thread = std::make_unique<TLuaThread>(L);
+    ASSERT_NE(thread->GetThread(), nullptr);
+    EXPECT_EQ(lua_gettop(L), 0);
+    // A value on the thread's stack lives as long as the thread.
+    PushWeaklyHeld("{}");
+    lua_xmove(L, thread->GetThread(), 1);
+    EXPECT_TRUE(WeakValueAlive());
+    thread.reset();
+    EXPECT_FALSE(WeakValueAlive());
+}
+
+TEST_F(Wrappers, StackGuardRestoresTheHeight)
+{
+    lua_pushnumber(L, 1);
+    {
+        TLuaStackGuard guard(L);
+        lua_pushnumber(L, 2);
+        lua_pushnumber(L, 3);
+    }
+    EXPECT_EQ(lua_gettop(L), 1);
+    {
+        TLuaStackGuard guard(L);
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(lua_gettop(L), 1);
+    EXPECT_TRUE(lua_isnil(L, 1)); // a lowered stack grows back with nils
+}
+
+} // namespace
