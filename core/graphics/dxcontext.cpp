@@ -303,6 +303,11 @@ os::TResult TDXContext::Present()
     return r;
 }
 
+os::TResult TDXContext::PresentIfDirty()
+{
+    return mPresenter ? mPresenter->PresentIfDirty() : os::kResultOk;
+}
+
 bool TDXContext::CopyFrontToBack()
 {
     if (mDisplay.IsWindowed())

@@ -57,6 +57,9 @@ public:
     void ReleaseDevice();
     // Shows the back buffer with the pointer.
     os::TResult Present();
+    // Main thread: shows the front buffer when the cursor thread drew into
+    // it since the last time.
+    os::TResult PresentIfDirty();
     bool CopyFrontToBack();
     os::TResult ClearZBuffer(uint32_t flags);
     void SetDesktopMode(int32_t colours, int32_t width, int32_t height);

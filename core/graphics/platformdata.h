@@ -8,6 +8,7 @@
 #include "core/platform/mat.h"
 #include "core/platform/rect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -39,8 +40,9 @@ public:
     bool mFullScreen = false;
     int mBlendMode = -1;
     int mDisplayBpp = 0;
-    bool mDisplayReady = false;
-    bool mBroken = false;
+    // Read by the cursor thread (IsDisplayReady) while the main thread writes.
+    std::atomic<bool> mDisplayReady{false};
+    std::atomic<bool> mBroken{false};
     bool mReconfigurePending = false;
     bool mZWrite = false;
     bool mZEnable = false;
