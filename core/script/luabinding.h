@@ -242,14 +242,14 @@ template <class C> struct TLuaMemberEntry {
 };
 
 // Entry pushers: a free function bound through its signature, a Lua C
-// function as it is, a member of the table's object.
+// function (guarded like the others), a member of the table's object.
 template <auto Function> void PushBound(lua_State* L)
 {
     PushLuaFunction(L, Function);
 }
 template <lua_CFunction Function> void PushCFunction(lua_State* L)
 {
-    lua_pushcfunction(L, Function);
+    lua_pushcfunction(L, [](lua_State* S) { return luabinding::Guarded(S, [S] { return Function(S); }); });
 }
 template <auto Member>
 void PushBoundMember(lua_State* L, typename luabinding::TMemberCall<decltype(Member)>::Object* object)

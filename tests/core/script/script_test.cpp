@@ -229,7 +229,7 @@ TEST_F(Scripts, ErrorReports)
 
     struct Case {
         const char* setup; // run first, its log dropped
-        const char* text;  // run with DoLuaString, or "@file" with RunScript
+        const char* text;  // run with DoLuaString ("#text": two results wanted), or "@file" with RunScript
         bool result;       // RunScript's answer
         std::vector<std::string> log;
     };
@@ -255,6 +255,10 @@ TEST_F(Scripts, ErrorReports)
          true,
          {"DoLuaString Lua Error: error in error handling\n\twhen running error('boom', 0)"}},
         {"", "@scripts/missing.lua", false, {}},
+        {"",
+         "#error('boom', 0)",
+         true,
+         {"Lua error: boom", "TScript::RunFunction failure. Too many return results? (2, FAILURE CODE 1)"}},
         {"", "@", false, {}},
         {"", "@scripts/broken.lua", false, {"Lua error: " + fileParse}},
         {"",
@@ -274,6 +278,8 @@ TEST_F(Scripts, ErrorReports)
         if (c.text[0] == '@') {
             EXPECT_EQ(script.RunScript(c.text + 1), c.result) << c.text;
             EXPECT_EQ(lua_gettop(S), 0) << c.text;
+        } else if (c.text[0] == '#') {
+            script.DoLuaString(c.text + 1, -1, 2);
         } else {
             script.DoLuaString(c.text);
         }
