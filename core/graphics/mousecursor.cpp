@@ -1,11 +1,16 @@
 #include "core/graphics/mousecursor.h"
 
 #include "core/graphics/dxerror.h"
+#include "core/graphics/renderer.h"
 #include "core/graphics/rendererhost.h"
 #include "core/graphics/texture.h"
 #include "core/os/system/clock.h"
+#include "core/os/window/cursor.h"
+#include "core/os/window/mainwindow.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
+#include "core/platform/platformimpl.h"
+#include "core/platform/settings.h"
 #include "core/platform/task.h"
 
 #include <algorithm>
@@ -64,6 +69,38 @@ public:
     TMouseCursor* mCursor;
 };
 
+namespace {
+
+std::unique_ptr<TMouseCursor> gInstalled;
+
+os::TMainWindow* MainWindow()
+{
+    TPlatform* platform = TPlatform::GetInstance();
+    return platform && platform->GetImpl() ? platform->GetImpl()->GetMainWindow() : nullptr;
+}
+
+} // namespace
+
+TMouseCursor* InstallMouseCursor()
+{
+    if (!gInstalled) {
+        TRenderer* renderer = GetRenderer();
+        if (!renderer)
+            return nullptr;
+        gInstalled = std::make_unique<TMouseCursor>(renderer->GetContext());
+        renderer->GetContext().SetCursorOverlay(gInstalled.get());
+    }
+    return gInstalled.get();
+}
+
+void RemoveMouseCursor()
+{
+    if (gInstalled)
+        if (TRenderer* renderer = GetRenderer())
+            renderer->GetContext().SetCursorOverlay(nullptr);
+    gInstalled.reset();
+}
+
 TMouseCursor::TMouseCursor(TDXContext& context) : mContext(context)
 {
 }
@@ -72,6 +109,9 @@ TMouseCursor::~TMouseCursor()
 {
     if (mCursorListener)
         static_cast<TMouseTextureListener*>(mCursorListener)->mCursor = nullptr;
+    if (mHardwareCursor)
+        if (os::TMainWindow* window = MainWindow())
+            window->SetCursor(nullptr);
 }
 
 // ---- pixels and runs ----
@@ -332,6 +372,10 @@ TPoint TMouseCursor::DrawMouseCursor(int x, int y, bool intoBackBuffer)
         ApplyPendingRedraw();
     if (mCursorSurfacesLost || !mCursorVisible)
         return mMousePos;
+    if (HardwareCursorShown()) {
+        ReadMousePosition();
+        return mMousePos;
+    }
 
     std::unique_lock<std::recursive_timed_mutex> lock(mContext.GetMouseMutex(), std::defer_lock);
     if (poll) {
@@ -535,6 +579,8 @@ bool TMouseCursor::SetMouseImage(const std::shared_ptr<TTexture>& texture, int h
         return false;
     std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
     EraseMouseCursor();
+    if (busy && GetConfig("activex", "") == "1")
+        return SetHardwareCursor(texture, hotX, hotY);
     const bool redraw = busy ? (mBusyActive || mCursorImage) : (mCursorImage && !mBusyActive);
     const os::TPixelFormat format = mContext.GetDirectDraw()->GetDisplayFormat();
     std::vector<TRun>& runs = busy ? mBusyRuns : mCursorRuns;
@@ -595,14 +641,56 @@ void TMouseCursor::RestoreMouseImage()
         SetMouseImage(mCursorImage, -mHotSpotOffset.x, -mHotSpotOffset.y, false);
     if (mBusyImage) {
         const std::shared_ptr<TTexture> busy = mBusyImage;
-        SetMouseImage(busy, mBusyHotSpot.x, mBusyHotSpot.y, true);
+        if (HardwareCursorShown())
+            mCursorSurfacesLost = false;
+        else
+            SetMouseImage(busy, mBusyHotSpot.x, mBusyHotSpot.y, true);
     }
     mRestoring = false;
 }
 
+bool TMouseCursor::SetHardwareCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY)
+{
+    constexpr int kSide = 32;
+    mBusyImage = texture;
+    mBusyHotSpot = TPoint{hotX, hotY};
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || !texture->Lock(pixels, pitch))
+        return false;
+    // 32 × 32 pixels read from the image; outside it, transparent.
+    std::vector<uint8_t> square(kSide * kSide * 4, 0);
+    const int width = std::min(kSide, std::min(texture->GetWidth(), pitch));
+    const int height = std::min(kSide, texture->GetHeight());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels + size_t(y) * size_t(pitch) * 4, size_t(width) * 4,
+                    square.data() + size_t(y) * kSide * 4);
+    texture->Unlock();
+    mHardwareCursor = os::TCursor::FromPixels(square.data(), kSide, kSide, kSide * 4, hotX, hotY);
+    if (!mHardwareCursor)
+        return false;
+    ApplyHardwareCursor(true);
+    return true;
+}
+
+bool TMouseCursor::ApplyHardwareCursor(bool shown)
+{
+    os::TMainWindow* window = MainWindow();
+    if (!window)
+        return true;
+    if (shown && HardwareCursorShown()) {
+        window->SetCursor(mHardwareCursor.get());
+        window->ShowCursor(true);
+    } else {
+        window->ShowCursor(false);
+    }
+    return true;
+}
+
 void TMouseCursor::ShowCursor(bool shown)
 {
-    if (shown == mCursorVisible)
+    ApplyHardwareCursor(shown);
+    if (shown == mCursorVisible || HardwareCursorShown())
         return;
     mCursorVisible = shown;
     if (shown)

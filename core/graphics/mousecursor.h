@@ -28,6 +28,9 @@
 
 class TTexture;
 class TTask;
+namespace os {
+class TCursor;
+}
 
 class TMouseCursor : public TCursorOverlay {
 public:
@@ -65,6 +68,10 @@ public:
     // Applies the images again (after a display restore or a lost surface).
     void RestoreMouseImage();
     void ShowCursor(bool shown);
+    // The system pointer over the window: the hardware pointer made from
+    // the busy image while shown in a windowed display, else none. True.
+    bool ApplyHardwareCursor(bool shown);
+    bool HasHardwareCursor() const { return mHardwareCursor != nullptr; }
     // Where the system reports the mouse, in window-client pixels (fed by
     // the window procedure; read by any thread).
     void SetPointerPosition(int x, int y);
@@ -112,6 +119,9 @@ private:
     void RequestRedraw();
     void ApplyPendingRedraw();
     bool FlipDone();
+    // The busy image as a 32 × 32 system pointer (with "activex" = "1").
+    bool SetHardwareCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY);
+    bool HardwareCursorShown() const { return mHardwareCursor && mWindowed; }
 
     TDXContext& mContext;
     TTask* mCursorListener = nullptr;
@@ -137,6 +147,7 @@ private:
     bool mCursorVisible = true;
     TPoint mBusyHotSpot;
     bool mRestoring = false;
+    std::unique_ptr<os::TCursor> mHardwareCursor;
 
     // Read by the cursor thread; written on the main thread.
     std::atomic<int> mPointerX{-1};
@@ -148,3 +159,8 @@ private:
     float mScale = 1.0f;
     bool mWindowed = true;
 };
+
+// The pointer of the renderer's context, made and installed as its present
+// overlay on first use; null without a renderer. RemoveMouseCursor deletes it.
+TMouseCursor* InstallMouseCursor();
+void RemoveMouseCursor();

@@ -235,6 +235,46 @@ TEST_F(MouseCursorTest, AllKeyImageStillSavesAndRestores)
     EXPECT_EQ(Front(10, 10), 0x404040u);
 }
 
+TEST_F(MouseCursorTest, PresentDrawsIntoTheBackBufferAndTakesItOutAgain)
+{
+    TMouseCursor* installed = InstallMouseCursor();
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(InstallMouseCursor(), installed);
+    auto image = Image(2, 2, std::vector<TBgra>(4, kRed));
+    ASSERT_TRUE(installed->SetMouseImage(image, 0, 0, false));
+    installed->SetPointerPosition(5, 6);
+    installed->MoveMouseCursor(5, 6);
+    const auto back = mRenderer->GetContext().GetBackBuffer();
+    auto backAt = [&](int x, int y) {
+        return back->Codec().Read(back->Row(uint32_t(y)) + size_t(x) * back->Codec().BytesPerPixel()) &
+               0xFFFFFF;
+    };
+    const uint32_t before = backAt(5, 6);
+    ASSERT_TRUE(installed->PrepareSurfaces());
+    installed->DrawInto(*back);
+    EXPECT_EQ(backAt(5, 6), 0xFE0000u);
+    EXPECT_EQ(backAt(6, 7), 0xFE0000u);
+    installed->RestoreBackground(*back);
+    EXPECT_EQ(backAt(5, 6), before);
+    RemoveMouseCursor();
+}
+
+TEST_F(MouseCursorTest, BusyImageAsHardwarePointerNeedsTheSystem)
+{
+    // Headless drivers make no system pointers: the busy image is refused
+    // and the software pointer keeps showing the normal one.
+    SetSetting("activex", "1");
+    auto image = Image(4, 4, std::vector<TBgra>(16, kRed));
+    ASSERT_TRUE(mCursor->SetMouseImage(image, 0, 0, false));
+    mCursor->UpdateScreenRect();
+    auto busy = Image(4, 4, std::vector<TBgra>(16, TBgra{255, 0, 0, 255}));
+    EXPECT_FALSE(mCursor->SetMouseImage(busy, 0, 0, true));
+    EXPECT_FALSE(mCursor->HasHardwareCursor());
+    EXPECT_FALSE(mCursor->IsBusyActive());
+    PollAt(10, 10);
+    EXPECT_EQ(Front(10, 10), 0xFE0000u);
+}
+
 TEST(CursorThreadTest, CadenceFollowsWhatThereIsToShow)
 {
     std::mutex guard;
