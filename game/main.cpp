@@ -1,5 +1,6 @@
-// The program entry: the game stores its engine settings, then hands the
-// command line and its main callback to the engine.
+// The program entry: the game hands the engine its services and stores its
+// engine settings, then hands the command line and its main callback to the
+// engine.
 
 #include "core/os/system/commandline.h"
 #include "core/platform/runengine.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    InstallEngineServices();
     ConfigureEngineSettings();
     const std::string commandLine = os::JoinCommandLine(argc, argv);
     RunEngine(nullptr, nullptr, commandLine.c_str(), 1, &GameMain, false);

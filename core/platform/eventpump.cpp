@@ -16,8 +16,8 @@
 #include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
+#include "core/platform/platformservices.h"
 #include "core/platform/task.h"
-#include "core/services/portal.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/windowmanager.h"
 
@@ -48,7 +48,7 @@ bool IsLowSurrogate(uint32_t unit)
 
 uint32_t TPlatformImpl::GetTime() const
 {
-    return os::TimeGetTime() - mStartTime - GetPortalPausedTime();
+    return os::TimeGetTime() - mStartTime - PlatformPortalPausedTime();
 }
 
 void TPlatformImpl::ReadHost()
@@ -321,7 +321,7 @@ void TPlatformImpl::GetNextEvent(TEvent& event)
 {
     TGameState* state = TGameState::GetInstance();
 
-    if ((IsZylomMode() || HasPqOption()) && IsHostLost()) {
+    if ((PlatformIsZylomMode() || HasPqOption()) && IsHostLost()) {
         MakeEvent(event, kEventQuit);
         return;
     }

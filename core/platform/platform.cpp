@@ -76,7 +76,7 @@ void TPlatform::Startup()
     InitFileSystem();
     NoteEngineStep("filesystem");
 
-    if (mImpl->GetStringTable()->LoadStartupTables())
+    if (mImpl->GetStringTable()->LoadStartupTables() && mImpl->GetWindowManager())
         mImpl->GetWindowManager()->SetUtf8Mode(true);
     NoteEngineStep("stringtables");
 

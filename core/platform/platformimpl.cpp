@@ -14,6 +14,7 @@
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
+#include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
 #include "core/platform/stringtable.h"
 #include "core/sound/soundmanager.h"
@@ -62,7 +63,9 @@ TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.sho
 {
     mUnicode = IsEnabled("utf8mode");
 
-    mWindowManager = std::make_unique<TWindowManager>();
+    const TPlatformServices& services = GetPlatformServices();
+    if (services.makeWindowManager)
+        mWindowManager = services.makeWindowManager();
     mAssetManager = std::make_unique<TAssetManager>();
     mStringTable = std::make_unique<TStringTable>();
     NoteEngineStep("managers");
@@ -187,9 +190,9 @@ void TPlatformImpl::InitDataFolders()
 
 bool TPlatformImpl::InitSound()
 {
-    if (!mSoundManager)
-        mSoundManager = std::make_unique<TSoundManager>();
-    return mSoundManager->Init();
+    if (!mSoundManager && GetPlatformServices().makeSoundManager)
+        mSoundManager = GetPlatformServices().makeSoundManager();
+    return mSoundManager && mSoundManager->Init();
 }
 
 void TPlatformImpl::DestroySoundManager()

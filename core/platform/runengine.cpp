@@ -11,8 +11,8 @@
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
+#include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
-#include "core/services/portal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -87,12 +87,6 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
             std::exit(-1);
         }
     }
-    if (HasOption(commandLine, "-msn"))
-        EnableMsnMode();
-    if (HasOption(commandLine, "-zylom"))
-        EnableZylomMode();
-    if (HasOption(commandLine, "-aol"))
-        EnableAolMode();
     const bool axTest = HasOption(commandLine, "--axtest");
     if (axTest)
         impl->SetHosted(true);
@@ -107,6 +101,14 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
 
     TPlatformImpl* implPointer = impl.get();
     auto platform = std::make_unique<TPlatform>(std::move(impl));
+    // The portal modes add their handlers to the game-state bus, which the
+    // start-up above has just made; nothing before it reads the modes.
+    if (HasOption(commandLine, "-msn"))
+        PlatformEnableMsnMode();
+    if (HasOption(commandLine, "-zylom"))
+        PlatformEnableZylomMode();
+    if (HasOption(commandLine, "-aol"))
+        PlatformEnableAolMode();
 
     if (!platform->CreateMainWindow()) {
         os::ShowMessageBox("Error", "The game window could not be created.", os::TMessageBoxKind::kError);
@@ -124,7 +126,7 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
         ApplyOptionPairs(commandLine);
         NoteEngineStep("options");
         if (HasPqOption())
-            EnableMsnMode();
+            PlatformEnableMsnMode();
 
         LoadPlugins(*implPointer);
         if (TGameState* state = TGameState::GetInstance()) {

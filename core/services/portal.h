@@ -1,48 +1,25 @@
 #pragma once
 // Portal modes chosen on the command line ("-msn", "-zylom", "-aol", and
-// "-pq=" for MSN), as the platform needs them: the mode flags and the time
-// the portal host has held the game. The portal state handler and the host
-// bridge join these with the score and portal services.
-//
-// Header-only for now so the platform does not link against the services
-// library. Main thread only.
+// "-pq=" for MSN): process-wide flags, set at start-up and never cleared,
+// each mode adding a portal state handler to the game-state bus; and the
+// time the portal host has held the game. Main thread only.
+
+#include "core/platform/platformservices.h"
 
 #include <cstdint>
 
-namespace portal_detail {
-inline bool gMsnMode = false;
-inline bool gZylomMode = false;
-inline bool gAolMode = false;
-} // namespace portal_detail
+// Each sets its flag (AOL has none) and adds a TMsnZylomHandler to the
+// game-state bus; without a bus (no platform) the handler is not made and
+// a line is logged.
+void EnableMsnMode();
+void EnableZylomMode();
+void EnableAolMode();
+bool IsMsnMode();
+bool IsZylomMode();
 
-inline void EnableMsnMode()
-{
-    portal_detail::gMsnMode = true;
-}
-inline void EnableZylomMode()
-{
-    portal_detail::gZylomMode = true;
-}
-inline void EnableAolMode()
-{
-    portal_detail::gAolMode = true;
-}
-inline bool IsMsnMode()
-{
-    return portal_detail::gMsnMode;
-}
-// Set at start-up, never cleared.
-inline bool IsZylomMode()
-{
-    return portal_detail::gZylomMode;
-}
-inline bool IsAolMode()
-{
-    return portal_detail::gAolMode;
-}
-// Milliseconds the portal host has held the game so far; no host holds it
-// yet, so always 0.
-inline uint32_t GetPortalPausedTime()
-{
-    return 0;
-}
+// Milliseconds the portal host has held the game so far: 0, as long as no
+// host bridge can hold it.
+uint32_t GetPortalPausedTime();
+
+// The portal entries of the platform's service table.
+void SetPortalServices(TPlatformServices& services);

@@ -1,28 +1,45 @@
 #pragma once
-// The sound manager as the engine foundation sees it: created by the
-// platform once the main window exists, serviced on every idle pass, told
-// about activation changes, and asked for and given the master volume.
+// The sound manager: made by the platform once the main window exists
+// (through the maker the program hands it), serviced on every idle pass,
+// told about activation changes, and asked for and given the master volume
+// by the game state's "mute".
 //
-// This first version mixes nothing: it keeps the volumes so the game state's
-// "mute" can save and restore them. Streams, groups and the sound thread
-// arrive with the sound subsystem; everything here stays header-only until
-// then so the platform library does not link against the sound library.
+// What stands so far is its state: the master volume and the active flag.
+// Streams, the sound thread and the output device join with the sound
+// subsystem and the audio layer; until then Init reports that there is no
+// output.
+//
+// The platform compiles against this header but never links this library:
+// it reaches the manager only through these virtual members, and they stay
+// defined in the class (no key function) so the type's information lives
+// wherever it is used. Main thread only.
+
+#include "core/platform/log.h"
+
+#include <memory>
 
 class TSoundManager {
 public:
-    TSoundManager() = default;
+    TSoundManager();
     virtual ~TSoundManager() = default;
     TSoundManager(const TSoundManager&) = delete;
     TSoundManager& operator=(const TSoundManager&) = delete;
 
     // Starts the sound output; true on success. The start-up ignores it.
-    virtual bool Init() { return true; }
+    virtual bool Init()
+    {
+        // No output device exists to open yet; say so rather than pretend.
+        LogMessage("Sound: no sound output available, playing silently");
+        return false;
+    }
     // Main-thread sound service, run first on every idle pass.
     virtual void Service() {}
-    // False pauses every playing stream, true resumes them.
+    // False pauses every playing stream, true resumes them and applies the
+    // volumes again.
     virtual void SetActive(bool active) { mActive = active; }
     bool IsActive() const { return mActive; }
-    // Volume 0..1 of a group; -1 is the master volume.
+    // Volume 0..1 of a group; -1 is the master volume. Groups come with
+    // the streams; until then each plays at full volume.
     virtual float GetGroupVolume(int group) const { return group == -1 ? mMasterVolume : 1.0f; }
     // Stores the master volume (0..1) and applies all volumes again.
     virtual void SetMasterVolume(float volume) { mMasterVolume = volume; }
@@ -31,3 +48,6 @@ private:
     float mMasterVolume = 1.0f;
     bool mActive = true;
 };
+
+// The maker the program hands the platform.
+std::unique_ptr<TSoundManager> MakeSoundManager();

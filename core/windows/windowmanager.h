@@ -1,20 +1,34 @@
 #pragma once
-// The owner of the window tree, as far as the platform needs it today: the
-// redraw flag, the suspended flag (set while a movie covers the game) and
-// the hand-over of engine events. The window tree, modal windows, the
-// window script and frame drawing grow here with the windows subsystem.
+// The owner of the window tree. The platform makes one at start-up (through
+// the maker the program hands it) and deletes it first at shutdown; the game
+// loop hands it every engine event but quit.
 //
-// Header-only for now so the platform can own one without linking against
-// the windows library. Main thread only, except IsSuspended which the
-// cursor thread reads.
+// What stands so far is the frame bookkeeping: the redraw flag, the
+// suspended flag (set while a movie covers the game), the UTF-8 flag of the
+// window script, and the frame throttle that runs the per-frame tasks. The
+// window tree, modal windows, the window script and the drawing itself join
+// with the windows and graphics subsystems.
+//
+// The platform compiles against this header but never links this library:
+// it calls only the inline members and deletes through the virtual
+// destructor, which stays defined in the class (no key function) so the
+// type's information lives wherever it is used. Main thread
+// only, except IsSuspended, which the cursor thread reads.
 
 #include "core/platform/event.h"
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 class TWindowManager {
 public:
-    TWindowManager() = default;
+    // Shortest time between frames while the window is in front (or hosted,
+    // or under a portal), and otherwise.
+    static constexpr uint32_t kForegroundFrameMs = 12;
+    static constexpr uint32_t kBackgroundFrameMs = 200;
+
+    TWindowManager();
     virtual ~TWindowManager() = default;
     TWindowManager(const TWindowManager&) = delete;
     TWindowManager& operator=(const TWindowManager&) = delete;
@@ -23,29 +37,40 @@ public:
     void Invalidate() { mDirty = true; }
     bool IsDirty() const { return mDirty; }
 
+    // True while a movie covers the game: no frames are drawn.
     bool IsSuspended() const { return mSuspended.load(); }
     void SetSuspended(bool suspended) { mSuspended.store(suspended); }
 
     // Sets the window script's UTF-8 flag; the previous value.
     bool SetUtf8Mode(bool utf8)
     {
-        bool previous = mUtf8;
+        const bool previous = mUtf8;
         mUtf8 = utf8;
         return previous;
     }
+    bool IsUtf8Mode() const { return mUtf8; }
 
-    // Consumes every event but quit. With no windows yet, a repaint only
-    // marks the screen dirty and an idle pass takes the frame as drawn.
-    virtual void HandleEvent(const TEvent& event)
-    {
-        if (event.type == kEventPaint)
-            Invalidate();
-        else if (event.type == kEventRedraw)
-            mDirty = false;
-    }
+    // Consumes an engine event: the idle event and a repaint draw a due
+    // frame (a repaint marks the screen dirty first); the rest has no
+    // window to go to yet.
+    void HandleEvent(const TEvent& event);
+
+    // Draws when dirty and not suspended, at most every kForegroundFrameMs
+    // while the window is in front, hosted or under "-pq=", else every
+    // kBackgroundFrameMs (platform time). Runs the per-frame pass of the
+    // platform's frame tasks first. No platform: nothing.
+    void DrawFrame();
+    // Frames drawn so far.
+    int GetFrameCount() const { return mFrameCount; }
 
 private:
     bool mDirty = true;
     bool mUtf8 = false;
     std::atomic<bool> mSuspended{false};
+    bool mDrewFrame = false;
+    uint32_t mLastFrameTime = 0;
+    int mFrameCount = 0;
 };
+
+// The maker the program hands the platform.
+std::unique_ptr<TWindowManager> MakeWindowManager();

@@ -7,8 +7,20 @@
 
 #include "core/platform/event.h"
 #include "core/platform/platform.h"
+#include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
+#include "core/services/portal.h"
+#include "core/sound/soundmanager.h"
 #include "core/windows/windowmanager.h"
+
+void InstallEngineServices()
+{
+    TPlatformServices services;
+    services.makeWindowManager = &MakeWindowManager;
+    services.makeSoundManager = &MakeSoundManager;
+    SetPortalServices(services);
+    SetPlatformServices(services);
+}
 
 void ConfigureEngineSettings()
 {

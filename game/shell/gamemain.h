@@ -5,6 +5,10 @@
 
 class TPlatform;
 
+// Hands the platform the window manager, the sound manager and the portal
+// modes (their libraries sit above it). Before RunEngine.
+void InstallEngineServices();
+
 // Stores the game's engine settings (name, publisher, feature flags, score
 // identifiers) with SetSetting.
 void ConfigureEngineSettings();

@@ -13,6 +13,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
 #include "core/platform/settings.h"
+#include "core/services/portal.h"
 #include "core/windows/windowmanager.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,24 @@ TEST_F(RunEngineTest, HostWindowsCannotBeFoundHere)
 {
     gGameBody = [](TPlatform*, const char*) { std::exit(3); };
     EXPECT_EXIT(Run("-wnd=1a2b"), testing::ExitedWithCode(255), "");
+}
+
+TEST_F(RunEngineTest, PortalModesAddTheirHandlersToTheBus)
+{
+    size_t handlers = 0;
+    gGameBody = [&](TPlatform*, const char*) { handlers = TGameState::GetInstance()->GetHandlerCount(); };
+    Run("--multiple");
+    const size_t plain = handlers;
+    // "-pq=" switches MSN mode on once more, after the option pairs.
+    const struct {
+        const char* options;
+        size_t added;
+    } cases[] = {{"--multiple -msn -aol", 2}, {"--multiple -msn -pq=1", 2}, {"--multiple -url=x-msn", 0}};
+    for (const auto& c : cases) {
+        Run(c.options);
+        EXPECT_EQ(handlers - plain, c.added) << c.options;
+    }
+    EXPECT_TRUE(IsMsnMode());
 }
 
 // The host's end of the "-wnd=" socket.

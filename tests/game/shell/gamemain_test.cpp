@@ -62,6 +62,7 @@ TEST(GameShell, RunsUntilTheWindowIsClosed)
     source.Window(SDL_WINDOWEVENT_CLOSE);
 
     SettingsMap().clear();
+    InstallEngineServices();
     ConfigureEngineSettings();
     RunEngine(nullptr, nullptr, "", 1, &GameMain, false);
 

@@ -1,0 +1,39 @@
+#pragma once
+// The services above the platform that it owns or calls into: the window
+// manager and the sound manager it makes, and the portal modes that the
+// command line switches on. Their libraries are built on this one, so the
+// platform cannot name their code; the program hands the makers and entry
+// points over before RunEngine. Whatever is left unset is absent: no
+// manager (every caller skips its use, as before start-up) and no portal
+// mode.
+//
+// Set once before start-up, read on the main thread.
+
+#include <cstdint>
+#include <memory>
+
+class TSoundManager;
+class TWindowManager;
+
+struct TPlatformServices {
+    std::unique_ptr<TWindowManager> (*makeWindowManager)() = nullptr;
+    std::unique_ptr<TSoundManager> (*makeSoundManager)() = nullptr;
+    void (*enableMsnMode)() = nullptr;
+    void (*enableZylomMode)() = nullptr;
+    void (*enableAolMode)() = nullptr;
+    bool (*isZylomMode)() = nullptr;
+    // Milliseconds the portal host has held the game so far.
+    uint32_t (*getPortalPausedTime)() = nullptr;
+};
+
+// Copies the table; a default-made table removes every service.
+void SetPlatformServices(const TPlatformServices& services);
+const TPlatformServices& GetPlatformServices();
+
+// The portal entries as the platform calls them: nothing, false or 0 when
+// unset.
+void PlatformEnableMsnMode();
+void PlatformEnableZylomMode();
+void PlatformEnableAolMode();
+bool PlatformIsZylomMode();
+uint32_t PlatformPortalPausedTime();
