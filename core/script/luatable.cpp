@@ -2,20 +2,25 @@
 
 #include "core/script/luabinding.h"
 
+#include "auxlib.h"
 #include "lua.h"
 
 #include <memory>
 
 // The key is on the top; replaces it with t[key] and answers whether that
-// is not nil (popping the nil). Indexing a non-table would raise outside any
-// protected call, so such a value reads as having no fields.
+// is not nil (popping the nil). Indexing a value that is neither a table
+// nor has an "__index" would raise, outside any protected call when engine
+// code reads at task time, so such a value reads as having no fields.
 bool TLuaTable::PushLookup()
 {
     lua_State* L = GetState();
     Push();
     if (!lua_istable(L, -1)) {
-        lua_pop(L, 2);
-        return false;
+        if (!luaL_getmetafield(L, -1, "__index")) {
+            lua_pop(L, 2);
+            return false;
+        }
+        lua_pop(L, 1);
     }
     lua_insert(L, -2);
     lua_gettable(L, -2);

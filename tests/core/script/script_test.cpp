@@ -207,6 +207,14 @@ TEST_F(Scripts, ABaseScriptRefusesTheClosureAndRunsItDirectly)
     EXPECT_STREQ(lua_tostring(L, -1), "direct");
     EXPECT_EQ(GlobalString("got"), "value");
     EXPECT_EQ(GlobalString("waits"), "1"); // the loop never woke
+
+    // A script's own GetClosure packs the call.
+    Run("function GetClosure(f, a) return function() return f(a .. '!') end end");
+    lua_pushstring(L, "Record");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, "value");
+    EXPECT_EQ(mScript->RunFunction(1, 0), 0);
+    EXPECT_EQ(GlobalString("got"), "value!");
 }
 
 TEST_F(Scripts, ErrorReports)

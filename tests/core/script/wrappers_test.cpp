@@ -104,6 +104,13 @@ TEST_F(Wrappers, TableGettersFollowIndexMetamethodsAndTolerateNonTables)
     TLuaTable number(L);
     EXPECT_STREQ(number.GetString("key", "d").CStr(), "d");
     EXPECT_EQ(number.GetNumberAt(1, 4), 4);
+    // A userdata that answers fields through its metatable reads like a table.
+    mScript->DoLuaString(
+        "local u = newproxy(true) getmetatable(u).__index = function(u, k) return k .. '?' end "
+        "return u",
+        -1, 1);
+    TLuaTable proxy(L);
+    EXPECT_STREQ(proxy.GetString("name", "d").CStr(), "name?");
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
