@@ -7,6 +7,8 @@
 #include "core/platform/file.h"
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
+#include "core/platform/platform.h"
+#include "core/platform/platformimpl.h"
 #include "core/platform/platformtime.h"
 #include "core/platform/settings.h"
 #include "core/platform/xmlnode.h"
@@ -97,10 +99,16 @@ TRenderer::TRenderer()
     gRenderer = this;
     mData = std::make_unique<TPlatformData>(this);
     ReadDisplaySettings();
+    if (TPlatform* platform = TPlatform::GetInstance())
+        platform->GetImpl()->SetDisplayHandler(this);
 }
 
 TRenderer::~TRenderer()
 {
+    if (TPlatform* platform = TPlatform::GetInstance()) {
+        if (platform->GetImpl()->GetDisplayHandler() == this)
+            platform->GetImpl()->SetDisplayHandler(nullptr);
+    }
     mData.reset();
     if (gRenderer == this)
         gRenderer = nullptr;

@@ -11,11 +11,13 @@
 // cursor thread asks IsDisplayReady. Failures are logged under
 // "dxdisplayhandler".
 //
-// The platform reaches it through the virtual operations at the top.
+// The platform reaches it through TDisplayHandler; a renderer made while a
+// platform runs installs itself there and removes itself when destroyed.
 
 #include "core/graphics/platformdata.h"
 #include "core/os/display/devicestate.h"
 #include "core/platform/color.h"
+#include "core/platform/displayhandler.h"
 #include "core/platform/mat.h"
 #include "core/platform/rect.h"
 #include "core/platform/tstring.h"
@@ -25,25 +27,25 @@
 class TTexture;
 class TVertexSource;
 
-class TRenderer {
+class TRenderer : public TDisplayHandler {
 public:
     TRenderer();
-    virtual ~TRenderer();
+    ~TRenderer() override;
     TRenderer(const TRenderer&) = delete;
     TRenderer& operator=(const TRenderer&) = delete;
 
     // True when not broken and a device exists; otherwise marks the display
     // broken (once) and answers false.
-    virtual bool CheckDevice();
+    bool CheckDevice() override;
     // Recovers a lost display (the event pump calls it while CheckDevice fails).
-    virtual void Restore();
-    virtual bool IsFullScreen() const { return mData->mFullScreen; }
+    void Restore() override;
+    bool IsFullScreen() const override { return mData->mFullScreen; }
     // Switches at the current size; false when windowed mode is not possible.
-    virtual bool SetFullScreen(bool fullScreen);
+    bool SetFullScreen(bool fullScreen) override;
     // Where the pointer module last put the pointer, relative to the screen.
-    virtual void GetMousePosition(int& x, int& y);
+    void GetMousePosition(int& x, int& y) override;
     // Called when the window loses activation.
-    virtual void ResetWorkingCount() { mData->mWorkingCount = 0; }
+    void ResetWorkingCount() override { mData->mWorkingCount = 0; }
 
     // Display life cycle.
     void SetDisplay(int width, int height, bool fullScreen, bool force, bool quiet, bool child);

@@ -1,5 +1,7 @@
 #include "core/graphics/rendererhost.h"
 
+#include "core/graphics/platformrendererhost.h"
+
 #include "core/os/system/clock.h"
 #include "core/os/system/messagebox.h"
 
@@ -32,7 +34,10 @@ void TRendererHost::Sleep(uint32_t ms)
 
 TRendererHost& GetRendererHost()
 {
-    return gHost ? *gHost : gPlainHost;
+    if (gHost)
+        return *gHost;
+    TRendererHost* platform = GetPlatformRendererHost();
+    return platform ? *platform : gPlainHost;
 }
 
 void SetRendererHost(TRendererHost* host)

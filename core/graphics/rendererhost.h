@@ -1,9 +1,9 @@
 #pragma once
 // What the display handler needs from the platform, the main window, the
-// asset registry and the window manager. The platform facade implements it
-// and installs it with SetRendererHost; tests install a fake. Without one,
-// this base class answers: active, in front, not hosted, no assets, no
-// window manager, message boxes through the OS layer, exits through
+// asset registry and the window manager. TPlatformRendererHost answers over
+// the running platform; tests install a fake with SetRendererHost. Without
+// either, this base class answers: active, in front, not hosted, no assets,
+// no window manager, message boxes through the OS layer, exits through
 // std::exit.
 
 #include "core/platform/tstring.h"
@@ -82,7 +82,8 @@ public:
     virtual void DrawOverlayText(const TString& text) {}
 };
 
-// The installed host, or the base-class host.
+// The installed host, else the running platform's (platformrendererhost.h),
+// else the base-class host.
 TRendererHost& GetRendererHost();
 // Null restores the base-class host. Not owned.
 void SetRendererHost(TRendererHost* host);

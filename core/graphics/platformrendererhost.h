@@ -1,0 +1,41 @@
+#pragma once
+// The renderer's host over the running platform: the facade and its
+// implementation, the main window, the asset registry and the window
+// manager. GetRendererHost answers with it while a platform exists and no
+// other host was installed.
+//
+// What the platform does not offer yet is answered plainly: no external
+// parent window, no display-changed report, no pointer images to apply, no
+// overlay text, and full screen shown as a window of the display's size.
+
+#include "core/graphics/rendererhost.h"
+
+class TPlatformRendererHost : public TRendererHost {
+public:
+    bool HasPqOption() override;
+    bool IsZylomMode() override;
+    bool IsHosted() override;
+    float GetDisplayScale() override;
+    bool IsAppActive() override;
+    bool IsForeground() override;
+    bool IsSuspendedFullScreen() override;
+    SDL_Window* GetSdlWindow() override;
+    uint32_t GetWindowHandle() override;
+    void SetWindowMode(bool fullScreen, int width, int height, bool child) override;
+    void GetWindowPosition(int& x, int& y) override;
+    void CenterWindow() override;
+    void ShowWindow(bool activate) override;
+    void PostQuit(int code) override;
+    void Sleep(uint32_t ms) override;
+    size_t GetAssetCount() override;
+    void ReleaseAllAssets() override;
+    void RestoreAllAssets() override;
+    void RunTextureListeners() override;
+    bool HasWindowManager() override;
+    bool IsWindowManagerSuspended() override;
+    void InvalidateWindows() override;
+    void GetRootSize(int& width, int& height) override;
+};
+
+// The platform host while a platform exists, else null.
+TRendererHost* GetPlatformRendererHost();

@@ -1,0 +1,91 @@
+// The renderer on a running platform: it becomes the platform's display
+// handler, answers through the platform host, and shows its display in the
+// main window, windowed and full screen.
+
+#include "core/graphics/drawstate.h"
+#include "core/graphics/platformrendererhost.h"
+#include "core/graphics/renderer.h"
+#include "core/os/display/pngfile.h"
+#include "core/os/system/clock.h"
+#include "core/os/window/fakeeventsource.h"
+#include "core/os/window/mainwindow.h"
+#include "core/platform/platform.h"
+#include "core/platform/platformimpl.h"
+#include "core/platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+class PlatformHost : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mFolder = std::filesystem::temp_directory_path() / ("hm_platformhost_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(mFolder);
+        ::setenv("XDG_DATA_HOME", mFolder.string().c_str(), 1);
+        SettingsMap().clear();
+        TPlatformImpl::TOptions options;
+        options.allowMultiple = true;
+        options.eventSource = &mSource;
+        mPlatform = std::make_unique<TPlatform>(std::make_unique<TPlatformImpl>(options));
+        mWindowMade = mPlatform->GetImpl()->CreateMainWindow();
+    }
+    void TearDown() override
+    {
+        TDrawState::Destroy();
+        mPlatform.reset();
+        std::filesystem::remove_all(mFolder);
+    }
+
+    os::TFakeClock mClock{5000};
+    os::TScopedClock mScopedClock{mClock};
+    os::TFakeEventSource mSource;
+    std::unique_ptr<TPlatform> mPlatform;
+    bool mWindowMade = false;
+    std::filesystem::path mFolder;
+};
+
+TEST_F(PlatformHost, RendererShowsItsDisplayInTheMainWindow)
+{
+    if (!mWindowMade)
+        GTEST_SKIP() << "no video driver";
+    TDrawState* state = TDrawState::Get();
+    TRenderer* renderer = state->GetRenderer();
+    EXPECT_EQ(&GetRendererHost(), GetPlatformRendererHost());
+    EXPECT_EQ(mPlatform->GetImpl()->GetDisplayHandler(), renderer);
+
+    renderer->SetDisplay(800, 600, false, false, false, false);
+    ASSERT_TRUE(renderer->IsDisplayReady());
+    int w = 0, h = 0;
+    mPlatform->GetImpl()->GetMainWindow()->GetClientSize(w, h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_TRUE(mPlatform->GetImpl()->GetDisplayHandler()->CheckDevice());
+
+    // The first frame clears the display.
+    state->PushClipRect(TRect(0, 0, 800, 600));
+    ASSERT_TRUE(state->BeginDraw(false));
+    state->FillRect(TRect(0, 0, 800, 600), TColor(0.2f, 0.4f, 0.6f, 1), nullptr);
+    ASSERT_TRUE(state->EndDraw(true));
+    const std::vector<uint32_t> front = os::ReadSurfacePixels(*renderer->GetContext().GetFrontBuffer());
+    ASSERT_FALSE(front.empty());
+    EXPECT_EQ(front[0], 0xFF336699u);
+
+    // Full screen and back through the platform's own switch.
+    EXPECT_TRUE(mPlatform->GetImpl()->GetDisplayHandler()->SetFullScreen(true));
+    EXPECT_TRUE(renderer->IsFullScreen());
+    EXPECT_TRUE(renderer->IsDisplayReady());
+    EXPECT_TRUE(mPlatform->GetImpl()->GetDisplayHandler()->SetFullScreen(false));
+    EXPECT_FALSE(renderer->IsFullScreen());
+    EXPECT_TRUE(renderer->IsDisplayReady());
+
+    TDrawState::Destroy();
+    EXPECT_EQ(mPlatform->GetImpl()->GetDisplayHandler(), nullptr);
+}
+
+} // namespace
