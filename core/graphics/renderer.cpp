@@ -186,6 +186,11 @@ bool TRenderer::SetFullScreen(bool fullScreen)
     int width = 0, height = 0;
     bool current = false;
     GetWindowSize(width, height, current);
+    // Before the first display there is no size to switch at.
+    if (width <= 0 || height <= 0) {
+        LogMessage("TRenderer::SetFullScreen: no display yet");
+        return false;
+    }
     if (!fullScreen) {
         const TDXContext& ctx = *d.mContext;
         if (ctx.GetDesktopColours() != -1 || ctx.WindowExceedsDesktop(width, height) ||

@@ -70,6 +70,9 @@ TEST_F(Lifecycle, InactiveApplicationWaitsForAForcedRequest)
 
 TEST_F(Lifecycle, FullScreenUsesTheListedModeAndTogglesBack)
 {
+    EXPECT_FALSE(renderer->SetFullScreen(true)) << "no display to switch yet";
+    EXPECT_EQ(displaysMade, 0);
+    EXPECT_TRUE(host.boxes.empty());
     OpenDisplay(true);
     EXPECT_TRUE(renderer->IsFullScreen());
     EXPECT_EQ(Context().GetDisplayMode(), (os::TDisplayMode{800, 600, 32, 60}));
