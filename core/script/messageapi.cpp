@@ -6,7 +6,6 @@
 #include "lua.h"
 
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -23,18 +22,29 @@ int MessageCollect(lua_State* L)
     return 0;
 }
 
+struct TMessageField {
+    const char* key;
+    void (*push)(lua_State* L, const TMessage& message);
+};
+
+const TMessageField kMessageFields[] = {
+    {"type", [](lua_State* L, const TMessage& m) { lua_pushnumber(L, m.GetType()); }},
+    {"name", [](lua_State* L, const TMessage& m) { PushLuaString(L, m.GetText()); }},
+};
+
 int MessageIndex(lua_State* L)
 {
     TMessage* message = BoxedMessage(L);
     const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    if (!message || !key)
-        lua_pushnil(L);
-    else if (std::strcmp(key, "type") == 0)
-        lua_pushnumber(L, message->GetType());
-    else if (std::strcmp(key, "name") == 0)
-        PushLuaString(L, message->GetText());
-    else
-        lua_pushnil(L);
+    if (message && key) {
+        for (const TMessageField& field : kMessageFields) {
+            if (std::strcmp(key, field.key) == 0) {
+                field.push(L, *message);
+                return 1;
+            }
+        }
+    }
+    lua_pushnil(L);
     return 1;
 }
 

@@ -99,11 +99,7 @@ void TScript::OpenLibraries()
 
 void TScript::DeletePending()
 {
-    // A wrapper's destructor may run script code that defers more.
-    while (!mPendingDeletes.empty()) {
-        std::vector<std::unique_ptr<TLuaObjectWrapper>> pending;
-        pending.swap(mPendingDeletes);
-    }
+    mPendingDeletes.clear();
 }
 
 void TScript::DeferDelete(TLuaObjectWrapper* wrapper)
@@ -210,16 +206,14 @@ int TScript::Resume(int nargs)
     }
     mSuspended = false;
     int status = lua_resume(mState, nargs);
-    if (status != 0) {
+    if (status != 0)
         LogMessage("lua_resume ERROR: %s", MessageOf(mState));
-        lua_pop(mState, 1);
-        return status;
-    }
-    mSuspended = HasFrame(mState);
-    // A finished coroutine's results have no receiver.
+    mSuspended = status == 0 && HasFrame(mState);
+    // A finished or failed coroutine leaves its results or its message and
+    // the remains of its frames on the base frame, where nothing reads them.
     if (!mSuspended)
         lua_settop(mState, std::min(mCoroutineBase, lua_gettop(mState)));
-    return 0;
+    return status;
 }
 
 bool TScript::Animate()

@@ -153,7 +153,7 @@ TEST_F(Scripts, ACoroutineThatEndsOrFailsAtOnceLeavesTheTaskUnscheduled)
 
 TEST_F(Scripts, AFailedResumeIsLoggedAndUnschedules)
 {
-    Run("return function() coroutine.yield() error('later', 0) end");
+    Run("return function() local a, b = 1, 2 coroutine.yield() error('later', 0) end");
     ASSERT_TRUE(mScript->IsSuspended());
     ClearLog();
     EXPECT_TRUE(mScript->Animate());
@@ -162,6 +162,7 @@ TEST_F(Scripts, AFailedResumeIsLoggedAndUnschedules)
     auto messages = LogMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "lua_resume ERROR: later");
+    EXPECT_EQ(lua_gettop(L), 0); // nothing of the dead coroutine is left
 }
 
 TEST_F(Scripts, CallsIntoASuspendedScriptGoThroughDeliverClosure)
