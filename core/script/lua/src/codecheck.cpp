@@ -3,6 +3,9 @@
 // program counter or the stack top where the virtual machine cannot follow.
 #include "core/script/lua/src/debug.h"
 #include "core/script/lua/src/dump.h"
+#include "core/script/lua/src/mem.h"
+
+#include <cstdint>
 
 namespace lua {
 
@@ -44,6 +47,14 @@ int luaU_checkcode(const Proto* f)
             if (GetArgC(i) != 0 && pc + 2 >= n)
                 return 0;
             break;
+        case OP_NEWTABLE: {
+            // The array size hint is a floating byte; its exponent must leave
+            // a size an int can hold.
+            int b = GetArgB(i);
+            if ((b >> 3) > 31 || (uint64_t(b & 7) << (b >> 3)) > uint64_t(MaxInt))
+                return 0;
+            break;
+        }
         case OP_CLOSURE: {
             int bx = GetArgBx(i);
             pc += f->p[bx]->nups; // the pseudo-instructions that follow
