@@ -355,6 +355,53 @@ TEST_F(TextureTest, DrawBuildsOneQuad)
     EXPECT_EQ(mDevice.mDraws.size(), 1u) << "a quad reaching into the clip rectangle is drawn";
 }
 
+TEST(TexturePlainSurfaceTest, AlphaFormatsFallBackToTheDisplayFormatWithAlpha)
+{
+    struct Case {
+        uint32_t depth;
+        std::vector<os::TPixelFormat> offered;
+        os::TPixelFormat expected;
+    };
+    const os::TPixelFormat a1r5g5b5{
+        os::kFormatRgb | os::kFormatAlphaPixels, 16, 0x7C00, 0x03E0, 0x001F, 0x8000, 0};
+    const Case cases[] = {
+        {32, {os::kFormatX8R8G8B8, os::kFormatR5G6B5}, os::kFormatA8R8G8B8},
+        {16, {os::kFormatX8R8G8B8, os::kFormatR5G6B5}, os::kFormatA4R4G4B4},
+        // The first alpha format of the depth, replaced by one with more
+        // alpha bits (and at least 3 blue bits).
+        {16, {a1r5g5b5, os::kFormatA4R4G4B4}, os::kFormatA4R4G4B4},
+        {16, {a1r5g5b5, os::kFormatR5G6B5}, a1r5g5b5},
+    };
+    for (const Case& c : cases) {
+        hmtest::TFakeTextureDevice device(c.depth);
+        TAssetManager registry;
+        SetAssetRegistry(&registry);
+        // The fake's display offers the configured formats.
+        os::TDisplayConfig config = os::MakeDefaultDisplayConfig();
+        config.desktop = {800, 600, c.depth, 60};
+        config.textureFormats = c.offered;
+        ASSERT_EQ(os::TDisplay::Create(config, nullptr, device.mDisplay), os::kResultOk);
+        device.mDisplay->SetCooperativeLevel(1, os::kCoopNormal);
+        const hmtest::TBytes file =
+            hmtest::EncodePng({2, 2, PNG_COLOR_TYPE_RGBA, 8, Solid(2, 2, {1, 2, 3, 4})});
+        hmtest::ExposeFile("plain.png", file);
+        auto texture = TTexture::GetPlainSurface("plain.png");
+        ASSERT_TRUE(texture);
+        ASSERT_TRUE(texture->GetTextureData()->GetSurface());
+        EXPECT_EQ(texture->GetTextureData()->GetSurface()->GetFormat(), c.expected) << c.depth;
+        EXPECT_TRUE(texture->HasAlpha());
+        SetAssetRegistry(nullptr);
+        ClearFileMap();
+    }
+}
+
+TEST_F(TextureTest, OutOfVideoMemoryIsReportedAndFails)
+{
+    mDevice.mDisplay->SetVideoMemoryBudget(1024);
+    EXPECT_FALSE(TTexture::Create(256, 256, true));
+    EXPECT_GE(mDevice.mOutOfMemory, 1);
+}
+
 TEST_F(TextureTest, BlankTexturesLeaveTheRegistryWithThem)
 {
     auto texture = TTexture::Create(8, 8, false);
