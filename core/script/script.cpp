@@ -64,6 +64,7 @@ TScript::TScript(lua_State* state) : mState(state)
     UseEngineFilesForScripts();
     if (!mState) {
         mState = lua_open();
+        mOwnsState = true;
         lua_pushstring(mState, "_SCRIPT");
         lua_pushlightuserdata(mState, this);
         lua_settable(mState, LUA_GLOBALSINDEX);
@@ -75,9 +76,9 @@ TScript::TScript(lua_State* state) : mState(state)
 TScript::~TScript()
 {
     DeletePending();
-    if (mThread)
-        mThread.reset();
-    else
+    mThread.reset();
+    // A state handed in by the caller stays the caller's to close.
+    if (mOwnsState)
         lua_close(mState);
 }
 

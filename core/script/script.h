@@ -28,7 +28,8 @@ public:
     // Null opens a new state owned by this script; otherwise the script runs
     // on `state` (a thread of another script's state). Starts unscheduled.
     explicit TScript(lua_State* state = nullptr);
-    // Deletes pending wrappers; closes an owned state or releases the thread.
+    // Deletes pending wrappers, releases the thread of a thread script and
+    // closes the state when this script opened it.
     ~TScript() override;
     TScript(const TScript&) = delete;
     TScript& operator=(const TScript&) = delete;
@@ -92,6 +93,7 @@ private:
     int OfferClosure(int nargs, bool* taken);
 
     lua_State* mState;
+    bool mOwnsState = false;
     std::unique_ptr<TLuaThread> mThread;
     std::vector<std::unique_ptr<TLuaObjectWrapper>> mPendingDeletes;
     bool mSuspended = false;

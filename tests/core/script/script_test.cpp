@@ -381,6 +381,14 @@ TEST_F(Scripts, AThreadScriptSharesItsParentsGlobals)
     thread.reset();
     Run("collectgarbage() after = 'still running'");
     EXPECT_EQ(GlobalString("after"), "still running");
+
+    // A state handed to a script is left open by it.
+    lua_State* borrowed = lua_open();
+    std::make_unique<TScript>(borrowed)->DoLuaString("kept = 'open'");
+    lua_pushstring(borrowed, "kept");
+    lua_gettable(borrowed, LUA_GLOBALSINDEX);
+    EXPECT_STREQ(lua_tostring(borrowed, -1), "open");
+    lua_close(borrowed);
 }
 
 TEST_F(Scripts, StackHelpers)
