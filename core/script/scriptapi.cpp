@@ -26,7 +26,7 @@ int Alert(lua_State* L)
     return 0;
 }
 
-// Scripts report progress through it; the release build keeps it silent.
+// Scripts report progress through it; the engine discards the text.
 void DebugOut(TString)
 {
 }

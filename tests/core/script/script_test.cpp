@@ -409,3 +409,24 @@ TEST_F(Scripts, StackHelpers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Scripts, DoLuaStringRunsTheGivenLengthAndNeverReadsPastTheText)
+{
+    struct Case {
+        int length;
+        const char* x;
+        const char* y;
+    };
+    const Case cases[] = {{5, "1", "<nil>"}, {-1, "1", "2"}, {4000, "1", "2"}};
+    for (const Case& c : cases) {
+        Run("x = nil y = nil");
+        mScript->DoLuaString("x = 1 y = 2", c.length);
+        EXPECT_EQ(GlobalString("x"), c.x) << c.length;
+        EXPECT_EQ(GlobalString("y"), c.y) << c.length;
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+} // namespace
