@@ -2,6 +2,7 @@
 
 #include "core/graphics/renderer.h"
 #include "core/graphics/rendererhost.h"
+#include "core/graphics/renderertextures.h"
 #include "core/graphics/textureaccess.h"
 #include "core/platform/log.h"
 #include "core/platform/platformtime.h"
@@ -48,6 +49,8 @@ TDrawState::~TDrawState()
     // Textures go first: their device data belongs to the renderer's display.
     mTexture.reset();
     mFrameCapture.reset();
+    if (mInstalledTextures)
+        UninstallRendererTextures();
     if (mRenderer == GetRenderer())
         DestroyRenderer();
     mRenderer = nullptr;

@@ -107,6 +107,7 @@ private:
     bool mIn3d = false;
     bool mDrawing = false;
     bool mInRenderTarget = false;
+    bool mInstalledTextures = false;
 };
 
 // Ends the 2D block when its own Begin2d succeeded.
