@@ -344,6 +344,10 @@ int luaopen_string(lua_State* L)
     luaL_openlib(L, LUA_STRLIBNAME, StrLib, 0);
     lua_pushvalue(L, -1);
     lua_settypemetatable(L, LUA_TSTRING);
+    // Keep the registry name of the string metatable pointing at the one in use.
+    lua_pushstring(L, "_string");
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     luaL_openlib(L, nullptr, PackLib, 0);
     lua_pop(L, 1);
     return 0;
