@@ -327,5 +327,21 @@ TEST_F(DxContext, CopyFrontToBackInFullScreen)
     EXPECT_TRUE(Logged("File directx"));
 }
 
+TEST_F(DxContext, WindowedDisplayOfAChildWindowLeavesTheWindowAlone)
+{
+    const os::TDisplayConfig config = MakeConfig();
+    CDisplay display(config);
+    ASSERT_EQ(display.CreateWindowed(1, 0, 320, 200, false, CDisplay::kFlagChild), os::kResultOk);
+    EXPECT_TRUE(host.windowModes.empty());
+    EXPECT_EQ(display.GetBackBuffer()->GetWidth(), 320u);
+    EXPECT_EQ(display.GetWindowRect(), TRect(0, 0, 320, 200));
+    ASSERT_EQ(display.CreateWindowed(1, 0, 320, 200, false, 0), os::kResultOk);
+    ASSERT_EQ(host.windowModes.size(), 1u);
+    EXPECT_EQ(host.windowModes[0], std::make_pair(false, false));
+    EXPECT_EQ(display.ReleaseObjects(), 0);
+    EXPECT_EQ(display.GetDirectDraw(), nullptr);
+    EXPECT_EQ(display.PresentFrame(), os::kResultPointer);
+}
+
 } // namespace
 } // namespace hmtest
