@@ -272,6 +272,8 @@ TEST_F(RunEngineTest, WorkFolderScaleAndWindowMessages)
         for (int i = 0; i < 5; ++i)
             platform->GetEvent(event);
         message = TGameState::GetInstance()->GetState("windowmessage").CStr();
+        // No display exists yet to take "vsync": the reaction waits for it.
+        SetSetting("vsync", "1");
         SetSetting("viewportscale", "1.5");
         platform->GetImpl()->GetDisplayScale(scale);
     };
@@ -315,7 +317,7 @@ TEST_F(RunEngineTest, SecondCopyRaisesTheFirstAndEndsWithZero)
     EXPECT_TRUE(raised);
 }
 
-TEST_F(RunEngineTest, HostWindowsCannotBeFoundHere)
+TEST_F(RunEngineTest, HostHandleOfNoOpenDescriptorEndsTheProcess)
 {
     gGameBody = [](TPlatform*, const char*) { std::exit(3); };
     EXPECT_EXIT(Run("-wnd=1a2b"), testing::ExitedWithCode(255), "");
