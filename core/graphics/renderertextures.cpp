@@ -66,6 +66,17 @@ void InstallRendererTextures()
     SetTextureDevice(&gBridge);
 }
 
+TTextureDevice* GetRendererTextureDevice()
+{
+    return &gBridge;
+}
+
+void EnsureTextureAccess()
+{
+    if (!GetTextureAccess())
+        SetTextureAccess(&gBridge);
+}
+
 void UninstallRendererTextures()
 {
     if (GetTextureAccess() == &gBridge)

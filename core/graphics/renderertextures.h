@@ -63,9 +63,14 @@ public:
 };
 
 // The one bridge, installed as the texture access and the texture device
-// (idempotent). Null uninstalls.
+// (idempotent). Textures install it as the access when none is installed,
+// and it is the texture device whenever a renderer runs and no other device
+// was installed.
 void InstallRendererTextures();
 void UninstallRendererTextures();
+TTextureDevice* GetRendererTextureDevice();
+// Installs the bridge as the texture access unless one is installed.
+void EnsureTextureAccess();
 
 // Measures the sub-pixel shift of the 2D projection that maps texels onto
 // pixels under point filtering, once per process (again after a refused

@@ -2,6 +2,7 @@
 
 #include "core/graphics/assetregistry.h"
 #include "core/graphics/drawspec.h"
+#include "core/graphics/renderertextures.h"
 #include "core/graphics/texturedevice.h"
 #include "core/graphics/vertexsource.h"
 #include "core/platform/assetmanager.h"

@@ -1,5 +1,8 @@
 #include "core/graphics/texturedevice.h"
 
+#include "core/graphics/renderer.h"
+#include "core/graphics/renderertextures.h"
+
 namespace {
 
 TTextureDevice* gDevice = nullptr;
@@ -8,7 +11,10 @@ TTextureDevice* gDevice = nullptr;
 
 TTextureDevice* GetTextureDevice()
 {
-    return gDevice;
+    if (gDevice)
+        return gDevice;
+    // Without an installed device, the running renderer serves.
+    return GetRenderer() ? GetRendererTextureDevice() : nullptr;
 }
 
 void SetTextureDevice(TTextureDevice* device)

@@ -55,6 +55,7 @@ public:
                           int blendMode) = 0;
 };
 
-// Null until the display handler (or a test) installs one. Not owned.
+// The installed device; without one, the running renderer's (see
+// renderertextures.h); null when there is neither. Not owned.
 TTextureDevice* GetTextureDevice();
 void SetTextureDevice(TTextureDevice* device);
