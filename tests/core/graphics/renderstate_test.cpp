@@ -136,6 +136,84 @@ TEST_F(RenderState, BlendModesWriteTheirFactorsAndTextureStages)
     state->EndDraw(false);
 }
 
+// Every mode, target kind, option pair and texture presence, against the
+// two tables the renderer follows: blend factors by mode and target kind,
+// texture stages by target kind.
+TEST_F(RenderState, EveryBlendCombination)
+{
+    struct TFactors {
+        uint32_t src, dst, enable;
+    };
+    constexpr uint32_t U = 0xFFFF; // unchanged: the sentinel stays
+    auto factors = [](int mode, bool target, bool newSub) -> TFactors {
+        switch (mode) {
+        case 0:
+            return target ? TFactors{SA, One, 1} : TFactors{SA, ISA, 1};
+        case 1:
+            return {U, U, 0};
+        case 2:
+            return {SA, One, 1};
+        case 3:
+            return !target ? TFactors{Zero, ISC, 1} : newSub ? TFactors{One, One, 1} : TFactors{SA, ISA, 1};
+        case 4:
+            return {Zero, SC, 1};
+        default:
+            return {U, U, U};
+        }
+    };
+    struct TStages {
+        uint32_t colorArg1, colorArg2, colorOp, alphaArg1, alphaOp;
+    };
+    auto stages = [](int mode, bool target, bool newSub, bool newBlend, bool texture) -> TStages {
+        const bool subtractive = mode == 3 && newSub;
+        if (!target) {
+            const bool solidAlpha = mode == 1 || subtractive;
+            return {Tex, newBlend ? Cur : U, Mod, solidAlpha ? TF : Tex, solidAlpha ? Sel : Mod};
+        }
+        if (subtractive)
+            return {TF, U, newBlend ? U : Sel, TF, Sel};
+        if (texture)
+            return {Tex | kAR, newBlend ? Dif | kAR : U, newBlend ? Mod : Sel, TF, Sel};
+        return {Dif | kAR, U, Sel, TF, Sel};
+    };
+    auto orSentinel = [](uint32_t v, uint32_t sentinel) { return v == U ? sentinel : v; };
+
+    ASSERT_TRUE(state->BeginDraw(false));
+    ASSERT_TRUE(state->Begin2d());
+    const std::shared_ptr<TTexture> texture = MakeTexture(4, 4);
+    for (int mode : {0, 1, 2, 3, 4, 5, -1})
+        for (bool target : {false, true})
+            for (bool newSub : {false, true})
+                for (bool newBlend : {false, true})
+                    for (bool textured : {false, true}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << "mode " << mode << " target " << target << " sub " << newSub
+                                     << " blend " << newBlend << " tex " << textured);
+                        Data().mTargetMode = 0;
+                        state->SetTexture(textured ? texture : nullptr);
+                        Data().mTargetMode = target ? 4 : 0;
+                        renderer->SetRenderOption("new_subtractive", newSub ? "1" : "0");
+                        renderer->SetRenderOption("new_render_blend", newBlend ? "1" : "0");
+                        MarkStates();
+                        state->SetBlendMode(mode);
+                        const TFactors f = factors(mode, target, newSub);
+                        EXPECT_EQ(Device().GetRenderState(S::SrcBlend), orSentinel(f.src, One));
+                        EXPECT_EQ(Device().GetRenderState(S::DestBlend), orSentinel(f.dst, Zero));
+                        EXPECT_EQ(Device().GetRenderState(S::AlphaBlendEnable), orSentinel(f.enable, 1));
+                        const TStages t = stages(mode, target, newSub, newBlend, textured);
+                        EXPECT_EQ(Device().GetTextureStageState(0, T::ColorArg1), t.colorArg1);
+                        EXPECT_EQ(Device().GetTextureStageState(0, T::ColorArg2),
+                                  orSentinel(t.colorArg2, TF));
+                        EXPECT_EQ(Device().GetTextureStageState(0, T::ColorOp), orSentinel(t.colorOp, Dis));
+                        EXPECT_EQ(Device().GetTextureStageState(0, T::AlphaArg1), t.alphaArg1);
+                        EXPECT_EQ(Device().GetTextureStageState(0, T::AlphaOp), t.alphaOp);
+                        EXPECT_EQ(Device().GetRenderState(S::TextureFactor), 0xFFFFFFFFu);
+                    }
+    Data().mTargetMode = 0;
+    state->End2d();
+    state->EndDraw(false);
+}
+
 TEST_F(RenderState, ModesSetTheirStates)
 {
     ASSERT_TRUE(state->BeginDraw(false));
