@@ -35,7 +35,8 @@ int BaseError(lua_State* L)
 {
     int level = luaL_optint(L, 2, 1);
     lua_settop(L, 1);
-    if (lua_isstring(L, 1) && level > 0) {
+    // A wide message is raised as it is: a narrow position cannot join it.
+    if (lua_isstring(L, 1) && lua_type(L, 1) != LUA_TWSTRING && level > 0) {
         luaL_where(L, level);
         lua_pushvalue(L, 1);
         lua_concat(L, 2);
@@ -403,7 +404,7 @@ int BasePrint(lua_State* L)
     for (int i = 1; i <= n; i++) {
         bool wide = lua_type(L, i) == LUA_TWSTRING;
         lua_pushstring(L, wide ? "towstring" : "tostring");
-        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_gettable(L, LUA_GLOBALSINDEX);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
         if (i > 1)

@@ -43,7 +43,7 @@ int AuxWrap(lua_State* L)
     lua_State* co = lua_tothread(L, lua_upvalueindex(1));
     int r = AuxResume(L, co, lua_gettop(L));
     if (r < 0) {
-        if (lua_isstring(L, -1)) {
+        if (lua_isstring(L, -1) && lua_type(L, -1) != LUA_TWSTRING) {
             luaL_where(L, 1);
             lua_insert(L, -2);
             lua_concat(L, 2);

@@ -43,3 +43,10 @@ print("narrow", L"wide \x00e9", 1)
 -- per-type metatables
 assert(getmetatable(1) ~= nil and getmetatable(L"") ~= nil and getmetatable(true) ~= nil)
 assert(getmetatable("") == string and getmetatable(print) ~= nil)
+
+-- a wide error message is raised unchanged, without a narrow position
+local okE, errE = pcall(error, L"wide message")
+assert(not okE and errE == L"wide message")
+local wrapped = coroutine.wrap(function() error(L"from a coroutine") end)
+okE, errE = pcall(wrapped)
+assert(not okE and errE == L"from a coroutine")
