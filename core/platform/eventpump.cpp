@@ -62,7 +62,11 @@ void TPlatformImpl::ReadHost()
             mHostRefusalLogged = true;
             continue;
         }
-        mQueue->PostMessage(os::kMainWindowHandle, record.message, record.wParam, record.lParam);
+        if (!mQueue->PostMessage(os::kMainWindowHandle, record.message, record.wParam, record.lParam) &&
+            !mHostRefusalLogged) {
+            LogMessage("ERROR: the message queue is full, host message 0x%x dropped", record.message);
+            mHostRefusalLogged = true;
+        }
     }
     if (!mHostDestroyed && mHost->IsGone()) {
         // The game's window lives inside the host's and goes with it.

@@ -197,6 +197,8 @@ private:
     bool mMovedOffScreen = false;
     bool mHostFullScreen = false;
     bool mHostDestroyed = false;
+    // One log line per run for host messages refused or dropped: a host
+    // that misbehaves once usually keeps at it.
     bool mHostRefusalLogged = false;
     bool mKeepInFrontFailed = false;
     bool mFirstEventDone = false;
