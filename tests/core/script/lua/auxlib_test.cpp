@@ -73,14 +73,10 @@ TEST_F(AuxLib, TableLength)
         const char* table;
         int length;
     } cases[] = {
-        {"{1, 2, 3, n = 10}", 10},
-        {"{1, 2, nil, [7] = true}", 7},
-        {"{1, 2, n = '5'}", 2},
-        {"{}", 0},
-        {"{n = 2.9}", 2},
-        {"{[2.5] = 1, [1] = 1}", 2},
-        {"{x = 1, y = 2}", 0},
-        {"{[100] = 1, [-3] = 1}", 100},
+        {"{1, 2, 3, n = 10}", 10}, {"{1, 2, nil, [7] = true}", 7},
+        {"{1, 2, n = '5'}", 2},    {"{}", 0},
+        {"{n = 2.9}", 2},          {"{[2.5] = 1, [1] = 1}", 2},
+        {"{x = 1, y = 2}", 0},     {"{[100] = 1, [-3] = 1}", 100},
     };
     for (const auto& c : cases) {
         std::string src = std::string("t = ") + c.table;
@@ -275,6 +271,8 @@ public:
         opened += std::string(name) + (binary ? "(b) " : "(t) ");
         if (std::string(name) == "good.lua")
             return std::make_unique<TMemoryFile>("return 'from memory'");
+        if (std::string(name) == "wide.lua")
+            return std::make_unique<TMemoryFile>(std::string("\xff\xfer\0e\0t\0u\0r\0n\0 \0\x37\0", 18));
         if (std::string(name) == "bad.lua")
             return std::make_unique<TMemoryFile>("fail");
         return nullptr;
@@ -292,8 +290,10 @@ TEST_F(AuxLib, LoadFileGoesThroughTheInstalledOpener)
     EXPECT_NE(std::string(lua_tostring(mL, -1)).find("cannot read bad.lua: "), std::string::npos);
     EXPECT_EQ(Run("LUA_PATH = 'x/?.lua;?.lua' return require('good')"), "");
     EXPECT_STREQ(lua_tostring(mL, -1), "from memory");
+    EXPECT_EQ(Run("return dofile('wide.lua')"), "");
+    EXPECT_EQ(lua_tonumber(mL, -1), 7);
     luaL_setfileopener(nullptr);
-    EXPECT_EQ(opener.opened, "good.lua(t) bad.lua(t) x/good.lua(t) good.lua(t) ");
+    EXPECT_EQ(opener.opened, "good.lua(t) bad.lua(t) x/good.lua(t) good.lua(t) wide.lua(t) wide.lua(b) ");
 }
 
 TEST_F(AuxLib, DoStringHandsFailuresToAlert)
