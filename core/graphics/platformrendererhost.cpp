@@ -92,8 +92,11 @@ void TPlatformRendererHost::SetWindowMode(bool fullScreen, int width, int height
     os::TMainWindow* window = Window();
     if (!window || child)
         return;
+    // The display keeps its own size; desktop full screen scales it up.
+    if (!fullScreen)
+        window->SetFullScreen(false);
     window->SetClientSize(width, height);
-    if (fullScreen)
+    if (fullScreen && !window->SetFullScreen(true))
         window->SetPosition(0, 0);
 }
 

@@ -5,8 +5,9 @@
 // other host was installed.
 //
 // What the platform does not offer yet is answered plainly: no external
-// parent window, no display-changed report, no pointer images to apply, no
-// overlay text, and full screen shown as a window of the display's size.
+// parent window, no display-changed report, no pointer images to apply and
+// no overlay text. Full screen is the desktop full screen of the main
+// window, the display's picture scaled to fit.
 
 #include "core/graphics/rendererhost.h"
 

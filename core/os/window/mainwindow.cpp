@@ -90,6 +90,20 @@ void TMainWindow::GetPosition(int& x, int& y) const
         SDL_GetWindowPosition(mWindow, &x, &y);
 }
 
+bool TMainWindow::SetFullScreen(bool fullScreen)
+{
+    if (!mWindow || SDL_SetWindowFullscreen(mWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    NotePlacement();
+    return true;
+}
+
+bool TMainWindow::IsFullScreen() const
+{
+    return mWindow &&
+           (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void TMainWindow::SetPosition(int x, int y)
 {
     if (!mWindow)

@@ -43,6 +43,12 @@ public:
     // Moves the window so its client area starts at `x`, `y` on the desktop.
     void SetPosition(int x, int y);
 
+    // Desktop full screen: the window covers its screen and what it shows
+    // is scaled to fit; false makes it a normal window again. False when the
+    // system refuses.
+    bool SetFullScreen(bool fullScreen);
+    bool IsFullScreen() const;
+
     // Shows the window normally and asks for a repaint.
     void Show();
     // Brings the window to the front: restores it when minimised, shows it

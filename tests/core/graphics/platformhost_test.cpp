@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -80,9 +81,17 @@ TEST_F(PlatformHost, RendererShowsItsDisplayInTheMainWindow)
     EXPECT_TRUE(mPlatform->GetImpl()->GetDisplayHandler()->SetFullScreen(true));
     EXPECT_TRUE(renderer->IsFullScreen());
     EXPECT_TRUE(renderer->IsDisplayReady());
+    os::TMainWindow& window = *mPlatform->GetImpl()->GetMainWindow();
+    const bool desktopFullScreen = window.IsFullScreen();
     EXPECT_TRUE(mPlatform->GetImpl()->GetDisplayHandler()->SetFullScreen(false));
     EXPECT_FALSE(renderer->IsFullScreen());
     EXPECT_TRUE(renderer->IsDisplayReady());
+    EXPECT_FALSE(window.IsFullScreen());
+    window.GetClientSize(w, h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    if (!desktopFullScreen)
+        std::printf("note: this video driver has no desktop full screen\n");
 
     TDrawState::Destroy();
     EXPECT_EQ(mPlatform->GetImpl()->GetDisplayHandler(), nullptr);
