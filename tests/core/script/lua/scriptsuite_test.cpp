@@ -5,6 +5,8 @@
 #include "lua.h"
 #include "lualib.h"
 
+#include "core/script/lua/src/gc.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +59,25 @@ std::vector<std::string> ScriptNames()
 
 class ScriptSuite : public testing::TestWithParam<std::string> {};
 
+// The same suites with a full collection at every check point, so a library
+// that keeps a value it does not anchor fails here.
+class ScriptSuiteUnderStress : public ScriptSuite {
+protected:
+    void SetUp() override { lua::luaC_setstress(true); }
+    void TearDown() override { lua::luaC_setstress(false); }
+};
+
+TEST_P(ScriptSuiteUnderStress, Runs)
+{
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(ScriptDir);
+    std::string file = GetParam() + ".lua";
+    TLibState s;
+    ASSERT_EQ(luaL_loadfile(s.L(), file.c_str()), 0) << ErrorText(s.L());
+    EXPECT_EQ(lua_pcall(s.L(), 0, 0, 0), 0) << ErrorText(s.L());
+    std::filesystem::current_path(previous);
+}
+
 TEST_P(ScriptSuite, RunsAndRunsAgainFromItsDump)
 {
     // Scripts name their own files in messages; run them from their folder.
@@ -83,6 +104,8 @@ TEST_P(ScriptSuite, RunsAndRunsAgainFromItsDump)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSuite, testing::ValuesIn(ScriptNames()),
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSuiteUnderStress, testing::ValuesIn(ScriptNames()),
                          [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 } // namespace
