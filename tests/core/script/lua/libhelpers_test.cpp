@@ -1,4 +1,4 @@
-// Pieces of the standard libraries that need no state: the pattern
+// Library code that needs no state: the pattern
 // matcher, the UTF-8/UTF-16 conversions and math.random's generator.
 #include "patternmatcher.h"
 #include "scriptrandom.h"
