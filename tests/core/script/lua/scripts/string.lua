@@ -141,3 +141,15 @@ assert(string.lualex("\\300\\1234", 0) == "\44" .. "\123" .. "4")
 assert(string.lualex("\\xfFz", 0) == "\255z" and string.lualex("\\x123", 0) == "\18" .. "3")
 assert(string.lualex("", 1) == "" and string.lualex("\200", 1) == "\200\0")
 checkerror("number expected, got no value", string.lualex, "x")
+
+-- dump: a function without upvalues loads back from its bytes
+local dumped = string.dump(function(a) return a * 2, L"w" end)
+local back, wide = loadstring(dumped)(21)
+assert(back == 42 and wide == L"w")
+assert(string.sub(dumped, 1, 4) == "\27Lua")
+local nf, nmsg = loadstring(string.sub(dumped, 1, 30))
+assert(nf == nil and string.find(nmsg, "unexpected end of file in binary string", 1, true))
+checkerror("unable to dump given function", string.dump, print)
+local up = 1
+checkerror("unable to dump given function", string.dump, function() return up end)
+checkerror("function expected, got no value", string.dump)
