@@ -12,6 +12,8 @@
 #include <png.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <string>
 
@@ -400,6 +402,34 @@ TEST_F(TextureTest, OutOfVideoMemoryIsReportedAndFails)
     mDevice.mDisplay->SetVideoMemoryBudget(1024);
     EXPECT_FALSE(TTexture::Create(256, 256, true));
     EXPECT_GE(mDevice.mOutOfMemory, 1);
+}
+
+TEST_F(TextureTest, BlitsFallBackToTheGeneralCopyAndLogOnce)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "hmblitXXXXXX").string();
+    const std::string folder = mkdtemp(pattern.data());
+    OpenLog(folder.c_str());
+    PutPng("blit.png", 4, 4, false);
+    auto texture = TTexture::Get("blit.png?simple");
+    ASSERT_TRUE(texture);
+    mDevice.mDisplay->Faults().FailAlways(os::TDisplayOp::BltFast, os::kResultFail);
+    for (int x : {0, 10}) {
+        texture->Blit(x, 0, nullptr, nullptr);
+        EXPECT_EQ(hmtest::SurfacePixel(*mDevice.mBackBuffer, x + 1, 1), 0xFFC86432u) << x;
+    }
+    mDevice.mDisplay->Faults().Clear(os::TDisplayOp::BltFast);
+    mDevice.mDisplay->Faults().FailAlways(os::TDisplayOp::BltFast, os::kResultSurfaceLost);
+    texture->Blit(20, 0, nullptr, nullptr);
+    EXPECT_EQ(mDevice.mBrokenMarks, 1) << "a lost surface marks the display broken";
+    mDevice.mDisplay->Faults().ClearAll();
+    OpenLog(nullptr);
+    std::ifstream in(folder + "/logfile.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    size_t count = 0;
+    for (size_t at = log.find("DX Error"); at != std::string::npos; at = log.find("DX Error", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << log;
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TextureTest, BlankTexturesLeaveTheRegistryWithThem)
