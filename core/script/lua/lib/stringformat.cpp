@@ -41,7 +41,8 @@ const char* ScanFormat(lua_State* L, const char* strfrmt, char* form, bool* hasp
     }
     if (std::isdigit(static_cast<unsigned char>(*p)))
         luaL_error(L, "invalid format (width or precision too long)");
-    if (size_t(p - strfrmt) + 2 > MaxFormat)
+    // '%', the item and the zero must fit.
+    if (size_t(p - strfrmt) + 3 > MaxFormat)
         luaL_error(L, "invalid format string to `format'");
     form[0] = '%';
     std::memcpy(form + 1, strfrmt, size_t(p - strfrmt) + 1);
