@@ -126,6 +126,31 @@ TEST_P(RenderTargetTest, AlphaPassReadsTheRedChannel)
     EXPECT_EQ(At(texture, 40, 40)[3], 0);
 }
 
+TEST_P(RenderTargetTest, OnlyThePartOverTheDisplayTakesPart)
+{
+    auto texture = TTexture::Create(1024, 1024, true);
+    ASSERT_TRUE(texture);
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(texture->Lock(pixels, pitch));
+    for (size_t i = 0; i < size_t(pitch) * 1024; ++i) {
+        pixels[i * 4 + 0] = 0x30;
+        pixels[i * 4 + 1] = 0x30;
+        pixels[i * 4 + 2] = 0x30;
+        pixels[i * 4 + 3] = 0x50;
+    }
+    texture->Unlock();
+    ASSERT_TRUE(mState->BeginRenderTarget(texture, 0));
+    mState->FillRect(TRect(0, 0, 1024, 1024), TColor(0, 0, 1, 1), nullptr);
+    mState->EndRenderTarget();
+    const int full = GetParam() == 16 ? 0xf0 : 0xff;
+    const TBgra inside = At(texture, 700, 500);
+    EXPECT_EQ(inside[0], full) << "drawn where the display is";
+    const TBgra outside = At(texture, 900, 700);
+    EXPECT_EQ((TBgra{outside[0], outside[1], outside[2], outside[3]}), (TBgra{0x30, 0x30, 0x30, full}))
+        << "beyond the display: the old colour, made opaque";
+}
+
 TEST_P(RenderTargetTest, PassesAreRefusedWithoutASurfaceOrDevice)
 {
     EXPECT_FALSE(mState->BeginRenderTarget(nullptr, 0));
