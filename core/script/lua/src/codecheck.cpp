@@ -39,7 +39,18 @@ int luaU_checkcode(const Proto* f)
         Instruction i = f->code[pc];
         switch (GetOpcode(i)) {
         case OP_CALL:
-            if (GetArgC(i) == 0 && (pc + 1 >= n || !TakesOpenResults(f->code[pc + 1])))
+        case OP_TAILCALL:
+            // Arguments R(A+1) .. R(A+B-1) and results R(A) .. R(A+C-2).
+            if (GetArgB(i) > 0 && GetArgA(i) + GetArgB(i) - 1 >= f->maxstacksize)
+                return 0;
+            if (GetArgC(i) > 1 && GetArgA(i) + GetArgC(i) - 2 >= f->maxstacksize)
+                return 0;
+            if (GetOpcode(i) == OP_CALL && GetArgC(i) == 0 &&
+                (pc + 1 >= n || !TakesOpenResults(f->code[pc + 1])))
+                return 0;
+            break;
+        case OP_RETURN:
+            if (GetArgB(i) > 1 && GetArgA(i) + GetArgB(i) - 2 >= f->maxstacksize)
                 return 0;
             break;
         case OP_LOADBOOL:
@@ -56,8 +67,16 @@ int luaU_checkcode(const Proto* f)
             break;
         }
         case OP_CLOSURE: {
-            int bx = GetArgBx(i);
-            pc += f->p[bx]->nups; // the pseudo-instructions that follow
+            // The pseudo-instructions that follow name what the new closure
+            // captures: an upvalue of this function or one of its registers.
+            int nup = f->p[GetArgBx(i)]->nups;
+            for (int j = 1; j <= nup; j++) {
+                Instruction u = f->code[pc + j];
+                int b = GetArgB(u);
+                if (GetOpcode(u) == OP_GETUPVAL ? b >= f->nups : b >= f->maxstacksize)
+                    return 0;
+            }
+            pc += nup;
             break;
         }
         default:

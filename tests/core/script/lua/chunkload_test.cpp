@@ -195,6 +195,23 @@ TEST_F(ChunkTest, DumpRefusesCFunctionsAndClosuresWithUpvalues)
     EXPECT_TRUE(out.empty());
 }
 
+TEST_F(ChunkTest, ClosuresCapturingRegistersAndUpvaluesLoad)
+{
+    SFunction inner;
+    inner.source.clear();
+    inner.nups = 1;
+    inner.code = {ABC(OpGetUpval, 0, 0, 0), ABC(OpReturn, 0, 2, 0)};
+    SFunction f;
+    f.constants = {{LUA_TNUMBER, 9.0, {}, {}}};
+    f.protos = {inner};
+    f.code = {ABx(OpLoadK, 0, 0), ABx(OpClosure, 1, 0), ABC(OpMove, 0, 0, 0), ABC(OpCall, 1, 1, 2),
+              ABC(OpReturn, 1, 2, 0)};
+    TChunkBuilder b;
+    ASSERT_EQ(Load(b.Build(f)), 0) << Top();
+    ASSERT_EQ(lua_pcall(mL, 0, 1, 0), 0) << Top();
+    EXPECT_EQ(lua_tonumber(mL, -1), 9.0);
+}
+
 TEST_F(ChunkTest, BigEndianChunkLoadsAndRuns)
 {
     SFunction f;
@@ -282,6 +299,30 @@ const SDamage Damages[] = {
          f.code = {ABx(OpClosure, 0, 0), ABC(OpReturn, 0, 1, 0)};
      },
      "bad code in chunk"},
+    {"closure capturing a missing upvalue",
+     [](TChunkBuilder&, SFunction& f) {
+         SFunction inner;
+         inner.source.clear();
+         inner.nups = 1;
+         inner.upvalueNames = {"u"};
+         f.protos = {inner};
+         f.code = {ABx(OpClosure, 0, 0), ABC(OpGetUpval, 0, 40, 0), ABC(OpReturn, 0, 1, 0)};
+     },
+     "bad code in chunk"},
+    {"closure capturing a register outside the frame",
+     [](TChunkBuilder&, SFunction& f) {
+         SFunction inner;
+         inner.source.clear();
+         inner.nups = 1;
+         f.protos = {inner};
+         f.code = {ABx(OpClosure, 0, 0), ABC(OpMove, 0, 200, 0), ABC(OpReturn, 0, 1, 0)};
+     },
+     "bad code in chunk"},
+    {"call arguments outside the frame",
+     [](TChunkBuilder&, SFunction& f) { f.code.insert(f.code.begin(), ABC(OpCall, 0, 3, 1)); },
+     "bad code in chunk"},
+    {"returned registers outside the frame",
+     [](TChunkBuilder&, SFunction& f) { f.code = {ABC(OpReturn, 1, 3, 0)}; }, "bad code in chunk"},
     {"closure index out of range",
      [](TChunkBuilder&, SFunction& f) { f.code.insert(f.code.begin(), ABx(OpClosure, 0, 2)); },
      "bad code in chunk"},
