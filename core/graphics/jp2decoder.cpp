@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0d, 0x0a, 0x87, 0x0a};
 constexpr uint8_t kCodestreamStart[4] = {0xff, 0x4f, 0xff, 0x51};
+constexpr OPJ_UINT32 kMaxComponents = 4;
 
 struct TCodecFree {
     void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
@@ -166,8 +167,14 @@ bool DecodeJp2Texture(const TString& name, TDecodedImage& image)
     const long long width = (long long)decoded->x1 - decoded->x0;
     const long long height = (long long)decoded->y1 - decoded->y0;
     const int side = ImageSide(width, height);
-    if (side == 0 || decoded->numcomps == 0) {
+    if (side == 0) {
         LogMessage("DecodeJp2Texture: %s: image of %lldx%lld is out of range", name.CStr(), width, height);
+        return false;
+    }
+    // The library allocates every component at full size; more than the
+    // four a pixel can hold would only cost memory.
+    if (decoded->numcomps == 0 || decoded->numcomps > kMaxComponents) {
+        LogMessage("DecodeJp2Texture: %s: %u components are not supported", name.CStr(), decoded->numcomps);
         return false;
     }
     if (!opj_decode(codec.get(), stream.get(), decoded.get()) ||

@@ -14,6 +14,6 @@
 // Samples of fewer than 8 bits are scaled up by a left shift, of more by a
 // right shift; signed samples are offset to unsigned first. Each row's last
 // pixel is repeated to the right edge and the last row to the bottom.
-// False (with a log line) for an unknown format, an oversized image or a
-// decode failure.
+// False (with a log line) for an unknown format, an oversized image, more
+// than four components or a decode failure.
 bool DecodeJp2Texture(const TString& name, TDecodedImage& image);

@@ -481,6 +481,8 @@ TEST(Jp2DecoderTest, DamagedAndHostileFilesFail)
         {"truncated jp2", TBytes(goodJp2.begin(), goodJp2.begin() + long(goodJp2.size() / 2))},
         {"too wide", withSize(kMaxImageSide + 1, 4)},
         {"huge", withSize(0xffffff00, 0xffffff00)},
+        {"five components",
+         hmtest::EncodeJ2k({2, 2, 8, false, false, -1, std::vector(5, Plane(2, 2, 0, 1))})},
     };
     for (const Case& c : cases) {
         hmtest::ExposeFile("jp2/bad.jp2", c.bytes);
