@@ -56,10 +56,10 @@ public:
     // object key.
     static std::shared_ptr<TTexture> CreateNamed(const TString& key);
 
-    // Draws the texture as one quad under the spec (nothing outside a 2D
+    // Draws the texture as one quad under the draw record (nothing outside a 2D
     // block, for plain surfaces, or without a device).
     virtual void Draw(const TDrawSpec& spec);
-    // Draw at (x, y) with alpha, scale, rotation (radians) and spec flags.
+    // Draw at (x, y) with alpha, scale, rotation (radians) and TDrawSpec flags.
     virtual void DrawAt(float x, float y, float alpha, float scale, float angle, int flags);
     // Copies `source` (clamped to the image; null: all of it) to (x, y) of
     // the target or of the back buffer; nothing while a frame is open.
