@@ -49,6 +49,11 @@ int luaU_checkcode(const Proto* f)
                 (pc + 1 >= n || !TakesOpenResults(f->code[pc + 1])))
                 return 0;
             break;
+        case OP_SELF:
+            // Also writes the object into R(A+1).
+            if (GetArgA(i) + 1 >= f->maxstacksize)
+                return 0;
+            break;
         case OP_RETURN:
             if (GetArgB(i) > 1 && GetArgA(i) + GetArgB(i) - 2 >= f->maxstacksize)
                 return 0;

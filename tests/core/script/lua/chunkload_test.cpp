@@ -25,6 +25,7 @@ constexpr uint32_t ABx(uint32_t op, uint32_t a, uint32_t bx)
 constexpr uint32_t OpLoadK = 1;
 constexpr uint32_t OpLoadBool = 2;
 constexpr uint32_t OpGetUpval = 4;
+constexpr uint32_t OpSelf = 11;
 constexpr uint32_t OpJmp = 24;
 constexpr uint32_t OpCall = 29;
 constexpr uint32_t OpReturn = 31;
@@ -320,6 +321,9 @@ const SDamage Damages[] = {
      "bad code in chunk"},
     {"call arguments outside the frame",
      [](TChunkBuilder&, SFunction& f) { f.code.insert(f.code.begin(), ABC(OpCall, 0, 3, 1)); },
+     "bad code in chunk"},
+    {"method object outside the frame",
+     [](TChunkBuilder&, SFunction& f) { f.code.insert(f.code.begin(), ABC(OpSelf, 1, 0, 0)); },
      "bad code in chunk"},
     {"returned registers outside the frame",
      [](TChunkBuilder&, SFunction& f) { f.code = {ABC(OpReturn, 1, 3, 0)}; }, "bad code in chunk"},
