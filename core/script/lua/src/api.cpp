@@ -18,6 +18,7 @@ using namespace lua;
 namespace {
 
 constexpr int RegistryEntryIndex = -40000;
+constexpr int MaxCStack = 2048;
 
 Value* negindex(lua_State* L, int idx)
 {
@@ -137,7 +138,8 @@ void lua_pushvalue(lua_State* L, int idx)
 
 int lua_checkstack(lua_State* L, int size)
 {
-    if (size < 0 || (L->top - L->base) + size > MaxStackSize)
+    // A C function's frame holds at most MaxCStack values this way.
+    if (size < 0 || (L->top - L->base) + size > MaxCStack)
         return 0;
     luaD_checkstack(L, size);
     if (L->ci->top < L->top + size)

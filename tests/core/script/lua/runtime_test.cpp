@@ -138,6 +138,8 @@ TEST(LuaRuntime, PushesGrowTheStackAndRegistryEntriesReadByIndex)
 {
     TScriptState s;
     lua_State* L = s.L();
+    EXPECT_TRUE(lua_checkstack(L, 2000));
+    EXPECT_FALSE(lua_checkstack(L, 2049));
     for (int i = 0; i < 5000; i++)
         lua_pushnumber(L, i);
     EXPECT_EQ(lua_gettop(L), 5000);
