@@ -18,7 +18,8 @@ int luaD_rawrunprotected(lua_State* L, Pfunc f, void* ud);
 // Runs f; on error restores the call depth, stack top (old_top) and closes
 // upvalues, leaving the error value at old_top.
 int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t oldtop, ptrdiff_t ef);
-// Parses (or later loads) a chunk from z; on success pushes the closure.
+// Loads a chunk from z (precompiled when it starts with the escape
+// character, else source text); on success pushes the closure.
 int luaD_protectedparser(lua_State* L, TZio* z, const char* name);
 
 // Calls the function at func with the arguments above it.

@@ -2,7 +2,7 @@
 // Stop-the-world mark and sweep. A collection runs when the block count
 // reaches the threshold (checked at luaC_checkGC points, never inside an
 // allocation, so half-built objects are safe); afterwards the threshold is
-// twice the bytes in use.
+// twice the bytes in use, less the userdata kept only for finalization.
 
 #include "core/script/lua/src/state.h"
 
@@ -30,7 +30,8 @@ size_t luaC_separateudata(lua_State* L);
 // Marks an object during a collection (for mark hooks).
 void luaC_markobject(GCState* st, GCObject* o);
 
-// Debug stress mode: every check point runs a full collection.
+// Debug stress mode: every check point and every call runs a full
+// collection, followed by a check that nothing reachable was freed.
 void luaC_setstress(bool on);
 bool luaC_stress();
 
