@@ -75,7 +75,7 @@ int StrRep(lua_State* L)
     int n = luaL_checkint(L, 2);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
-    while (n-- > 0)
+    for (; n > 0; n--)
         luaL_addlstring(&b, s, l);
     luaL_pushresult(&b);
     return 1;
