@@ -182,6 +182,11 @@ int lua_getstack(lua_State* L, int level, lua_Debug* ar);
 // Fills the fields named by the letters of `what` ("S", "l", "u", "n", and
 // "f" pushing the function); a leading '>' takes the function from the top.
 int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar);
+// The n-th local (1-based) active in that record: getlocal pushes its value,
+// setlocal pops the top into it; both answer its name, or null (setlocal
+// pops in any case).
+const char* lua_getlocal(lua_State* L, const lua_Debug* ar, int n);
+const char* lua_setlocal(lua_State* L, const lua_Debug* ar, int n);
 
 // Convenience.
 inline void lua_pop(lua_State* L, int n)

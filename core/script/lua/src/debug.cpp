@@ -432,3 +432,35 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar)
     }
     return status;
 }
+
+static const char* localname(lua_State* L, const lua_Debug* ar, int n, CallInfo** pci)
+{
+    if (ar->i_ci <= 0 || ar->i_ci > L->ci - L->base_ci)
+        return nullptr;
+    CallInfo* ci = L->base_ci + ar->i_ci;
+    *pci = ci;
+    if (ci->state & CI_C)
+        return nullptr;
+    return luaF_getlocalname(ciproto(ci), n, currentpc(L, ci));
+}
+
+const char* lua_getlocal(lua_State* L, const lua_Debug* ar, int n)
+{
+    CallInfo* ci = nullptr;
+    const char* name = localname(L, ar, n, &ci);
+    if (name) {
+        setobj(L->top, ci->base + (n - 1));
+        incr_top(L);
+    }
+    return name;
+}
+
+const char* lua_setlocal(lua_State* L, const lua_Debug* ar, int n)
+{
+    CallInfo* ci = nullptr;
+    const char* name = localname(L, ar, n, &ci);
+    L->top--;
+    if (name)
+        setobj(ci->base + (n - 1), L->top);
+    return name;
+}

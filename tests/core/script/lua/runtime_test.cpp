@@ -402,6 +402,35 @@ TEST(LuaRuntime, AForeignExceptionStopsAtTheProtectedCall)
     EXPECT_EQ(s.Run("return 'still usable'"), "still usable");
 }
 
+TEST(LuaRuntime, ActivationRecordsNameTheCallerAndItsLocals)
+{
+    TScriptState s;
+    lua_register(s.L(), "inspect", [](lua_State* L) {
+        lua_Debug ar;
+        std::string out;
+        if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "nSl", &ar))
+            out += std::string(ar.what) + ":" + (ar.name ? ar.name : "?") + ":" + ar.namewhat + " ";
+        if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar)) {
+            out += std::string(ar.what) + ":" + ar.short_src + ":" + std::to_string(ar.currentline) + ":" +
+                   std::to_string(ar.linedefined);
+            for (int n = 1; const char* name = lua_getlocal(L, &ar, n); n++) {
+                out += std::string(" ") + name + "=" + Render(L, -1);
+                lua_pop(L, 1);
+            }
+            lua_pushnumber(L, 99);
+            lua_setlocal(L, &ar, 1);
+        }
+        lua_pushlstring(L, out.data(), out.size());
+        return 1;
+    });
+    EXPECT_EQ(s.Run("local function f(a, b)\n local c = a .. b\n local r = inspect()\n return r, a\nend\n"
+                    "return f('x', 'y')",
+                    "=dbg"),
+              "C:inspect:global Lua:dbg:3:1 a=x b=y c=xy,99");
+    lua_Debug none;
+    EXPECT_EQ(lua_getstack(s.L(), 0, &none), 0); // no function runs
+}
+
 TEST(LuaRuntime, ErrorHandlerSeesTheMessage)
 {
     TScriptState s;
