@@ -65,8 +65,11 @@ TEST(LuaRuntime, EveryFailedAllocationIsAMemoryErrorWithoutLeaks)
 {
     // With a budget that grows one allocation at a time, opening either
     // fails cleanly or the script either runs or stops with status 4.
-    const char* script = "local t = {} for i = 1, 40 do t[i] = {i, tostring(i) .. 'x'} end "
-                         "local s = '' for i = 1, 20 do s = s .. i end return s";
+    const char* script =
+        "local function mk(...) local n = arg.n return function() n = n + 1 return n end end "
+        "local t = {} for i = 1, 40 do t[i] = {i, mk(i, i), L\"w\" .. i} end "
+        "local s = '' for i = 1, 20 do s = s .. i end t[1][2]() "
+        "return tostring(s)";
     bool completed = false;
     for (long budget = 0; budget < 5000 && !completed; budget++) {
         TFailingBudget b{budget};
