@@ -11,9 +11,9 @@
 // interned in the one global string table, so identity is equality within a
 // kind and a narrow string never equals a wide one.
 //
-// Proto is a compiled function. The compiler fills every array through
-// luaM_growvector and leaves the size fields equal to the used counts when it
-// closes the function (line info: one entry per instruction).
+// Proto is a compiled function. Its arrays are allocated through luaM_* and
+// each size field is the allocated count (line info: one entry per
+// instruction), which is what freeing relies on.
 
 #include "core/script/lua/include/lua.h"
 #include "core/script/lua/src/opcodes.h"
