@@ -34,6 +34,11 @@ TDrawState* TDrawState::Get()
     return gDrawState;
 }
 
+TDrawState* TDrawState::Peek()
+{
+    return gDrawState;
+}
+
 void TDrawState::Destroy()
 {
     delete gDrawState;

@@ -28,6 +28,8 @@ public:
 
     // The singleton, made (with the renderer) on first use.
     static TDrawState* Get();
+    // The singleton when it exists, else null (nothing is made).
+    static TDrawState* Peek();
     // Deletes the singleton and the renderer.
     static void Destroy();
 

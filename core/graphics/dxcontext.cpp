@@ -42,7 +42,8 @@ int32_t Scaled(int32_t v, float scale)
 } // namespace
 
 TDXContext::TDXContext(TRenderer* renderer)
-    : mRenderer(renderer), mConfig(os::MakeDefaultDisplayConfig()), mDisplay(mConfig)
+    : mRenderer(renderer), mConfig(os::MakeDefaultDisplayConfig()), mDisplay(mConfig),
+      mPresenter(std::make_unique<os::TPresenter>(nullptr))
 {
     ReadDesktop();
 }
@@ -50,12 +51,11 @@ TDXContext::TDXContext(TRenderer* renderer)
 TDXContext::~TDXContext()
 {
     ReleaseDevice();
-    mPresenter.reset();
 }
 
 void TDXContext::SetDisplayConfig(const os::TDisplayConfig& config)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
     ReleaseDevice();
     mConfig = config;
     mDefaultConfig = false;
@@ -94,8 +94,7 @@ void TDXContext::ReleaseDevice()
 {
     mDevice.reset();
     mDirect3D.reset();
-    if (mPresenter)
-        mPresenter->Detach();
+    mPresenter->Detach();
     mDisplay.RestoreDesktopMode();
     mDisplay.ReleaseObjects();
     if (mCursor)
@@ -110,7 +109,7 @@ bool TDXContext::Create(uint32_t window, bool fullScreen, int32_t width, int32_t
         mWindowedOutOfVideoMemory = false;
         fullScreen = false;
     }
-    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
     return CreateLocked(window, fullScreen, width, height, bitsPerPixel, flags);
 }
 
@@ -234,8 +233,7 @@ bool TDXContext::CreateLocked(uint32_t window, bool fullScreen, int32_t width, i
     if (retry16)
         return CreateLocked(window, fullScreen, width, height, 16, flags);
 
-    if (!mPresenter)
-        mPresenter = std::make_unique<os::TPresenter>(host.GetSdlWindow());
+    mPresenter->SetWindow(host.GetSdlWindow());
     mPresenter->Attach(dd);
     return true;
 }
@@ -287,7 +285,7 @@ void TDXContext::ApplyChipWorkarounds(int32_t bitsPerPixel, bool& retry16)
 
 os::TResult TDXContext::Present()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
     mDisplay.RefreshWindowRect();
     const std::shared_ptr<os::TSurface> back = mDisplay.GetBackBuffer();
     if (mCursor && back) {
@@ -305,14 +303,24 @@ os::TResult TDXContext::Present()
 
 os::TResult TDXContext::PresentIfDirty()
 {
-    return mPresenter ? mPresenter->PresentIfDirty() : os::kResultOk;
+    return mPresenter->PresentIfDirty();
+}
+
+std::recursive_timed_mutex& TDXContext::GetMouseMutex()
+{
+    return mPresenter->GetMouseMutex();
+}
+
+uint32_t TDXContext::GetPresentCount() const
+{
+    return mPresenter->GetPresentCount();
 }
 
 bool TDXContext::CopyFrontToBack()
 {
     if (mDisplay.IsWindowed())
         return true;
-    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
     const std::shared_ptr<os::TSurface>& front = mDisplay.GetFrontBuffer();
     const std::shared_ptr<os::TSurface>& back = mDisplay.GetBackBuffer();
     if (!front || !back)

@@ -93,8 +93,11 @@ public:
     int32_t GetDesktopWidth() const { return mDesktopWidth; }
     int32_t GetDesktopHeight() const { return mDesktopHeight; }
 
-    // Recursive for its owner; the cursor thread waits with a time limit.
-    std::recursive_timed_mutex& GetMouseMutex() { return mMouseMutex; }
+    // The display device's one mouse mutex (its presenter's): recursive for
+    // its owner; the cursor thread waits with a time limit.
+    std::recursive_timed_mutex& GetMouseMutex();
+    // Pictures shown so far (or that would have been without a window).
+    uint32_t GetPresentCount() const;
 
 private:
     bool CreateLocked(uint32_t window, bool fullScreen, int32_t width, int32_t height, int32_t bitsPerPixel,
@@ -120,7 +123,7 @@ private:
     int32_t mDesktopWidth = 0;
     int32_t mDesktopHeight = 0;
     bool mVSync = false;
-    std::recursive_timed_mutex mMouseMutex;
+    // Made with the context, so its mutex guards the device from the start.
     std::unique_ptr<os::TPresenter> mPresenter;
     TCursorOverlay* mCursor = nullptr;
 };

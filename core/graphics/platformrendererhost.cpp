@@ -48,6 +48,24 @@ bool TPlatformRendererHost::IsHosted()
     return impl && impl->IsHosted();
 }
 
+bool TPlatformRendererHost::IsHostedTestWindow()
+{
+    TPlatformImpl* impl = Impl();
+    return impl && impl->IsHostedTestWindow();
+}
+
+bool TPlatformRendererHost::HasExternalParent()
+{
+    TPlatformImpl* impl = Impl();
+    return impl && impl->HasExternalParent();
+}
+
+bool TPlatformRendererHost::ExternalParentExists()
+{
+    TPlatformImpl* impl = Impl();
+    return impl && impl->ExternalParentExists();
+}
+
 float TPlatformRendererHost::GetDisplayScale()
 {
     float scale = 1.0f;
@@ -146,6 +164,12 @@ void TPlatformRendererHost::Sleep(uint32_t ms)
         TRendererHost::Sleep(ms);
 }
 
+void TPlatformRendererHost::SetDisplayChanged()
+{
+    if (TPlatformImpl* impl = Impl())
+        impl->SetDisplayChanged();
+}
+
 size_t TPlatformRendererHost::GetAssetCount()
 {
     TPlatform* platform = TPlatform::GetInstance();
@@ -171,6 +195,19 @@ void TPlatformRendererHost::RunTextureListeners()
 {
     if (TPlatform* platform = TPlatform::GetInstance())
         RunTasks(*platform->GetTextureListeners(), 0);
+}
+
+void TPlatformRendererHost::ApplyCursor()
+{
+    if (TPlatformImpl* impl = Impl())
+        impl->ApplyCursor();
+}
+
+void TPlatformRendererHost::SetDefaultCursor()
+{
+    // The built-in pointer, its tip two pixels in.
+    if (TPlatformImpl* impl = Impl())
+        impl->SetCursor(nullptr, 2, 2, false);
 }
 
 bool TPlatformRendererHost::HasWindowManager()

@@ -4,10 +4,10 @@
 // manager. GetRendererHost answers with it while a platform exists and no
 // other host was installed.
 //
-// What the platform does not offer yet is answered plainly: no external
-// parent window, no display-changed report, no pointer images to apply and
-// no overlay text. Full screen is the desktop full screen of the main
-// window, the display's picture scaled to fit.
+// The external parent window is the host given by "-wnd=" (a socket
+// stand-in): it exists while the host is connected. The overlay text waits
+// for the text layout and draws nothing. Full screen is the desktop full
+// screen of the main window, the display's picture scaled to fit.
 
 #include "core/graphics/rendererhost.h"
 
@@ -16,6 +16,9 @@ public:
     bool HasPqOption() override;
     bool IsZylomMode() override;
     bool IsHosted() override;
+    bool IsHostedTestWindow() override;
+    bool HasExternalParent() override;
+    bool ExternalParentExists() override;
     float GetDisplayScale() override;
     bool IsAppActive() override;
     bool IsForeground() override;
@@ -28,10 +31,13 @@ public:
     void ShowWindow(bool activate) override;
     void PostQuit(int code) override;
     void Sleep(uint32_t ms) override;
+    void SetDisplayChanged() override;
     size_t GetAssetCount() override;
     void ReleaseAllAssets() override;
     void RestoreAllAssets() override;
     void RunTextureListeners() override;
+    void ApplyCursor() override;
+    void SetDefaultCursor() override;
     bool HasWindowManager() override;
     bool IsWindowManagerSuspended() override;
     void InvalidateWindows() override;

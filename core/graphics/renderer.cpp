@@ -1,7 +1,11 @@
 #include "core/graphics/renderer.h"
 
+#include "core/graphics/drawstate.h"
 #include "core/graphics/dxerror.h"
+#include "core/graphics/mousecursor.h"
 #include "core/graphics/rendererhost.h"
+#include "core/graphics/renderertextures.h"
+#include "core/graphics/texture.h"
 #include "core/graphics/textureaccess.h"
 #include "core/os/display/display.h"
 #include "core/platform/file.h"
@@ -17,6 +21,7 @@ namespace {
 
 constexpr const char* kDisplayFile = "common:display.xml";
 constexpr uint32_t kBrokenThrottleMs = 250;
+constexpr const char* kSystemCursorImage = "__systemcursor__.png";
 
 TRenderer* gRenderer = nullptr;
 
@@ -105,6 +110,8 @@ TRenderer::TRenderer()
 
 TRenderer::~TRenderer()
 {
+    // The pointer draws through this renderer's context.
+    RemoveMouseCursor();
     if (TPlatform* platform = TPlatform::GetInstance()) {
         if (platform->GetImpl()->GetDisplayHandler() == this)
             platform->GetImpl()->SetDisplayHandler(nullptr);
@@ -468,6 +475,34 @@ void TRenderer::OnOutOfVideoMemory()
     if (!file.Open(kDisplayFile, kFileWriteBinary) ||
         file.Write(text.CStr(), int(text.Length())) != int(text.Length()))
         LogMessage("ERROR: cannot write %s", kDisplayFile);
+}
+
+void TRenderer::FillDisplayRect(const TRect& rect, const TColor& color)
+{
+    TDrawState::Get()->FillRect(rect, color, nullptr);
+}
+
+void TRenderer::CalibrateTexelOffset()
+{
+    ::CalibrateTexelOffset();
+}
+
+void TRenderer::ResetClipRect(int width, int height)
+{
+    TDrawState* state = TDrawState::Get();
+    state->PopClipRect();
+    state->PushClipRect(TRect(0, 0, width, height));
+}
+
+void TRenderer::SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy)
+{
+    if (TMouseCursor* cursor = InstallMouseCursor())
+        cursor->SetMouseImage(image, hotX, hotY, busy);
+}
+
+std::shared_ptr<TTexture> TRenderer::GetSystemCursorImage()
+{
+    return TTexture::GetPlainSurface(kSystemCursorImage);
 }
 
 void TRenderer::RestoreAssets()

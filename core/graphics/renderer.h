@@ -48,16 +48,25 @@ public:
     void ResetWorkingCount() override { mData->mWorkingCount = 0; }
 
     // Display life cycle.
-    void SetDisplay(int width, int height, bool fullScreen, bool force, bool quiet, bool child);
-    void GetWindowSize(int& width, int& height, bool& fullScreen) const;
+    void SetDisplay(int width, int height, bool fullScreen, bool force, bool quiet, bool child) override;
+    void GetWindowSize(int& width, int& height, bool& fullScreen) const override;
     // The desktop mode changed: read its properties again.
-    void UpdateDesktopMode();
+    void UpdateDesktopMode() override;
     bool IsDisplayReady() const { return mData->mDisplayReady && !mData->mBroken; }
     void MarkBroken();
     // Marks broken unless marked within the last 250 ms.
     void MarkBrokenThrottled();
     // Enters the low-video-memory mode once and writes "common:display.xml".
-    void OnOutOfVideoMemory();
+    void OnOutOfVideoMemory() override;
+    // The display switch's drawing side, through the draw state: a colour
+    // fill outside any frame, the texel calibration, the clip rectangle
+    // reset to the whole display.
+    void FillDisplayRect(const TRect& rect, const TColor& color) override;
+    void CalibrateTexelOffset() override;
+    void ResetClipRect(int width, int height) override;
+    // The software pointer's images; the built-in one as a plain texture.
+    void SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy) override;
+    std::shared_ptr<TTexture> GetSystemCursorImage() override;
     // After a (re)creation: assets restore, the after-restore tasks run, the
     // windows redraw. Logs "RestoreAssets: DX broken" without a device.
     void RestoreAssets();
@@ -86,7 +95,7 @@ public:
     // the last flip is pending. EndDraw ends the scene, takes a requested
     // frame capture and presents; false when the frame failed.
     bool BeginDraw(bool keepFrame);
-    bool EndDraw(bool present);
+    bool EndDraw(bool present) override;
 
     // 2D and 3D modes; Begin2d and Begin3d answer false without a device.
     bool Begin2d();
@@ -140,7 +149,7 @@ public:
     void SetClipRect(const TRect& rect);
     bool ApplyCurrentViewport();
 
-    bool IsPresentDone();
+    bool IsPresentDone() override;
     void WaitForFlipDone();
     // Nothing to do: no other windows draw over a full-screen display here.
     void FlipToGdiSurface() {}

@@ -1,8 +1,17 @@
 #pragma once
-// What the platform's window procedure and event pump ask of the display
-// handler: device state, full screen, and where the pointer is. The
-// renderer provides it once it exists; until then the platform has none
-// and every caller takes its "no display" path.
+// What the platform asks of the display handler: device state, display
+// modes, full screen, the end of a frame, where the pointer is and the
+// pointer images. The renderer provides it once it exists; until then the
+// platform has none and every caller takes its "no display" path. The
+// operations beyond the device checks answer plainly by default, so a
+// handler that only knows the device (tests) needs nothing more.
+
+#include "core/platform/color.h"
+#include "core/platform/rect.h"
+
+#include <memory>
+
+class TTexture;
 
 class TDisplayHandler {
 public:
@@ -18,4 +27,37 @@ public:
     virtual void GetMousePosition(int& x, int& y) = 0;
     // Called when the window loses activation.
     virtual void ResetWorkingCount() = 0;
+
+    // Creates or switches the display. `force` re-creates even when nothing
+    // changed; `quiet` suppresses the informational boxes; `child`: the main
+    // window belongs to a host window.
+    virtual void SetDisplay(int width, int height, bool fullScreen, bool force, bool quiet, bool child) {}
+    // Size of the display and whether it is full screen; 0 x 0 before one.
+    virtual void GetWindowSize(int& width, int& height, bool& fullScreen) const
+    {
+        width = height = 0;
+        fullScreen = false;
+    }
+    // Ends the frame's scene and, with `present`, shows it. False when the
+    // frame failed.
+    virtual bool EndDraw(bool present) { return false; }
+    // Whether the last presented frame has been shown.
+    virtual bool IsPresentDone() { return true; }
+    // Video memory ran out somewhere in the graphics code.
+    virtual void OnOutOfVideoMemory() {}
+    // The desktop's mode changed.
+    virtual void UpdateDesktopMode() {}
+
+    // The display switch's drawing side: fills a rectangle of the display
+    // outside any frame, measures the texel offset of the 2D projection, and
+    // resets the clip rectangle to the whole display.
+    virtual void FillDisplayRect(const TRect& rect, const TColor& color) {}
+    virtual void CalibrateTexelOffset() {}
+    virtual void ResetClipRect(int width, int height) {}
+
+    // Hands a pointer image (empty: none) with its hot spot to the software
+    // pointer; `busy` selects the busy image.
+    virtual void SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy) {}
+    // The built-in pointer image, loaded once; empty when it cannot be.
+    virtual std::shared_ptr<TTexture> GetSystemCursorImage() { return nullptr; }
 };

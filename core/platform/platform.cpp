@@ -12,6 +12,7 @@
 #include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/platform/platformimpl.h"
+#include "core/platform/platformservices.h"
 #include "core/platform/platformtime.h"
 #include "core/platform/settings.h"
 #include "core/platform/stringtable.h"
@@ -95,12 +96,17 @@ TPlatform::~TPlatform()
 {
     // The cursor thread reads the window manager: it goes first.
     mImpl->StopCursorThread();
+    mImpl->ReleaseCursorImages();
     mImpl->DestroyWindowManager();
     NoteEngineStep("~windowmanager");
     mImpl->GetFrameTaskList()->DestroyAll();
     NoteEngineStep("~frametasks");
     mImpl->DestroySoundManager();
     NoteEngineStep("~soundmanager");
+    if (GetPlatformServices().destroyDrawState) {
+        GetPlatformServices().destroyDrawState();
+        NoteEngineStep("~drawstate");
+    }
     gPlatform = nullptr;
     SetPlatformTimeSource(nullptr);
     SetSettingListener(nullptr);
@@ -224,6 +230,48 @@ bool TPlatform::IsFullScreen() const
         return mImpl->GetHostFullScreenRequest();
     TDisplayHandler* display = mImpl->GetDisplayHandler();
     return display && display->IsFullScreen();
+}
+
+void TPlatform::SetDisplay(int width, int height, bool fullScreen)
+{
+    // The root window joins with the window tree; the window manager sizes
+    // its frames to the display until then.
+    mImpl->SetDisplay(width, height, fullScreen);
+    if (TDisplayHandler* display = mImpl->GetDisplayHandler())
+        display->ResetClipRect(width, height);
+}
+
+void TPlatform::GetDisplayMode(int& width, int& height, bool& fullScreen) const
+{
+    width = height = 0;
+    fullScreen = false;
+    if (TDisplayHandler* display = mImpl->GetDisplayHandler())
+        display->GetWindowSize(width, height, fullScreen);
+    if (HasPqOption())
+        fullScreen = mImpl->GetHostFullScreenRequest();
+}
+
+bool TPlatform::EndDraw(bool present)
+{
+    TDisplayHandler* display = mImpl->GetDisplayHandler();
+    return display && display->EndDraw(present);
+}
+
+bool TPlatform::IsPresentDone() const
+{
+    TDisplayHandler* display = mImpl->GetDisplayHandler();
+    return !display || display->IsPresentDone();
+}
+
+void TPlatform::OnOutOfVideoMemory()
+{
+    if (TDisplayHandler* display = mImpl->GetDisplayHandler())
+        display->OnOutOfVideoMemory();
+}
+
+void TPlatform::SetCursor(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy)
+{
+    mImpl->SetCursor(image, hotX, hotY, busy);
 }
 
 bool TPlatform::OpenUrl(const TString& url)

@@ -21,6 +21,7 @@ class TPlatformImpl;
 class TSoundManager;
 class TStringTable;
 class TTask;
+class TTexture;
 class TWindowManager;
 
 class TPlatform {
@@ -63,6 +64,22 @@ public:
     // Hosted with "-pq=" the host is asked and the display stays windowed.
     bool SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;
+    // Sets the display mode; the platform side of the switch, then the draw
+    // state's clip rectangle becomes the whole display.
+    void SetDisplay(int width, int height, bool fullScreen);
+    // The display's size and full-screen state (under "-pq=" the state
+    // asked of the host); 0 x 0 before a display exists.
+    void GetDisplayMode(int& width, int& height, bool& fullScreen) const;
+    // Ends the frame and, with `present`, shows it; false when the frame
+    // failed or there is no display.
+    bool EndDraw(bool present);
+    // Whether the last presented frame has been shown (true without a
+    // display).
+    bool IsPresentDone() const;
+    // Video memory ran out: the display handler takes its low-memory mode.
+    void OnOutOfVideoMemory();
+    // The normal (or busy) pointer image with its hot spot.
+    void SetCursor(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy);
     bool OpenUrl(const TString& url);
     TString GetClipboardText() const;
     int GetMouseMode() const { return 0; }

@@ -34,6 +34,7 @@ class TAssetManager;
 class TDisplayHandler;
 class TSoundManager;
 class TStringTable;
+class TTexture;
 class TWindowManager;
 
 class TPlatformImpl {
@@ -82,6 +83,30 @@ public:
     void RequestHostFullScreen(bool fullScreen);
     bool GetHostFullScreenRequest() const { return mHostFullScreen; }
 
+    // Platform side of a display switch: the portal host's full-screen
+    // request under "-pq=", the hosted scale, the display handler's switch,
+    // on the first switch the cleared screen, then the texel calibration,
+    // the 250 ms window timer and the pointer images. Nothing without a
+    // display handler.
+    void SetDisplay(int width, int height, bool fullScreen);
+    // The display handler made a display: the pump reports it once.
+    void SetDisplayChanged() { mDisplayChanged = true; }
+    // Whether a host window was given ("-wnd="); whether it still exists.
+    bool HasExternalParent() const { return mHost != nullptr; }
+    bool ExternalParentExists() const { return mHost && !IsHostLost(); }
+
+    // Pointer images: the normal one (empty: the built-in image) or the busy
+    // one, with their hot spots, handed to the display handler.
+    void SetCursor(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy);
+    // Applies the stored normal image, then the stored busy image, each when
+    // present (after a display switch or restore).
+    void ApplyCursor();
+    bool IsCursorShown() const { return mCursorShown; }
+    void SetCursorShown(bool shown) { mCursorShown = shown; }
+    const std::shared_ptr<TTexture>& GetCursorImage() const { return mCursor; }
+    // Shutdown lets go of the images before the display goes.
+    void ReleaseCursorImages();
+
     // Keeps a full-screen window in front: raises it when another window
     // took the focus. A failure is logged when it starts, not on every pass.
     void KeepInFront();
@@ -112,6 +137,8 @@ public:
     // host held the game, wrapping as unsigned 32-bit.
     uint32_t GetTime() const;
     bool IsHosted() const { return mHosted; }
+    // Hosted only to test the hosted mode ("--axtest").
+    bool IsHostedTestWindow() const { return mAxTest; }
     bool IsUnicode() const { return mUnicode; }
 
     // What the platform owns. The display handler is not owned and may be null.
@@ -181,6 +208,15 @@ private:
     bool mAppActiveChanged = false;
     bool mMinimized = false;
     bool mPaintPending = false;
+    bool mDisplaySet = false;
+    bool mCursorShown = true;
+    std::shared_ptr<TTexture> mCursor;
+    int mCursorHotX = 0;
+    int mCursorHotY = 0;
+    std::shared_ptr<TTexture> mBusyCursor;
+    int mBusyCursorHotX = 0;
+    int mBusyCursorHotY = 0;
+    std::shared_ptr<TTexture> mSystemCursor;
     TString mAssetsFolder;
     TString mExeFolder;
     TString mExePath;

@@ -18,6 +18,10 @@ class TWindowManager;
 struct TPlatformServices {
     std::unique_ptr<TWindowManager> (*makeWindowManager)() = nullptr;
     std::unique_ptr<TSoundManager> (*makeSoundManager)() = nullptr;
+    // The draw state (and with it the display handler): made after the
+    // sound manager at start-up, destroyed after it at shutdown.
+    void (*createDrawState)() = nullptr;
+    void (*destroyDrawState)() = nullptr;
     void (*enableMsnMode)() = nullptr;
     void (*enableZylomMode)() = nullptr;
     void (*enableAolMode)() = nullptr;

@@ -118,6 +118,10 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
             SetSetting("activex", "1");
         platform->InitSound();
         NoteEngineStep("sound");
+        if (GetPlatformServices().createDrawState) {
+            GetPlatformServices().createDrawState();
+            NoteEngineStep("drawstate");
+        }
 
         SetSetting("installkey", implPointer->GetExeFolder());
         SetSetting("startupdir", implPointer->GetStartupFolder());

@@ -8,10 +8,12 @@
 #include "core/os/system/clock.h"
 #include "core/os/window/mainwindow.h"
 #include "core/os/window/messagequeue.h"
+#include "core/platform/color.h"
 #include "core/platform/displayhandler.h"
 #include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
+#include "core/platform/rect.h"
 #include "core/platform/settings.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/windowmanager.h"
@@ -25,6 +27,9 @@ constexpr int kWindowHeight = 360;
 constexpr const char* kWindowTitle = "Corvantis";
 // Minimised windows sit at about -32000; anything beyond this is off screen.
 constexpr int kOffScreen = -10000;
+// The window timer set by every display switch.
+constexpr uintptr_t kDisplayTimerId = 0;
+constexpr uint32_t kDisplayTimerMs = 250;
 
 } // namespace
 
@@ -52,6 +57,74 @@ bool TPlatformImpl::CreateMainWindow()
     // it exists the window is shown at its start-up size here.
     mWindow->Show();
     return true;
+}
+
+void TPlatformImpl::SetDisplay(int width, int height, bool fullScreen)
+{
+    if (HasPqOption()) {
+        // The portal host shows the game full screen; the display stays
+        // windowed.
+        RequestHostFullScreen(fullScreen);
+        fullScreen = false;
+    }
+    mScaleX = 1.0f;
+    // Hosted, the display is windowed inside the host. The host stand-in has
+    // no window whose client size could set the scale, so it stays 1.
+    if (mHosted)
+        fullScreen = false;
+    if (!mDisplay) {
+        LogMessage("ERROR: TPlatformImpl::SetDisplay: no display handler");
+        return;
+    }
+    mDisplay->SetDisplay(width, height, fullScreen, false, false, HasExternalParent());
+    if (!mDisplaySet) {
+        mDisplaySet = true;
+        mDisplay->FillDisplayRect(TRect(0, 0, width, height), TColor(0, 0, 0, 0));
+    }
+    mDisplay->CalibrateTexelOffset();
+    mQueue->SetTimer(kDisplayTimerId, kDisplayTimerMs);
+    ApplyCursor();
+}
+
+void TPlatformImpl::SetCursor(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy)
+{
+    std::shared_ptr<TTexture> shown = image;
+    if (busy) {
+        mBusyCursor = image;
+        mBusyCursorHotX = hotX;
+        mBusyCursorHotY = hotY;
+    } else {
+        mCursor = image;
+        mCursorHotX = hotX;
+        mCursorHotY = hotY;
+        if (!mCursorShown)
+            return;
+        if (!shown) {
+            if (!mSystemCursor && mDisplay)
+                mSystemCursor = mDisplay->GetSystemCursorImage();
+            shown = mSystemCursor;
+        }
+    }
+    if (!mDisplay)
+        return;
+    // Whether the system pointer still shows over the window is the
+    // pointer module's choice (its hardware pointer).
+    mDisplay->SetMouseTexture(shown, hotX, hotY, busy);
+}
+
+void TPlatformImpl::ApplyCursor()
+{
+    if (mCursor)
+        SetCursor(mCursor, mCursorHotX, mCursorHotY, false);
+    if (mBusyCursor)
+        SetCursor(mBusyCursor, mBusyCursorHotX, mBusyCursorHotY, true);
+}
+
+void TPlatformImpl::ReleaseCursorImages()
+{
+    mCursor.reset();
+    mBusyCursor.reset();
+    mSystemCursor.reset();
 }
 
 void TPlatformImpl::OnActivate(bool active)
@@ -151,6 +224,10 @@ intptr_t TPlatformImpl::WindowProc(const os::TMessage& message)
         OnPositionChanged(message);
         return 0;
     case os::kWmTimer:
+        return 0;
+    case os::kWmDisplayChange:
+        if (!mActive && mDisplay)
+            mDisplay->UpdateDesktopMode();
         return 0;
     case os::kWmMouseLeave:
         mHoverTracked = false;

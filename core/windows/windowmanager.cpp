@@ -1,5 +1,8 @@
 #include "core/windows/windowmanager.h"
 
+#include "core/graphics/drawstate.h"
+#include "core/platform/color.h"
+#include "core/platform/displayhandler.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
 #include "core/platform/task.h"
@@ -27,6 +30,11 @@ void TWindowManager::DrawFrame()
     TPlatform* platform = TPlatform::GetInstance();
     if (!platform || !mDirty || IsSuspended())
         return;
+    // Without a display handler the frame is only bookkeeping; with one, a
+    // lost device or a pending present leaves the dirt for a later pass.
+    TDisplayHandler* display = platform->GetImpl()->GetDisplayHandler();
+    if (display && (!display->CheckDevice() || !platform->IsPresentDone()))
+        return;
     const uint32_t now = GetTimer();
     const bool quick = platform->IsForeground() || HasPqOption() || platform->GetImpl()->IsHosted();
     const uint32_t interval = quick ? kForegroundFrameMs : kBackgroundFrameMs;
@@ -36,8 +44,30 @@ void TWindowManager::DrawFrame()
     mDrewFrame = true;
     mLastFrameTime = now;
     RunTasks(*platform->GetFrameTaskList(), kTaskPassFrame);
-    mDirty = false;
+
+    TDrawState* state = display ? TDrawState::Peek() : nullptr;
+    if (state) {
+        if (!state->BeginDraw(false))
+            return;
+        mDirty = false;
+        DrawScreen(*state);
+        state->EndDraw(true);
+    } else {
+        mDirty = false;
+    }
     ++mFrameCount;
+}
+
+void TWindowManager::DrawScreen(TDrawState& state)
+{
+    // No window tree yet: the screen is black.
+    int32_t viewport[4];
+    state.GetViewport(viewport);
+    const bool begun = state.Begin2d();
+    EndDraw2dIfBegun end(begun);
+    state.SetBlendMode(1);
+    state.FillRect(TRect(0, 0, viewport[2] - viewport[0], viewport[3] - viewport[1]), TColor(0, 0, 0, 1),
+                   nullptr);
 }
 
 std::unique_ptr<TWindowManager> MakeWindowManager()

@@ -3,11 +3,11 @@
 // the maker the program hands it) and deletes it first at shutdown; the game
 // loop hands it every engine event but quit.
 //
-// What stands so far is the frame bookkeeping: the redraw flag, the
-// suspended flag (set while a movie covers the game), the UTF-8 flag of the
-// window script, and the frame throttle that runs the per-frame tasks. The
-// window tree, modal windows, the window script and the drawing itself join
-// with the windows and graphics subsystems.
+// What stands so far is the frame: the redraw flag, the suspended flag (set
+// while a movie covers the game), the UTF-8 flag of the window script, and
+// the throttled frame that runs the per-frame tasks and draws through the
+// draw state. The window tree, modal windows and the window script join with
+// the windows subsystem; until then a frame clears the screen to black.
 //
 // The platform compiles against this header but never links this library:
 // it calls only the inline members and deletes through the virtual
@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+
+class TDrawState;
 
 class TWindowManager {
 public:
@@ -55,15 +57,20 @@ public:
     // window to go to yet.
     void HandleEvent(const TEvent& event);
 
-    // Draws when dirty and not suspended, at most every kForegroundFrameMs
-    // while the window is in front, hosted or under "-pq=", else every
-    // kBackgroundFrameMs (platform time). Runs the per-frame pass of the
-    // platform's frame tasks first. No platform: nothing.
+    // Draws when dirty, not suspended, the display device usable and the
+    // last present done, at most every kForegroundFrameMs while the window
+    // is in front, hosted or under "-pq=", else every kBackgroundFrameMs
+    // (platform time). Runs the per-frame pass of the platform's frame tasks
+    // first, then opens the frame through the draw state, draws and
+    // presents; a frame that cannot begin stays dirty. No platform: nothing;
+    // no display handler: the frame is bookkeeping only.
     void DrawFrame();
     // Frames drawn so far.
     int GetFrameCount() const { return mFrameCount; }
 
 private:
+    void DrawScreen(TDrawState& state);
+
     bool mDirty = true;
     bool mUtf8 = false;
     std::atomic<bool> mSuspended{false};

@@ -1,10 +1,12 @@
-// The demo's start-up. The display, the player profile, the window types and
-// the main-loop script join as the subsystems they need are built; until
-// then the game opens its window and runs the event loop, and a close
-// request quits (the quit confirmation is a script).
+// The demo's start-up: renderer options, the window title, the 800 x 600
+// display, then the event loop. The player profile (which remembers full
+// screen), the pointer, the window types and the main-loop script join as
+// the subsystems they need are built; until then the display starts
+// windowed and a close request quits (the quit confirmation is a script).
 
 #include "game/shell/gamemain.h"
 
+#include "core/graphics/drawstate.h"
 #include "core/platform/event.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
@@ -18,6 +20,8 @@ void InstallEngineServices()
     TPlatformServices services;
     services.makeWindowManager = &MakeWindowManager;
     services.makeSoundManager = &MakeSoundManager;
+    services.createDrawState = [] { TDrawState::Get(); };
+    services.destroyDrawState = &TDrawState::Destroy;
     SetPortalServices(services);
     SetPlatformServices(services);
 }
@@ -47,9 +51,22 @@ void ConfigureEngineSettings()
         SetSetting(TString::Format("%s%d", "qzgamemedalname", i), TString::Format("marrowdale_medal%d", i));
 }
 
+namespace {
+
+constexpr int kDisplayWidth = 800;
+constexpr int kDisplayHeight = 600;
+
+} // namespace
+
 int GameMain(TPlatform* platform, const char* commandLine)
 {
+    if (TDrawState* state = TDrawState::Peek()) {
+        for (const char* option : {"new_subtractive", "new_render_blend", "texture_rectangle"})
+            state->SetOption(option, "1");
+    }
     platform->SetWindowTitle(GetConfig("gamename", "Hollowmere"));
+    // Without player profiles there is no stored full-screen choice yet.
+    platform->SetDisplay(kDisplayWidth, kDisplayHeight, false);
     TEvent event;
     for (;;) {
         platform->GetEvent(event);

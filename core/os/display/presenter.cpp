@@ -21,6 +21,15 @@ TPresenter::~TPresenter()
         SDL_FreeSurface(mFrame);
 }
 
+void TPresenter::SetWindow(SDL_Window* window)
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    if (window == mWindow)
+        return;
+    mWindow = window;
+    mReportedNoSurface = false;
+}
+
 void TPresenter::Attach(TDisplay& display)
 {
     Detach();

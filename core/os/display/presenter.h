@@ -39,6 +39,10 @@ public:
     TPresenter(const TPresenter&) = delete;
     TPresenter& operator=(const TPresenter&) = delete;
 
+    // Shows pictures in `window` from now on (null: nowhere). The owner of
+    // the mouse mutex can thus make the presenter before the window exists.
+    void SetWindow(SDL_Window* window);
+
     // Shows `display`'s primary surface from now on (replacing any earlier
     // display); Detach stops it.
     void Attach(TDisplay& display);
