@@ -368,21 +368,28 @@ bool TMouseCursor::ShouldDrawCursor(bool explicitPosition)
 TPoint TMouseCursor::DrawMouseCursor(int x, int y, bool intoBackBuffer)
 {
     const bool poll = x == -1 && !intoBackBuffer;
-    if (!poll)
+    std::unique_lock<std::recursive_timed_mutex> lock(mContext.GetMouseMutex(), std::defer_lock);
+    if (poll) {
+        // A long frame holds the mutex: skip this poll, answer the last place.
+        if (!lock.try_lock_for(kPollMutexWait))
+            return TPoint{mPublishedX.load(), mPublishedY.load()};
+    } else {
+        lock.lock();
         ApplyPendingRedraw();
-    if (mCursorSurfacesLost || !mCursorVisible)
+    }
+    const TPoint result = DrawLocked(x, y, intoBackBuffer, poll);
+    mPublishedX.store(result.x);
+    mPublishedY.store(result.y);
+    return result;
+}
+
+TPoint TMouseCursor::DrawLocked(int x, int y, bool intoBackBuffer, bool poll)
+{
+    if (!mCursorVisible)
         return mMousePos;
     if (HardwareCursorShown()) {
         ReadMousePosition();
         return mMousePos;
-    }
-
-    std::unique_lock<std::recursive_timed_mutex> lock(mContext.GetMouseMutex(), std::defer_lock);
-    if (poll) {
-        if (!lock.try_lock_for(kPollMutexWait))
-            return mMousePos;
-    } else {
-        lock.lock();
     }
     if (mCursorSurfacesLost)
         return mMousePos;
@@ -413,8 +420,7 @@ TPoint TMouseCursor::DrawMouseCursor(int x, int y, bool intoBackBuffer)
     const int sy = int(std::floor(float(mMousePos.y) * mScale + 0.5f));
     if (mWindowed &&
         (sx < 0 || sy < 0 || sx >= bounds.right - bounds.left || sy >= bounds.bottom - bounds.top)) {
-        lock.unlock();
-        EraseMouseCursor();
+        EraseLocked(!poll);
         ReadMousePosition();
         return mMousePos;
     }
@@ -483,8 +489,7 @@ TPoint TMouseCursor::DrawMouseCursor(int x, int y, bool intoBackBuffer)
 
 bool TMouseCursor::Poll()
 {
-    DrawMouseCursor(-1, -1, false);
-    return mCursorWidth != 0 && mCursorVisible && !mCursorDisabled;
+    return DrawMouseCursor(-1, -1, false).x != -1;
 }
 
 bool TMouseCursor::RestoreCursorBackground(const TRect& bounds)
@@ -511,11 +516,19 @@ bool TMouseCursor::RestoreCursorBackground(const TRect& bounds)
 void TMouseCursor::EraseMouseCursor()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
-    RestoreCursorBackground(mDrawnToBackBuffer ? BackBounds() : FrontBounds());
+    EraseLocked(true);
+}
+
+void TMouseCursor::EraseLocked(bool onMainThread)
+{
+    RestoreCursorBackground(mDrawnToBackBuffer && onMainThread ? BackBounds() : FrontBounds());
     mBackgroundSaved = false;
-    if (mMousePosKnown) {
-        ResetMouseState();
-        RequestRedraw();
+    if (!mMousePosKnown)
+        return;
+    ResetFields();
+    RequestRedraw();
+    if (onMainThread) {
+        UpdateScreenRect();
         ApplyPendingRedraw();
     }
 }
@@ -536,11 +549,16 @@ void TMouseCursor::EraseFromBackBuffer()
 void TMouseCursor::ResetMouseState()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    ResetFields();
+    UpdateScreenRect();
+}
+
+void TMouseCursor::ResetFields()
+{
     mMousePos = mLastDrawnPos = TPoint{-1, -1};
     mMousePosKnown = false;
     mBackgroundSaved = false;
     mBackgroundIndex = 0;
-    UpdateScreenRect();
 }
 
 void TMouseCursor::UpdateScreenRect()
@@ -627,6 +645,7 @@ bool TMouseCursor::SetMouseImage(const std::shared_ptr<TTexture>& texture, int h
 
 void TMouseCursor::RestoreMouseImage()
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
     if (mRestoring) {
         LogMessage("Second concurrent call to RestoreMouseImage");
         return;
@@ -689,6 +708,7 @@ bool TMouseCursor::ApplyHardwareCursor(bool shown)
 
 void TMouseCursor::ShowCursor(bool shown)
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
     ApplyHardwareCursor(shown);
     if (shown == mCursorVisible || HardwareCursorShown())
         return;
@@ -703,6 +723,7 @@ void TMouseCursor::ShowCursor(bool shown)
 
 bool TMouseCursor::PrepareSurfaces()
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
     ApplyPendingRedraw();
     if (mCursorSurfacesLost || mCursorSurfacesFailed)
         RestoreMouseImage();

@@ -58,7 +58,8 @@ public:
     // the front buffer (or the back buffer); returns the pointer position.
     TPoint DrawMouseCursor(int x, int y, bool intoBackBuffer);
     TPoint MoveMouseCursor(int x, int y) { return DrawMouseCursor(x, y, false); }
-    // The cursor thread's poll. True when there is a pointer to show.
+    // The cursor thread's poll. True when the pointer has a place (the
+    // thread then polls again in 16 ms rather than 250).
     bool Poll();
     void EraseMouseCursor();
     void EraseFromBackBuffer();
@@ -102,7 +103,12 @@ public:
 private:
     friend class TMouseTextureListener;
 
+    TPoint DrawLocked(int x, int y, bool intoBackBuffer, bool poll);
     bool ShouldDrawCursor(bool explicitPosition);
+    // Erase with the mutex held; off the main thread the screen rectangle
+    // and the redraw wait for the next main-thread call.
+    void EraseLocked(bool onMainThread);
+    void ResetFields();
     void ReadMousePosition();
     // Rectangles of a pointer at `p` within bounds `b`: destination on the
     // target, source in the pointer surfaces; false when not visible.
@@ -153,6 +159,9 @@ private:
     std::atomic<int> mPointerX{-1};
     std::atomic<int> mPointerY{-1};
     std::atomic<bool> mRedrawPending{false};
+    // The last answer of DrawMouseCursor, for a poll that finds the mutex held.
+    std::atomic<int> mPublishedX{-1};
+    std::atomic<int> mPublishedY{-1};
     TPoint mScreenOrigin;
     int mScreenWidth = 0;
     int mScreenHeight = 0;

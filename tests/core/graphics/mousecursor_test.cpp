@@ -193,11 +193,14 @@ TEST_F(MouseCursorTest, PollDrawsAtTheHotSpotAndRestoresTheBackground)
 
 TEST_F(MouseCursorTest, WhatIsNotDrawn)
 {
+    EXPECT_FALSE(mCursor->Poll()) << "nothing to show: the thread idles";
     auto image = Image(4, 4, std::vector<TBgra>(16, kRed));
     ASSERT_TRUE(mCursor->SetMouseImage(image, 0, 0, false));
     mCursor->UpdateScreenRect();
     PollAt(10, 10);
     ASSERT_EQ(Front(10, 10), 0xFE0000u);
+    mClock.Advance(20);
+    EXPECT_TRUE(mCursor->Poll()) << "a pointer on screen: the thread polls at 16 ms";
 
     // A windowed move event leaves the drawing to the next poll.
     mCursor->MoveMouseCursor(50, 50);
@@ -273,6 +276,35 @@ TEST_F(MouseCursorTest, BusyImageAsHardwarePointerNeedsTheSystem)
     EXPECT_FALSE(mCursor->IsBusyActive());
     PollAt(10, 10);
     EXPECT_EQ(Front(10, 10), 0xFE0000u);
+}
+
+TEST_F(MouseCursorTest, TheThreadDrawsWhileTheMainThreadChangesThings)
+{
+    auto image = Image(4, 4, std::vector<TBgra>(16, kRed));
+    auto other = Image(6, 6, std::vector<TBgra>(36, kKey));
+    ASSERT_TRUE(mCursor->SetMouseImage(image, 0, 0, false));
+    mCursor->UpdateScreenRect();
+    std::atomic<int> polls{0};
+    TCursorThread thread([&] { return mCursor->Poll(); },
+                         [&](uint32_t) {
+                             mClock.Advance(16);
+                             ++polls;
+                             std::this_thread::yield();
+                         });
+    for (int i = 0; i < 200; ++i) {
+        mCursor->SetPointerPosition(i * 3 % 790, i * 7 % 590);
+        mCursor->MoveMouseCursor(i * 3 % 790, i * 7 % 590);
+        if (i % 50 == 0) {
+            ASSERT_TRUE(mCursor->SetMouseImage(i % 100 ? other : image, 1, 1, false));
+        }
+        if (i % 60 == 0)
+            mCursor->ShowCursor(i % 120 != 0);
+    }
+    while (polls.load() < 50)
+        std::this_thread::yield();
+    thread.Stop();
+    mCursor->ShowCursor(true);
+    SUCCEED();
 }
 
 TEST(CursorThreadTest, CadenceFollowsWhatThereIsToShow)
