@@ -4,25 +4,6 @@
 #include "core/platform/memoryfile.h"
 #include "core/platform/packfile.h"
 
-#include <cerrno>
-#include <cstdlib>
-
-namespace {
-
-bool ParseNumber(const char* text, char stop, unsigned long long& value, const char** end)
-{
-    if (*text < '0' || *text > '9')
-        return false;
-    errno = 0;
-    char* after = nullptr;
-    value = std::strtoull(text, &after, 10);
-    if (errno != 0 || *after != stop)
-        return false;
-    *end = after;
-    return true;
-}
-
-} // namespace
 
 bool TFlatFileMap::Open(TString name, int mode)
 {
@@ -32,14 +13,14 @@ bool TFlatFileMap::Open(TString name, int mode)
         return false;
     unsigned long long index = 0, offset = 0, size = 0;
     const char* p = nullptr;
-    if (!ParseNumber(text + 1, ':', index, &p) || index >= MountedPacks().size())
+    if (!ParseMemoryNameNumber(text + 1, ':', index, &p) || index >= MountedPacks().size())
         return false;
     const TFileMapHandler& pack = MountedPacks()[size_t(index)];
     if (!pack.GetBase()) {
         LogMessage("error reading %s from flat file", text);
         return false;
     }
-    if (!ParseNumber(p + 1, ',', offset, &p) || !ParseNumber(p + 1, '\0', size, &p))
+    if (!ParseMemoryNameNumber(p + 1, ',', offset, &p) || !ParseMemoryNameNumber(p + 1, '\0', size, &p))
         return false;
     // Never hand out bytes outside the mapped file, whatever the directory said.
     if (offset > pack.GetSize() || size > pack.GetSize() - offset || size > 0x7FFFFFFFull) {

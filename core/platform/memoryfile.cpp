@@ -4,11 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// A decimal number ending at `stop` (or the end of the text); false on
-// anything else, so damaged names never open.
-bool ParseDecimal(const char* text, char stop, unsigned long long& value, const char** end)
+bool ParseMemoryNameNumber(const char* text, char stop, unsigned long long& value, const char** end)
 {
     if (*text < '0' || *text > '9')
         return false;
@@ -20,8 +16,6 @@ bool ParseDecimal(const char* text, char stop, unsigned long long& value, const 
     *end = after;
     return true;
 }
-
-} // namespace
 
 int ReadMemoryRun(const uint8_t* base, int size, int* position, void* buffer, unsigned count, bool text)
 {
@@ -77,9 +71,9 @@ bool TMemoryFile::Open(TString name, int mode)
         return false;
     unsigned long long address = 0, size = 0;
     const char* after = nullptr;
-    if (!ParseDecimal(text + 1, ',', address, &after) || address == 0)
+    if (!ParseMemoryNameNumber(text + 1, ',', address, &after) || address == 0)
         return false;
-    if (!ParseDecimal(after + 1, '\0', size, &after) || size > 0x7FFFFFFFull)
+    if (!ParseMemoryNameNumber(after + 1, '\0', size, &after) || size > 0x7FFFFFFFull)
         return false;
     mBase = reinterpret_cast<const uint8_t*>(uintptr_t(address));
     mSize = int(size);

@@ -33,3 +33,8 @@ int ReadMemoryRun(const uint8_t* base, int size, int* position, void* buffer, un
 
 // Clamped seek arithmetic shared by memory blocks and pack slices.
 int SeekMemoryRun(int position, int size, int offset, int origin);
+
+// A decimal number at `text` ending at `stop` ('\0' for the end of the text);
+// false on anything else (no digits, overflow), so damaged names never open.
+// `end` receives the position of `stop`.
+bool ParseMemoryNameNumber(const char* text, char stop, unsigned long long& value, const char** end);
