@@ -215,6 +215,10 @@ TEST_F(TextureTest, MasksMergeIntoAlpha)
     EXPECT_TRUE(door->HasAlpha());
     EXPECT_EQ(door->GetTextureData()->GetSecondFileName(), TString("door.mask.png"));
     EXPECT_EQ(alphaAt(door), 77);
+    door->Release();
+    door->Restore();
+    EXPECT_EQ(alphaAt(door), 77) << "the restore merges the recorded mask again";
+    EXPECT_EQ(door->GetFileName(), TString("door.jpg.door.mask.png"));
 
     auto gate = TTexture::Get("gate.jpg");
     ASSERT_TRUE(gate);
