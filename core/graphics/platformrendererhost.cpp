@@ -125,6 +125,13 @@ void TPlatformRendererHost::GetWindowPosition(int& x, int& y)
         window->GetPosition(x, y);
 }
 
+void TPlatformRendererHost::GetClientSize(int& width, int& height)
+{
+    width = height = 0;
+    if (os::TMainWindow* window = Window())
+        window->GetClientSize(width, height);
+}
+
 void TPlatformRendererHost::CenterWindow()
 {
     os::TMainWindow* window = Window();

@@ -27,6 +27,7 @@ public:
     uint32_t GetWindowHandle() override;
     void SetWindowMode(bool fullScreen, int width, int height, bool child) override;
     void GetWindowPosition(int& x, int& y) override;
+    void GetClientSize(int& width, int& height) override;
     void CenterWindow() override;
     void ShowWindow(bool activate) override;
     void PostQuit(int code) override;

@@ -110,12 +110,14 @@ TRenderer::TRenderer()
 
 TRenderer::~TRenderer()
 {
-    // The pointer draws through this renderer's context.
-    RemoveMouseCursor();
+    // Off the platform first: its cursor thread then no longer draws here.
     if (TPlatform* platform = TPlatform::GetInstance()) {
         if (platform->GetImpl()->GetDisplayHandler() == this)
             platform->GetImpl()->SetDisplayHandler(nullptr);
     }
+    // The pointer draws through this renderer's context.
+    mCursor.store(nullptr);
+    RemoveMouseCursor();
     mData.reset();
     if (gRenderer == this)
         gRenderer = nullptr;
@@ -494,10 +496,58 @@ void TRenderer::ResetClipRect(int width, int height)
     state->PushClipRect(TRect(0, 0, width, height));
 }
 
-void TRenderer::SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy)
+bool TRenderer::SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy)
 {
-    if (TMouseCursor* cursor = InstallMouseCursor())
-        cursor->SetMouseImage(image, hotX, hotY, busy);
+    TMouseCursor* cursor = InstallMouseCursor();
+    if (!cursor)
+        return false;
+    mCursor.store(cursor);
+    cursor->SetPointerPosition(mMouseX, mMouseY);
+    return cursor->SetMouseImage(image, hotX, hotY, busy);
+}
+
+void TRenderer::SetPointerPosition(int clientX, int clientY)
+{
+    int width = 0, height = 0, clientWidth = 0, clientHeight = 0;
+    bool full = false;
+    GetWindowSize(width, height, full);
+    GetRendererHost().GetClientSize(clientWidth, clientHeight);
+    mMouseX = clientX;
+    mMouseY = clientY;
+    if (width > 0 && height > 0 && clientWidth > 0 && clientHeight > 0 &&
+        (width != clientWidth || height != clientHeight)) {
+        mMouseX = int(int64_t(clientX) * width / clientWidth);
+        mMouseY = int(int64_t(clientY) * height / clientHeight);
+    }
+    if (TMouseCursor* cursor = mCursor.load())
+        cursor->SetPointerPosition(mMouseX, mMouseY);
+}
+
+void TRenderer::MoveMouseCursor(int clientX, int clientY)
+{
+    SetPointerPosition(clientX, clientY);
+    TMouseCursor* cursor = mCursor.load();
+    if (!cursor || !IsDisplayReady())
+        return;
+    cursor->UpdateScreenRect();
+    cursor->MoveMouseCursor(mMouseX, mMouseY);
+}
+
+void TRenderer::EraseMouseCursor()
+{
+    if (TMouseCursor* cursor = mCursor.load(); cursor && IsDisplayReady())
+        cursor->EraseMouseCursor();
+}
+
+bool TRenderer::DrawCursor()
+{
+    TMouseCursor* cursor = mCursor.load();
+    return cursor && IsDisplayReady() && cursor->Poll();
+}
+
+void TRenderer::PresentIfDirty()
+{
+    CheckDx(mData->mContext->PresentIfDirty(), "dxdisplayhandler", __LINE__);
 }
 
 std::shared_ptr<TTexture> TRenderer::GetSystemCursorImage()

@@ -22,8 +22,10 @@
 #include "core/platform/rect.h"
 #include "core/platform/tstring.h"
 
+#include <atomic>
 #include <memory>
 
+class TMouseCursor;
 class TTexture;
 class TVertexSource;
 
@@ -65,8 +67,15 @@ public:
     void CalibrateTexelOffset() override;
     void ResetClipRect(int width, int height) override;
     // The software pointer's images; the built-in one as a plain texture.
-    void SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy) override;
+    bool SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy) override;
     std::shared_ptr<TTexture> GetSystemCursorImage() override;
+    // Window-client positions become display positions: a full-screen
+    // window shows the display scaled to its client area.
+    void SetPointerPosition(int clientX, int clientY) override;
+    void MoveMouseCursor(int clientX, int clientY) override;
+    void EraseMouseCursor() override;
+    bool DrawCursor() override;
+    void PresentIfDirty() override;
     // After a (re)creation: assets restore, the after-restore tasks run, the
     // windows redraw. Logs "RestoreAssets: DX broken" without a device.
     void RestoreAssets();
@@ -173,6 +182,8 @@ private:
     bool mAntialiasPending = false;
     int mMouseX = 0;
     int mMouseY = 0;
+    // The software pointer once an image was set; the cursor thread reads it.
+    std::atomic<TMouseCursor*> mCursor{nullptr};
 };
 
 // Makes the renderer (once); the draw state calls it.

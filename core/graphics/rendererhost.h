@@ -49,6 +49,9 @@ public:
     // Top-left corner of the window on the desktop; windowed displays placed
     // at (0, 0) are centred on their monitor.
     virtual void GetWindowPosition(int& x, int& y) { x = y = 0; }
+    // Client size of the main window; 0 x 0 when it shows the display at its
+    // own size.
+    virtual void GetClientSize(int& width, int& height) { width = height = 0; }
     virtual void CenterWindow() {}
     virtual void ShowWindow(bool activate) {}
 

@@ -56,8 +56,25 @@ public:
     virtual void ResetClipRect(int width, int height) {}
 
     // Hands a pointer image (empty: none) with its hot spot to the software
-    // pointer; `busy` selects the busy image.
-    virtual void SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy) {}
+    // pointer; `busy` selects the busy image. True when the software pointer
+    // took it.
+    virtual bool SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy)
+    {
+        return false;
+    }
     // The built-in pointer image, loaded once; empty when it cannot be.
     virtual std::shared_ptr<TTexture> GetSystemCursorImage() { return nullptr; }
+    // Where the system reports the pointer, in window-client pixels; the
+    // event pump tells it before it asks GetMousePosition.
+    virtual void SetPointerPosition(int clientX, int clientY) {}
+    // The window procedure on a pointer move: as SetPointerPosition, and the
+    // software pointer follows.
+    virtual void MoveMouseCursor(int clientX, int clientY) {}
+    // The pointer left the window: the software pointer is taken off.
+    virtual void EraseMouseCursor() {}
+    // The cursor thread: redraws the software pointer where the mouse is
+    // when the display is ready; true while there is a pointer to show.
+    virtual bool DrawCursor() { return false; }
+    // Main thread: shows what the cursor thread drew since the last time.
+    virtual void PresentIfDirty() {}
 };

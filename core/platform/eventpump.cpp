@@ -92,13 +92,14 @@ void TPlatformImpl::Dispatch(const os::TMessage& message)
 
 void TPlatformImpl::PointerPosition(const os::TMessage& message, int& x, int& y) const
 {
-    if (mDisplay) {
-        mDisplay->GetMousePosition(x, y);
-        return;
-    }
-    // Without a display handler the client position is the screen position.
     x = os::LowWordSigned(message.lParam);
     y = os::HighWordSigned(message.lParam);
+    // The display handler maps the client position onto the display;
+    // without one the client position is the screen position.
+    if (mDisplay) {
+        mDisplay->SetPointerPosition(x, y);
+        mDisplay->GetMousePosition(x, y);
+    }
 }
 
 int32_t TPlatformImpl::KeyModifiers(const os::TMessage& message) const
@@ -317,6 +318,9 @@ void TPlatformImpl::RunIdlePass(TEvent& event)
     if (mSoundManager)
         mSoundManager->Service();
     RunTasks(mFrameTasks, kTaskPassDue);
+    // The cursor thread draws the pointer but never shows it itself.
+    if (mDisplay)
+        mDisplay->PresentIfDirty();
     MakeEvent(event, kEventRedraw);
     mQueue->MsgWait(1, false);
 }

@@ -10,6 +10,7 @@
 #include "core/os/window/mainwindow.h"
 #include "core/os/window/messagequeue.h"
 #include "core/platform/assetmanager.h"
+#include "core/platform/displayhandler.h"
 #include "core/platform/engineoptions.h"
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
@@ -32,6 +33,7 @@ constexpr const char* kFileVersion = "0.1.0.0";
 constexpr const char* kDefaultGameName = "Marrowdale Application";
 // The cursor thread's periods: redraw rate while a pointer shows, and the
 // idle rate.
+constexpr auto kCursorActiveWait = std::chrono::milliseconds(16);
 constexpr auto kCursorIdleWait = std::chrono::milliseconds(250);
 
 TString CurrentFolder()
@@ -144,16 +146,26 @@ void TPlatformImpl::StopCursorThread()
     NoteEngineStep("~cursorthread");
 }
 
+void TPlatformImpl::SetDisplayHandler(TDisplayHandler* display)
+{
+    std::lock_guard<std::mutex> lock(mDisplayMutex);
+    mDisplay = display;
+}
+
 void TPlatformImpl::CursorThread()
 {
     std::unique_lock<std::mutex> lock(mCursorMutex);
     while (!mCursorThreadStop) {
-        // Nothing draws the software pointer yet; the wait stays the idle
-        // one until the display handler can. The window manager is read
-        // here, which is why shutdown stops this thread before deleting it.
-        if (mWindowManager && !mWindowManager->IsSuspended())
+        auto wait = kCursorIdleWait;
+        // The window manager is read here, which is why shutdown stops this
+        // thread before deleting it.
+        if (mWindowManager && !mWindowManager->IsSuspended()) {
             mCursorPasses.fetch_add(1);
-        mCursorWake.wait_for(lock, kCursorIdleWait, [this] { return mCursorThreadStop; });
+            std::lock_guard<std::mutex> displayLock(mDisplayMutex);
+            if (mDisplay && mDisplay->DrawCursor())
+                wait = kCursorActiveWait;
+        }
+        mCursorWake.wait_for(lock, wait, [this] { return mCursorThreadStop; });
     }
 }
 

@@ -148,7 +148,8 @@ public:
     TStringTable* GetStringTable() const { return mStringTable.get(); }
     TTaskList* GetFrameTaskList() { return &mFrameTasks; }
     TDisplayHandler* GetDisplayHandler() const { return mDisplay; }
-    void SetDisplayHandler(TDisplayHandler* display) { mDisplay = display; }
+    // Also waits for a cursor-thread pass that uses the old handler.
+    void SetDisplayHandler(TDisplayHandler* display);
     os::TMainWindow* GetMainWindow() const { return mWindow.get(); }
     os::TMessageQueue* GetMessageQueue() const { return mQueue.get(); }
 
@@ -258,10 +259,12 @@ private:
     TString mInternalName;
     bool mUnicode = false;
 
-    // The cursor thread has nothing to draw until the display handler lands;
-    // it already runs on its schedule so its life cycle is the real one.
+    // Redraws the software pointer through the display handler.
     std::thread mCursorThread;
     std::mutex mCursorMutex;
+    // Guards the display handler between its changes (main thread) and the
+    // cursor thread's use of it.
+    std::mutex mDisplayMutex;
     std::condition_variable mCursorWake;
     bool mCursorThreadStop = false;
     std::atomic<int> mCursorPasses{0};

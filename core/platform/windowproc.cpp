@@ -107,9 +107,11 @@ void TPlatformImpl::SetCursor(const std::shared_ptr<TTexture>& image, int hotX, 
     }
     if (!mDisplay)
         return;
-    // Whether the system pointer still shows over the window is the
-    // pointer module's choice (its hardware pointer).
-    mDisplay->SetMouseTexture(shown, hotX, hotY, busy);
+    const bool drawn = mDisplay->SetMouseTexture(shown, hotX, hotY, busy);
+    // The software pointer replaces the system's over the window; without
+    // one the system's stays, so there is always a pointer.
+    if (mWindow && !busy)
+        mWindow->ShowCursor(!(drawn && shown));
 }
 
 void TPlatformImpl::ApplyCursor()
@@ -229,7 +231,13 @@ intptr_t TPlatformImpl::WindowProc(const os::TMessage& message)
         if (!mActive && mDisplay)
             mDisplay->UpdateDesktopMode();
         return 0;
+    case os::kWmMouseMove:
+        if (mDisplay)
+            mDisplay->MoveMouseCursor(os::LowWordSigned(message.lParam), os::HighWordSigned(message.lParam));
+        return 0;
     case os::kWmMouseLeave:
+        if (mDisplay)
+            mDisplay->EraseMouseCursor();
         mHoverTracked = false;
         mLeaveTracked = false;
         mPointerLeft = true;
