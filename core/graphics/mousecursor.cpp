@@ -83,10 +83,13 @@ os::TMainWindow* MainWindow()
 
 TMouseCursor* InstallMouseCursor()
 {
+    TRenderer* renderer = GetRenderer();
+    if (!renderer)
+        return nullptr;
+    // A pointer made for an earlier renderer's context is dropped, not used.
+    if (gInstalled && &gInstalled->GetContext() != &renderer->GetContext())
+        gInstalled.reset();
     if (!gInstalled) {
-        TRenderer* renderer = GetRenderer();
-        if (!renderer)
-            return nullptr;
         gInstalled = std::make_unique<TMouseCursor>(renderer->GetContext());
         renderer->GetContext().SetCursorOverlay(gInstalled.get());
     }

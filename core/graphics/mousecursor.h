@@ -83,6 +83,7 @@ public:
     void RestoreBackground(os::TSurface& back) override;
     void Reset() override { ResetMouseState(); }
 
+    TDXContext& GetContext() const { return mContext; }
     bool IsBusyActive() const { return mBusyActive; }
     int GetCursorWidth() const { return mCursorWidth; }
     int GetCursorHeight() const { return mCursorHeight; }
@@ -170,6 +171,8 @@ private:
 };
 
 // The pointer of the renderer's context, made and installed as its present
-// overlay on first use; null without a renderer. RemoveMouseCursor deletes it.
+// overlay on first use (again for a new renderer); null without a renderer.
+// RemoveMouseCursor deletes it; the renderer's owner calls it before the
+// renderer goes, since the pointer keeps a reference to its context.
 TMouseCursor* InstallMouseCursor();
 void RemoveMouseCursor();
