@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 int luaopen_coroutine(lua_State* L);
@@ -203,7 +204,10 @@ int BaseIpairs(lua_State* L)
         lua_pushnumber(L, 0);
         return 3;
     }
-    int next = luaL_numbertoint(i) + 1;
+    int current = luaL_numbertoint(i);
+    if (current == std::numeric_limits<int>::max())
+        return 0; // no integer key follows
+    int next = current + 1;
     lua_pushnumber(L, next);
     lua_rawgeti(L, 1, next);
     return lua_isnil(L, -1) ? 0 : 2;

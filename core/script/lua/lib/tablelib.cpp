@@ -4,6 +4,8 @@
 #include "auxlib.h"
 #include "lualib.h"
 
+#include <limits>
+
 namespace {
 
 int AuxGetn(lua_State* L, int n)
@@ -62,7 +64,10 @@ int TabSetn(lua_State* L)
 int TabInsert(lua_State* L)
 {
     int v = lua_gettop(L);
-    int n = AuxGetn(L, 1) + 1;
+    int size = AuxGetn(L, 1);
+    if (size == std::numeric_limits<int>::max())
+        luaL_error(L, "table overflow");
+    int n = size + 1;
     int pos;
     if (v == 2) {
         pos = n;

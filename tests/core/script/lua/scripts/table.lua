@@ -66,3 +66,5 @@ checkerror("invalid order function for sorting", table.sort, {5, 4, 3, 2, 1, 6, 
   function(a, b) return true end)
 checkerror("attempt to compare", table.sort, {1, "x", 2})
 checkerror("table expected, got nil", table.sort, nil)
+checkerror("table overflow", table.insert, {n = 1e300}, 1)
+assert(ipairs({}, 1e300) == nil)
