@@ -502,7 +502,8 @@ bool TRenderer::SetMouseTexture(const std::shared_ptr<TTexture>& image, int hotX
     if (!cursor)
         return false;
     mCursor.store(cursor);
-    cursor->SetPointerPosition(mMouseX, mMouseY);
+    if (mPointerKnown)
+        cursor->SetPointerPosition(mMouseX, mMouseY);
     return cursor->SetMouseImage(image, hotX, hotY, busy);
 }
 
@@ -512,6 +513,7 @@ void TRenderer::SetPointerPosition(int clientX, int clientY)
     bool full = false;
     GetWindowSize(width, height, full);
     GetRendererHost().GetClientSize(clientWidth, clientHeight);
+    mPointerKnown = true;
     mMouseX = clientX;
     mMouseY = clientY;
     if (width > 0 && height > 0 && clientWidth > 0 && clientHeight > 0 &&

@@ -182,6 +182,7 @@ private:
     bool mAntialiasPending = false;
     int mMouseX = 0;
     int mMouseY = 0;
+    bool mPointerKnown = false;
     // The software pointer once an image was set; the cursor thread reads it.
     std::atomic<TMouseCursor*> mCursor{nullptr};
 };
