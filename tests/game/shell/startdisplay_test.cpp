@@ -1,0 +1,141 @@
+// The whole program headless on the software display: the game's start-up
+// switches to its 800 x 600 windowed display and the first idle pass
+// presents a cleared frame.
+
+#include "game/shell/gamemain.h"
+
+#include "core/graphics/drawstate.h"
+#include "core/graphics/renderer.h"
+#include "core/os/display/pngfile.h"
+#include "core/os/system/clock.h"
+#include "core/os/window/fakeeventsource.h"
+#include "core/os/window/mainwindow.h"
+#include "core/platform/platform.h"
+#include "core/platform/platformimpl.h"
+#include "core/platform/platformservices.h"
+#include "core/platform/runengine.h"
+#include "core/platform/settings.h"
+#include "core/platform/task.h"
+#include "core/windows/windowmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the display looked like when the engine took the draw state down.
+struct TSeen {
+    bool recorded = false;
+    bool ready = false;
+    int width = 0;
+    int height = 0;
+    bool fullScreen = true;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    uint32_t presents = 0;
+    int frames = 0;
+    bool black = false;
+    std::string subtractive;
+};
+
+TSeen gSeen;
+os::TFakeEventSource* gSource = nullptr;
+TPlatformServices gGameServices;
+
+// On the second idle pass, after the first idle event had its frame drawn,
+// notes the frames and asks to close the window.
+class TCloseTask : public TTask {
+public:
+    bool IsReady(int pass) override { return pass == kTaskPassDue; }
+    bool DoTask() override
+    {
+        if (++mRuns < 2)
+            return true;
+        gSeen.frames = GetWindowManager()->GetFrameCount();
+        gSource->Window(SDL_WINDOWEVENT_CLOSE);
+        return false;
+    }
+
+private:
+    int mRuns = 0;
+};
+
+void CreateDrawState()
+{
+    gGameServices.createDrawState();
+    TPlatform::GetInstance()->AddFrameTask(new TCloseTask());
+}
+
+void DestroyDrawState()
+{
+    TRenderer* renderer = GetRenderer();
+    TPlatform* platform = TPlatform::GetInstance();
+    if (renderer && platform) {
+        gSeen.recorded = true;
+        gSeen.ready = renderer->IsDisplayReady();
+        renderer->GetWindowSize(gSeen.width, gSeen.height, gSeen.fullScreen);
+        platform->GetImpl()->GetMainWindow()->GetClientSize(gSeen.clientWidth, gSeen.clientHeight);
+        gSeen.presents = renderer->GetContext().GetPresentCount();
+        const std::vector<uint32_t> front = os::ReadSurfacePixels(*renderer->GetContext().GetFrontBuffer());
+        gSeen.black = !front.empty() &&
+                      std::all_of(front.begin(), front.end(), [](uint32_t p) { return p == 0xFF000000u; });
+        TDrawState* state = TDrawState::Peek();
+        gSeen.subtractive = state->GetOption("new_subtractive").CStr();
+    }
+    gGameServices.destroyDrawState();
+}
+
+TEST(GameShell, StartsOnItsWindowedDisplayAndPresentsAFrame)
+{
+    char pattern[] = "/tmp/hm_startdisplay_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    const std::string folder = fs::current_path().string();
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    os::TFakeClock clock(10);
+    os::TScopedClock scoped(clock);
+    os::TFakeEventSource source;
+    gSource = &source;
+    SetEngineEventSource(&source);
+
+    SettingsMap().clear();
+    InstallEngineServices();
+    gGameServices = GetPlatformServices();
+    ASSERT_NE(gGameServices.createDrawState, nullptr);
+    ASSERT_NE(gGameServices.destroyDrawState, nullptr);
+    TPlatformServices services = gGameServices;
+    services.createDrawState = &CreateDrawState;
+    services.destroyDrawState = &DestroyDrawState;
+    SetPlatformServices(services);
+    ConfigureEngineSettings();
+    RunEngine(nullptr, nullptr, "--multiple", 1, &GameMain, false);
+
+    SetEngineEventSource(nullptr);
+    SetPlatformServices(TPlatformServices());
+    gSource = nullptr;
+    fs::current_path(folder);
+    fs::remove_all(root);
+
+    ASSERT_TRUE(gSeen.recorded);
+    if (!gSeen.ready && gSeen.clientWidth == 0)
+        GTEST_SKIP() << "no video driver";
+    EXPECT_TRUE(gSeen.ready);
+    EXPECT_EQ(gSeen.width, 800);
+    EXPECT_EQ(gSeen.height, 600);
+    EXPECT_FALSE(gSeen.fullScreen);
+    EXPECT_EQ(gSeen.clientWidth, 800);
+    EXPECT_EQ(gSeen.clientHeight, 600);
+    EXPECT_EQ(gSeen.frames, 1);
+    EXPECT_GE(gSeen.presents, 1u);
+    EXPECT_TRUE(gSeen.black);
+    EXPECT_EQ(gSeen.subtractive, "1");
+}
+
+} // namespace
