@@ -541,6 +541,19 @@ void TRenderer::EraseMouseCursor()
         cursor->EraseMouseCursor();
 }
 
+void TRenderer::ShowSystemCursor(bool shown)
+{
+    if (TMouseCursor* cursor = InstallMouseCursor()) {
+        mCursor.store(cursor);
+        cursor->ShowCursor(shown);
+    }
+}
+
+void TRenderer::ToggleDebugOverlay()
+{
+    TDrawState::Get()->ToggleDebugOverlay();
+}
+
 bool TRenderer::DrawCursor()
 {
     TMouseCursor* cursor = mCursor.load();

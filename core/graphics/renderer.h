@@ -74,6 +74,8 @@ public:
     void SetPointerPosition(int clientX, int clientY) override;
     void MoveMouseCursor(int clientX, int clientY) override;
     void EraseMouseCursor() override;
+    void ShowSystemCursor(bool shown) override;
+    void ToggleDebugOverlay() override;
     bool DrawCursor() override;
     void PresentIfDirty() override;
     // After a (re)creation: assets restore, the after-restore tasks run, the

@@ -70,6 +70,10 @@ public:
     // The window procedure on a pointer move: as SetPointerPosition, and the
     // software pointer follows.
     virtual void MoveMouseCursor(int clientX, int clientY) {}
+    // Shows or hides the software pointer.
+    virtual void ShowSystemCursor(bool shown) {}
+    // Alt+F1: the draw state's debug overlay on or off.
+    virtual void ToggleDebugOverlay() {}
     // The pointer left the window: the software pointer is taken off.
     virtual void EraseMouseCursor() {}
     // The cursor thread: redraws the software pointer where the mouse is

@@ -173,7 +173,8 @@ void TPlatformImpl::MapSysKeyDown(const os::TMessage& message, TEvent& event)
         return;
     }
     if (vk == os::kVkF1) {
-        // The debug overlay belongs to the draw state, which flips it.
+        if (mDisplay)
+            mDisplay->ToggleDebugOverlay();
         MakeEvent(event, kEventNone);
         return;
     }

@@ -269,6 +269,16 @@ void TPlatform::OnOutOfVideoMemory()
         display->OnOutOfVideoMemory();
 }
 
+void TPlatform::ShowSystemCursor(bool shown)
+{
+    TPlatformImpl& impl = *mImpl;
+    if (shown == impl.IsCursorShown())
+        return;
+    impl.SetCursorShown(shown);
+    if (TDisplayHandler* display = impl.GetDisplayHandler())
+        display->ShowSystemCursor(shown);
+}
+
 void TPlatform::SetCursor(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy)
 {
     mImpl->SetCursor(image, hotX, hotY, busy);

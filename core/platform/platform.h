@@ -78,6 +78,8 @@ public:
     bool IsPresentDone() const;
     // Video memory ran out: the display handler takes its low-memory mode.
     void OnOutOfVideoMemory();
+    // Shows or hides the pointer; the display handler hears of changes only.
+    void ShowSystemCursor(bool shown);
     // The normal (or busy) pointer image with its hot spot.
     void SetCursor(const std::shared_ptr<TTexture>& image, int hotX, int hotY, bool busy);
     bool OpenUrl(const TString& url);

@@ -9,6 +9,7 @@
 #include "core/os/system/clock.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/os/window/mainwindow.h"
+#include "core/os/window/messagequeue.h"
 #include "core/platform/displayhandler.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
@@ -207,6 +208,44 @@ TEST_F(DisplaySwitch, PointerEventsCarryDisplayPositions)
     EXPECT_EQ(pointer[1].type, kEventMouseUp);
     EXPECT_EQ(pointer[1].x, 200);
     EXPECT_EQ(pointer[1].y, 100);
+}
+
+TEST_F(DisplaySwitch, AltKeysToggleFullScreenAndTheOverlay)
+{
+    if (!mWindowMade)
+        GTEST_SKIP() << "no video driver";
+    mPlatform->SetDisplay(800, 600, false);
+    EventsUntilIdle();
+    os::TMessageQueue* queue = mPlatform->GetImpl()->GetMessageQueue();
+    const struct {
+        uint32_t key;
+        int type;
+        int reported;
+        bool fullScreen;
+        bool overlay;
+    } steps[] = {
+        {os::kVkReturn, kEventToggleFullscreen, 1, true, false},
+        {os::kVkF1, kEventNone, 0, true, true},
+        {os::kVkReturn, kEventToggleFullscreen, 0, false, true},
+        {os::kVkF1, kEventNone, 0, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        queue->PostMessage(os::kMainWindowHandle, os::kWmSysKeyDown, step.key, os::kKeyAltContextBit);
+        std::vector<TEvent> events;
+        TEvent event;
+        for (int i = 0; i < 20 && event.type != kEventRedraw; ++i) {
+            mPlatform->GetEvent(event);
+            if (event.type == kEventToggleFullscreen || event.type == kEventNone)
+                events.push_back(event);
+        }
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].type, step.type);
+        EXPECT_EQ(events[0].key, step.reported);
+        EXPECT_EQ(mPlatform->IsFullScreen(), step.fullScreen);
+        EXPECT_EQ(mState->IsDebugOverlayOn(), step.overlay);
+        EXPECT_TRUE(mRenderer->IsDisplayReady());
+    }
 }
 
 // A host whose window shows the display scaled to a client area.
