@@ -82,6 +82,7 @@ public:
     const os::TPixelFormat& GetZBufferFormat() const { return mZBufferFormat; }
 
     void SetVSync(bool on) { mVSync = on; }
+    bool IsVSync() const { return mVSync; }
     void SetClipperWindow(uint32_t window) { mClipperWindow = window; }
     void SetCursorOverlay(TCursorOverlay* overlay) { mCursor = overlay; }
 

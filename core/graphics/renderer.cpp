@@ -104,6 +104,8 @@ TRenderer::TRenderer()
     gRenderer = this;
     mData = std::make_unique<TPlatformData>(this);
     ReadDisplaySettings();
+    // Set before the renderer existed, the setting waited for it.
+    SetVSync(GetConfig("vsync", "0").ToInt() != 0);
     if (TPlatform* platform = TPlatform::GetInstance())
         platform->GetImpl()->SetDisplayHandler(this);
 }

@@ -87,7 +87,7 @@ public:
     // "1"/"0" for "antialias", "hint_antialias", "new_subtractive" and
     // "16bitmode"; "" for any other name.
     TString GetRenderOption(const TString& name) const;
-    void SetVSync(bool on) { mData->mContext->SetVSync(on); }
+    void SetVSync(bool on) override { mData->mContext->SetVSync(on); }
     bool RequiresSquareTextures() const { return mData->mSquareTexturesOnly; }
     void SetMousePosition(int x, int y);
     // Top-left corner of the display on the desktop.

@@ -47,6 +47,8 @@ public:
     virtual void OnOutOfVideoMemory() {}
     // The desktop's mode changed.
     virtual void UpdateDesktopMode() {}
+    // Wait for the vertical blank before windowed presents ("vsync").
+    virtual void SetVSync(bool on) {}
 
     // The display switch's drawing side: fills a rectangle of the display
     // outside any frame, measures the texel offset of the 2D projection, and

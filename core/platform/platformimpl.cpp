@@ -238,6 +238,8 @@ void TPlatformImpl::OnSettingChanged(const TString& key, const TString& value)
         OpenLog(TString::Format("__MEMORYMAX__=%d", value.ToInt()).CStr());
     else if (key == TString("viewportscale"))
         mScaleX = value.ToFloat();
+    else if (key == TString("vsync") && mDisplay)
+        mDisplay->SetVSync(value.ToInt() != 0);
 }
 
 bool TPlatformImpl::AttachHost(unsigned handle)

@@ -118,8 +118,8 @@ public:
 
     void SetBuildTag();
     // Reactions to settings written while the platform exists: "memorymax"
-    // goes to the log, "viewportscale" sets the display scale; "vsync" waits
-    // for the display handler, which reads it when it is made.
+    // goes to the log, "viewportscale" sets the display scale, "vsync" goes
+    // to the display handler (which reads it itself when it is made).
     void OnSettingChanged(const TString& key, const TString& value);
 
     // The platform's random generator.

@@ -248,6 +248,20 @@ TEST_F(DisplaySwitch, AltKeysToggleFullScreenAndTheOverlay)
     }
 }
 
+TEST_F(DisplaySwitch, VsyncSettingReachesTheRenderer)
+{
+    SetSetting("vsync", "1");
+    EXPECT_TRUE(mRenderer->GetContext().IsVSync());
+    SetSetting("vsync", "0");
+    EXPECT_FALSE(mRenderer->GetContext().IsVSync());
+    // Set while no renderer exists: the next one reads it.
+    TDrawState::Destroy();
+    SetSetting("vsync", "1");
+    mState = TDrawState::Get();
+    mRenderer = mState->GetRenderer();
+    EXPECT_TRUE(mRenderer->GetContext().IsVSync());
+}
+
 // A host whose window shows the display scaled to a client area.
 class TScaledHost : public hmtest::TFakeHost {
 public:
