@@ -3,6 +3,7 @@
 // mapped from the window onto the display.
 
 #include "core/graphics/drawstate.h"
+#include "core/graphics/mousecursor.h"
 #include "core/graphics/renderer.h"
 #include "core/os/display/display.h"
 #include "core/os/display/pngfile.h"
@@ -246,6 +247,21 @@ TEST_F(DisplaySwitch, AltKeysToggleFullScreenAndTheOverlay)
         EXPECT_EQ(mState->IsDebugOverlayOn(), step.overlay);
         EXPECT_TRUE(mRenderer->IsDisplayReady());
     }
+}
+
+TEST_F(DisplaySwitch, EmptyPointerImageShowsTheBuiltInOne)
+{
+    if (!mWindowMade)
+        GTEST_SKIP() << "no video driver";
+    mPlatform->SetDisplay(800, 600, false);
+    mPlatform->SetCursor(nullptr, 2, 2, false);
+    TMouseCursor* cursor = InstallMouseCursor();
+    ASSERT_NE(cursor, nullptr);
+    // The built-in image stands in for an empty one; the empty one stays
+    // the platform's own choice.
+    EXPECT_EQ(cursor->GetCursorWidth(), 16);
+    EXPECT_FALSE(cursor->GetCursorRuns().empty());
+    EXPECT_EQ(mPlatform->GetImpl()->GetCursorImage(), nullptr);
 }
 
 TEST_F(DisplaySwitch, VsyncSettingReachesTheRenderer)
