@@ -1,0 +1,291 @@
+// Writes the demo's images into an assets folder: a PNG, a JPEG with its
+// ".mask.png" alpha mask, a JPEG 2000 (JP2) image and the mouse pointer.
+// Every picture is drawn here in code, so the output is reproducible:
+//   demoassets <assets folder>
+// The folder's "demo/" and "cursor/" subfolders must exist.
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <openjpeg.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Side of the three demo pictures.
+constexpr int kSide = 128;
+// The pointer image.
+constexpr int kCursorWidth = 20;
+constexpr int kCursorHeight = 30;
+
+struct TRgba {
+    uint8_t r, g, b, a;
+};
+
+struct TImage {
+    int width = 0;
+    int height = 0;
+    std::vector<TRgba> pixels;
+
+    TImage(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), TRgba{0, 0, 0, 0}) {}
+    TRgba& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+uint8_t Mix(int from, int to, double t)
+{
+    return uint8_t(std::lround(from + (to - from) * t));
+}
+
+// Teal into amber along the diagonal, with a pale diamond in the middle.
+TImage DrawTile()
+{
+    TImage image(kSide, kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double t = double(x + y) / double(2 * (kSide - 1));
+            TRgba pixel{Mix(20, 230, t), Mix(140, 160, t), Mix(150, 40, t), 255};
+            if (std::abs(x - kSide / 2) + std::abs(y - kSide / 2) < kSide / 4)
+                pixel = TRgba{240, 235, 210, 255};
+            image.At(x, y) = pixel;
+        }
+    }
+    return image;
+}
+
+// A warm disc of rings on a dark ground; its mask keeps only the disc.
+TImage DrawMoth()
+{
+    TImage image(kSide, kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double d = std::hypot(x - (kSide - 1) / 2.0, y - (kSide - 1) / 2.0);
+            const bool ring = (int(d) / 8) % 2 == 0;
+            image.At(x, y) = ring ? TRgba{220, 90, 40, 255} : TRgba{250, 200, 80, 255};
+        }
+    }
+    return image;
+}
+
+TImage DrawMothMask()
+{
+    TImage image(kSide, kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double d = std::hypot(x - (kSide - 1) / 2.0, y - (kSide - 1) / 2.0);
+            const uint8_t v = d < kSide * 0.45 ? 255 : 0;
+            image.At(x, y) = TRgba{v, v, v, 255};
+        }
+    }
+    return image;
+}
+
+// Violet and blue bands with a light bar across.
+TImage DrawLantern()
+{
+    TImage image(kSide, kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            TRgba pixel = (x / 16) % 2 == 0 ? TRgba{90, 60, 200, 255} : TRgba{40, 110, 230, 255};
+            if (y >= 56 && y < 72)
+                pixel = TRgba{200, 220, 255, 255};
+            image.At(x, y) = pixel;
+        }
+    }
+    return image;
+}
+
+// An arrow with its tip at (0, 0): white inside a black outline, clear
+// around it.
+TImage DrawCursor()
+{
+    TImage image(kCursorWidth, kCursorHeight);
+    // The arrow's outline, clockwise from the tip.
+    static constexpr double kOutline[][2] = {{0, 0},      {14, 15},    {8.5, 15}, {12.5, 24},
+                                             {9.5, 25.5}, {5.5, 16.5}, {0, 21}};
+    // Even-odd test at the pixel's centre.
+    auto inside = [](int x, int y) {
+        const double px = x + 0.5, py = y + 0.5;
+        bool in = false;
+        const size_t count = std::size(kOutline);
+        for (size_t i = 0, j = count - 1; i < count; j = i++) {
+            const double xi = kOutline[i][0], yi = kOutline[i][1];
+            const double xj = kOutline[j][0], yj = kOutline[j][1];
+            if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
+                in = !in;
+        }
+        return in;
+    };
+    for (int y = 0; y < kCursorHeight; ++y)
+        for (int x = 0; x < kCursorWidth; ++x)
+            if (inside(x, y))
+                image.At(x, y) = TRgba{255, 255, 255, 255};
+    // The outline: clear pixels next to the arrow turn black.
+    TImage outlined = image;
+    for (int y = 0; y < kCursorHeight; ++y) {
+        for (int x = 0; x < kCursorWidth; ++x) {
+            if (image.At(x, y).a)
+                continue;
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    edge =
+                        nx >= 0 && ny >= 0 && nx < kCursorWidth && ny < kCursorHeight && image.At(nx, ny).a;
+                }
+            if (edge)
+                outlined.At(x, y) = TRgba{0, 0, 0, 255};
+        }
+    }
+    // The image's left column is the arrow's left edge: outline it too.
+    for (int y = 0; y < kCursorHeight; ++y)
+        if (image.At(0, y).a)
+            outlined.At(0, y) = TRgba{0, 0, 0, 255};
+    return outlined;
+}
+
+bool WritePng(const std::string& path, const TImage& image, bool grey)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(image.width) * 4);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const TRgba& p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            if (grey) {
+                row[size_t(x)] = p.r;
+            } else {
+                uint8_t* out = &row[size_t(x) * 4];
+                out[0] = p.r, out[1] = p.g, out[2] = p.b, out[3] = p.a;
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+bool WriteJpeg(const std::string& path, const TImage& image)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct jpeg;
+    jpeg_error_mgr errors;
+    // The default error handler ends the program, which suits a build tool.
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    jpeg_stdio_dest(&jpeg, file);
+    jpeg.image_width = JDIMENSION(image.width);
+    jpeg.image_height = JDIMENSION(image.height);
+    jpeg.input_components = 3;
+    jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, 92, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    std::vector<uint8_t> row(size_t(image.width) * 3);
+    while (jpeg.next_scanline < jpeg.image_height) {
+        const int y = int(jpeg.next_scanline);
+        for (int x = 0; x < image.width; ++x) {
+            const TRgba& p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            row[size_t(x) * 3] = p.r, row[size_t(x) * 3 + 1] = p.g, row[size_t(x) * 3 + 2] = p.b;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&jpeg, rows, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    return std::fclose(file) == 0;
+}
+
+// Lossless, three 8-bit components, in a JP2 box file.
+bool WriteJp2(const std::string& path, const TImage& image)
+{
+    opj_image_cmptparm_t components[3] = {};
+    for (opj_image_cmptparm_t& c : components) {
+        c.dx = c.dy = 1;
+        c.w = OPJ_UINT32(image.width);
+        c.h = OPJ_UINT32(image.height);
+        c.prec = 8;
+        c.sgnd = 0;
+    }
+    opj_image_t* out = opj_image_create(3, components, OPJ_CLRSPC_SRGB);
+    if (!out)
+        return false;
+    out->x0 = out->y0 = 0;
+    out->x1 = OPJ_UINT32(image.width);
+    out->y1 = OPJ_UINT32(image.height);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        out->comps[0].data[i] = image.pixels[i].r;
+        out->comps[1].data[i] = image.pixels[i].g;
+        out->comps[2].data[i] = image.pixels[i].b;
+    }
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0;
+    parameters.cp_disto_alloc = 1;
+    parameters.irreversible = 0;
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+    bool ok = codec && opj_setup_encoder(codec, &parameters, out);
+    opj_stream_t* stream = ok ? opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE) : nullptr;
+    ok = stream && opj_start_compress(codec, out, stream) && opj_encode(codec, stream) &&
+         opj_end_compress(codec, stream);
+    if (stream)
+        opj_stream_destroy(stream);
+    if (codec)
+        opj_destroy_codec(codec);
+    opj_image_destroy(out);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <assets folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string root = std::string(argv[1]) + "/";
+    struct {
+        const char* name;
+        bool ok;
+    } const written[] = {
+        {"demo/tile.png", WritePng(root + "demo/tile.png", DrawTile(), false)},
+        {"demo/moth.jpg", WriteJpeg(root + "demo/moth.jpg", DrawMoth())},
+        {"demo/moth.mask.png", WritePng(root + "demo/moth.mask.png", DrawMothMask(), true)},
+        {"demo/lantern.jp2", WriteJp2(root + "demo/lantern.jp2", DrawLantern())},
+        {"cursor/cursor.png", WritePng(root + "cursor/cursor.png", DrawCursor(), false)},
+    };
+    int failures = 0;
+    for (const auto& file : written) {
+        if (!file.ok) {
+            std::fprintf(stderr, "cannot write %s%s\n", root.c_str(), file.name);
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}
