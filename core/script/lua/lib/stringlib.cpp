@@ -16,7 +16,7 @@ long PosRelat(long pos, size_t len)
     // A negative position counts from the end.
     if (pos >= 0)
         return pos;
-    if (size_t(-pos) > len)
+    if (size_t(0) - size_t(pos) > len) // the magnitude, even for the most negative value
         return 0;
     return long(len) + pos + 1;
 }
