@@ -329,6 +329,8 @@ int luaL_ref(lua_State* L, int t)
         ref = luaL_getn(L, t);
         if (ref < ReservedRefs)
             ref = ReservedRefs;
+        if (ref == std::numeric_limits<int>::max())
+            luaL_error(L, "table overflow");
         ref++;
         luaL_setn(L, t, ref);
     }
