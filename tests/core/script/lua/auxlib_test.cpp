@@ -192,6 +192,40 @@ TEST_F(AuxLib, ArgumentErrorsNameTheFunction)
     EXPECT_EQ(Call([](lua_State* L) { return luaL_error(L, "plain %d", 7); }), "plain 7");
 }
 
+TEST_F(AuxLib, ReferencesReuseFreedSlots)
+{
+    lua_newtable(mL);
+    lua_pushstring(mL, "a");
+    int a = luaL_ref(mL, 1);
+    lua_pushstring(mL, "b");
+    int b = luaL_ref(mL, 1);
+    EXPECT_GT(a, 0);
+    EXPECT_NE(a, b);
+    lua_pushnil(mL);
+    EXPECT_EQ(luaL_ref(mL, 1), LUA_REFNIL);
+    luaL_unref(mL, 1, a);
+    lua_pushstring(mL, "c");
+    EXPECT_EQ(luaL_ref(mL, 1), a);
+    lua_rawgeti(mL, 1, b);
+    EXPECT_STREQ(lua_tostring(mL, -1), "b");
+    EXPECT_EQ(lua_gettop(mL), 2);
+}
+
+TEST_F(AuxLib, NamedMetatablesIdentifyUserdata)
+{
+    EXPECT_EQ(luaL_newmetatable(mL, "Thing"), 1);
+    EXPECT_EQ(luaL_newmetatable(mL, "Thing"), 0);
+    lua_settop(mL, 0);
+    void* block = lua_newuserdata(mL, 8);
+    luaL_getmetatable(mL, "Thing");
+    lua_setmetatable(mL, 1);
+    EXPECT_EQ(luaL_checkudata(mL, 1, "Thing"), block);
+    EXPECT_EQ(luaL_checkudata(mL, 1, "Other"), nullptr);
+    lua_newuserdata(mL, 8);
+    EXPECT_EQ(luaL_checkudata(mL, 2, "Thing"), nullptr);
+    EXPECT_EQ(lua_gettop(mL), 2);
+}
+
 TEST_F(AuxLib, BuffersCollectBytesAndUnits)
 {
     lua_pushcfunction(mL, [](lua_State* L) {
