@@ -34,6 +34,10 @@ int luaU_checkcode(const Proto* f)
 {
     if (!luaG_checkcode(f))
         return 0;
+    // A vararg function keeps its "arg" table in the register after its
+    // parameters.
+    if (f->numparams + (f->is_vararg ? 1 : 0) > f->maxstacksize)
+        return 0;
     int n = f->sizecode;
     for (int pc = 0; pc < n; pc++) {
         Instruction i = f->code[pc];

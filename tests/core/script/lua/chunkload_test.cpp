@@ -335,6 +335,12 @@ const SDamage Damages[] = {
          f.lines = {1, 2, 3};
      },
      "bad code in chunk"},
+    {"vararg table outside the frame",
+     [](TChunkBuilder&, SFunction& f) {
+         f.params = 2;
+         f.vararg = 1;
+     },
+     "bad code in chunk"},
     {"maximum stack", [](TChunkBuilder&, SFunction& f) { f.maxStack = 251; }, "bad code in chunk"},
 };
 
