@@ -47,6 +47,12 @@ void TDrawState::Destroy()
 
 TDrawState::TDrawState() : mRenderer(CreateRenderer())
 {
+    // Unless something stands in for it, the renderer's bridge gives the
+    // renderer the textures' surfaces to bind.
+    if (!GetTextureAccess()) {
+        EnsureTextureAccess();
+        mInstalledTextures = true;
+    }
 }
 
 TDrawState::~TDrawState()
