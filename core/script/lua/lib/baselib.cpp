@@ -101,12 +101,26 @@ void AuxGetFenv(lua_State* L)
     }
 }
 
+// Pushes the environment's own "__fenv" field and answers 1, or pushes
+// nothing: an environment with that field hides behind its value.
+int GetFenvField(lua_State* L)
+{
+    if (!lua_istable(L, -1))
+        return 0;
+    lua_pushstring(L, "__fenv");
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    return 1;
+}
+
 int BaseGetFenv(lua_State* L)
 {
     GetFunc(L);
     AuxGetFenv(L);
-    // An environment can hide itself behind a "__fenv" field of its metatable.
-    if (luaL_getmetafield(L, -1, "__fenv"))
+    if (GetFenvField(L))
         lua_remove(L, -2);
     return 1;
 }
@@ -117,7 +131,7 @@ int BaseSetFenv(lua_State* L)
     GetFunc(L);
     lua_pushvalue(L, -1);
     AuxGetFenv(L);
-    if (luaL_getmetafield(L, -1, "__fenv"))
+    if (GetFenvField(L))
         luaL_error(L, "`setfenv' cannot change a protected environment");
     lua_pop(L, 1);
     lua_pushvalue(L, 2);

@@ -87,8 +87,12 @@ checkerror("`setfenv' cannot change environment of given function", setfenv, pri
 checkerror("invalid level", getfenv, 50)
 checkerror("level must be non-negative", getfenv, -1)
 local fenced = loadstring("return 1")
-setfenv(fenced, setmetatable({}, {__fenv = "hidden"}))
+setfenv(fenced, {__fenv = "hidden"})
 assert(getfenv(fenced) == "hidden")
+checkerror("`setfenv' cannot change a protected environment", setfenv, fenced, {})
+local plain = loadstring("return 1")
+setfenv(plain, setmetatable({}, {__fenv = "not a field"}))
+assert(type(getfenv(plain)) == "table")
 
 -- loadfile, dofile, require on a missing file
 local lf, lmsg = loadfile("no/such/file.lua")
