@@ -68,6 +68,8 @@ void TWindowManager::DrawScreen(TDrawState& state)
     state.SetBlendMode(1);
     state.FillRect(TRect(0, 0, viewport[2] - viewport[0], viewport[3] - viewport[1]), TColor(0, 0, 0, 1),
                    nullptr);
+    if (mDemoStartScreen)
+        mDemoStartScreen(state);
 }
 
 std::unique_ptr<TWindowManager> MakeWindowManager()

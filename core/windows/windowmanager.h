@@ -7,7 +7,8 @@
 // while a movie covers the game), the UTF-8 flag of the window script, and
 // the throttled frame that runs the per-frame tasks and draws through the
 // draw state. The window tree, modal windows and the window script join with
-// the windows subsystem; until then a frame clears the screen to black.
+// the windows subsystem; until then a frame clears the screen to black
+// and draws the demo's start screen when the game set one.
 //
 // The platform compiles against this header but never links this library:
 // it calls only the inline members and deletes through the virtual
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TDrawState;
@@ -68,6 +70,12 @@ public:
     // Frames drawn so far.
     int GetFrameCount() const { return mFrameCount; }
 
+    // The demo's start screen, until the window tree lands: drawn over the
+    // black screen in every frame, inside the frame's 2D block. Empty: the
+    // screen stays black.
+    using TStartScreen = std::function<void(TDrawState& state)>;
+    void SetDemoStartScreen(TStartScreen screen) { mDemoStartScreen = std::move(screen); }
+
 private:
     void DrawScreen(TDrawState& state);
 
@@ -77,6 +85,7 @@ private:
     bool mDrewFrame = false;
     uint32_t mLastFrameTime = 0;
     int mFrameCount = 0;
+    TStartScreen mDemoStartScreen;
 };
 
 // The maker the program hands the platform.

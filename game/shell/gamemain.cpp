@@ -1,19 +1,24 @@
 // The demo's start-up: renderer options, the window title, the 800 x 600
-// display, then the event loop. The player profile (which remembers full
-// screen), the pointer, the window types and the main-loop script join as
-// the subsystems they need are built; until then the display starts
-// windowed and a close request quits (the quit confirmation is a script).
+// display, the mouse pointer, then the event loop. The player profile
+// (which remembers full screen), the window types and the main-loop script
+// join as the subsystems they need are built; until then the display starts
+// windowed, the demo's start screen stands in for the first screens, and a
+// close request quits (the quit confirmation is a script).
 
 #include "game/shell/gamemain.h"
 
+#include "core/graphics/assetregistry.h"
 #include "core/graphics/drawstate.h"
+#include "core/graphics/texture.h"
 #include "core/platform/event.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
+#include "core/script/scriptcode.h"
 #include "core/services/portal.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/windowmanager.h"
+#include "game/shell/demostartscreen.h"
 
 void InstallEngineServices()
 {
@@ -24,6 +29,10 @@ void InstallEngineServices()
     services.destroyDrawState = &TDrawState::Destroy;
     SetPortalServices(services);
     SetPlatformServices(services);
+    // Asset maps find their loaders by extension; the table outlives every
+    // platform, so the loaders can go in before the engine starts.
+    RegisterGraphicsAssetLoaders();
+    RegisterScriptCodeLoader();
 }
 
 void ConfigureEngineSettings()
@@ -67,6 +76,11 @@ int GameMain(TPlatform* platform, const char* commandLine)
     platform->SetWindowTitle(GetConfig("gamename", "Hollowmere"));
     // Without player profiles there is no stored full-screen choice yet.
     platform->SetDisplay(kDisplayWidth, kDisplayHeight, false);
+    // A missing image leaves the built-in pointer in place.
+    platform->SetCursor(TTexture::Get("cursor/cursor.png"), 0, 0, false);
+    TWindowManager* startWindows = GetWindowManager();
+    if (startWindows)
+        InstallDemoStartScreen(*startWindows);
     TEvent event;
     for (;;) {
         platform->GetEvent(event);
@@ -77,5 +91,7 @@ int GameMain(TPlatform* platform, const char* commandLine)
         if (TWindowManager* windows = GetWindowManager())
             windows->HandleEvent(event);
     }
+    if (startWindows)
+        RemoveDemoStartScreen(*startWindows);
     return 0;
 }
