@@ -1,6 +1,11 @@
 # Shared build settings and the helpers every folder uses.
 
 set(HM_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wno-unused-parameter)
+# GCC 12 reports impossible overlaps inside std::string concatenation at -O2
+# (false positives in the library's own inlined code).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND HM_WARNINGS -Wno-restrict)
+endif()
 if(HM_WERROR)
   list(APPEND HM_WARNINGS -Werror)
 endif()

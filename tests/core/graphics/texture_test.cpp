@@ -23,9 +23,9 @@ using hmtest::TBytes;
 
 TBytes Solid(int width, int height, std::initializer_list<uint8_t> sample)
 {
-    TBytes out;
-    for (int i = 0; i < width * height; ++i)
-        out.insert(out.end(), sample);
+    TBytes out(size_t(width * height) * sample.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = sample.begin()[i % sample.size()];
     return out;
 }
 
