@@ -102,11 +102,15 @@ TImage DrawLantern()
     return image;
 }
 
-// An arrow with its tip at (0, 0): white inside a black outline, clear
-// around it.
+// An arrow with its tip at (0, 0): white inside a black outline. Around it
+// the pointer's key colour, magenta, which the pointer leaves out, with
+// alpha 0 as well so the image also serves where alpha counts.
 TImage DrawCursor()
 {
+    constexpr TRgba kClear{255, 0, 255, 0};
     TImage image(kCursorWidth, kCursorHeight);
+    for (TRgba& pixel : image.pixels)
+        pixel = kClear;
     // The arrow's outline, clockwise from the tip.
     static constexpr double kOutline[][2] = {{0, 0},      {14, 15},    {8.5, 15}, {12.5, 24},
                                              {9.5, 25.5}, {5.5, 16.5}, {0, 21}};

@@ -55,6 +55,8 @@ struct TSeen {
     std::string cursorFile;
     int cursorWidth = 0;
     int cursorHeight = 0;
+    uint32_t cursorCorner = 0;
+    uint32_t cursorTip = 0;
 };
 
 TSeen gSeen;
@@ -99,6 +101,14 @@ public:
             gSeen.cursorFile = cursor->GetFileName().CStr();
             gSeen.cursorWidth = cursor->GetWidth();
             gSeen.cursorHeight = cursor->GetHeight();
+            uint8_t* bytes = nullptr;
+            int pitch = 0;
+            if (cursor->Lock(bytes, pitch)) {
+                const uint32_t* words = reinterpret_cast<const uint32_t*>(bytes);
+                gSeen.cursorCorner = words[size_t(cursor->GetWidth() - 1)];
+                gSeen.cursorTip = words[0];
+                cursor->Unlock();
+            }
         }
         gSeen.recorded = true;
         gSource->Window(SDL_WINDOWEVENT_CLOSE);
@@ -215,6 +225,10 @@ TEST(StartScreen, FirstFrameShowsThePicturesAtTheirPlaces)
     EXPECT_EQ(gSeen.cursorFile, "cursor/cursor.png.");
     EXPECT_EQ(gSeen.cursorWidth, 20);
     EXPECT_EQ(gSeen.cursorHeight, 30);
+    // The normal pointer leaves out its magenta key colour: the clear corner
+    // must be it, the tip must not.
+    EXPECT_EQ(gSeen.cursorCorner & 0xFFFFFFu, 0xFF00FFu);
+    EXPECT_EQ(gSeen.cursorTip & 0xFFFFFFu, 0x000000u);
 }
 
 } // namespace
