@@ -28,6 +28,9 @@ struct TPlatformServices {
     bool (*isZylomMode)() = nullptr;
     // Milliseconds the portal host has held the game so far.
     uint32_t (*getPortalPausedTime)() = nullptr;
+    // Seeds the script runtime's own generator (math.random) with the
+    // start-up seed the C library's generator gets.
+    void (*seedScriptRandom)(unsigned int seed) = nullptr;
 };
 
 // Copies the table; a default-made table removes every service.

@@ -70,7 +70,10 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
     if (hostOption || HasOption(commandLine, "--multiple"))
         allowMultiple = true;
 
-    std::srand((os::TimeGetTime() * 8627u) % 104729u);
+    const unsigned int seed = (os::TimeGetTime() * 8627u) % 104729u;
+    std::srand(seed);
+    if (GetPlatformServices().seedScriptRandom)
+        GetPlatformServices().seedScriptRandom(seed);
     TPlatformImpl::TOptions options;
     options.showCommand = showCommand;
     options.allowMultiple = allowMultiple;

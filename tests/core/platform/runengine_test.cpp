@@ -451,3 +451,20 @@ TEST_F(RunEngineTest, HostHandlesThatAreNoHostEndTheProcess)
 }
 
 } // namespace
+
+TEST_F(RunEngineTest, TheScriptGeneratorGetsTheStartUpSeed)
+{
+    static unsigned int seeded = 0;
+    const TPlatformServices saved = GetPlatformServices();
+    TPlatformServices services = saved;
+    services.seedScriptRandom = [](unsigned int seed) { seeded = seed; };
+    SetPlatformServices(services);
+    gGameBody = [&](TPlatform* platform, const char*) {
+        mSource.Window(SDL_WINDOWEVENT_CLOSE);
+        Loop(platform, nullptr);
+    };
+    Run("--multiple");
+    SetPlatformServices(saved);
+    // (timeGetTime x 8627) mod 104729 with the clock at 100.
+    EXPECT_EQ(seeded, (100u * 8627u) % 104729u);
+}
