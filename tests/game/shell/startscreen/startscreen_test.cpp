@@ -1,6 +1,7 @@
 // The whole program headless on the software display, with the game's
 // content: the first frame shows the start screen's pictures at their
-// places on the black screen, and the pointer image is the game's own.
+// places on the black screen, the pointer image is the game's own, and
+// asset maps load pictures and scripts through the game's loaders.
 
 #include "game/shell/demostartscreen.h"
 #include "game/shell/gamemain.h"
@@ -12,18 +13,21 @@
 #include "core/os/system/clock.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/os/window/mainwindow.h"
+#include "core/platform/assetmap.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/runengine.h"
 #include "core/platform/settings.h"
 #include "core/platform/task.h"
+#include "core/script/scriptcode.h"
 #include "core/windows/windowmanager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -57,11 +61,16 @@ struct TSeen {
     int cursorHeight = 0;
     uint32_t cursorCorner = 0;
     uint32_t cursorTip = 0;
+    bool mapPicture = false;
+    bool mapScript = false;
 };
 
 TSeen gSeen;
 os::TFakeEventSource* gSource = nullptr;
 TPlatformServices gGameServices;
+// A script outside the game's content, named as a disk path ("::" and the
+// absolute path).
+std::string gScriptName;
 
 // Once the first idle pass had its frame drawn, keeps what the screen and
 // the pictures hold, then asks to close the window.
@@ -110,6 +119,15 @@ public:
                 cursor->Unlock();
             }
         }
+        // Asset maps load by extension through the loaders the game
+        // registered: a picture found by probing, and a script.
+        TAssetMap map;
+        map.AddAsset("demo/moth", nullptr, true);
+        gSeen.mapPicture = ToTexture(map.GetTyped("demo/moth", TTexture::GetClassId(), nullptr)) != nullptr;
+        map.AddAsset(gScriptName.c_str(), nullptr, true);
+        gSeen.mapScript =
+            TScriptCode::FromAsset(
+                map.GetTyped(gScriptName.c_str(), TScriptCode::GetClassId(), nullptr).get()) != nullptr;
         gSeen.recorded = true;
         gSource->Window(SDL_WINDOWEVENT_CLOSE);
         return false;
@@ -149,7 +167,7 @@ bool Near(uint32_t a, uint32_t b)
     return true;
 }
 
-TEST(StartScreen, FirstFrameShowsThePicturesAtTheirPlaces)
+TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
 {
     const std::string assets = (fs::path(HM_SOURCE_DIR) / "assets").string();
     for (const char* name :
@@ -162,6 +180,8 @@ TEST(StartScreen, FirstFrameShowsThePicturesAtTheirPlaces)
     const std::string folder = fs::current_path().string();
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    std::ofstream(root + "/probe.lua") << "return 1\n";
+    gScriptName = "::" + root + "/probe.lua";
     os::TFakeClock clock(10);
     os::TScopedClock scoped(clock);
     os::TFakeEventSource source;
@@ -229,6 +249,9 @@ TEST(StartScreen, FirstFrameShowsThePicturesAtTheirPlaces)
     // must be it, the tip must not.
     EXPECT_EQ(gSeen.cursorCorner & 0xFFFFFFu, 0xFF00FFu);
     EXPECT_EQ(gSeen.cursorTip & 0xFFFFFFu, 0x000000u);
+
+    EXPECT_TRUE(gSeen.mapPicture);
+    EXPECT_TRUE(gSeen.mapScript);
 }
 
 } // namespace
