@@ -1,9 +1,10 @@
-// The checker run on every loaded function: the structural checks of the
-// debug module plus the rules that keep a crafted chunk from moving the
-// program counter or the stack top where the virtual machine cannot follow.
+// The code checker, run on every loaded function: every operand inside the
+// frame, the constant list and the code, plus the rules that keep a crafted
+// chunk from moving the program counter or the stack top where the virtual
+// machine cannot follow. Code from the compiler always passes.
 #include "core/script/lua/src/debug.h"
-#include "core/script/lua/src/dump.h"
 #include "core/script/lua/src/mem.h"
+#include "core/script/lua/src/opcodes.h"
 
 #include <cstdint>
 
@@ -30,59 +31,128 @@ bool TakesOpenResults(Instruction i)
 
 } // namespace
 
-int luaU_checkcode(const Proto* f)
+int luaG_checkcode(const Proto* pt)
 {
-    if (!luaG_checkcode(f))
+    int n = pt->sizecode;
+    if (n <= 0 || GetOpcode(pt->code[n - 1]) != OP_RETURN)
         return 0;
     // A vararg function keeps its "arg" table in the register after its
     // parameters.
-    if (f->numparams + (f->is_vararg ? 1 : 0) > f->maxstacksize)
+    if (pt->maxstacksize > MaxStack || pt->numparams + (pt->is_vararg ? 1 : 0) > pt->maxstacksize)
         return 0;
-    int n = f->sizecode;
+    if (pt->sizelineinfo != n && pt->sizelineinfo != 0)
+        return 0;
+    int maxs = pt->maxstacksize;
+    auto reg = [&](int r) { return r < maxs; };
+    auto rk = [&](int r) { return IsConstantRK(r) ? r - MaxStack < pt->sizek : r < maxs; };
     for (int pc = 0; pc < n; pc++) {
-        Instruction i = f->code[pc];
-        switch (GetOpcode(i)) {
-        case OP_CALL:
-        case OP_TAILCALL:
-            // Arguments R(A+1) .. R(A+B-1) and results R(A) .. R(A+C-2).
-            if (GetArgB(i) > 0 && GetArgA(i) + GetArgB(i) - 1 >= f->maxstacksize)
+        Instruction i = pt->code[pc];
+        OpCode op = GetOpcode(i);
+        if (op >= NumOpcodes)
+            return 0;
+        int a = GetArgA(i);
+        int b = GetArgB(i);
+        int c = GetArgC(i);
+        if (!reg(a) && op != OP_JMP && op != OP_TEST)
+            return 0;
+        switch (GetOpMode(op)) {
+        case iABC:
+            if (TestOpMode(op, ModeBReg) && !reg(b))
                 return 0;
-            if (GetArgC(i) > 1 && GetArgA(i) + GetArgC(i) - 2 >= f->maxstacksize)
+            if (TestOpMode(op, ModeBRK) && !rk(b))
                 return 0;
-            if (GetOpcode(i) == OP_CALL && GetArgC(i) == 0 &&
-                (pc + 1 >= n || !TakesOpenResults(f->code[pc + 1])))
+            if (TestOpMode(op, ModeCRK) && !rk(c))
                 return 0;
             break;
-        case OP_SELF:
-            // Also writes the object into R(A+1).
-            if (GetArgA(i) + 1 >= f->maxstacksize)
+        case iABx:
+            if (TestOpMode(op, ModeK) && GetArgBx(i) >= pt->sizek)
                 return 0;
             break;
-        case OP_RETURN:
-            if (GetArgB(i) > 1 && GetArgA(i) + GetArgB(i) - 2 >= f->maxstacksize)
+        case iAsBx: {
+            int dest = pc + 1 + GetArgSBx(i);
+            if (dest < 0 || dest >= n)
+                return 0;
+            break;
+        }
+        }
+        if (TestOpMode(op, ModeTest)) {
+            if (pc + 1 >= n || GetOpcode(pt->code[pc + 1]) != OP_JMP)
+                return 0;
+        }
+        switch (op) {
+        case OP_TEST:
+            if (!reg(b) || (a != NoReg && !reg(a)))
+                return 0;
+            break;
+        case OP_LOADNIL:
+        case OP_CONCAT:
+            if (b > (op == OP_CONCAT ? c : maxs - 1) || !reg(c > b ? c : b))
                 return 0;
             break;
         case OP_LOADBOOL:
             // Skipping the next instruction must land inside the code.
-            if (GetArgC(i) != 0 && pc + 2 >= n)
+            if (c && pc + 2 >= n)
                 return 0;
             break;
-        case OP_NEWTABLE: {
+        case OP_GETUPVAL:
+        case OP_SETUPVAL:
+            if (b >= pt->nups)
+                return 0;
+            break;
+        case OP_CALL:
+        case OP_TAILCALL:
+            // Arguments R(A+1) .. R(A+B-1) and results R(A) .. R(A+C-2).
+            if (b > 0 && a + b - 1 >= maxs)
+                return 0;
+            if (c > 1 && a + c - 2 >= maxs)
+                return 0;
+            if (op == OP_CALL && c == 0 && (pc + 1 >= n || !TakesOpenResults(pt->code[pc + 1])))
+                return 0;
+            break;
+        case OP_RETURN:
+            if (b > 1 && a + b - 2 >= maxs)
+                return 0;
+            break;
+        case OP_SELF:
+            // Also writes the object into R(A+1).
+            if (a + 1 >= maxs)
+                return 0;
+            break;
+        case OP_FORLOOP:
+            if (a + 2 >= maxs)
+                return 0;
+            break;
+        case OP_TFORLOOP:
+            if (a + 2 + c >= maxs)
+                return 0;
+            break;
+        case OP_TFORPREP:
+            if (a + 1 >= maxs)
+                return 0;
+            break;
+        case OP_SETLIST:
+            if (a + (GetArgBx(i) % FieldsPerFlush) + 1 >= maxs)
+                return 0;
+            break;
+        case OP_NEWTABLE:
             // The array size hint is a floating byte; its exponent must leave
             // a size an int can hold.
-            int b = GetArgB(i);
             if ((b >> 3) > 31 || (uint64_t(b & 7) << (b >> 3)) > uint64_t(MaxInt))
                 return 0;
             break;
-        }
         case OP_CLOSURE: {
             // The pseudo-instructions that follow name what the new closure
             // captures: an upvalue of this function or one of its registers.
-            int nup = f->p[GetArgBx(i)]->nups;
+            int bx = GetArgBx(i);
+            if (bx >= pt->sizep)
+                return 0;
+            int nup = pt->p[bx]->nups;
+            if (pc + nup >= n)
+                return 0;
             for (int j = 1; j <= nup; j++) {
-                Instruction u = f->code[pc + j];
-                int b = GetArgB(u);
-                if (GetOpcode(u) == OP_GETUPVAL ? b >= f->nups : b >= f->maxstacksize)
+                Instruction u = pt->code[pc + j];
+                OpCode op1 = GetOpcode(u);
+                if (op1 == OP_GETUPVAL ? GetArgB(u) >= pt->nups : op1 != OP_MOVE || GetArgB(u) >= maxs)
                     return 0;
             }
             pc += nup;

@@ -12,6 +12,9 @@ namespace lua {
 [[noreturn]] void luaG_ordererror(lua_State* L, const Value* p1, const Value* p2);
 [[noreturn]] void luaG_runerror(lua_State* L, const char* fmt, ...);
 [[noreturn]] void luaG_errormsg(lua_State* L);
+// The code checker run on every loaded function (codecheck.cpp): operands
+// inside the frame, the constants and the code, jumps and skips inside the
+// code, open call results taken by the next instruction. 1 when pt is sound.
 int luaG_checkcode(const Proto* pt);
 int currentline(lua_State* L, CallInfo* ci);
 int currentpc(lua_State* L, CallInfo* ci);

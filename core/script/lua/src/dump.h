@@ -30,8 +30,4 @@ void luaU_dump(lua_State* L, const Proto* f, TChunkWriter writer, void* data);
 // raises a run-time error and is never run.
 Proto* luaU_undump(lua_State* L, TZio* z, const char* name);
 
-// The code checker for loaded functions (the structural checks plus the
-// rules on open call results and skipped instructions); 1 when f is sound.
-int luaU_checkcode(const Proto* f);
-
 } // namespace lua

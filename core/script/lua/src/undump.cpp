@@ -217,7 +217,7 @@ private:
         for (int i = 0; i < n; i++)
             f->code[i] = Raw32();
 
-        if (!luaU_checkcode(f))
+        if (!luaG_checkcode(f))
             Fail("bad code in %s");
         return f;
     }
