@@ -270,68 +270,9 @@ int TLexer::ReadHexEscape(int maxDigits)
     return value;
 }
 
-void TLexer::read_string(int delimiter, TSemInfo& info)
+template <typename Store> void TLexer::ReadQuoted(int delimiter, int hexDigits, Store store)
 {
-    mBuffer.clear();
-    SaveAndAdvance();
     while (mCurrent != delimiter) {
-        switch (mCurrent) {
-        case EOZ:
-            luaX_lexerror("unfinished string", TK_EOS);
-        case '\n':
-            luaX_lexerror("unfinished string", TK_STRING);
-        case '\\': {
-            Advance();
-            int c = mCurrent;
-            if (int e = SimpleEscape(c); e >= 0) {
-                Save(e);
-                Advance();
-            } else if (c == '\n') {
-                Save('\n');
-                NewLine();
-            } else if (c == EOZ) {
-                // reported as an unfinished string on the next turn
-            } else if (c == 'x') {
-                Advance();
-                if (HexValue(mCurrent) >= 0)
-                    Save(ReadHexEscape(2));
-                else
-                    Save('x');
-            } else if (IsDigit(c)) {
-                int value = 0;
-                int n = 0;
-                do {
-                    value = value * 10 + (mCurrent - '0');
-                    Advance();
-                } while (++n < 3 && IsDigit(mCurrent));
-                if (value > UCHAR_MAX)
-                    luaX_lexerror("escape sequence too large", TK_STRING);
-                Save(value);
-            } else {
-                SaveAndAdvance();
-            }
-            break;
-        }
-        default:
-            SaveAndAdvance();
-        }
-    }
-    SaveAndAdvance();
-    info.text.assign(mBuffer, 1, mBuffer.size() - 2);
-}
-
-void TLexer::read_wstring(TSemInfo& info)
-{
-    // 'L' is consumed and the opening quote is current. The buffer keeps a
-    // readable copy of the literal for error messages.
-    mBuffer.assign("L\"");
-    Advance();
-    info.wide.clear();
-    auto store = [&](int unit) {
-        info.wide.push_back(static_cast<char16_t>(unit));
-        AppendUtf8(mBuffer, unit);
-    };
-    while (mCurrent != '"') {
         switch (mCurrent) {
         case EOZ:
             luaX_lexerror("unfinished string", TK_EOS);
@@ -347,10 +288,11 @@ void TLexer::read_wstring(TSemInfo& info)
                 store('\n');
                 NewLine();
             } else if (c == EOZ) {
+                // reported as an unfinished string on the next turn
             } else if (c == 'x') {
                 Advance();
                 if (HexValue(mCurrent) >= 0)
-                    store(ReadHexEscape(4));
+                    store(ReadHexEscape(hexDigits));
                 else
                     store('x');
             } else if (IsDigit(c)) {
@@ -374,6 +316,28 @@ void TLexer::read_wstring(TSemInfo& info)
             Advance();
         }
     }
+}
+
+void TLexer::read_string(int delimiter, TSemInfo& info)
+{
+    mBuffer.clear();
+    SaveAndAdvance();
+    ReadQuoted(delimiter, 2, [this](int c) { Save(c); });
+    SaveAndAdvance();
+    info.text.assign(mBuffer, 1, mBuffer.size() - 2);
+}
+
+void TLexer::read_wstring(TSemInfo& info)
+{
+    // 'L' is consumed and the opening quote is current. The buffer keeps a
+    // readable copy of the literal for error messages.
+    mBuffer.assign("L\"");
+    Advance();
+    info.wide.clear();
+    ReadQuoted('"', 4, [&](int unit) {
+        info.wide.push_back(static_cast<char16_t>(unit));
+        AppendUtf8(mBuffer, unit);
+    });
     Advance();
     mBuffer.push_back('"');
 }

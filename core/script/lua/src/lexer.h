@@ -133,6 +133,10 @@ private:
     void read_numeral(bool leadingPoint, TSemInfo& info);
     void ReadHexNumeral(TSemInfo& info);
     void read_long_string(TSemInfo* info);
+    // The body of a quoted literal up to its closing delimiter, which stays
+    // current: each character and escape value goes to store(int); a \x
+    // escape reads up to hexDigits digits.
+    template <typename Store> void ReadQuoted(int delimiter, int hexDigits, Store store);
     void read_string(int delimiter, TSemInfo& info);
     void read_wstring(TSemInfo& info);
     int readname(TSemInfo& info);
