@@ -20,6 +20,8 @@
 #include "core/windows/windowmanager.h"
 #include "game/shell/demostartscreen.h"
 
+#include "scriptrandom.h"
+
 void InstallEngineServices()
 {
     TPlatformServices services;
@@ -27,6 +29,7 @@ void InstallEngineServices()
     services.makeSoundManager = &MakeSoundManager;
     services.createDrawState = [] { TDrawState::Get(); };
     services.destroyDrawState = &TDrawState::Destroy;
+    services.seedScriptRandom = &TScriptRandom::Seed;
     SetPortalServices(services);
     SetPlatformServices(services);
     // Asset maps find their loaders by extension; the table outlives every
