@@ -16,10 +16,6 @@ const char* const TokenTexts[TK_EOS - FIRST_RESERVED + 1] = {
 namespace {
 
 // Fixed ASCII classes: a 16-bit character never indexes a table here.
-constexpr bool IsDigit(int c)
-{
-    return c >= '0' && c <= '9';
-}
 constexpr bool IsAlpha(int c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -31,16 +27,6 @@ constexpr bool IsAlnum(int c)
 constexpr bool IsSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-constexpr int HexValue(int c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The escape letters shared by narrow and wide literals.

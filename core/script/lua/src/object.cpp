@@ -64,20 +64,6 @@ bool IsSpace(int c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
 }
-bool IsDigit(int c)
-{
-    return c >= '0' && c <= '9';
-}
-int HexValue(int c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Decimal numeral at s (after optional white space): returns the end of
 // what was read, s itself when nothing was. Locale-independent.

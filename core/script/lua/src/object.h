@@ -361,6 +361,25 @@ inline int fb2int(int x)
 }
 
 int luaO_rawequalObj(const Value* t1, const Value* t2);
+
+// Fixed ASCII digit classes for the number readers and the lexer: a 16-bit
+// character never indexes a table here.
+constexpr bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+// The value of a hexadecimal digit, -1 for any other character.
+constexpr int HexValue(int c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Decimal text to number; 1 on success (trailing white space allowed).
 int luaO_str2d(const char* s, double* result);
 // Wide text to number (decimal or hexadecimal forms); 1 on success.
