@@ -141,63 +141,54 @@ static double lua_wstr2number(const wchar16* s, const wchar16** end)
         int v = hex ? HexValue(c) : (IsDigit(c) ? c - '0' : -1);
         return v;
     };
+    // A signed decimal exponent; past 100000 it stops growing, the result
+    // being zero or infinity by then anyway.
+    auto readExponent = [&] {
+        bool eneg = false;
+        if (*p == '+' || *p == '-')
+            eneg = *p++ == '-';
+        int d;
+        while ((d = digitOf(*p, false)) >= 0) {
+            exponent = exponent < 100000 ? exponent * 10 + d : exponent;
+            p++;
+        }
+        if (eneg)
+            exponent = -exponent;
+    };
+    // Integer digits and an optional fraction; true when there was a point.
+    auto readMantissa = [&](bool hex) {
+        int radix = hex ? 16 : 10;
+        int d;
+        while ((d = digitOf(*p, hex)) >= 0) {
+            value = value * radix + d;
+            p++;
+        }
+        if (*p != '.')
+            return false;
+        p++;
+        double w = 1.0 / radix;
+        while ((d = digitOf(*p, hex)) >= 0) {
+            frac += d * w;
+            w /= radix;
+            p++;
+        }
+        return true;
+    };
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         p += 2;
         base = 2;
-        int d;
-        while ((d = digitOf(*p, true)) >= 0) {
-            value = value * 16 + d;
+        // The binary exponent only follows a fraction.
+        if (readMantissa(true) && (*p == 'p' || *p == 'P')) {
             p++;
-        }
-        if (*p == '.') {
-            p++;
-            double w = 1.0 / 16;
-            while ((d = digitOf(*p, true)) >= 0) {
-                frac += d * w;
-                w /= 16;
-                p++;
-            }
-            if (*p == 'p' || *p == 'P') {
-                p++;
-                bool eneg = false;
-                if (*p == '+' || *p == '-')
-                    eneg = *p++ == '-';
-                while ((d = digitOf(*p, false)) >= 0) {
-                    exponent = exponent < 100000 ? exponent * 10 + d : exponent;
-                    p++;
-                }
-                if (eneg)
-                    exponent = -exponent;
-            }
+            readExponent();
         }
     } else {
         if (*p == '+' || *p == '-')
             neg = *p++ == '-';
-        int d;
-        while ((d = digitOf(*p, false)) >= 0) {
-            value = value * 10 + d;
-            p++;
-        }
-        if (*p == '.') {
-            p++;
-            double w = 0.1;
-            while ((d = digitOf(*p, false)) >= 0) {
-                frac += d * w;
-                w /= 10;
-                p++;
-            }
-        }
+        readMantissa(false);
         if (*p == 'e' || *p == 'E') {
             p++;
-            bool eneg = false;
-            if (*p == '+' || *p == '-')
-                eneg = *p++ == '-';
-            while ((d = digitOf(*p, false)) >= 0) {
-                exponent = exponent < 100000 ? exponent * 10 + d : exponent;
-                p++;
-            }
-            if (eneg)
-                exponent = -exponent;
+            readExponent();
         }
     }
     double r = value + frac;
