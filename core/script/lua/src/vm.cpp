@@ -312,15 +312,8 @@ int luaV_lessthan(lua_State* L, const Value* l, const Value* r)
 int luaV_equalval(lua_State* L, const Value* t1, const Value* t2)
 {
     const Value* tm;
+    // Only tables and full userdata may have an __eq handler.
     switch (ttype(t1)) {
-    case LUA_TNIL:
-        return 1;
-    case LUA_TNUMBER:
-        return nvalue(t1) == nvalue(t2);
-    case LUA_TBOOLEAN:
-        return bvalue(t1) == bvalue(t2);
-    case LUA_TLIGHTUSERDATA:
-        return pvalue(t1) == pvalue(t2);
     case LUA_TUSERDATA:
         if (uvalue(t1) == uvalue(t2))
             return 1;
@@ -332,7 +325,7 @@ int luaV_equalval(lua_State* L, const Value* t1, const Value* t2)
         tm = get_compTM(L, hvalue(t1)->metatable, hvalue(t2)->metatable, TM_EQ);
         break;
     default:
-        return gcvalue(t1) == gcvalue(t2);
+        return luaO_rawequalObj(t1, t2);
     }
     if (tm == nullptr)
         return 0;
