@@ -37,12 +37,7 @@ void GetSizes(lua_State* L)
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setmetatable(L, -2);
-        lua_pushstring(L, "__mode");
-        lua_pushstring(L, "k");
-        lua_rawset(L, -3);
+        luaL_newweaktable(L, "k");
         lua_pushstring(L, "LUA_SIZES");
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
@@ -310,6 +305,16 @@ void* luaL_checkudata(lua_State* L, int ud, const char* tname)
     }
     lua_pop(L, 2);
     return lua_touserdata(L, ud);
+}
+
+void luaL_newweaktable(lua_State* L, const char* mode)
+{
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setmetatable(L, -2);
+    lua_pushstring(L, "__mode");
+    lua_pushstring(L, mode);
+    lua_rawset(L, -3);
 }
 
 int luaL_ref(lua_State* L, int t)

@@ -40,6 +40,9 @@ void luaL_checkany(lua_State* L, int narg);
 int luaL_newmetatable(lua_State* L, const char* tname);
 void luaL_getmetatable(lua_State* L, const char* tname);
 void* luaL_checkudata(lua_State* L, int ud, const char* tname);
+// Pushes a new table that is its own metatable with the given __mode
+// ("k", "v" or "kv"): a weak table.
+void luaL_newweaktable(lua_State* L, const char* mode);
 
 // Pushes "chunk:line: " for the function at level (1: the caller of the
 // running C function), or "" when it is not a script function.

@@ -608,12 +608,7 @@ int luaopen_base(lua_State* L)
     lua_rawset(L, -3);
     // newproxy keeps the metatables it made in a weak-keyed table.
     lua_pushstring(L, "newproxy");
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setmetatable(L, -2);
-    lua_pushstring(L, "__mode");
-    lua_pushstring(L, "k");
-    lua_rawset(L, -3);
+    luaL_newweaktable(L, "k");
     lua_pushcclosure(L, BaseNewProxy, 1);
     lua_rawset(L, -3);
     lua_rawset(L, LUA_GLOBALSINDEX); // _G = the globals
