@@ -32,46 +32,33 @@ int TFuncState::AddK(TConstant k)
     return static_cast<int>(mDraft.constants.size()) - 1;
 }
 
+template <typename Cache, typename Make>
+int TFuncState::CachedK(Cache& cache, const typename Cache::key_type& key, Make make)
+{
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    int index = AddK(make());
+    cache.emplace(key, index);
+    return index;
+}
+
 int TFuncState::NumberK(double value)
 {
     // Keyed by value like a table key: 0 and -0 share one constant.
     if (value == 0)
         value = 0;
-    auto it = mNumbers.find(value);
-    if (it != mNumbers.end())
-        return it->second;
-    TConstant k;
-    k.kind = TConstant::Number;
-    k.number = value;
-    int index = AddK(std::move(k));
-    mNumbers.emplace(value, index);
-    return index;
+    return CachedK(mNumbers, value, [&] { return TConstant{.kind = TConstant::Number, .number = value}; });
 }
 
 int TFuncState::StringK(const std::string& text)
 {
-    auto it = mStrings.find(text);
-    if (it != mStrings.end())
-        return it->second;
-    TConstant k;
-    k.kind = TConstant::String;
-    k.text = text;
-    int index = AddK(std::move(k));
-    mStrings.emplace(text, index);
-    return index;
+    return CachedK(mStrings, text, [&] { return TConstant{.kind = TConstant::String, .text = text}; });
 }
 
 int TFuncState::luaK_wstringK(const std::u16string& text)
 {
-    auto it = mWStrings.find(text);
-    if (it != mWStrings.end())
-        return it->second;
-    TConstant k;
-    k.kind = TConstant::WString;
-    k.wide = text;
-    int index = AddK(std::move(k));
-    mWStrings.emplace(text, index);
-    return index;
+    return CachedK(mWStrings, text, [&] { return TConstant{.kind = TConstant::WString, .wide = text}; });
 }
 
 int TFuncState::NilK()

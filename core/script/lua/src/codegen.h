@@ -34,8 +34,8 @@ struct TConstant {
     enum Kind : uint8_t { Nil = 0, Number = 3, String = 4, WString = 9 };
     Kind kind = Nil;
     double number = 0;
-    std::string text;    // String
-    std::u16string wide; // WString
+    std::string text{};    // String
+    std::u16string wide{}; // WString
 };
 
 struct TLocVarDraft {
@@ -191,6 +191,10 @@ private:
     void DischargeJpc();
     void FreeRegister(int reg);
     int AddK(TConstant k);
+    // The index of key's constant, made by make() and remembered in cache the
+    // first time key is asked for.
+    template <typename Cache, typename Make>
+    int CachedK(Cache& cache, const typename Cache::key_type& key, Make make);
     void Discharge2Reg(TExpDesc& e, int reg);
     void Discharge2AnyReg(TExpDesc& e);
     void Exp2Reg(TExpDesc& e, int reg);
