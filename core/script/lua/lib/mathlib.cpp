@@ -23,74 +23,7 @@ template <double (*F)(double, double)> int Binary(lua_State* L)
     return 1;
 }
 
-double Abs(double x)
-{
-    return std::fabs(x);
-}
-double Sin(double x)
-{
-    return std::sin(x);
-}
-double Cos(double x)
-{
-    return std::cos(x);
-}
-double Tan(double x)
-{
-    return std::tan(x);
-}
-double Asin(double x)
-{
-    return std::asin(x);
-}
-double Acos(double x)
-{
-    return std::acos(x);
-}
-double Atan(double x)
-{
-    return std::atan(x);
-}
-double Atan2(double y, double x)
-{
-    return std::atan2(y, x);
-}
-double Ceil(double x)
-{
-    return std::ceil(x);
-}
-double Floor(double x)
-{
-    return std::floor(x);
-}
-double Mod(double x, double y)
-{
-    return std::fmod(x, y);
-}
-double Sqrt(double x)
-{
-    return std::sqrt(x);
-}
-double Log(double x)
-{
-    return std::log(x);
-}
-double Log10(double x)
-{
-    return std::log10(x);
-}
-double Exp(double x)
-{
-    return std::exp(x);
-}
-double Deg(double x)
-{
-    return x / RadiansPerDegree;
-}
-double Rad(double x)
-{
-    return x * RadiansPerDegree;
-}
+// math.pow and the global __pow are one function.
 double Pow(double x, double y)
 {
     return std::pow(x, y);
@@ -156,13 +89,32 @@ int MathRandomSeed(lua_State* L)
     return 0;
 }
 
+// The C library's functions are not addressable, hence a lambda each.
 const luaL_reg MathFuncs[] = {
-    {"abs", Unary<Abs>},   {"sin", Unary<Sin>},     {"cos", Unary<Cos>},    {"tan", Unary<Tan>},
-    {"asin", Unary<Asin>}, {"acos", Unary<Acos>},   {"atan", Unary<Atan>},  {"atan2", Binary<Atan2>},
-    {"ceil", Unary<Ceil>}, {"floor", Unary<Floor>}, {"mod", Binary<Mod>},   {"frexp", MathFrexp},
-    {"ldexp", MathLdexp},  {"sqrt", Unary<Sqrt>},   {"min", MinMax<true>},  {"max", MinMax<false>},
-    {"log", Unary<Log>},   {"log10", Unary<Log10>}, {"exp", Unary<Exp>},    {"deg", Unary<Deg>},
-    {"pow", Binary<Pow>},  {"rad", Unary<Rad>},     {"random", MathRandom}, {"randomseed", MathRandomSeed},
+    {"abs", Unary<[](double x) { return std::fabs(x); }>},
+    {"sin", Unary<[](double x) { return std::sin(x); }>},
+    {"cos", Unary<[](double x) { return std::cos(x); }>},
+    {"tan", Unary<[](double x) { return std::tan(x); }>},
+    {"asin", Unary<[](double x) { return std::asin(x); }>},
+    {"acos", Unary<[](double x) { return std::acos(x); }>},
+    {"atan", Unary<[](double x) { return std::atan(x); }>},
+    {"atan2", Binary<[](double y, double x) { return std::atan2(y, x); }>},
+    {"ceil", Unary<[](double x) { return std::ceil(x); }>},
+    {"floor", Unary<[](double x) { return std::floor(x); }>},
+    {"mod", Binary<[](double x, double y) { return std::fmod(x, y); }>},
+    {"frexp", MathFrexp},
+    {"ldexp", MathLdexp},
+    {"sqrt", Unary<[](double x) { return std::sqrt(x); }>},
+    {"min", MinMax<true>},
+    {"max", MinMax<false>},
+    {"log", Unary<[](double x) { return std::log(x); }>},
+    {"log10", Unary<[](double x) { return std::log10(x); }>},
+    {"exp", Unary<[](double x) { return std::exp(x); }>},
+    {"deg", Unary<[](double x) { return x / RadiansPerDegree; }>},
+    {"pow", Binary<Pow>},
+    {"rad", Unary<[](double x) { return x * RadiansPerDegree; }>},
+    {"random", MathRandom},
+    {"randomseed", MathRandomSeed},
     {nullptr, nullptr},
 };
 
