@@ -1,6 +1,7 @@
 #include "core/graphics/mousecursor.h"
 
 #include "core/graphics/dxerror.h"
+#include "core/graphics/rawpixels.h"
 #include "core/graphics/renderer.h"
 #include "core/graphics/rendererhost.h"
 #include "core/graphics/texture.h"
@@ -23,30 +24,6 @@ namespace {
 constexpr const char* kModule = "directx";
 constexpr uint32_t kPollInterval = 16;
 constexpr auto kPollMutexWait = std::chrono::milliseconds(5);
-
-int LowestBit(uint32_t mask)
-{
-    return mask ? __builtin_ctz(mask) : 0;
-}
-
-uint32_t ReadRaw(const uint8_t* p, uint32_t bytes)
-{
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < bytes; ++i)
-        v |= uint32_t(p[i]) << (8 * i);
-    return v;
-}
-
-void WriteRaw(uint8_t* p, uint32_t bytes, uint32_t v)
-{
-    for (uint32_t i = 0; i < bytes; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-os::TPixelRect ToPixels(const TRect& r)
-{
-    return os::TPixelRect{r.left, r.top, r.right, r.bottom};
-}
 
 } // namespace
 

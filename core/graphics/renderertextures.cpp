@@ -3,6 +3,7 @@
 #include "core/graphics/drawspec.h"
 #include "core/graphics/drawstate.h"
 #include "core/graphics/dxerror.h"
+#include "core/graphics/rawpixels.h"
 #include "core/graphics/renderer.h"
 #include "core/graphics/rendererhost.h"
 #include "core/graphics/texture.h"
@@ -15,34 +16,6 @@ namespace {
 constexpr const char* kModule = "dxdisplayhandler";
 
 TRendererTextures gBridge;
-
-int LowestBit(uint32_t mask)
-{
-    return mask ? __builtin_ctz(mask) : 0;
-}
-
-// The channel under `mask` with the mask's top bit moved to bit 7.
-uint8_t Channel(uint32_t pixel, uint32_t mask)
-{
-    if (!mask)
-        return 0;
-    const int shift = LowestBit(mask) + __builtin_popcount(mask) - 8;
-    const uint32_t v = pixel & mask;
-    return uint8_t(shift >= 0 ? v >> shift : v << -shift);
-}
-
-uint32_t ReadRaw(const uint8_t* p, uint32_t bytes)
-{
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < bytes; ++i)
-        v |= uint32_t(p[i]) << (8 * i);
-    return v;
-}
-
-os::TPixelRect ToPixels(const TRect& r)
-{
-    return os::TPixelRect{r.left, r.top, r.right, r.bottom};
-}
 
 // Locks the whole back buffer for reading; false (logged when asked) when
 // it cannot be locked.
@@ -330,19 +303,9 @@ void TRendererTextures::CopyScreenToTexture(const std::shared_ptr<TTexture>& tex
     int pitch = 0;
     if (texture->Lock(pixels, pitch)) {
         const os::TPixelFormat& f = back->GetFormat();
-        const uint32_t bytes = f.BytesPerPixel();
-        const bool known = f.bitCount == 15 || f.bitCount == 16 || f.bitCount == 24 || f.bitCount == 32;
-        for (int y = 0; known && y < h; ++y) {
-            const uint8_t* from = screen.bits + size_t(y) * size_t(screen.pitch);
-            uint8_t* to = pixels + size_t(y) * size_t(pitch) * 4;
-            for (int x = 0; x < w; ++x, from += bytes, to += 4) {
-                const uint32_t v = ReadRaw(from, bytes);
-                to[0] = Channel(v, f.blueMask);
-                to[1] = Channel(v, f.greenMask);
-                to[2] = Channel(v, f.redMask);
-                to[3] = 255;
-            }
-        }
+        for (int y = 0; IsPackedFormat(f) && y < h; ++y)
+            UnpackRow(f, screen.bits + size_t(y) * size_t(screen.pitch),
+                      pixels + size_t(y) * size_t(pitch) * 4, w, false);
         texture->Unlock();
     }
     const os::TResult result = back->Unlock();
@@ -387,7 +350,7 @@ void TRendererTextures::CopyScreenAlphaToTexture(const std::shared_ptr<TTexture>
             for (int x = 0; x < w; ++x, from += bytes, to += 4) {
                 if (f.bitCount == 32)
                     to[3] = from[0];
-                else if (f.bitCount == 15 || f.bitCount == 16 || f.bitCount == 24)
+                else if (IsPackedFormat(f))
                     to[3] = uint8_t((ReadRaw(from, bytes) & f.redMask) >> std::max(shift, 0));
             }
         }

@@ -3,6 +3,7 @@
 #include "core/graphics/jp2decoder.h"
 #include "core/graphics/jpegdecoder.h"
 #include "core/graphics/pngdecoder.h"
+#include "core/graphics/rawpixels.h"
 #include "core/graphics/texture.h"
 #include "core/graphics/texturedevice.h"
 #include "core/os/display/texturemaker.h"
@@ -31,47 +32,9 @@ uint32_t PowerOfTwoFrom(uint32_t start, long long value)
     return side;
 }
 
-int LowestBit(uint32_t mask)
-{
-    return mask ? __builtin_ctz(mask) : 0;
-}
-
 int BitCount(uint32_t mask)
 {
     return __builtin_popcount(mask);
-}
-
-// A channel byte placed into a mask: its top bits, at the mask's place.
-uint32_t PackChannel(uint8_t value, uint32_t mask)
-{
-    if (!mask)
-        return 0;
-    const int bits = BitCount(mask);
-    return ((uint32_t(value) >> (8 - bits)) << LowestBit(mask)) & mask;
-}
-
-// The channel under `mask`, moved so that the mask's top bit lands on bit 7.
-uint8_t UnpackChannel(uint32_t pixel, uint32_t mask)
-{
-    if (!mask)
-        return 0;
-    const int shift = LowestBit(mask) + BitCount(mask) - 8;
-    const uint32_t value = pixel & mask;
-    return uint8_t(shift >= 0 ? value >> shift : value << -shift);
-}
-
-uint32_t ReadRaw(const uint8_t* p, uint32_t bytes)
-{
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < bytes; ++i)
-        v |= uint32_t(p[i]) << (8 * i);
-    return v;
-}
-
-void WriteRaw(uint8_t* p, uint32_t bytes, uint32_t v)
-{
-    for (uint32_t i = 0; i < bytes; ++i)
-        p[i] = uint8_t(v >> (8 * i));
 }
 
 TString OptionsOf(const TString& name)
@@ -430,7 +393,7 @@ bool TTextureData::UploadTexturePixels(int pitch, int rows, const uint8_t* pixel
     const bool alpha = HasFlag(kFlagAlpha);
     const int width = std::min<int>(mWidth, int(mSurface->GetWidth()));
     const int height = std::min<int>(mHeight, int(mSurface->GetHeight()));
-    if (format.bitCount == 15 || format.bitCount == 16 || format.bitCount == 24 || format.bitCount == 32) {
+    if (IsPackedFormat(format)) {
         for (int y = 0; y < height; ++y) {
             const uint8_t* from = pixels + size_t(y) * size_t(pitch) * 4;
             uint8_t* to = locked.bits + size_t(y) * size_t(locked.pitch);
@@ -460,22 +423,13 @@ bool TTextureData::ReadTexturePixels(int pitch, uint8_t* pixels)
         return false;
     }
     const os::TPixelFormat& format = mSurface->GetFormat();
-    const uint32_t bytes = format.BytesPerPixel();
-    const bool known =
-        format.bitCount == 15 || format.bitCount == 16 || format.bitCount == 24 || format.bitCount == 32;
-    const bool alpha = HasFlag(kFlagAlpha) && bytes != 3;
+    const bool known = IsPackedFormat(format);
+    const bool alpha = HasFlag(kFlagAlpha) && format.BytesPerPixel() != 3;
     const int width = std::min<int>(mWidth, int(mSurface->GetWidth()));
     const int height = std::min<int>(mHeight, int(mSurface->GetHeight()));
     for (int y = 0; known && y < height; ++y) {
-        const uint8_t* from = locked.bits + size_t(y) * size_t(locked.pitch);
-        uint8_t* to = pixels + size_t(y) * size_t(pitch) * 4;
-        for (int x = 0; x < width; ++x, from += bytes, to += 4) {
-            const uint32_t v = ReadRaw(from, bytes);
-            to[0] = UnpackChannel(v, format.blueMask);
-            to[1] = UnpackChannel(v, format.greenMask);
-            to[2] = UnpackChannel(v, format.redMask);
-            to[3] = alpha ? UnpackChannel(v, format.alphaMask) : 255;
-        }
+        UnpackRow(format, locked.bits + size_t(y) * size_t(locked.pitch),
+                  pixels + size_t(y) * size_t(pitch) * 4, width, alpha);
     }
     result = mSurface->Unlock();
     if (!os::Succeeded(result))
