@@ -15,6 +15,7 @@
 #include "core/platform/settings.h"
 #include "core/services/portal.h"
 #include "core/windows/windowmanager.h"
+#include "tests/core/platform/enginesandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -51,27 +52,19 @@ int GameMainForTest(TPlatform* platform, const char* commandLine)
 
 // Runs the engine headless: a scratch data home, a scripted event source,
 // a fake clock, and the journal of start-up and shutdown steps.
-class RunEngineTest : public testing::Test {
+class RunEngineTest : public testing::Test, protected hmtest::TEngineSandbox {
 protected:
+    RunEngineTest() : TEngineSandbox("runengine", 100) {}
     void SetUp() override
     {
-        char pattern[] = "/tmp/hm_runengine_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-        mFolder = fs::current_path().string();
-        setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", mRoot.c_str(), 1);
+        ASSERT_FALSE(mRoot.empty());
         gSteps.clear();
         SetEngineJournal(&Journal);
-        SetEngineEventSource(&mSource);
     }
     void TearDown() override
     {
         SetEngineJournal(nullptr);
-        SetEngineEventSource(nullptr);
         gGameBody = nullptr;
-        fs::current_path(mFolder);
-        fs::remove_all(mRoot);
     }
     void Run(const char* commandLine)
     {
@@ -98,12 +91,6 @@ protected:
         ADD_FAILURE() << "no quit";
     }
     std::string UserFolder() const { return mRoot + "/data/Testers/Testgame"; }
-
-    os::TFakeClock mClock{100};
-    os::TScopedClock mScopedClock{mClock};
-    os::TFakeEventSource mSource;
-    std::string mRoot;
-    std::string mFolder;
 };
 
 TEST_F(RunEngineTest, StartsUpRunsTheGameAndShutsDownInOrder)

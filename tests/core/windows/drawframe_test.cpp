@@ -7,25 +7,19 @@
 #include "core/os/display/display.h"
 #include "core/os/display/faultinjector.h"
 #include "core/os/display/pngfile.h"
-#include "core/os/system/clock.h"
-#include "core/os/window/fakeeventsource.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/runengine.h"
 #include "core/platform/settings.h"
 #include "core/windows/windowmanager.h"
+#include "tests/core/platform/enginesandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::function<void(TPlatform*)> gBody;
 
@@ -37,30 +31,22 @@ int GameMainForTest(TPlatform* platform, const char*)
 
 constexpr uint32_t kBlack = 0xFF000000u;
 
-class DrawFrame : public testing::Test {
+class DrawFrame : public testing::Test, protected hmtest::TEngineSandbox {
 protected:
+    DrawFrame() : TEngineSandbox("drawframe", 100) {}
     void SetUp() override
     {
-        char pattern[] = "/tmp/hm_drawframe_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-        mFolder = fs::current_path().string();
-        setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", mRoot.c_str(), 1);
+        ASSERT_FALSE(mRoot.empty());
         TPlatformServices services;
         services.makeWindowManager = &MakeWindowManager;
         services.createDrawState = [] { TDrawState::Get(); };
         services.destroyDrawState = &TDrawState::Destroy;
         SetPlatformServices(services);
-        SetEngineEventSource(&mSource);
     }
     void TearDown() override
     {
-        SetEngineEventSource(nullptr);
         SetPlatformServices(TPlatformServices());
         gBody = nullptr;
-        fs::current_path(mFolder);
-        fs::remove_all(mRoot);
     }
     // Runs `body` inside the engine with an 800 x 600 windowed display.
     void Run(std::function<void(TWindowManager&, TRenderer&)> body)
@@ -92,12 +78,6 @@ protected:
         return !front.empty() &&
                std::all_of(front.begin(), front.end(), [](uint32_t p) { return p == kBlack; });
     }
-
-    os::TFakeClock mClock{100};
-    os::TScopedClock mScopedClock{mClock};
-    os::TFakeEventSource mSource;
-    std::string mRoot;
-    std::string mFolder;
 };
 
 TEST_F(DrawFrame, DrawsTheScreenAndPresentsIt)

@@ -1,24 +1,18 @@
 #include "core/windows/windowmanager.h"
 
-#include "core/os/system/clock.h"
-#include "core/os/window/fakeeventsource.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/runengine.h"
 #include "core/platform/settings.h"
 #include "core/platform/task.h"
+#include "tests/core/platform/enginesandbox.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::function<void(TPlatform*)> gBody;
 
@@ -44,40 +38,26 @@ private:
 };
 
 // The window manager inside a headless engine on a fake clock.
-class WindowManager : public testing::Test {
+class WindowManager : public testing::Test, protected hmtest::TEngineSandbox {
 protected:
+    WindowManager() : TEngineSandbox("windows", 100) {}
     void SetUp() override
     {
-        char pattern[] = "/tmp/hm_windows_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-        mFolder = fs::current_path().string();
-        setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", mRoot.c_str(), 1);
+        ASSERT_FALSE(mRoot.empty());
         TPlatformServices services;
         services.makeWindowManager = &MakeWindowManager;
         SetPlatformServices(services);
-        SetEngineEventSource(&mSource);
     }
     void TearDown() override
     {
-        SetEngineEventSource(nullptr);
         SetPlatformServices(TPlatformServices());
         gBody = nullptr;
-        fs::current_path(mFolder);
-        fs::remove_all(mRoot);
     }
     void Run(const char* commandLine)
     {
         SettingsMap().clear();
         RunEngine(nullptr, nullptr, commandLine, 1, &GameMainForTest, false);
     }
-
-    os::TFakeClock mClock{100};
-    os::TScopedClock mScopedClock{mClock};
-    os::TFakeEventSource mSource;
-    std::string mRoot;
-    std::string mFolder;
 };
 
 TEST_F(WindowManager, DrawsDirtyFramesAtMostEveryTwelveMillisecondsUnderAPortal)

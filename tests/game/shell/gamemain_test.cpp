@@ -1,21 +1,17 @@
 #include "game/shell/gamemain.h"
 
-#include "core/os/system/clock.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/platform/runengine.h"
 #include "core/platform/settings.h"
+#include "tests/core/platform/enginesandbox.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(GameShell, EngineSettingsOfTheGame)
 {
@@ -49,30 +45,19 @@ TEST(GameShell, EngineSettingsOfTheGame)
 // request from the window frame that ends it.
 TEST(GameShell, RunsUntilTheWindowIsClosed)
 {
-    char pattern[] = "/tmp/hm_gameshell_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
-    const std::string folder = fs::current_path().string();
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-    os::TFakeClock clock(10);
-    os::TScopedClock scoped(clock);
-    os::TFakeEventSource source;
-    SetEngineEventSource(&source);
-    source.Window(SDL_WINDOWEVENT_CLOSE);
+    hmtest::TEngineSandbox sandbox("gameshell", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    sandbox.GetSource().Window(SDL_WINDOWEVENT_CLOSE);
 
     SettingsMap().clear();
     InstallEngineServices();
     ConfigureEngineSettings();
     RunEngine(nullptr, nullptr, "", 1, &GameMain, false);
 
-    SetEngineEventSource(nullptr);
-    fs::current_path(folder);
-    std::ifstream log(root + "/data/Fennick Works/Hollowmere/logfile.txt");
+    std::ifstream log(sandbox.GetRoot() + "/data/Fennick Works/Hollowmere/logfile.txt");
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_NE(text.str().find("Hollowmere, version "), std::string::npos);
-    fs::remove_all(root);
 }
 
 } // namespace

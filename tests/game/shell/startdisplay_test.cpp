@@ -7,7 +7,6 @@
 #include "core/graphics/drawstate.h"
 #include "core/graphics/renderer.h"
 #include "core/os/display/pngfile.h"
-#include "core/os/system/clock.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/os/window/mainwindow.h"
 #include "core/platform/platform.h"
@@ -17,17 +16,14 @@
 #include "core/platform/settings.h"
 #include "core/platform/task.h"
 #include "core/windows/windowmanager.h"
+#include "tests/core/platform/enginesandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // What the display looked like when the engine took the draw state down.
 struct TSeen {
@@ -93,17 +89,9 @@ void DestroyDrawState()
 
 TEST(GameShell, StartsOnItsWindowedDisplayAndPresentsAFrame)
 {
-    char pattern[] = "/tmp/hm_startdisplay_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
-    const std::string folder = fs::current_path().string();
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-    os::TFakeClock clock(10);
-    os::TScopedClock scoped(clock);
-    os::TFakeEventSource source;
-    gSource = &source;
-    SetEngineEventSource(&source);
+    hmtest::TEngineSandbox sandbox("startdisplay", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    gSource = &sandbox.GetSource();
 
     SettingsMap().clear();
     InstallEngineServices();
@@ -117,11 +105,8 @@ TEST(GameShell, StartsOnItsWindowedDisplayAndPresentsAFrame)
     ConfigureEngineSettings();
     RunEngine(nullptr, nullptr, "--multiple", 1, &GameMain, false);
 
-    SetEngineEventSource(nullptr);
     SetPlatformServices(TPlatformServices());
     gSource = nullptr;
-    fs::current_path(folder);
-    fs::remove_all(root);
 
     ASSERT_TRUE(gSeen.recorded);
     if (!gSeen.ready && gSeen.clientWidth == 0)

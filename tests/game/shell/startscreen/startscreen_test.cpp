@@ -10,7 +10,6 @@
 #include "core/graphics/renderer.h"
 #include "core/graphics/texture.h"
 #include "core/os/display/pngfile.h"
-#include "core/os/system/clock.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/os/window/mainwindow.h"
 #include "core/platform/assetmap.h"
@@ -22,6 +21,7 @@
 #include "core/platform/task.h"
 #include "core/script/scriptcode.h"
 #include "core/windows/windowmanager.h"
+#include "tests/core/platform/enginesandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -174,19 +174,12 @@ TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
          {"demo/tile.png", "demo/moth.jpg", "demo/moth.mask.png", "demo/lantern.jp2", "cursor/cursor.png"})
         ASSERT_TRUE(fs::exists(fs::path(assets) / name)) << name;
 
-    char pattern[] = "/tmp/hm_startscreen_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
-    const std::string folder = fs::current_path().string();
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    hmtest::TEngineSandbox sandbox("startscreen", 10);
+    const std::string& root = sandbox.GetRoot();
+    ASSERT_FALSE(root.empty());
     std::ofstream(root + "/probe.lua") << "return 1\n";
     gScriptName = "::" + root + "/probe.lua";
-    os::TFakeClock clock(10);
-    os::TScopedClock scoped(clock);
-    os::TFakeEventSource source;
-    gSource = &source;
-    SetEngineEventSource(&source);
+    gSource = &sandbox.GetSource();
 
     SettingsMap().clear();
     InstallEngineServices();
@@ -197,11 +190,8 @@ TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
     ConfigureEngineSettings();
     RunEngine(nullptr, nullptr, "--multiple", 1, &GameMain, false);
 
-    SetEngineEventSource(nullptr);
     SetPlatformServices(TPlatformServices());
     gSource = nullptr;
-    fs::current_path(folder);
-    fs::remove_all(root);
 
     ASSERT_TRUE(gSeen.recorded);
     if (!gSeen.ready)
