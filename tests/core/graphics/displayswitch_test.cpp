@@ -15,38 +15,24 @@
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
 #include "core/platform/settings.h"
+#include "tests/core/graphics/platformtestsupport.h"
 #include "tests/core/graphics/renderertestsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-class DisplaySwitch : public testing::Test {
+class DisplaySwitch : public hmtest::PlatformTest {
 protected:
+    DisplaySwitch() : PlatformTest("displayswitch") {}
+
     void SetUp() override
     {
-        mFolder = std::filesystem::temp_directory_path() / ("hm_displayswitch_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(mFolder);
-        ::setenv("XDG_DATA_HOME", mFolder.string().c_str(), 1);
-        SettingsMap().clear();
-        TPlatformImpl::TOptions options;
-        options.allowMultiple = true;
-        options.eventSource = &mSource;
-        mPlatform = std::make_unique<TPlatform>(std::make_unique<TPlatformImpl>(options));
-        mWindowMade = mPlatform->GetImpl()->CreateMainWindow();
+        PlatformTest::SetUp();
         mState = TDrawState::Get();
         mRenderer = mState->GetRenderer();
-    }
-    void TearDown() override
-    {
-        TDrawState::Destroy();
-        mPlatform.reset();
-        std::filesystem::remove_all(mFolder);
     }
 
     // Events up to and including the next idle event (at most 20).
@@ -77,14 +63,8 @@ protected:
         }
     }
 
-    os::TFakeClock mClock{5000};
-    os::TScopedClock mScopedClock{mClock};
-    os::TFakeEventSource mSource;
-    std::unique_ptr<TPlatform> mPlatform;
     TDrawState* mState = nullptr;
     TRenderer* mRenderer = nullptr;
-    bool mWindowMade = false;
-    std::filesystem::path mFolder;
 };
 
 TEST_F(DisplaySwitch, FacadeSwitchesTheDisplayAndReportsItOnce)

@@ -26,20 +26,6 @@ protected:
         state->PushClipRect(TRect(0, 0, kWidth, kHeight));
     }
 
-    std::shared_ptr<TTexture> Texture(int w, int h, const std::vector<uint32_t>& argb)
-    {
-        os::TSurfaceDesc desc;
-        desc.width = uint32_t(w);
-        desc.height = uint32_t(h);
-        desc.format = os::kFormatA8R8G8B8;
-        desc.caps = os::kCapsTexture;
-        std::shared_ptr<os::TSurface> surface;
-        EXPECT_EQ(Context().GetDirectDraw()->CreateSurface(desc, surface), os::kResultOk);
-        for (size_t i = 0; i < argb.size(); ++i)
-            surface->Codec().Write(surface->Row(uint32_t(i) / uint32_t(w)) + (i % size_t(w)) * 4, argb[i]);
-        return textures.Make(surface, w, h);
-    }
-
     // A w x h quad with its top-left corner at the spec's origin.
     void Quad(const TDrawSpec& spec, float w, float h, float alpha, const TColor& tint)
     {
@@ -94,14 +80,14 @@ TEST_F(Golden, BlendModes)
     // Opaque drawing takes its alpha from the texture factor: every texel is
     // written, the transparent ones too.
     const uint32_t C = 0xFF2080F0, _ = 0x00FFFFFF;
-    const auto checker = Texture(4, 4, {C, _, C, _, _, C, _, C, C, _, C, _, _, C, _, C});
+    const auto checker = MakeTexture(4, 4, {C, _, C, _, _, C, _, C, C, _, C, _, _, C, _, C});
     state->SetTexture(checker);
     state->SetFilterMode(0);
     state->SetBlendMode(1);
     const TVec2 at(2, 26);
     Quad(TDrawSpec(&at, 1, 4, 0), 4, 4, 1, TColor(1, 1, 1, 1));
     // A turned, scaled quad with a linear-filtered gradient.
-    const auto gradient = Texture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    const auto gradient = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
     state->SetTexture(gradient);
     state->SetFilterMode(1);
     state->SetBlendMode(0);

@@ -6,49 +6,20 @@
 #include "core/graphics/platformrendererhost.h"
 #include "core/graphics/renderer.h"
 #include "core/os/display/pngfile.h"
-#include "core/os/system/clock.h"
-#include "core/os/window/fakeeventsource.h"
 #include "core/os/window/mainwindow.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
-#include "core/platform/settings.h"
+#include "tests/core/graphics/platformtestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
 
-class PlatformHost : public testing::Test {
+class PlatformHost : public hmtest::PlatformTest {
 protected:
-    void SetUp() override
-    {
-        mFolder = std::filesystem::temp_directory_path() / ("hm_platformhost_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(mFolder);
-        ::setenv("XDG_DATA_HOME", mFolder.string().c_str(), 1);
-        SettingsMap().clear();
-        TPlatformImpl::TOptions options;
-        options.allowMultiple = true;
-        options.eventSource = &mSource;
-        mPlatform = std::make_unique<TPlatform>(std::make_unique<TPlatformImpl>(options));
-        mWindowMade = mPlatform->GetImpl()->CreateMainWindow();
-    }
-    void TearDown() override
-    {
-        TDrawState::Destroy();
-        mPlatform.reset();
-        std::filesystem::remove_all(mFolder);
-    }
-
-    os::TFakeClock mClock{5000};
-    os::TScopedClock mScopedClock{mClock};
-    os::TFakeEventSource mSource;
-    std::unique_ptr<TPlatform> mPlatform;
-    bool mWindowMade = false;
-    std::filesystem::path mFolder;
+    PlatformHost() : PlatformTest("platformhost") {}
 };
 
 TEST_F(PlatformHost, RendererShowsItsDisplayInTheMainWindow)

@@ -29,20 +29,6 @@ protected:
 
     os::TDevice& Device() { return *Data().mDevice; }
 
-    std::shared_ptr<TTexture> MakeTexture(int w, int h, const std::vector<uint32_t>& argb = {})
-    {
-        os::TSurfaceDesc desc;
-        desc.width = uint32_t(w);
-        desc.height = uint32_t(h);
-        desc.format = os::kFormatA8R8G8B8;
-        desc.caps = os::kCapsTexture;
-        std::shared_ptr<os::TSurface> surface;
-        EXPECT_EQ(Context().GetDirectDraw()->CreateSurface(desc, surface), os::kResultOk);
-        for (size_t i = 0; i < argb.size(); ++i)
-            surface->Codec().Write(surface->Row(uint32_t(i) / uint32_t(w)) + (i % size_t(w)) * 4, argb[i]);
-        return textures.Make(surface, w, h);
-    }
-
     // Sentinels that no blend mode writes, so "unchanged" shows.
     void MarkStates()
     {
