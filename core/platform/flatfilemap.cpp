@@ -4,6 +4,7 @@
 #include "core/platform/memoryfile.h"
 #include "core/platform/packfile.h"
 
+#include <algorithm>
 
 bool TFlatFileMap::Open(TString name, int mode)
 {
@@ -54,25 +55,11 @@ void TFlatFileMap::Unget()
 void TFlatFileMap::Seek(int offset, int origin)
 {
     long long target = 0;
-    switch (origin) {
-    case kSeekCurrent:
-        target = (long long)mPosition + offset;
-        break;
-    case kSeekStart:
-        target = offset;
-        break;
-    case kSeekEnd:
-        target = (long long)mSize + offset;
-        break;
-    default:
+    if (!SeekMemoryTarget(mPosition, mSize, offset, origin, target))
         return;
-    }
-    if (target > mSize) {
-        mPosition = mSize;
-        return;
-    }
-    mPosition = SeekMemoryRun(mPosition, mSize, offset, origin);
-    mAtEnd = false;
+    if (target <= mSize)
+        mAtEnd = false;
+    mPosition = int(std::clamp<long long>(target, 0, mSize));
 }
 
 int TFlatFileMap::Read(void* buffer, unsigned count)

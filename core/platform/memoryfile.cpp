@@ -1,5 +1,6 @@
 #include "core/platform/memoryfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,27 +39,29 @@ int ReadMemoryRun(const uint8_t* base, int size, int* position, void* buffer, un
     return int(stored);
 }
 
-int SeekMemoryRun(int position, int size, int offset, int origin)
+bool SeekMemoryTarget(int position, int size, int offset, int origin, long long& target)
 {
-    long long target = 0;
     switch (origin) {
     case kSeekCurrent:
         target = (long long)position + offset;
-        break;
+        return true;
     case kSeekStart:
         target = offset;
-        break;
+        return true;
     case kSeekEnd:
         target = (long long)size + offset;
-        break;
+        return true;
     default:
-        return position;
+        return false;
     }
-    if (target < 0)
-        return 0;
-    if (target > size)
-        return size;
-    return int(target);
+}
+
+int SeekMemoryRun(int position, int size, int offset, int origin)
+{
+    long long target = 0;
+    if (!SeekMemoryTarget(position, size, offset, origin, target))
+        return position;
+    return int(std::clamp<long long>(target, 0, size));
 }
 
 bool TMemoryFile::Open(TString name, int mode)

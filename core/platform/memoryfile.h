@@ -31,7 +31,12 @@ private:
 // storing at most `count` bytes; shared by memory blocks and pack slices.
 int ReadMemoryRun(const uint8_t* base, int size, int* position, void* buffer, unsigned count, bool text);
 
-// Clamped seek arithmetic shared by memory blocks and pack slices.
+// Where a seek from `position` in a run of `size` bytes aims, before any
+// clamping; false for an unknown origin.
+bool SeekMemoryTarget(int position, int size, int offset, int origin, long long& target);
+
+// Clamped seek arithmetic shared by memory blocks and pack slices: the
+// target clamped to [0, size]; an unknown origin stays at `position`.
 int SeekMemoryRun(int position, int size, int offset, int origin);
 
 // A decimal number at `text` ending at `stop` ('\0' for the end of the text);
