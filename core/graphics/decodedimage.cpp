@@ -11,6 +11,22 @@ int ImageSide(long long width, long long height)
     return side;
 }
 
+bool TakeDecodeOutput(TDecodeOutput& output, bool ok, TDecodedImage& image)
+{
+    if (!ok) {
+        std::free(output.buffer);
+        output.buffer = nullptr;
+        return false;
+    }
+    image.pixels.reset(output.buffer);
+    output.buffer = nullptr;
+    image.width = output.width;
+    image.height = output.height;
+    image.side = output.side;
+    image.hasAlpha = output.hasAlpha;
+    return true;
+}
+
 uint8_t* AllocateImageBuffer(int side)
 {
     if (side < 1 || side > kMaxImageSide)

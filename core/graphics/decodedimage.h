@@ -32,6 +32,20 @@ struct TDecodedImage {
     void Reset() { *this = TDecodedImage(); }
 };
 
+// What the PNG and JPEG decoders fill in while the library may still jump
+// out of them: plain fields, the pixels on the C heap.
+struct TDecodeOutput {
+    uint8_t* buffer = nullptr;
+    int width = 0;
+    int height = 0;
+    int side = 0;
+    bool hasAlpha = false;
+};
+
+// Hands the output's buffer and size to `image` when `ok`, else frees the
+// buffer. Returns `ok`.
+bool TakeDecodeOutput(TDecodeOutput& output, bool ok, TDecodedImage& image);
+
 // The buffer side for an image of width × height, or 0 when either is not
 // within 1..kMaxImageSide.
 int ImageSide(long long width, long long height);

@@ -25,10 +25,7 @@ struct TJpegJob {
     TFile* file;
     JOCTET* sourceBuffer;
     bool startOfFile;
-    uint8_t* buffer;
-    int width;
-    int height;
-    int side;
+    TDecodeOutput output;
 };
 
 struct TJpegSource {
@@ -141,19 +138,19 @@ bool DecodeScanlines(TJpegJob* job, jpeg_decompress_struct* cinfo)
         LogMessage("DecodeJpegTexture: %s: unexpected output layout", job->fileName);
         return false;
     }
-    job->buffer = AllocateImageBuffer(side);
-    if (!job->buffer) {
+    job->output.buffer = AllocateImageBuffer(side);
+    if (!job->output.buffer) {
         LogMessage("DecodeJpegTexture: %s: out of memory", job->fileName);
         return false;
     }
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = job->buffer + size_t(cinfo->output_scanline) * size_t(side) * 4;
+        JSAMPROW row = job->output.buffer + size_t(cinfo->output_scanline) * size_t(side) * 4;
         jpeg_read_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_decompress(cinfo);
-    job->width = int(cinfo->image_width);
-    job->height = int(cinfo->image_height);
-    job->side = side;
+    job->output.width = int(cinfo->image_width);
+    job->output.height = int(cinfo->image_height);
+    job->output.side = side;
     return true;
 }
 
@@ -175,13 +172,5 @@ bool DecodeJpegTexture(const TString& name, TDecodedImage& image)
     job.errors.emit_message = OnJpegMessage;
     const bool ok = DecodeScanlines(&job, &cinfo);
     jpeg_destroy_decompress(&cinfo);
-    if (!ok) {
-        std::free(job.buffer);
-        return false;
-    }
-    image.pixels.reset(job.buffer);
-    image.width = job.width;
-    image.height = job.height;
-    image.side = job.side;
-    return true;
+    return TakeDecodeOutput(job.output, ok, image);
 }

@@ -19,11 +19,7 @@ struct TPngJob {
     png_structp png;
     png_infop info;
     png_bytepp rows;
-    uint8_t* buffer;
-    int width;
-    int height;
-    int side;
-    bool hasAlpha;
+    TDecodeOutput output;
 };
 
 void OnPngError(png_structp png, png_const_charp)
@@ -71,7 +67,7 @@ bool DecodeRows(TPngJob* job)
         png_set_tRNS_to_alpha(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
-    job->hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+    job->output.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     png_set_bgr(png);
     double fileGamma = 0;
@@ -81,23 +77,23 @@ bool DecodeRows(TPngJob* job)
     png_read_update_info(png, info);
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
-        job->hasAlpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0;
+        job->output.hasAlpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0;
     // Every row must land as width 4-byte pixels inside its buffer row.
     if (png_get_rowbytes(png, info) != size_t(width) * 4)
         return false;
 
-    job->buffer = AllocateImageBuffer(side);
+    job->output.buffer = AllocateImageBuffer(side);
     job->rows = static_cast<png_bytepp>(std::calloc(height, sizeof(png_bytep)));
-    if (!job->buffer || !job->rows)
+    if (!job->output.buffer || !job->rows)
         png_error(png, "Visual PNG: out of memory");
     for (png_uint_32 y = 0; y < height; ++y)
-        job->rows[y] = job->buffer + size_t(y) * size_t(side) * 4;
+        job->rows[y] = job->output.buffer + size_t(y) * size_t(side) * 4;
     png_read_image(png, job->rows);
     png_read_end(png, nullptr);
 
-    job->width = int(width);
-    job->height = int(height);
-    job->side = side;
+    job->output.width = int(width);
+    job->output.height = int(height);
+    job->output.side = side;
     return true;
 }
 
@@ -122,14 +118,5 @@ bool DecodePngFile(const TString& name, TDecodedImage& image)
     const bool ok = job.info && DecodeRows(&job);
     png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
     std::free(job.rows);
-    if (!ok) {
-        std::free(job.buffer);
-        return false;
-    }
-    image.pixels.reset(job.buffer);
-    image.width = job.width;
-    image.height = job.height;
-    image.side = job.side;
-    image.hasAlpha = job.hasAlpha;
-    return true;
+    return TakeDecodeOutput(job.output, ok, image);
 }
