@@ -46,6 +46,19 @@ std::shared_ptr<TSurface> Make(TDisplay& d, uint32_t w, uint32_t h, uint32_t cap
     return s;
 }
 
+// The 640 x 480 x 32 full-screen primary with one back buffer, 3D-capable,
+// on a display in exclusive mode; returns the front buffer.
+std::shared_ptr<TSurface> MakeFlipChain(TDisplay& d)
+{
+    EXPECT_EQ(d.SetDisplayMode(640, 480, 32, 0), kResultOk);
+    TSurfaceDesc desc;
+    desc.caps = kCapsPrimary | kCapsFlip | kCapsComplex | kCaps3dDevice;
+    desc.backBufferCount = 1;
+    std::shared_ptr<TSurface> front;
+    EXPECT_EQ(d.CreateSurface(desc, front), kResultOk);
+    return front;
+}
+
 TEST(Display, DefaultModesJoinSdlsWithTheUsualSizes)
 {
     auto has = [](const TDisplayConfig& c, TDisplayMode m) {
@@ -120,12 +133,8 @@ TEST(Display, ModesNeedExclusiveModeAndMustBeListed)
 TEST(Display, FullScreenFlipChainExchangesBuffers)
 {
     std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopFullScreen | kCoopExclusive);
-    ASSERT_EQ(d->SetDisplayMode(640, 480, 32, 0), kResultOk);
-    TSurfaceDesc desc;
-    desc.caps = kCapsPrimary | kCapsFlip | kCapsComplex | kCaps3dDevice;
-    desc.backBufferCount = 1;
-    std::shared_ptr<TSurface> front;
-    ASSERT_EQ(d->CreateSurface(desc, front), kResultOk);
+    std::shared_ptr<TSurface> front = MakeFlipChain(*d);
+    ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->GetWidth(), 640u);
     std::shared_ptr<TSurface> back = front->GetAttachedSurface(kCapsBackBuffer);
     ASSERT_NE(back, nullptr);
@@ -329,12 +338,8 @@ TEST(DisplayFaults, EveryInjectableOperationAnswersTheChosenCode)
 TEST(DisplayFaults, LostSurfacesRefuseUntilRestored)
 {
     std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopFullScreen | kCoopExclusive);
-    ASSERT_EQ(d->SetDisplayMode(640, 480, 32, 0), kResultOk);
-    TSurfaceDesc desc;
-    desc.caps = kCapsPrimary | kCapsFlip | kCapsComplex | kCaps3dDevice;
-    desc.backBufferCount = 1;
-    std::shared_ptr<TSurface> front;
-    ASSERT_EQ(d->CreateSurface(desc, front), kResultOk);
+    std::shared_ptr<TSurface> front = MakeFlipChain(*d);
+    ASSERT_NE(front, nullptr);
     std::shared_ptr<TSurface> back = front->GetAttachedSurface(kCapsBackBuffer);
     std::shared_ptr<TSurface> system = Make(*d, 8, 8, kCapsOffscreenPlain | kCapsSystemMemory);
     std::shared_ptr<TDevice> device;
