@@ -226,6 +226,19 @@ void TRenderer::SetDisplay(int width, int height, bool fullScreen, bool force, b
     d.mInSetDisplay = true;
     {
         TFlagGuard guard{d.mInSetDisplay};
+        // A display that cannot stay windowed goes full screen, unless that
+        // is refused (an external parent, the pq option): then the user is
+        // told and the process ends. False when it ended.
+        const auto forceFullScreen = [&](bool refused, const char* text, const char* reason) {
+            if (refused) {
+                host.ShowMessageBox("Error", text, TBoxIcon::kExclamation);
+                host.ExitProcess(-1);
+                return false;
+            }
+            LogMessage("SetDisplay Forcing Fullscreen (%s)", reason);
+            fullScreen = true;
+            return true;
+        };
 
         if (host.IsZylomMode()) {
             fullScreen = false;
@@ -235,15 +248,8 @@ void TRenderer::SetDisplay(int width, int height, bool fullScreen, bool force, b
             host.Sleep(100);
             return;
         }
-        if (d.mLowMemoryVideo) {
-            if (host.HasPqOption()) {
-                host.ShowMessageBox("Error", kTextOutOfMemory, TBoxIcon::kExclamation);
-                host.ExitProcess(-1);
-                return;
-            }
-            LogMessage("SetDisplay Forcing Fullscreen (MEMORY)");
-            fullScreen = true;
-        }
+        if (d.mLowMemoryVideo && !forceFullScreen(host.HasPqOption(), kTextOutOfMemory, "MEMORY"))
+            return;
         const bool active = host.IsAppActive();
         if (!active && !force)
             return;
@@ -269,15 +275,9 @@ void TRenderer::SetDisplay(int width, int height, bool fullScreen, bool force, b
         }
         d.mWorkingCount = 0;
 
-        if (!fullScreen && ctx.GetDesktopColours() != -1) {
-            if (parent) {
-                host.ShowMessageBox("Error", kTextPalettised, TBoxIcon::kExclamation);
-                host.ExitProcess(-1);
-                return;
-            }
-            LogMessage("SetDisplay Forcing Fullscreen (PALLETTED)");
-            fullScreen = true;
-        }
+        if (!fullScreen && ctx.GetDesktopColours() != -1 &&
+            !forceFullScreen(parent, kTextPalettised, "PALLETTED"))
+            return;
         if (fullScreen == d.mFullScreen && width == d.mScreenRect.right - d.mScreenRect.left &&
             height == d.mScreenRect.bottom - d.mScreenRect.top && !force) {
             d.mDisplayReady = true;
@@ -286,25 +286,13 @@ void TRenderer::SetDisplay(int width, int height, bool fullScreen, bool force, b
         if (!fullScreen) {
             if (!host.HasPqOption()) {
                 const float scale = host.GetDisplayScale();
-                if (ctx.WindowExceedsDesktop(int(float(width) * scale), int(float(height) * scale))) {
-                    if (parent) {
-                        host.ShowMessageBox("Error", kTextResolution, TBoxIcon::kExclamation);
-                        host.ExitProcess(-1);
-                        return;
-                    }
-                    LogMessage("SetDisplay Forcing Fullscreen (SMALL)");
-                    fullScreen = true;
-                }
-            }
-            if (!fullScreen && ctx.IsWindowedOutOfVideoMemory()) {
-                if (parent) {
-                    host.ShowMessageBox("Error", kTextOutOfMemory, TBoxIcon::kExclamation);
-                    host.ExitProcess(-1);
+                if (ctx.WindowExceedsDesktop(int(float(width) * scale), int(float(height) * scale)) &&
+                    !forceFullScreen(parent, kTextResolution, "SMALL"))
                     return;
-                }
-                LogMessage("SetDisplay Forcing Fullscreen (MEMORY)");
-                fullScreen = true;
             }
+            if (!fullScreen && ctx.IsWindowedOutOfVideoMemory() &&
+                !forceFullScreen(parent, kTextOutOfMemory, "MEMORY"))
+                return;
         }
 
         host.ReleaseAllAssets();
