@@ -160,7 +160,6 @@ void TPlatformImpl::CursorThread()
         // The window manager is read here, which is why shutdown stops this
         // thread before deleting it.
         if (mWindowManager && !mWindowManager->IsSuspended()) {
-            mCursorPasses.fetch_add(1);
             std::lock_guard<std::mutex> displayLock(mDisplayMutex);
             if (mDisplay && mDisplay->DrawCursor())
                 wait = kCursorActiveWait;

@@ -14,7 +14,6 @@
 #include "core/platform/tasklist.h"
 #include "core/platform/tstring.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -177,8 +176,6 @@ public:
     // Stops and joins the cursor thread; shutdown does it before anything
     // the thread reads goes away. Safe to call twice.
     void StopCursorThread();
-    // Passes the cursor thread has made.
-    int GetCursorPasses() const { return mCursorPasses.load(); }
 
 private:
     bool TakeMessage(os::TMessage& message);
@@ -267,5 +264,4 @@ private:
     std::mutex mDisplayMutex;
     std::condition_variable mCursorWake;
     bool mCursorThreadStop = false;
-    std::atomic<int> mCursorPasses{0};
 };
