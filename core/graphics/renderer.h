@@ -178,8 +178,8 @@ private:
     void ReadDisplaySettings();
 
     std::unique_ptr<TPlatformData> mData;
-    // Always set: with mExpandIndexed, indexed draws are expanded.
-    bool mIndexedExpansion = true;
+    // Set for the one adapter that draws indexed lists wrongly: indexed
+    // draws are expanded into plain ones.
     bool mExpandIndexed = false;
     bool mAntialiasPending = false;
     int mMouseX = 0;

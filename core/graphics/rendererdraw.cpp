@@ -525,7 +525,7 @@ void TRenderer::DrawIndexedVertices(int primitive, const TVertexSource& source, 
     const os::TVertexKind kind = SetVertexMode(source.GetKind());
     const uint32_t vertexCount = uint32_t(source.GetCount());
     os::TResult r = os::kResultOk;
-    if (mIndexedExpansion && mExpandIndexed) {
+    if (mExpandIndexed) {
         // This chip draws indexed lists wrongly: draw the vertices in index
         // order instead. An index past the list is refused, never read.
         static std::vector<uint8_t> scratch;
