@@ -160,12 +160,6 @@ void TRenderer::GetMousePosition(int& x, int& y)
     y = mMouseY;
 }
 
-void TRenderer::SetMousePosition(int x, int y)
-{
-    mMouseX = x;
-    mMouseY = y;
-}
-
 void TRenderer::GetWindowSize(int& width, int& height, bool& fullScreen) const
 {
     width = mData->mScreenRect.right - mData->mScreenRect.left;

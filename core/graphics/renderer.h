@@ -89,7 +89,6 @@ public:
     TString GetRenderOption(const TString& name) const;
     void SetVSync(bool on) override { mData->mContext->SetVSync(on); }
     bool RequiresSquareTextures() const { return mData->mSquareTexturesOnly; }
-    void SetMousePosition(int x, int y);
     // Top-left corner of the display on the desktop.
     TPoint GetScreenOrigin() { return mData->mContext->GetScreenOrigin(); }
 
