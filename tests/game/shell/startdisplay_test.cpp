@@ -2,21 +2,16 @@
 // switches to its 800 x 600 windowed display and the first idle pass
 // presents a cleared frame.
 
-#include "game/shell/gamemain.h"
-
 #include "core/graphics/drawstate.h"
 #include "core/graphics/renderer.h"
 #include "core/os/display/pngfile.h"
-#include "core/os/window/fakeeventsource.h"
 #include "core/os/window/mainwindow.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
 #include "core/platform/platformservices.h"
-#include "core/platform/runengine.h"
-#include "core/platform/settings.h"
-#include "core/platform/task.h"
 #include "core/windows/windowmanager.h"
 #include "tests/core/platform/enginesandbox.h"
+#include "tests/game/shell/gamerun.h"
 
 #include <gtest/gtest.h>
 
@@ -41,32 +36,6 @@ struct TSeen {
 };
 
 TSeen gSeen;
-os::TFakeEventSource* gSource = nullptr;
-TPlatformServices gGameServices;
-
-// On the second idle pass, after the first idle event had its frame drawn,
-// notes the frames and asks to close the window.
-class TCloseTask : public TTask {
-public:
-    bool IsReady(int pass) override { return pass == kTaskPassDue; }
-    bool DoTask() override
-    {
-        if (++mRuns < 2)
-            return true;
-        gSeen.frames = GetWindowManager()->GetFrameCount();
-        gSource->Window(SDL_WINDOWEVENT_CLOSE);
-        return false;
-    }
-
-private:
-    int mRuns = 0;
-};
-
-void CreateDrawState()
-{
-    gGameServices.createDrawState();
-    TPlatform::GetInstance()->AddFrameTask(new TCloseTask());
-}
 
 void DestroyDrawState()
 {
@@ -84,29 +53,19 @@ void DestroyDrawState()
         TDrawState* state = TDrawState::Peek();
         gSeen.subtractive = state->GetOption("new_subtractive").CStr();
     }
-    gGameServices.destroyDrawState();
+    hmtest::CurrentGameRun().game.destroyDrawState();
 }
 
 TEST(GameShell, StartsOnItsWindowedDisplayAndPresentsAFrame)
 {
     hmtest::TEngineSandbox sandbox("startdisplay", 10);
     ASSERT_FALSE(sandbox.GetRoot().empty());
-    gSource = &sandbox.GetSource();
-
-    SettingsMap().clear();
-    InstallEngineServices();
-    gGameServices = GetPlatformServices();
-    ASSERT_NE(gGameServices.createDrawState, nullptr);
-    ASSERT_NE(gGameServices.destroyDrawState, nullptr);
-    TPlatformServices services = gGameServices;
-    services.createDrawState = &CreateDrawState;
-    services.destroyDrawState = &DestroyDrawState;
-    SetPlatformServices(services);
-    ConfigureEngineSettings();
-    RunEngine(nullptr, nullptr, "--multiple", 1, &GameMain, false);
-
-    SetPlatformServices(TPlatformServices());
-    gSource = nullptr;
+    // Once the first idle pass had its frame drawn.
+    auto look = [] { gSeen.frames = GetWindowManager()->GetFrameCount(); };
+    hmtest::RunGameAndLook(sandbox, look, [](TPlatformServices& services) {
+        ASSERT_NE(services.destroyDrawState, nullptr);
+        services.destroyDrawState = &DestroyDrawState;
+    });
 
     ASSERT_TRUE(gSeen.recorded);
     if (!gSeen.ready && gSeen.clientWidth == 0)

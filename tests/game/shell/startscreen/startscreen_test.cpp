@@ -4,24 +4,19 @@
 // asset maps load pictures and scripts through the game's loaders.
 
 #include "game/shell/demostartscreen.h"
-#include "game/shell/gamemain.h"
 
 #include "core/graphics/drawstate.h"
 #include "core/graphics/renderer.h"
 #include "core/graphics/texture.h"
 #include "core/os/display/pngfile.h"
-#include "core/os/window/fakeeventsource.h"
 #include "core/os/window/mainwindow.h"
 #include "core/platform/assetmap.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
-#include "core/platform/platformservices.h"
-#include "core/platform/runengine.h"
-#include "core/platform/settings.h"
-#include "core/platform/task.h"
 #include "core/script/scriptcode.h"
 #include "core/windows/windowmanager.h"
 #include "tests/core/platform/enginesandbox.h"
+#include "tests/game/shell/gamerun.h"
 
 #include <gtest/gtest.h>
 
@@ -66,81 +61,62 @@ struct TSeen {
 };
 
 TSeen gSeen;
-os::TFakeEventSource* gSource = nullptr;
-TPlatformServices gGameServices;
 // A script outside the game's content, named as a disk path ("::" and the
 // absolute path).
 std::string gScriptName;
 
 // Once the first idle pass had its frame drawn, keeps what the screen and
-// the pictures hold, then asks to close the window.
-class TLookTask : public TTask {
-public:
-    bool IsReady(int pass) override { return pass == kTaskPassDue; }
-    bool DoTask() override
-    {
-        if (++mRuns < 2)
-            return true;
-        gSeen.frames = GetWindowManager()->GetFrameCount();
-        TRenderer* renderer = GetRenderer();
-        if (renderer && renderer->IsDisplayReady()) {
-            gSeen.ready = true;
-            gSeen.front = os::ReadSurfacePixels(*renderer->GetContext().GetFrontBuffer());
-            gSeen.frontWidth = int(renderer->GetContext().GetFrontBuffer()->GetDesc().width);
-        }
-        for (const TDemoPicture& picture : kDemoPictures) {
-            TPicturePixels pixels;
-            pixels.name = picture.name;
-            if (std::shared_ptr<TTexture> texture = TTexture::Get(picture.name)) {
-                uint8_t* bytes = nullptr;
-                int pitch = 0;
-                if (texture->Lock(bytes, pitch)) {
-                    pixels.width = texture->GetWidth();
-                    pixels.height = texture->GetHeight();
-                    const uint32_t* words = reinterpret_cast<const uint32_t*>(bytes);
-                    for (int y = 0; y < pixels.height; ++y)
-                        for (int x = 0; x < pixels.width; ++x)
-                            pixels.argb.push_back(words[size_t(y) * size_t(pitch) + size_t(x)]);
-                    texture->Unlock();
-                }
-            }
-            gSeen.pictures.push_back(std::move(pixels));
-        }
-        if (const std::shared_ptr<TTexture>& cursor = TPlatform::GetInstance()->GetImpl()->GetCursorImage()) {
-            gSeen.cursorFile = cursor->GetFileName().CStr();
-            gSeen.cursorWidth = cursor->GetWidth();
-            gSeen.cursorHeight = cursor->GetHeight();
+// the pictures hold.
+void Look()
+{
+    gSeen.frames = GetWindowManager()->GetFrameCount();
+    TRenderer* renderer = GetRenderer();
+    if (renderer && renderer->IsDisplayReady()) {
+        gSeen.ready = true;
+        gSeen.front = os::ReadSurfacePixels(*renderer->GetContext().GetFrontBuffer());
+        gSeen.frontWidth = int(renderer->GetContext().GetFrontBuffer()->GetDesc().width);
+    }
+    for (const TDemoPicture& picture : kDemoPictures) {
+        TPicturePixels pixels;
+        pixels.name = picture.name;
+        if (std::shared_ptr<TTexture> texture = TTexture::Get(picture.name)) {
             uint8_t* bytes = nullptr;
             int pitch = 0;
-            if (cursor->Lock(bytes, pitch)) {
+            if (texture->Lock(bytes, pitch)) {
+                pixels.width = texture->GetWidth();
+                pixels.height = texture->GetHeight();
                 const uint32_t* words = reinterpret_cast<const uint32_t*>(bytes);
-                gSeen.cursorCorner = words[size_t(cursor->GetWidth() - 1)];
-                gSeen.cursorTip = words[0];
-                cursor->Unlock();
+                for (int y = 0; y < pixels.height; ++y)
+                    for (int x = 0; x < pixels.width; ++x)
+                        pixels.argb.push_back(words[size_t(y) * size_t(pitch) + size_t(x)]);
+                texture->Unlock();
             }
         }
-        // Asset maps load by extension through the loaders the game
-        // registered: a picture found by probing, and a script.
-        TAssetMap map;
-        map.AddAsset("demo/moth", nullptr, true);
-        gSeen.mapPicture = ToTexture(map.GetTyped("demo/moth", TTexture::GetClassId(), nullptr)) != nullptr;
-        map.AddAsset(gScriptName.c_str(), nullptr, true);
-        gSeen.mapScript =
-            TScriptCode::FromAsset(
-                map.GetTyped(gScriptName.c_str(), TScriptCode::GetClassId(), nullptr).get()) != nullptr;
-        gSeen.recorded = true;
-        gSource->Window(SDL_WINDOWEVENT_CLOSE);
-        return false;
+        gSeen.pictures.push_back(std::move(pixels));
     }
-
-private:
-    int mRuns = 0;
-};
-
-void CreateDrawState()
-{
-    gGameServices.createDrawState();
-    TPlatform::GetInstance()->AddFrameTask(new TLookTask());
+    if (const std::shared_ptr<TTexture>& cursor = TPlatform::GetInstance()->GetImpl()->GetCursorImage()) {
+        gSeen.cursorFile = cursor->GetFileName().CStr();
+        gSeen.cursorWidth = cursor->GetWidth();
+        gSeen.cursorHeight = cursor->GetHeight();
+        uint8_t* bytes = nullptr;
+        int pitch = 0;
+        if (cursor->Lock(bytes, pitch)) {
+            const uint32_t* words = reinterpret_cast<const uint32_t*>(bytes);
+            gSeen.cursorCorner = words[size_t(cursor->GetWidth() - 1)];
+            gSeen.cursorTip = words[0];
+            cursor->Unlock();
+        }
+    }
+    // Asset maps load by extension through the loaders the game
+    // registered: a picture found by probing, and a script.
+    TAssetMap map;
+    map.AddAsset("demo/moth", nullptr, true);
+    gSeen.mapPicture = ToTexture(map.GetTyped("demo/moth", TTexture::GetClassId(), nullptr)) != nullptr;
+    map.AddAsset(gScriptName.c_str(), nullptr, true);
+    gSeen.mapScript =
+        TScriptCode::FromAsset(map.GetTyped(gScriptName.c_str(), TScriptCode::GetClassId(), nullptr).get()) !=
+        nullptr;
+    gSeen.recorded = true;
 }
 
 uint32_t Channel(uint32_t argb, int shift)
@@ -179,19 +155,7 @@ TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
     ASSERT_FALSE(root.empty());
     std::ofstream(root + "/probe.lua") << "return 1\n";
     gScriptName = "::" + root + "/probe.lua";
-    gSource = &sandbox.GetSource();
-
-    SettingsMap().clear();
-    InstallEngineServices();
-    gGameServices = GetPlatformServices();
-    TPlatformServices services = gGameServices;
-    services.createDrawState = &CreateDrawState;
-    SetPlatformServices(services);
-    ConfigureEngineSettings();
-    RunEngine(nullptr, nullptr, "--multiple", 1, &GameMain, false);
-
-    SetPlatformServices(TPlatformServices());
-    gSource = nullptr;
+    hmtest::RunGameAndLook(sandbox, &Look);
 
     ASSERT_TRUE(gSeen.recorded);
     if (!gSeen.ready)
