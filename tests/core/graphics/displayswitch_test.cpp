@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -35,17 +37,26 @@ protected:
         mRenderer = mState->GetRenderer();
     }
 
-    // Events up to and including the next idle event (at most 20).
-    std::vector<int> EventsUntilIdle()
+    // Events up to and including the next idle event (at most 20); only
+    // those of the `kept` types when any are given.
+    std::vector<TEvent> PumpUntilIdle(std::initializer_list<int> kept = {})
     {
-        std::vector<int> types;
+        std::vector<TEvent> events;
         TEvent event;
         for (int i = 0; i < 20; ++i) {
             mPlatform->GetEvent(event);
-            types.push_back(event.type);
+            if (kept.size() == 0 || std::find(kept.begin(), kept.end(), event.type) != kept.end())
+                events.push_back(event);
             if (event.type == kEventRedraw)
                 break;
         }
+        return events;
+    }
+    std::vector<int> EventsUntilIdle()
+    {
+        std::vector<int> types;
+        for (const TEvent& event : PumpUntilIdle())
+            types.push_back(event.type);
         return types;
     }
     static int Count(const std::vector<int>& types, int type)
@@ -175,13 +186,7 @@ TEST_F(DisplaySwitch, PointerEventsCarryDisplayPositions)
     mSource.Button(SDL_BUTTON_LEFT, false, 200, 100);
     // Window-system messages may come between; the pointer events keep their
     // places.
-    std::vector<TEvent> pointer;
-    TEvent event;
-    for (int i = 0; i < 20 && event.type != kEventRedraw; ++i) {
-        mPlatform->GetEvent(event);
-        if (event.type == kEventMouseMove || event.type == kEventMouseUp)
-            pointer.push_back(event);
-    }
+    const std::vector<TEvent> pointer = PumpUntilIdle({kEventMouseMove, kEventMouseUp});
     ASSERT_EQ(pointer.size(), 2u);
     EXPECT_EQ(pointer[0].type, kEventMouseMove);
     EXPECT_EQ(pointer[0].x, 123);
@@ -213,13 +218,7 @@ TEST_F(DisplaySwitch, AltKeysToggleFullScreenAndTheOverlay)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.key);
         queue->PostMessage(os::kMainWindowHandle, os::kWmSysKeyDown, step.key, os::kKeyAltContextBit);
-        std::vector<TEvent> events;
-        TEvent event;
-        for (int i = 0; i < 20 && event.type != kEventRedraw; ++i) {
-            mPlatform->GetEvent(event);
-            if (event.type == kEventToggleFullscreen || event.type == kEventNone)
-                events.push_back(event);
-        }
+        const std::vector<TEvent> events = PumpUntilIdle({kEventToggleFullscreen, kEventNone});
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events[0].type, step.type);
         EXPECT_EQ(events[0].key, step.reported);
