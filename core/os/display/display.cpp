@@ -314,10 +314,8 @@ TResult TDisplay::WaitForVerticalBlank(uint32_t flags)
     return kResultOk;
 }
 
-TResult TDisplay::TestCooperativeLevel()
+TResult TDisplay::CooperativeState() const
 {
-    if (TResult r = Faults().Check(TDisplayOp::TestCooperativeLevel); Failed(r))
-        return r;
     if (mWrongMode)
         return kResultWrongMode;
     if (mExclusiveLost)
@@ -325,14 +323,19 @@ TResult TDisplay::TestCooperativeLevel()
     return kResultOk;
 }
 
+TResult TDisplay::TestCooperativeLevel()
+{
+    if (TResult r = Faults().Check(TDisplayOp::TestCooperativeLevel); Failed(r))
+        return r;
+    return CooperativeState();
+}
+
 TResult TDisplay::RestoreAllSurfaces()
 {
     if (TResult r = Faults().Check(TDisplayOp::RestoreAllSurfaces); Failed(r))
         return r;
-    if (mWrongMode)
-        return kResultWrongMode;
-    if (mExclusiveLost)
-        return kResultNoExclusiveMode;
+    if (TResult r = CooperativeState(); Failed(r))
+        return r;
     for (const std::shared_ptr<TSurface>& s : mCore->LiveSurfaces())
         s->RestoreMemory();
     return kResultOk;

@@ -100,6 +100,8 @@ public:
 
 private:
     TDisplay(const TDisplayConfig& config, const TAdapterInfo& adapter);
+    // What TestCooperativeLevel answers, without its fault check.
+    TResult CooperativeState() const;
 
     std::shared_ptr<TDisplayCore> mCore;
     TDisplayConfig mConfig;
