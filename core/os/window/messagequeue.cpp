@@ -268,19 +268,23 @@ void TMessageQueue::ReadSource()
         Translate(event);
 }
 
+void TMessageQueue::SendDisplayChange()
+{
+    int width = 0;
+    int height = 0;
+    mSource.GetDesktopSize(width, height);
+    Send(kWmDisplayChange, 32, MakeLParam(width, height));
+}
+
 void TMessageQueue::Translate(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_WINDOWEVENT:
         TranslateWindowEvent(event.window);
         break;
-    case SDL_DISPLAYEVENT: {
-        int width = 0;
-        int height = 0;
-        mSource.GetDesktopSize(width, height);
-        Send(kWmDisplayChange, 32, MakeLParam(width, height));
+    case SDL_DISPLAYEVENT:
+        SendDisplayChange();
         break;
-    }
     case SDL_QUIT:
         // The session or a signal asks the program to end: the same request
         // as the close box, which the game answers in its own way.
@@ -392,13 +396,9 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_CLOSE:
         Send(kWmClose, 0, 0);
         break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
-        int width = 0;
-        int height = 0;
-        mSource.GetDesktopSize(width, height);
-        Send(kWmDisplayChange, 32, MakeLParam(width, height));
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        SendDisplayChange();
         break;
-    }
     default:
         break;
     }

@@ -144,6 +144,8 @@ private:
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void PostChar(uint32_t message, uint32_t unit);
     void SendPlacement(bool minimised);
+    // The desktop's bits per pixel (32) and size.
+    void SendDisplayChange();
     void LoseCapture();
     uintptr_t MouseKeyState() const;
     bool PointerInside() const;
