@@ -13,11 +13,11 @@ void TFakeEventSource::Push(const SDL_Event& event)
     mEvents.push_back(event);
 }
 
-void TFakeEventSource::KeyDown(SDL_Scancode scancode, SDL_Keycode keycode, bool repeat)
+void TFakeEventSource::Key(bool down, SDL_Scancode scancode, SDL_Keycode keycode, bool repeat)
 {
     SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.scancode = scancode;
     e.key.keysym.sym = keycode;
@@ -25,15 +25,14 @@ void TFakeEventSource::KeyDown(SDL_Scancode scancode, SDL_Keycode keycode, bool 
     Push(e);
 }
 
+void TFakeEventSource::KeyDown(SDL_Scancode scancode, SDL_Keycode keycode, bool repeat)
+{
+    Key(true, scancode, keycode, repeat);
+}
+
 void TFakeEventSource::KeyUp(SDL_Scancode scancode, SDL_Keycode keycode)
 {
-    SDL_Event e{};
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = keycode;
-    e.key.keysym.mod = mNumLock ? KMOD_NUM : KMOD_NONE;
-    Push(e);
+    Key(false, scancode, keycode, false);
 }
 
 void TFakeEventSource::Text(std::string_view utf8)

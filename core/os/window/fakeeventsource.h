@@ -41,6 +41,8 @@ public:
     void SetDesktopSize(int width, int height);
 
 private:
+    void Key(bool down, SDL_Scancode scancode, SDL_Keycode keycode, bool repeat);
+
     std::mutex mMutex;
     std::deque<SDL_Event> mEvents;
     bool mCaptured = false;
