@@ -10,12 +10,11 @@
 
 #include <algorithm>
 
-TString MakeTextureKey(const TString& name, bool alpha, bool mipmap, bool plain)
+namespace {
+
+// The mip-map and plain-surface marks and the end every texture key shares.
+TString WithTextureMarks(TString key, bool mipmap, bool plain)
 {
-    TString key = name;
-    key.Replace("\\", "/", TString::kAllOccurrences);
-    if (alpha)
-        key += ":a";
     if (mipmap)
         key += ":m";
     if (plain)
@@ -23,14 +22,20 @@ TString MakeTextureKey(const TString& name, bool alpha, bool mipmap, bool plain)
     return key + ":tex";
 }
 
+} // namespace
+
+TString MakeTextureKey(const TString& name, bool alpha, bool mipmap, bool plain)
+{
+    TString key = name;
+    key.Replace("\\", "/", TString::kAllOccurrences);
+    if (alpha)
+        key += ":a";
+    return WithTextureMarks(key, mipmap, plain);
+}
+
 TString MakeTextureMaskKey(const TString& image, const TString& mask, bool mipmap, bool plain)
 {
-    TString key = image + ":" + mask;
-    if (mipmap)
-        key += ":m";
-    if (plain)
-        key += ":s";
-    return key + ":tex";
+    return WithTextureMarks(image + ":" + mask, mipmap, plain);
 }
 
 TString MakeTextureObjectKey(const void* texture)
