@@ -71,54 +71,55 @@ std::shared_ptr<TTexture> FindLiving(const TString& key)
     return registry ? ToTexture(registry->Find(key)) : nullptr;
 }
 
+// The living texture under `key`, else a new one registered there, its
+// flags set by `prepare`, loaded from `name` (masked by `mask` when given);
+// null when it does not load.
+template <class TPrepare>
+std::shared_ptr<TTexture> FindOrLoad(const TString& key, const TString& name, const TString* mask,
+                                     TPrepare prepare)
+{
+    if (auto living = FindLiving(key))
+        return living;
+    auto texture = TTexture::CreateNamed(key);
+    TTextureData* data = texture->GetTextureData();
+    prepare(*data);
+    if (!data->LoadTexture(name, mask))
+        return nullptr;
+    return texture;
+}
+
 } // namespace
 
 std::shared_ptr<TTexture> TTexture::Get(const TString& name, int request)
 {
     const TString key =
         MakeTextureKey(name, (request & kRequestAlpha) != 0, (request & kRequestMipMap) != 0, false);
-    if (auto living = FindLiving(key))
-        return living;
-    auto texture = CreateNamed(key);
-    TTextureData* data = texture->GetTextureData();
-    if (request & kRequestAlpha)
-        data->SetFlag(TTextureData::kFlagAlpha, true);
-    else if (request & kRequestNoAlpha)
-        data->SetFlag(TTextureData::kFlagAlpha, false);
-    else
-        data->SetFlag(TTextureData::kFlagAlphaFromImage, true);
-    data->SetFlag(TTextureData::kFlagMipMap, (request & kRequestMipMap) != 0);
-    if (!data->LoadTexture(name, nullptr))
-        return nullptr;
-    return texture;
+    return FindOrLoad(key, name, nullptr, [request](TTextureData& data) {
+        if (request & kRequestAlpha)
+            data.SetFlag(TTextureData::kFlagAlpha, true);
+        else if (request & kRequestNoAlpha)
+            data.SetFlag(TTextureData::kFlagAlpha, false);
+        else
+            data.SetFlag(TTextureData::kFlagAlphaFromImage, true);
+        data.SetFlag(TTextureData::kFlagMipMap, (request & kRequestMipMap) != 0);
+    });
 }
 
 std::shared_ptr<TTexture> TTexture::GetWithMask(const TString& image, const TString& mask, int request)
 {
     const TString key = MakeTextureMaskKey(image, mask, (request & kRequestMipMap) != 0, false);
-    if (auto living = FindLiving(key))
-        return living;
-    auto texture = CreateNamed(key);
-    TTextureData* data = texture->GetTextureData();
-    data->SetFlag(TTextureData::kFlagAlpha, true);
-    data->SetFlag(TTextureData::kFlagMipMap, (request & kRequestMipMap) != 0);
-    if (!data->LoadTexture(image, &mask))
-        return nullptr;
-    return texture;
+    return FindOrLoad(key, image, &mask, [request](TTextureData& data) {
+        data.SetFlag(TTextureData::kFlagAlpha, true);
+        data.SetFlag(TTextureData::kFlagMipMap, (request & kRequestMipMap) != 0);
+    });
 }
 
 std::shared_ptr<TTexture> TTexture::GetPlainSurface(const TString& name)
 {
-    const TString key = MakeTextureKey(name, false, false, true);
-    if (auto living = FindLiving(key))
-        return living;
-    auto texture = CreateNamed(key);
-    TTextureData* data = texture->GetTextureData();
-    data->SetFlag(TTextureData::kFlagPlain, true);
-    data->SetFlag(TTextureData::kFlagAlphaFromImage, true);
-    if (!data->LoadTexture(name, nullptr))
-        return nullptr;
-    return texture;
+    return FindOrLoad(MakeTextureKey(name, false, false, true), name, nullptr, [](TTextureData& data) {
+        data.SetFlag(TTextureData::kFlagPlain, true);
+        data.SetFlag(TTextureData::kFlagAlphaFromImage, true);
+    });
 }
 
 std::shared_ptr<TTexture> TTexture::Create(int width, int height, bool alpha)
