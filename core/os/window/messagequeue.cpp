@@ -94,9 +94,7 @@ intptr_t TMessageQueue::DispatchMessage(const TMessage& message)
 
 bool TMessageQueue::PeekMessage(TMessage& out, uint32_t first, uint32_t last)
 {
-    ReadSource();
-    const uint32_t now = TimeGetTime();
-    CheckHover(now);
+    const uint32_t now = ReadSource();
     const bool any = first == 0 && last == 0;
     auto wanted = [&](uint32_t message) { return any || (message >= first && message <= last); };
 
@@ -139,16 +137,11 @@ bool TMessageQueue::MsgWait(uint32_t timeoutMs, bool wakeOnInput)
 {
     if (!wakeOnInput) {
         SleepMs(timeoutMs);
-        ReadSource();
-        const uint32_t now = TimeGetTime();
-        CheckHover(now);
-        return HasDueWork(now);
+        return HasDueWork(ReadSource());
     }
     const uint32_t start = TimeGetTime();
     for (;;) {
-        ReadSource();
-        const uint32_t now = TimeGetTime();
-        CheckHover(now);
+        const uint32_t now = ReadSource();
         if (HasDueWork(now))
             return true;
         const uint32_t elapsed = now - start;
@@ -261,11 +254,14 @@ void TMessageQueue::SetWindowPlacement(int x, int y, int width, int height)
     mPlacement = TPlacement{x, y, width, height};
 }
 
-void TMessageQueue::ReadSource()
+uint32_t TMessageQueue::ReadSource()
 {
     SDL_Event event;
     while (mSource.Poll(event))
         Translate(event);
+    const uint32_t now = TimeGetTime();
+    CheckHover(now);
+    return now;
 }
 
 void TMessageQueue::SendDisplayChange()

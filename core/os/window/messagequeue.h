@@ -131,7 +131,9 @@ private:
         uint32_t due = 0;
     };
 
-    void ReadSource();
+    // Translates every waiting raw event, then posts a hover that has come
+    // due; returns the time it read at.
+    uint32_t ReadSource();
     void Translate(const SDL_Event& event);
     void TranslateWindowEvent(const SDL_WindowEvent& event);
     void TranslateKey(const SDL_KeyboardEvent& event);
