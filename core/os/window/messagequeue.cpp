@@ -458,11 +458,8 @@ void TMessageQueue::TranslateKey(const SDL_KeyboardEvent& event)
         ch = ctrl ? 10 : 13;
     else if (key.vk == kVkEscape)
         ch = 27;
-    if (ch == 0)
-        return;
-    std::lock_guard<std::mutex> lock(mPostedMutex);
-    if (mPosted.size() < kMaxPosted)
-        mPosted.push_back(TMessage{kMainWindowHandle, charMessage, ch, data, TimeGetTime(), {}});
+    if (ch != 0)
+        Post(charMessage, ch, data);
 }
 
 void TMessageQueue::TranslateText(const char* text, size_t size)
