@@ -123,9 +123,22 @@ bool TPlatformImpl::SuppressClick(bool release)
     return GetTime() - mClickActivationTime < kClickSuppressMs;
 }
 
-void TPlatformImpl::StartCapture()
+bool TPlatformImpl::TakePress(const os::TMessage& message, int& x, int& y)
 {
+    if (SuppressClick(false))
+        return false;
     mQueue->SetCapture();
+    PointerPosition(message, x, y);
+    return true;
+}
+
+bool TPlatformImpl::TakeRelease(const os::TMessage& message, int& x, int& y)
+{
+    if (SuppressClick(true))
+        return false;
+    mQueue->ReleaseCapture();
+    PointerPosition(message, x, y);
+    return true;
 }
 
 bool TPlatformImpl::ToggleFullScreen()
@@ -240,43 +253,33 @@ void TPlatformImpl::MapMessage(const os::TMessage& message, TEvent& event)
             mLeaveTracked = mQueue->TrackLeave();
         return;
     case os::kWmLButtonDown:
-        if (SuppressClick(false))
+        if (!TakePress(message, x, y))
             break;
-        StartCapture();
-        PointerPosition(message, x, y);
         MakeEvent(event, kEventMouseDown, x, y, 0, MouseKeyFlags(keyState));
         return;
     case os::kWmLButtonUp:
-        if (SuppressClick(true))
+        if (!TakeRelease(message, x, y))
             break;
-        mQueue->ReleaseCapture();
-        PointerPosition(message, x, y);
         MakeEvent(event, kEventMouseUp, x, y);
         return;
     case os::kWmRButtonDown:
     case os::kWmMButtonDown:
-        if (SuppressClick(false))
+        if (!TakePress(message, x, y))
             break;
-        StartCapture();
-        PointerPosition(message, x, y);
         MakeEvent(event, kEventMouseButton, x, y,
                   message.message == os::kWmRButtonDown ? kButtonRightDown : kButtonMiddleDown,
                   MouseKeyFlags(keyState));
         return;
     case os::kWmRButtonUp:
     case os::kWmMButtonUp:
-        if (SuppressClick(true))
+        if (!TakeRelease(message, x, y))
             break;
-        mQueue->ReleaseCapture();
-        PointerPosition(message, x, y);
         MakeEvent(event, kEventMouseButton, x, y,
                   message.message == os::kWmRButtonUp ? kButtonRightUp : kButtonMiddleUp);
         return;
     case os::kWmXButtonDown:
-        if (SuppressClick(false))
+        if (!TakePress(message, x, y))
             break;
-        StartCapture();
-        PointerPosition(message, x, y);
         if (keyState & os::kMkXButton1)
             MakeEvent(event, kEventMouseButton, x, y, kButtonExtra1Down);
         else if (keyState & os::kMkXButton2)

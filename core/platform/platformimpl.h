@@ -180,6 +180,9 @@ public:
 private:
     bool TakeMessage(os::TMessage& message);
     void ReadHost();
+    // Character messages follow the "utf8mode" setting: UTF-16 units when
+    // it is on, Latin-1 bytes otherwise.
+    void ReadUnicodeMode();
     void Dispatch(const os::TMessage& message);
     void MapMessage(const os::TMessage& message, TEvent& event);
     void MapKeyDown(const os::TMessage& message, TEvent& event);
@@ -187,7 +190,12 @@ private:
     void MapChar(const os::TMessage& message, TEvent& event);
     bool SuppressClick(bool release);
     void PointerPosition(const os::TMessage& message, int& x, int& y) const;
-    void StartCapture();
+    // A button press or release the game sees: false when it is swallowed
+    // as part of the click that activated the window; otherwise the pointer
+    // is captured (press) or released (release) and `x`, `y` are its
+    // position on the display.
+    bool TakePress(const os::TMessage& message, int& x, int& y);
+    bool TakeRelease(const os::TMessage& message, int& x, int& y);
     int32_t KeyModifiers(const os::TMessage& message) const;
     void OnPositionChanged(const os::TMessage& message);
     bool ToggleFullScreen();
