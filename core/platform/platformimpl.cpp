@@ -63,8 +63,6 @@ void DropTrailingSlash(TString& folder)
 
 TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.showCommand)
 {
-    mUnicode = IsEnabled("utf8mode");
-
     const TPlatformServices& services = GetPlatformServices();
     if (services.makeWindowManager)
         mWindowManager = services.makeWindowManager();
@@ -78,7 +76,7 @@ TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.sho
         mEventSource = mOwnedEventSource.get();
     }
     mQueue = std::make_unique<os::TMessageQueue>(*mEventSource);
-    mQueue->SetUnicode(mUnicode);
+    ReadUnicodeMode();
 
     mExePath = os::ExecutablePath().c_str();
     mExeFolder = os::ExecutableFolder().c_str();

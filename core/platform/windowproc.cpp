@@ -33,10 +33,17 @@ constexpr uint32_t kDisplayTimerMs = 250;
 
 } // namespace
 
-bool TPlatformImpl::CreateMainWindow()
+void TPlatformImpl::ReadUnicodeMode()
 {
     mUnicode = IsEnabled("utf8mode");
     mQueue->SetUnicode(mUnicode);
+}
+
+bool TPlatformImpl::CreateMainWindow()
+{
+    // Settings stored since start-up (the settings file, the game) may have
+    // changed the mode.
+    ReadUnicodeMode();
 
     if (IsHostLost()) {
         LogMessage("Error: mExternalWindowParent is lost, exiting!");
