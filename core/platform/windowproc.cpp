@@ -153,16 +153,12 @@ void TPlatformImpl::OnActivateApp(bool active)
     OnActivate(active);
     mAppActive = active;
     mAppActiveChanged = true;
-    if (active) {
-        if (mSoundManager)
-            mSoundManager->SetActive(true);
+    if (mSoundManager)
+        mSoundManager->SetActive(active);
+    if (active)
         mMinimized = false;
-    } else {
-        if (mSoundManager)
-            mSoundManager->SetActive(false);
-        if (mDisplay && mDisplay->IsFullScreen())
-            mMinimized = true;
-    }
+    else if (mDisplay && mDisplay->IsFullScreen())
+        mMinimized = true;
 }
 
 void TPlatformImpl::KeepInFront()
@@ -206,10 +202,7 @@ intptr_t TPlatformImpl::WindowProc(const os::TMessage& message)
         mQueue->PostQuitMessage(0);
         return 0;
     case os::kWmSize:
-        if (message.wParam == os::kSizeMinimized)
-            OnActivate(false);
-        else
-            OnActivate(true);
+        OnActivate(message.wParam != os::kSizeMinimized);
         return 0;
     case os::kWmPaint:
         if (mWindowManager) {
