@@ -9,6 +9,7 @@
 #include "core/os/host/hostchannel.h"
 #include "core/os/system/clock.h"
 #include "core/os/system/singleinstance.h"
+#include "core/os/system/unicode.h"
 #include "core/os/window/mainwindow.h"
 #include "core/os/window/messagequeue.h"
 #include "core/platform/displayhandler.h"
@@ -33,16 +34,6 @@ constexpr uint32_t kLastUserMessage = 0x7FFF;
 // Records taken from the host per look, so a busy host cannot hold up
 // the game's own input.
 constexpr int kHostRecordsPerPass = 64;
-
-bool IsHighSurrogate(uint32_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(uint32_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 } // namespace
 
@@ -201,17 +192,17 @@ void TPlatformImpl::MapChar(const os::TMessage& message, TEvent& event)
         MakeEvent(event, kEventChar, 0, 0, static_cast<int32_t>(unit));
         return;
     }
-    if (IsHighSurrogate(unit)) {
+    if (os::IsHighSurrogate(unit)) {
         mHighSurrogate = unit;
         MakeEvent(event, kEventNone);
         return;
     }
-    if (IsLowSurrogate(unit)) {
+    if (os::IsLowSurrogate(unit)) {
         if (!mHighSurrogate) {
             MakeEvent(event, kEventNone);
             return;
         }
-        const uint32_t codePoint = 0x10000 + (mHighSurrogate - 0xD800) * 1024 + (unit - 0xDC00);
+        const uint32_t codePoint = os::JoinSurrogates(mHighSurrogate, unit);
         mHighSurrogate = 0;
         MakeEvent(event, kEventUnicodeChar, 0, 0, static_cast<int32_t>(codePoint));
         return;

@@ -1,5 +1,7 @@
 #include "core/platform/tstring.h"
 
+#include "core/os/system/unicode.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -52,45 +54,6 @@ int PutUtf8(uint32_t cp, char* out)
     out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out[3] = static_cast<char>(0x80 | (cp & 0x3F));
     return 4;
-}
-
-constexpr uint32_t kReplacementChar = 0xFFFD;
-
-// Strict decoding for the wide conversion: overlong forms, surrogates, values
-// above U+10FFFF and broken sequences each give U+FFFD for their lead byte.
-uint32_t DecodeStrict(const unsigned char* p, size_t& used)
-{
-    used = 1;
-    const unsigned char lead = p[0];
-    if (lead < 0x80)
-        return lead;
-    int n;
-    uint32_t cp;
-    uint32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        n = 2;
-        cp = lead & 0x1F;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        n = 3;
-        cp = lead & 0x0F;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        n = 4;
-        cp = lead & 0x07;
-        min = 0x10000;
-    } else {
-        return kReplacementChar;
-    }
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return kReplacementChar;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return kReplacementChar;
-    used = static_cast<size_t>(n);
-    return cp;
 }
 
 thread_local std::vector<char16_t> tWideBuffer;
@@ -558,11 +521,11 @@ TString WideToUtf8(const char16_t* text)
     std::vector<char> out;
     for (const char16_t* p = text; *p; ++p) {
         uint32_t cp = *p;
-        if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
+        if (os::IsHighSurrogate(cp) && os::IsLowSurrogate(p[1])) {
+            cp = os::JoinSurrogates(cp, p[1]);
             ++p;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacementChar;
+        } else if (os::IsHighSurrogate(cp) || os::IsLowSurrogate(cp)) {
+            cp = os::kReplacementChar;
         }
         char bytes[4];
         out.insert(out.end(), bytes, bytes + PutUtf8(cp, bytes));
@@ -581,14 +544,15 @@ const char16_t* Utf8ToWide(const TString& text)
     if (tWideBuffer.size() < needed)
         tWideBuffer.assign(needed, 0);
     const auto* p = reinterpret_cast<const unsigned char*>(text.CStr());
+    const auto* end = p + length;
     size_t out = 0;
     while (*p) {
         size_t used;
-        const uint32_t cp = DecodeStrict(p, used);
+        const uint32_t cp = os::DecodeUtf8Sequence(p, size_t(end - p), used);
         p += used;
         if (cp >= 0x10000) {
-            tWideBuffer[out++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            tWideBuffer[out++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            tWideBuffer[out++] = os::HighSurrogate(cp);
+            tWideBuffer[out++] = os::LowSurrogate(cp);
         } else {
             tWideBuffer[out++] = static_cast<char16_t>(cp);
         }

@@ -1,6 +1,7 @@
 #include "core/os/window/messagequeue.h"
 
 #include "core/os/system/clock.h"
+#include "core/os/system/unicode.h"
 #include "core/os/window/keymap.h"
 
 #include <algorithm>
@@ -34,46 +35,6 @@ int SidedVk(int vk, uint8_t scan, bool extended)
 bool TimeReached(uint32_t now, uint32_t due)
 {
     return static_cast<int32_t>(now - due) >= 0;
-}
-
-// Decodes one UTF-8 sequence at `p` (at most `left` bytes). Malformed input
-// gives U+FFFD and consumes one byte, so a bad byte never swallows the
-// characters after it.
-uint32_t DecodeUtf8(const unsigned char* p, size_t left, size_t& used)
-{
-    used = 1;
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return c;
-    int extra = 0;
-    uint32_t cp = 0;
-    uint32_t min = 0;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = c & 0x1F;
-        min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = c & 0x0F;
-        min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = c & 0x07;
-        min = 0x10000;
-    } else {
-        return 0xFFFD;
-    }
-    if (static_cast<size_t>(extra) >= left)
-        return 0xFFFD;
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0xFFFD;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0xFFFD;
-    used = static_cast<size_t>(extra) + 1;
-    return cp;
 }
 
 } // namespace
@@ -473,15 +434,15 @@ void TMessageQueue::TranslateText(const char* text, size_t size)
     size_t at = 0;
     while (at < size) {
         size_t used = 1;
-        const uint32_t cp = DecodeUtf8(bytes + at, size - at, used);
+        const uint32_t cp = DecodeUtf8Sequence(bytes + at, size - at, used);
         at += used;
         if (cp < 0x20 || cp == 0x7F)
             continue;
         if (!mUnicode) {
             PostChar(message, cp <= 0xFF ? cp : '?');
         } else if (cp >= 0x10000) {
-            PostChar(message, 0xD800 + ((cp - 0x10000) >> 10));
-            PostChar(message, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            PostChar(message, HighSurrogate(cp));
+            PostChar(message, LowSurrogate(cp));
         } else {
             PostChar(message, cp);
         }

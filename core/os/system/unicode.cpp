@@ -1,0 +1,42 @@
+#include "core/os/system/unicode.h"
+
+namespace os {
+
+uint32_t DecodeUtf8Sequence(const unsigned char* p, size_t left, size_t& used)
+{
+    used = 1;
+    const unsigned char lead = p[0];
+    if (lead < 0x80)
+        return lead;
+    size_t n = 0;
+    uint32_t cp = 0;
+    uint32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        cp = lead & 0x1F;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        cp = lead & 0x0F;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        cp = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return kReplacementChar;
+    }
+    if (n > left)
+        return kReplacementChar;
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return kReplacementChar;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return kReplacementChar;
+    used = n;
+    return cp;
+}
+
+} // namespace os
