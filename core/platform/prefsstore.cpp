@@ -219,8 +219,8 @@ bool TPrefsStore::Commit()
     if (!Exec("BEGIN IMMEDIATE"))
         return false;
     const std::string install = mInstallKey.CStr();
-    const std::string lastKey = install;
-    std::vector<uint8_t> lastKeyBytes(lastKey.begin(), lastKey.end());
+    // This installation becomes the last one used.
+    std::vector<uint8_t> lastKeyBytes(install.begin(), install.end());
     lastKeyBytes.push_back(0);
 
     bool ok = true;
