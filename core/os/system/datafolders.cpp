@@ -21,30 +21,30 @@ std::string StripSlash(std::string path)
     return path;
 }
 
-} // namespace
-
-std::string DataHomeFolder()
+// $`variable` when it is an absolute path, else `underHome` below $HOME;
+// empty when neither can be had. No trailing separator.
+std::string EnvOrHomeFolder(const char* variable, const char* underHome)
 {
-    std::string dir = AbsoluteEnv("XDG_DATA_HOME");
+    std::string dir = AbsoluteEnv(variable);
     if (dir.empty()) {
         const std::string home = AbsoluteEnv("HOME");
         if (home.empty())
             return {};
-        dir = StripSlash(home) + "/.local/share";
+        dir = StripSlash(home) + underHome;
     }
     return StripSlash(dir);
 }
 
+} // namespace
+
+std::string DataHomeFolder()
+{
+    return EnvOrHomeFolder("XDG_DATA_HOME", "/.local/share");
+}
+
 std::string DesktopFolder()
 {
-    std::string dir = AbsoluteEnv("XDG_DESKTOP_DIR");
-    if (dir.empty()) {
-        const std::string home = AbsoluteEnv("HOME");
-        if (home.empty())
-            return {};
-        dir = StripSlash(home) + "/Desktop";
-    }
-    return StripSlash(dir);
+    return EnvOrHomeFolder("XDG_DESKTOP_DIR", "/Desktop");
 }
 
 } // namespace os
