@@ -19,6 +19,13 @@ const char* SkipToBlank(const char* text)
     return text;
 }
 
+// What follows the option's name, or null when the option is not given.
+const char* OptionValue(const char* commandLine, const char* option)
+{
+    const char* at = FindOption(commandLine, option);
+    return at ? at + std::strlen(option) : nullptr;
+}
+
 } // namespace
 
 const char* FindOption(const char* commandLine, const char* option)
@@ -39,19 +46,17 @@ bool HasOption(const char* commandLine, const char* option)
 
 TString GetOptionWord(const char* commandLine, const char* option)
 {
-    const char* at = FindOption(commandLine, option);
-    if (!at)
+    const char* start = OptionValue(commandLine, option);
+    if (!start)
         return TString();
-    const char* start = at + std::strlen(option);
     return TString(start, static_cast<int>(SkipToBlank(start) - start));
 }
 
 TString GetCheatCode(const char* commandLine)
 {
-    const char* at = FindOption(commandLine, "--cheat");
-    if (!at)
+    const char* start = OptionValue(commandLine, "--cheat");
+    if (!start)
         return TString();
-    const char* start = at + std::strlen("--cheat");
     // The separator is skipped whatever it is, but never the terminator.
     if (!*start)
         return TString();
@@ -61,10 +66,9 @@ TString GetCheatCode(const char* commandLine)
 
 bool GetWorkFolder(const char* commandLine, TString& folder)
 {
-    const char* at = FindOption(commandLine, "-wd=");
-    if (!at)
+    const char* start = OptionValue(commandLine, "-wd=");
+    if (!start)
         return false;
-    const char* start = at + std::strlen("-wd=");
     const char* end;
     if (*start == '"') {
         ++start;
@@ -80,10 +84,9 @@ bool GetWorkFolder(const char* commandLine, TString& folder)
 
 bool GetHostHandle(const char* commandLine, unsigned& handle)
 {
-    const char* at = FindOption(commandLine, "-wnd=");
-    if (!at)
+    const char* start = OptionValue(commandLine, "-wnd=");
+    if (!start)
         return false;
-    const char* start = at + std::strlen("-wnd=");
     char* end = nullptr;
     unsigned long value = std::strtoul(start, &end, 16);
     if (end == start || value > 0xFFFFFFFFul)
@@ -94,10 +97,9 @@ bool GetHostHandle(const char* commandLine, unsigned& handle)
 
 void ApplyOptionPairs(const char* commandLine)
 {
-    const char* at = FindOption(commandLine, "options=");
-    if (!at)
+    const char* rest = OptionValue(commandLine, "options=");
+    if (!rest)
         return;
-    const char* rest = at + std::strlen("options=");
     while (*rest && !IsBlank(*rest)) {
         const char* equals = std::strchr(rest, '=');
         if (!equals)
