@@ -167,6 +167,17 @@ char* FileGetLine(TFile* file, char* buffer, int size)
     return buffer + n;
 }
 
+std::string FileReadRest(TFile* file)
+{
+    const int length = file ? file->Length() : 0;
+    if (length <= 0)
+        return std::string();
+    std::string data(size_t(length), '\0');
+    const int got = FileRead(file, data.data(), unsigned(length));
+    data.resize(size_t(got > 0 ? got : 0));
+    return data;
+}
+
 TString GetFullPath(const TString& path)
 {
     return TString(os::AbsolutePath(path.CStr()).c_str());

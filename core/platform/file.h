@@ -7,6 +7,7 @@
 #include "core/platform/tstring.h"
 
 #include <memory>
+#include <string>
 
 class TFile {
 public:
@@ -64,6 +65,10 @@ bool FileError(TFile* file);
 // null when nothing could be read because the file is at its end; a last
 // line without a line break is returned like any other.
 char* FileGetLine(TFile* file, char* buffer, int size);
+
+// The bytes from the file's position to its end (without CRs in text
+// mode); empty for a null handle or an empty file.
+std::string FileReadRest(TFile* file);
 
 // Absolute form of a disk path ("" on failure); lexical, so the path need
 // not exist.

@@ -47,12 +47,7 @@ TString TPrefsDB::ComputeInstallKey(const TString& lastKey)
 {
     if (TFile* file = FileOpen("install.txt", kFileReadText)) {
         const int length = file->Length();
-        std::string text;
-        if (length > 0) {
-            text.resize(size_t(length));
-            const int got = FileRead(file, text.data(), unsigned(length));
-            text.resize(size_t(got > 0 ? got : 0));
-        }
+        const std::string text = FileReadRest(file);
         FileClose(file);
         if (length >= 1) {
             TString lowered(text.data(), int(text.size()));

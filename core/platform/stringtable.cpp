@@ -57,11 +57,8 @@ bool TStringTable::LoadStringTable(const TString& name)
     TFile* file = FileOpen(name.CStr(), kFileReadBinary);
     if (!file)
         return false;
-    const int length = file->Length();
-    std::string data(size_t(length > 0 ? length : 0), '\0');
-    const int got = length > 0 ? FileRead(file, data.data(), unsigned(length)) : 0;
+    const std::string data = FileReadRest(file);
     FileClose(file);
-    data.resize(size_t(got > 0 ? got : 0));
     if (IsZxml(data.data(), data.size())) {
         std::string text;
         if (InflateZxml(data.data(), data.size(), text))

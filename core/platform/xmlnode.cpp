@@ -380,12 +380,9 @@ void TXmlNode::ParseFile(const char* name)
         if (!file)
             return;
         FileSeek(file, 0, kSeekStart);
-        const int length = file->Length();
-        if (length <= 0)
-            return;
-        std::string data(size_t(length), '\0');
-        const int n = FileRead(file, data.data(), unsigned(length));
-        ParseZxml(data.data(), size_t(n > 0 ? n : 0));
+        const std::string data = FileReadRest(file);
+        if (!data.empty())
+            ParseZxml(data.data(), data.size());
         return;
     }
     source.Rewind();
