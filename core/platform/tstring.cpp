@@ -29,33 +29,6 @@ int32_t ClampCapacity(int64_t capacity)
     return static_cast<int32_t>(std::clamp<int64_t>(capacity, 1, INT32_MAX));
 }
 
-// Writes the UTF-8 form of any value up to U+10FFFF and returns its length;
-// unlike EncodeUtf8 it keeps U+FEFF, U+FFFE and U+FFFF, as the wide
-// conversion must.
-int PutUtf8(uint32_t cp, char* out)
-{
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
 thread_local std::vector<char16_t> tWideBuffer;
 const char16_t kEmptyWide[1] = {0};
 
@@ -495,7 +468,7 @@ int EncodeUtf8(uint32_t codePoint, char* out)
 {
     if (codePoint == 0xFEFF || codePoint == 0xFFFE || codePoint == 0xFFFF || codePoint > 0x10FFFF)
         return 0;
-    return PutUtf8(codePoint, out);
+    return os::EncodeUtf8Sequence(codePoint, out);
 }
 
 uint32_t DecodeUtf8(const char* p)
@@ -527,8 +500,10 @@ TString WideToUtf8(const char16_t* text)
         } else if (os::IsHighSurrogate(cp) || os::IsLowSurrogate(cp)) {
             cp = os::kReplacementChar;
         }
+        // Unlike EncodeUtf8 this keeps U+FEFF, U+FFFE and U+FFFF, as the wide
+        // conversion must.
         char bytes[4];
-        out.insert(out.end(), bytes, bytes + PutUtf8(cp, bytes));
+        out.insert(out.end(), bytes, bytes + os::EncodeUtf8Sequence(cp, bytes));
     }
     return TString(out.data(), static_cast<int>(out.size()));
 }

@@ -1,5 +1,6 @@
 #include "core/platform/xmlnode.h"
 
+#include "core/os/system/unicode.h"
 #include "core/platform/file.h"
 #include "core/platform/getchar.h"
 #include "core/platform/zxml.h"
@@ -40,21 +41,8 @@ bool AppendUtf8(std::string& out, unsigned long cp)
 {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return false;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, size_t(os::EncodeUtf8Sequence(uint32_t(cp), bytes)));
     return true;
 }
 

@@ -16,6 +16,11 @@ constexpr uint32_t kReplacementChar = 0xFFFD;
 // the characters after it. `used` receives the bytes consumed.
 uint32_t DecodeUtf8Sequence(const unsigned char* p, size_t left, size_t& used);
 
+// Writes the UTF-8 form of any value up to U+10FFFF (surrogates and
+// noncharacters included: callers decide what they accept) into `out`
+// and returns its length, 1 to 4.
+int EncodeUtf8Sequence(uint32_t codePoint, char* out);
+
 constexpr bool IsHighSurrogate(uint32_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
