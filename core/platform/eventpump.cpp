@@ -19,8 +19,8 @@
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/task.h"
-#include "core/sound/soundmanager.h"
-#include "core/windows/windowmanager.h"
+#include "core/platform/soundservice.h"
+#include "core/platform/windowservice.h"
 
 namespace {
 

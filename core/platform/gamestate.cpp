@@ -1,7 +1,7 @@
 #include "core/platform/gamestate.h"
 
 #include "core/platform/platform.h"
-#include "core/sound/soundmanager.h"
+#include "core/platform/soundservice.h"
 
 namespace {
 
@@ -46,12 +46,12 @@ void TGameState::DestroyInstance()
     delete state;
 }
 
-TSoundManager* TGameState::GetSoundManager() const
+TSoundService* TGameState::GetSoundService() const
 {
     if (mSoundSource)
         return mSoundSource();
     TPlatform* platform = TPlatform::GetInstance();
-    return platform ? platform->GetSoundManager() : nullptr;
+    return platform ? platform->GetSoundService() : nullptr;
 }
 
 TString TGameState::GetState(const TString& name)
@@ -82,7 +82,7 @@ void TGameState::SetState(const TString& nameIn, const TString& valueIn)
 
     if (!(name == TString("mute")))
         return;
-    TSoundManager* sound = GetSoundManager();
+    TSoundService* sound = GetSoundService();
     if (!sound)
         return;
     const bool muted = value.ToInt() != 0;

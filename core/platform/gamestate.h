@@ -19,12 +19,12 @@
 #include <memory>
 #include <vector>
 
-class TSoundManager;
+class TSoundService;
 
 class TGameState {
 public:
     // Where the sound manager comes from; the default asks the platform.
-    using TSoundSource = std::function<TSoundManager*()>;
+    using TSoundSource = std::function<TSoundService*()>;
 
     explicit TGameState(TSoundSource soundSource = {});
     // Deletes every handler (plug-ins unload in their destructors).
@@ -61,7 +61,7 @@ public:
 
 private:
     bool AnyHandler(bool (TGameStateHandler::*query)());
-    TSoundManager* GetSoundManager() const;
+    TSoundService* GetSoundService() const;
 
     std::map<TString, TString> mStates;
     float mSavedVolume = 0.0f;

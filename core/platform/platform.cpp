@@ -17,7 +17,7 @@
 #include "core/platform/settings.h"
 #include "core/platform/stringtable.h"
 #include "core/platform/xmlnode.h"
-#include "core/windows/windowmanager.h"
+#include "core/platform/windowservice.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ void TPlatform::Startup()
     InitFileSystem();
     NoteEngineStep("filesystem");
 
-    if (mImpl->GetStringTable()->LoadStartupTables() && mImpl->GetWindowManager())
-        mImpl->GetWindowManager()->SetUtf8Mode(true);
+    if (mImpl->GetStringTable()->LoadStartupTables() && mImpl->GetWindowService())
+        mImpl->GetWindowService()->SetUtf8Mode(true);
     NoteEngineStep("stringtables");
 
     mImpl->SetBuildTag();
@@ -129,9 +129,9 @@ TPlatform* TPlatform::GetInstance()
     return gPlatform;
 }
 
-TWindowManager* TPlatform::GetWindowManager() const
+TWindowService* TPlatform::GetWindowService() const
 {
-    return mImpl ? mImpl->GetWindowManager() : nullptr;
+    return mImpl ? mImpl->GetWindowService() : nullptr;
 }
 
 TAssetManager* TPlatform::GetAssetManager() const
@@ -139,9 +139,9 @@ TAssetManager* TPlatform::GetAssetManager() const
     return mImpl ? mImpl->GetAssetManager() : nullptr;
 }
 
-TSoundManager* TPlatform::GetSoundManager() const
+TSoundService* TPlatform::GetSoundService() const
 {
-    return mImpl ? mImpl->GetSoundManager() : nullptr;
+    return mImpl ? mImpl->GetSoundService() : nullptr;
 }
 
 TStringTable* TPlatform::GetStringTable() const
@@ -314,9 +314,9 @@ bool StringToClipboard(const TString& text)
     return os::SetClipboardText(text.CStr());
 }
 
-TWindowManager* GetWindowManager()
+TWindowService* GetWindowService()
 {
-    return gPlatform ? gPlatform->GetWindowManager() : nullptr;
+    return gPlatform ? gPlatform->GetWindowService() : nullptr;
 }
 
 const char* GetCommandLineText()

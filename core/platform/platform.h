@@ -18,11 +18,11 @@
 
 class TAssetManager;
 class TPlatformImpl;
-class TSoundManager;
+class TSoundService;
 class TStringTable;
 class TTask;
 class TTexture;
-class TWindowManager;
+class TWindowService;
 
 class TPlatform {
 public:
@@ -39,10 +39,13 @@ public:
     static TPlatform* GetInstance();
 
     TPlatformImpl* GetImpl() const { return mImpl.get(); }
-    TWindowManager* GetWindowManager() const;
+    // The window manager and the sound manager as the platform sees them;
+    // their own libraries reach the full classes (GetWindowManager,
+    // GetSoundManager).
+    TWindowService* GetWindowService() const;
     TAssetManager* GetAssetManager() const;
     // Null before InitSound.
-    TSoundManager* GetSoundManager() const;
+    TSoundService* GetSoundService() const;
     TStringTable* GetStringTable() const;
     TTaskList* GetFrameTaskList() const;
     void AddFrameTask(TTask* task);
@@ -102,7 +105,7 @@ uint32_t GetTimer();
 // Copies the text's bytes to the clipboard; false when it refuses.
 bool StringToClipboard(const TString& text);
 // The platform's window manager; null before start-up and after shutdown.
-TWindowManager* GetWindowManager();
+TWindowService* GetWindowService();
 
 // The process-wide command line (empty before RunEngine stores it).
 const char* GetCommandLineText();

@@ -18,8 +18,8 @@
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
 #include "core/platform/stringtable.h"
-#include "core/sound/soundmanager.h"
-#include "core/windows/windowmanager.h"
+#include "core/platform/soundservice.h"
+#include "core/platform/windowservice.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -31,10 +31,10 @@ struct TMessage;
 
 class TAssetManager;
 class TDisplayHandler;
-class TSoundManager;
+class TSoundService;
 class TStringTable;
 class TTexture;
-class TWindowManager;
+class TWindowService;
 
 class TPlatformImpl {
 public:
@@ -141,9 +141,9 @@ public:
     bool IsUnicode() const { return mUnicode; }
 
     // What the platform owns. The display handler is not owned and may be null.
-    TWindowManager* GetWindowManager() const { return mWindowManager.get(); }
+    TWindowService* GetWindowService() const { return mWindowManager.get(); }
     TAssetManager* GetAssetManager() const { return mAssetManager.get(); }
-    TSoundManager* GetSoundManager() const { return mSoundManager.get(); }
+    TSoundService* GetSoundService() const { return mSoundManager.get(); }
     TStringTable* GetStringTable() const { return mStringTable.get(); }
     TTaskList* GetFrameTaskList() { return &mFrameTasks; }
     TDisplayHandler* GetDisplayHandler() const { return mDisplay; }
@@ -245,9 +245,9 @@ private:
     bool mKeepInFrontFailed = false;
     bool mFirstEventDone = false;
     uint32_t mHighSurrogate = 0;
-    std::unique_ptr<TWindowManager> mWindowManager;
+    std::unique_ptr<TWindowService> mWindowManager;
     std::unique_ptr<TAssetManager> mAssetManager;
-    std::unique_ptr<TSoundManager> mSoundManager;
+    std::unique_ptr<TSoundService> mSoundManager;
     std::unique_ptr<TStringTable> mStringTable;
     TDisplayHandler* mDisplay = nullptr;
     MersenneTwister mRandom;

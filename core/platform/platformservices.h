@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <memory>
 
-class TSoundManager;
-class TWindowManager;
+class TSoundService;
+class TWindowService;
 
 struct TPlatformServices {
-    std::unique_ptr<TWindowManager> (*makeWindowManager)() = nullptr;
-    std::unique_ptr<TSoundManager> (*makeSoundManager)() = nullptr;
+    std::unique_ptr<TWindowService> (*makeWindowManager)() = nullptr;
+    std::unique_ptr<TSoundService> (*makeSoundManager)() = nullptr;
     // The draw state (and with it the display handler): made after the
     // sound manager at start-up, destroyed after it at shutdown.
     void (*createDrawState)() = nullptr;

@@ -15,8 +15,8 @@
 #include "core/platform/platform.h"
 #include "core/platform/rect.h"
 #include "core/platform/settings.h"
-#include "core/sound/soundmanager.h"
-#include "core/windows/windowmanager.h"
+#include "core/platform/soundservice.h"
+#include "core/platform/windowservice.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,17 @@
 #include "core/sound/soundmanager.h"
 
-TSoundManager::TSoundManager() = default;
+#include "core/platform/platform.h"
 
-std::unique_ptr<TSoundManager> MakeSoundManager()
+TSoundManager::TSoundManager() = default;
+TSoundManager::~TSoundManager() = default;
+
+std::unique_ptr<TSoundService> MakeSoundManager()
 {
     return std::make_unique<TSoundManager>();
+}
+
+TSoundManager* GetSoundManager()
+{
+    TPlatform* platform = TPlatform::GetInstance();
+    return platform ? dynamic_cast<TSoundManager*>(platform->GetSoundService()) : nullptr;
 }

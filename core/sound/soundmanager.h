@@ -9,40 +9,38 @@
 // subsystem and the audio layer; until then Init reports that there is no
 // output.
 //
-// The platform compiles against this header but never links this library:
-// it reaches the manager only through these virtual members, and they stay
-// defined in the class (no key function) so the type's information lives
-// wherever it is used. Main thread only.
+// The platform reaches it only through TSoundService. Main thread only.
 
 #include "core/platform/log.h"
+#include "core/platform/soundservice.h"
 
 #include <memory>
 
-class TSoundManager {
+class TSoundManager : public TSoundService {
 public:
     TSoundManager();
-    virtual ~TSoundManager() = default;
+    ~TSoundManager() override;
     TSoundManager(const TSoundManager&) = delete;
     TSoundManager& operator=(const TSoundManager&) = delete;
 
     // Starts the sound output; true on success. The start-up ignores it.
-    virtual bool Init()
+    bool Init() override
     {
         // No output device exists to open yet; say so rather than pretend.
         LogMessage("Sound: no sound output available, playing silently");
         return false;
     }
     // Main-thread sound service, run first on every idle pass.
-    virtual void Service() {}
+    void Service() override {}
     // False pauses every playing stream, true resumes them and applies the
     // volumes again.
-    virtual void SetActive(bool active) { mActive = active; }
+    void SetActive(bool active) override { mActive = active; }
     bool IsActive() const { return mActive; }
     // Volume 0..1 of a group; -1 is the master volume. Groups come with
     // the streams; until then each plays at full volume.
-    virtual float GetGroupVolume(int group) const { return group == -1 ? mMasterVolume : 1.0f; }
+    float GetGroupVolume(int group) const override { return group == -1 ? mMasterVolume : 1.0f; }
     // Stores the master volume (0..1) and applies all volumes again.
-    virtual void SetMasterVolume(float volume) { mMasterVolume = volume; }
+    void SetMasterVolume(float volume) override { mMasterVolume = volume; }
 
 private:
     float mMasterVolume = 1.0f;
@@ -50,4 +48,7 @@ private:
 };
 
 // The maker the program hands the platform.
-std::unique_ptr<TSoundManager> MakeSoundManager();
+std::unique_ptr<TSoundService> MakeSoundManager();
+// The platform's sound manager; null before InitSound, after shutdown, and
+// when the platform was given another sound service (tests).
+TSoundManager* GetSoundManager();

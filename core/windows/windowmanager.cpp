@@ -1,6 +1,6 @@
 #include "core/windows/windowmanager.h"
 
-#include "core/graphics/drawstate.h"
+#include "core/graphics/display/drawstate.h"
 #include "core/platform/color.h"
 #include "core/platform/displayhandler.h"
 #include "core/platform/platform.h"
@@ -9,6 +9,7 @@
 #include "core/platform/tasklist.h"
 
 TWindowManager::TWindowManager() = default;
+TWindowManager::~TWindowManager() = default;
 
 void TWindowManager::HandleEvent(const TEvent& event)
 {
@@ -72,7 +73,12 @@ void TWindowManager::DrawScreen(TDrawState& state)
         mDemoStartScreen(state);
 }
 
-std::unique_ptr<TWindowManager> MakeWindowManager()
+std::unique_ptr<TWindowService> MakeWindowManager()
 {
     return std::make_unique<TWindowManager>();
+}
+
+TWindowManager* GetWindowManager()
+{
+    return dynamic_cast<TWindowManager*>(GetWindowService());
 }

@@ -10,13 +10,11 @@
 // the windows subsystem; until then a frame clears the screen to black
 // and draws the demo's start screen when the game set one.
 //
-// The platform compiles against this header but never links this library:
-// it calls only the inline members and deletes through the virtual
-// destructor, which stays defined in the class (no key function) so the
-// type's information lives wherever it is used. Main thread
-// only, except IsSuspended, which the cursor thread reads.
+// The platform reaches it only through TWindowService. Main thread only,
+// except IsSuspended, which the cursor thread reads.
 
 #include "core/platform/event.h"
+#include "core/platform/windowservice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +23,7 @@
 
 class TDrawState;
 
-class TWindowManager {
+class TWindowManager : public TWindowService {
 public:
     // Shortest time between frames while the window is in front (or hosted,
     // or under a portal), and otherwise.
@@ -33,20 +31,20 @@ public:
     static constexpr uint32_t kBackgroundFrameMs = 200;
 
     TWindowManager();
-    virtual ~TWindowManager() = default;
+    ~TWindowManager() override;
     TWindowManager(const TWindowManager&) = delete;
     TWindowManager& operator=(const TWindowManager&) = delete;
 
     // The next idle pass draws a whole frame.
-    void Invalidate() { mDirty = true; }
+    void Invalidate() override { mDirty = true; }
     bool IsDirty() const { return mDirty; }
 
     // True while a movie covers the game: no frames are drawn.
-    bool IsSuspended() const { return mSuspended.load(); }
+    bool IsSuspended() const override { return mSuspended.load(); }
     void SetSuspended(bool suspended) { mSuspended.store(suspended); }
 
     // Sets the window script's UTF-8 flag; the previous value.
-    bool SetUtf8Mode(bool utf8)
+    bool SetUtf8Mode(bool utf8) override
     {
         const bool previous = mUtf8;
         mUtf8 = utf8;
@@ -89,4 +87,7 @@ private:
 };
 
 // The maker the program hands the platform.
-std::unique_ptr<TWindowManager> MakeWindowManager();
+std::unique_ptr<TWindowService> MakeWindowManager();
+// The platform's window manager; null before start-up, after shutdown, and
+// when the platform was given another window service (tests).
+TWindowManager* GetWindowManager();

@@ -1,7 +1,7 @@
 #include "game/shell/demostartscreen.h"
 
-#include "core/graphics/drawstate.h"
-#include "core/graphics/texture.h"
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/textures/texture.h"
 #include "core/windows/windowmanager.h"
 
 #include <memory>

@@ -7,9 +7,9 @@
 
 #include "game/shell/gamemain.h"
 
-#include "core/graphics/assetregistry.h"
-#include "core/graphics/drawstate.h"
-#include "core/graphics/texture.h"
+#include "core/graphics/textures/assetregistry.h"
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/textures/texture.h"
 #include "core/platform/event.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"

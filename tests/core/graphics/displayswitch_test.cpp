@@ -2,9 +2,9 @@
 // display switch, the event pump's device recovery, and pointer positions
 // mapped from the window onto the display.
 
-#include "core/graphics/drawstate.h"
-#include "core/graphics/mousecursor.h"
-#include "core/graphics/renderer.h"
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/cursor/mousecursor.h"
+#include "core/graphics/display/renderer.h"
 #include "core/os/display/display.h"
 #include "core/os/display/pngfile.h"
 #include "core/os/system/clock.h"

@@ -1,5 +1,5 @@
-#include "core/graphics/drawspec.h"
-#include "core/graphics/vertexsource.h"
+#include "core/graphics/display/drawspec.h"
+#include "core/graphics/display/vertexsource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // A texture device over a real software display, with the renderer's
 // reactions counted and the draws recorded, for the texture tests.
 
-#include "core/graphics/texture.h"
-#include "core/graphics/texturedevice.h"
+#include "core/graphics/textures/texture.h"
+#include "core/graphics/textures/texturedevice.h"
 #include "core/os/display/display.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "renderertestsupport.h"
 
-#include "core/graphics/drawspec.h"
+#include "core/graphics/display/drawspec.h"
 #include "core/os/display/pngfile.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "core/graphics/decodedimage.h"
-#include "core/graphics/jp2decoder.h"
-#include "core/graphics/jpegdecoder.h"
-#include "core/graphics/pngdecoder.h"
+#include "core/graphics/images/decodedimage.h"
+#include "core/graphics/images/jp2decoder.h"
+#include "core/graphics/images/jpegdecoder.h"
+#include "core/graphics/images/pngdecoder.h"
 #include "core/platform/log.h"
 #include "tests/core/graphics/imagefixtures.h"
 

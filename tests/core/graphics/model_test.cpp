@@ -1,5 +1,5 @@
-#include "core/graphics/assetregistry.h"
-#include "core/graphics/model.h"
+#include "core/graphics/textures/assetregistry.h"
+#include "core/graphics/textures/model.h"
 #include "core/platform/assetmanager.h"
 #include "core/platform/assetmap.h"
 #include "core/platform/filemap.h"

@@ -2,9 +2,9 @@
 // handler, answers through the platform host, and shows its display in the
 // main window, windowed and full screen.
 
-#include "core/graphics/drawstate.h"
-#include "core/graphics/platformrendererhost.h"
-#include "core/graphics/renderer.h"
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/platformrendererhost.h"
+#include "core/graphics/display/renderer.h"
 #include "core/os/display/pngfile.h"
 #include "core/os/window/mainwindow.h"
 #include "core/platform/platform.h"

@@ -3,7 +3,7 @@
 // fake clock and event source, the user data in a scratch folder, and the
 // main window (mWindowMade is false when there is no video driver).
 
-#include "core/graphics/drawstate.h"
+#include "core/graphics/display/drawstate.h"
 #include "core/os/system/clock.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/platform/platform.h"

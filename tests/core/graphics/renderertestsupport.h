@@ -3,12 +3,12 @@
 // a scratch folder, a fresh draw state and renderer per test, fault arming
 // on every display object the renderer makes, and fake textures.
 
-#include "core/graphics/display.h"
-#include "core/graphics/drawstate.h"
-#include "core/graphics/renderer.h"
-#include "core/graphics/rendererhost.h"
-#include "core/graphics/textureaccess.h"
-#include "core/graphics/vertexsource.h"
+#include "core/graphics/display/display.h"
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
+#include "core/graphics/display/rendererhost.h"
+#include "core/graphics/textures/textureaccess.h"
+#include "core/graphics/display/vertexsource.h"
 #include "core/os/display/display.h"
 #include "core/os/system/clock.h"
 #include "core/platform/filemap.h"

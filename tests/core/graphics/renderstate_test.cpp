@@ -4,7 +4,7 @@
 
 #include "renderertestsupport.h"
 
-#include "core/graphics/drawspec.h"
+#include "core/graphics/display/drawspec.h"
 #include "core/os/display/device.h"
 #include "core/os/display/pngfile.h"
 

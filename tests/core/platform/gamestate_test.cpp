@@ -2,7 +2,7 @@
 
 #include "core/platform/dllgamestate.h"
 #include "core/platform/filemap.h"
-#include "core/sound/soundmanager.h"
+#include "core/platform/soundservice.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Records every volume call.
-class TRecordingSound : public TSoundManager {
+class TRecordingSound : public TSoundService {
 public:
+    bool Init() override { return true; }
+    void Service() override {}
+    void SetActive(bool) override {}
     float GetGroupVolume(int group) const override
     {
         mCalls.push_back("get " + std::to_string(group));

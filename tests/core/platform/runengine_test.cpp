@@ -86,7 +86,7 @@ protected:
                 return;
             if (event.type == kEventClose)
                 platform->Quit(0);
-            platform->GetWindowManager()->HandleEvent(event);
+            GetWindowManager()->HandleEvent(event);
         }
         ADD_FAILURE() << "no quit";
     }
@@ -103,7 +103,7 @@ TEST_F(RunEngineTest, StartsUpRunsTheGameAndShutsDownInOrder)
     } seen;
     gGameBody = [&](TPlatform* platform, const char* commandLine) {
         seen.platform = TPlatform::GetInstance() == platform && GetWindowManager() != nullptr &&
-                        platform->GetSoundManager() != nullptr;
+                        platform->GetSoundService() != nullptr;
         seen.a = GetConfig("a", "-").CStr();
         seen.b = GetConfig("b", "-").CStr();
         seen.cheat = GetConfig("cheatcode", "-").CStr();

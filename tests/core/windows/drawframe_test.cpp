@@ -2,8 +2,8 @@
 // through the draw state and presented; one that cannot be drawn waits,
 // still dirty, for a later pass.
 
-#include "core/graphics/drawstate.h"
-#include "core/graphics/renderer.h"
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
 #include "core/os/display/display.h"
 #include "core/os/display/faultinjector.h"
 #include "core/os/display/pngfile.h"

@@ -2,8 +2,8 @@
 // switches to its 800 x 600 windowed display and the first idle pass
 // presents a cleared frame.
 
-#include "core/graphics/drawstate.h"
-#include "core/graphics/renderer.h"
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
 #include "core/os/display/pngfile.h"
 #include "core/os/window/mainwindow.h"
 #include "core/platform/platform.h"

@@ -5,9 +5,9 @@
 
 #include "game/shell/demostartscreen.h"
 
-#include "core/graphics/drawstate.h"
-#include "core/graphics/renderer.h"
-#include "core/graphics/texture.h"
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
+#include "core/graphics/textures/texture.h"
 #include "core/os/display/pngfile.h"
 #include "core/os/window/mainwindow.h"
 #include "core/platform/assetmap.h"

@@ -1,0 +1,19 @@
+#pragma once
+// What the platform asks of the window manager. The window system is built
+// on the platform, so the platform cannot name its classes; it owns this
+// interface instead, and the window manager implements it. The program
+// hands the platform a maker for it (TPlatformServices).
+//
+// Main thread only, except IsSuspended, which the cursor thread reads.
+
+class TWindowService {
+public:
+    virtual ~TWindowService() = default;
+
+    // The next idle pass draws a whole frame.
+    virtual void Invalidate() = 0;
+    // True while a movie covers the game: no frames are drawn or presented.
+    virtual bool IsSuspended() const = 0;
+    // Sets the window script's UTF-8 flag; the previous value.
+    virtual bool SetUtf8Mode(bool utf8) = 0;
+};
