@@ -10,10 +10,17 @@ if(HM_WERROR)
   list(APPEND HM_WARNINGS -Werror)
 endif()
 
+if(HM_SANITIZE AND HM_TSAN)
+  message(FATAL_ERROR "HM_SANITIZE and HM_TSAN cannot be combined")
+endif()
 if(HM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(HM_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # hm_library(<target> [DEPS <targets...>] [PUBLIC_LIBS <libs...>])
@@ -34,24 +41,32 @@ function(hm_library target)
   endif()
 endfunction()
 
-# hm_test(<target> LIBS <libs...>)
+# hm_test(<target> [THREADED] LIBS <libs...>)
 # One GoogleTest program per test folder, from the folder's .cpp files.
+# THREADED programs exercise more than one thread: they carry the ctest
+# label "threaded" and belong to the target threaded_tests, which the
+# ThreadSanitizer build makes and runs.
 function(hm_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
   endif()
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} "${HM_ROOT}/tests/support/headlessenv.cpp")
   target_compile_options(${target} PRIVATE ${HM_WARNINGS})
   target_include_directories(${target} PRIVATE "${HM_ROOT}")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     HM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     HM_SOURCE_DIR="${HM_ROOT}")
+  set(labels unit)
+  if(ARG_THREADED)
+    set(labels threaded)
+    set_property(GLOBAL APPEND PROPERTY HM_THREADED_TESTS ${target})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    PROPERTIES LABELS ${labels})
 endfunction()
 
 # Adds every subfolder below <dir> that holds a CMakeLists.txt.
