@@ -9,7 +9,9 @@
 //
 // The converter then steps through the sub-scanlines (four per pixel row)
 // with an active edge list kept sorted by x. A sub-scanline y counts the
-// edges with y0 < y <= y1. Walking the list left to right, the colour at
+// edges with y0 <= y < y1, as a span counts the quarters from its start up
+// to (not including) its end, so a shape on whole pixels covers exactly
+// its pixels. Walking the list left to right, the colour at
 // each point is the entry of the highest group that is filled there; each
 // stretch of one colour becomes a span in quarter pixels, which adds its
 // coverage to the colour's plane row as four differences (first and last
@@ -97,10 +99,11 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
             break;
         case kOutlineCurveTo: {
             const float cx = value(a), cy = value(a + 2), ex = value(a + 4), ey = value(a + 6);
+            const float sx = x, sy = y;
             for (int i = 1; i <= 3; ++i) {
                 const float t = float(i) / 3.0f;
-                const float nx = x + t * 2.0f * (cx - x) + t * t * (x - 2.0f * cx + ex);
-                const float ny = y + t * 2.0f * (cy - y) + t * t * (y - 2.0f * cy + ey);
+                const float nx = sx + t * 2.0f * (cx - sx) + t * t * (sx - 2.0f * cx + ex);
+                const float ny = sy + t * 2.0f * (cy - sy) + t * t * (sy - 2.0f * cy + ey);
                 AddSegment(x, y, nx, ny, fill, line, mGroup);
                 x = nx;
                 y = ny;
@@ -170,8 +173,8 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         style = 0;
     // Only sub-scanlines inside the bucket range are converted: the edge is
     // cut to them, and dropped when it crosses none.
-    const float top = float(-mBucketOffset), bottom = float(mBucketRange - 1 - mBucketOffset);
-    if (y1 < top || y0 >= bottom)
+    const float top = float(-mBucketOffset), bottom = float(mBucketRange - mBucketOffset);
+    if (y1 <= top || y0 >= bottom)
         return;
     if (y0 < top || y1 > bottom) {
         const float slope = (x1 - x0) / (y1 - y0);
@@ -184,9 +187,10 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
             y1 = bottom;
         }
     }
-    const int s0 = int(std::floor(y0));
-    const int s1 = int(std::floor(y1));
-    if (s0 == s1)
+    // The sub-scanlines from the first at or below y0 to the last above y1.
+    const int s0 = int(std::ceil(y0));
+    const int s1 = int(std::ceil(y1)) - 1;
+    if (s1 < s0)
         return;
     const int bucket = s0 + mBucketOffset;
     mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], -1, 0, 0, style, uint8_t(group)});
@@ -206,7 +210,7 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         // Retire finished edges and step the others down.
         for (int* link = &active; *link >= 0;) {
             TEdge& e = mEdges[size_t(*link)];
-            if (e.y1 < fy) {
+            if (e.y1 <= fy) {
                 *link = e.nextActive;
             } else {
                 e.x += e.step;
@@ -248,8 +252,6 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         int start = 0, end = 0;
         for (int index = active; index >= 0; index = mEdges[size_t(index)].nextActive) {
             const TEdge& e = mEdges[size_t(index)];
-            if (e.y0 >= fy)
-                continue;
             int w = 0;
             for (int g = mGroup; g >= 0 && w == 0; --g)
                 w = slots[g];
