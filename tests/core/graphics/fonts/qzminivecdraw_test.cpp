@@ -172,6 +172,23 @@ TEST_F(VecDrawTest, StrokesOutlineTheFillAndNeedStrokeZero)
     EXPECT_EQ(Coverage(unstroked, kWhite), fill);
 }
 
+// Overlapping contours fill even-odd within a group; a second group (the
+// converter's answer to overlaps) covers the first, so the union shows.
+TEST_F(VecDrawTest, FillGroupsUniteOverlappingContours)
+{
+    TOutline oneGroup;
+    oneGroup.Rect(0, -4, 4, 0).Rect(2, -4, 6, 0).End();
+    TOutline twoGroups;
+    twoGroups.Rect(0, -4, 4, 0).Raw(kOutlineNewGroup).Rect(2, -4, 6, 0).End();
+    const auto holed = Coverage(Draw(oneGroup, 10, 20), kWhite);
+    const auto whole = Coverage(Draw(twoGroups, 10, 20), kWhite);
+    for (int x = 10; x < 16; ++x) {
+        const bool hole = x == 12 || x == 13;
+        EXPECT_EQ(holed.count({x, 18}) ? holed.at({x, 18}) : 0, hole ? 0 : 16) << x;
+        EXPECT_EQ(whole.count({x, 18}) ? whole.at({x, 18}) : 0, 16) << x;
+    }
+}
+
 TEST_F(VecDrawTest, SlantLeansTheTopRight)
 {
     // A bar 12 pixels tall: with slant its top row starts 4 pixels further
