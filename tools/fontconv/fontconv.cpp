@@ -224,10 +224,11 @@ int main(int argc, char** argv)
 
     // Header, records, then the outlines, each distinct one once.
     std::vector<uint8_t> outlines;
-    std::map<std::vector<uint8_t>, uint32_t> stored;
+    std::map<std::string, uint32_t> stored;
     const uint32_t base = uint32_t(12 + 18 * records.size());
     for (TRecord& r : records) {
-        auto [it, added] = stored.try_emplace(r.glyph.outline, base + uint32_t(outlines.size()));
+        const std::string key(r.glyph.outline.begin(), r.glyph.outline.end());
+        auto [it, added] = stored.try_emplace(key, base + uint32_t(outlines.size()));
         if (added)
             outlines.insert(outlines.end(), r.glyph.outline.begin(), r.glyph.outline.end());
         r.offset = it->second;
