@@ -23,9 +23,10 @@
 
 namespace {
 
-constexpr const char* kWords[] = {"the",  "lantern", "swung",   "over",  "a",     "ledger", "of",    "brass",
-                                  "keys", "and",     "moth",    "wings", "while", "fog",    "rolled", "across",
-                                  "the",  "mere",    "Quietly", "she",   "found", "seven",  "clues", "(3/7)"};
+constexpr const char* kWords[] = {"the",     "lantern", "swung",  "over",   "a",     "ledger",
+                                  "of",      "brass",   "keys",   "and",    "moth",  "wings",
+                                  "while",   "fog",     "rolled", "across", "the",   "mere",
+                                  "Quietly", "she",     "found",  "seven",  "clues", "(3/7)"};
 
 // 400 glyphs of words and spaces.
 std::string Paragraph()

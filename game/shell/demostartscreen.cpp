@@ -47,7 +47,8 @@ std::vector<int> Glyphs(const TVectorFont& font, const char* text)
 // (font units to quarter pixels), each in its fit scale.
 void DrawLine(TQzMiniVecDraw& drawer, const TVectorFont& font, const TDemoText& line)
 {
-    const float scale = GetGlyphBodyFraction() * float(line.size) * 4.0f / (font.GetAscent() + font.GetDescent());
+    const float scale =
+        GetGlyphBodyFraction() * float(line.size) * 4.0f / (font.GetAscent() + font.GetDescent());
     const std::vector<int> glyphs = Glyphs(font, line.text);
     float width = 0;
     for (int glyph : glyphs)

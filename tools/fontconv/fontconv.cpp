@@ -38,8 +38,8 @@ constexpr double kFlatness = 0.0015;
 struct TRange {
     uint32_t first, last;
 };
-constexpr TRange kRanges[] = {{32, 126},     {161, 255},   {710, 710},   {732, 732},
-                              {8206, 8231},  {8234, 8303}, {8352, 8399}, {8448, 8579}};
+constexpr TRange kRanges[] = {{32, 126},    {161, 255},   {710, 710},   {732, 732},
+                              {8206, 8231}, {8234, 8303}, {8352, 8399}, {8448, 8579}};
 
 struct TDecomposer {
     TGlyphPath path;

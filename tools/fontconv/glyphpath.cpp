@@ -182,8 +182,8 @@ std::vector<int> ChooseSecondGroup(const TGlyphPath& path, bool& mended)
     auto mismatches = [&](uint32_t second) {
         int bad = 0;
         for (const auto& [key, count] : samples) {
-            const bool filled = (std::popcount(key.first & ~second & all) & 1) ||
-                                (std::popcount(key.first & second) & 1);
+            const bool filled =
+                (std::popcount(key.first & ~second & all) & 1) || (std::popcount(key.first & second) & 1);
             if (filled != key.second)
                 bad += count;
         }

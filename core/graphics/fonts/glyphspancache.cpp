@@ -20,7 +20,8 @@ size_t TGlyphSpanCache::THash::operator()(const TGlyphKey& key) const
     return h;
 }
 
-TGlyphSpanCache::TGlyphSpanCache(size_t maxSpans, size_t maxGlyphs) : mMaxSpans(maxSpans), mMaxGlyphs(maxGlyphs)
+TGlyphSpanCache::TGlyphSpanCache(size_t maxSpans, size_t maxGlyphs)
+    : mMaxSpans(maxSpans), mMaxGlyphs(maxGlyphs)
 {
 }
 

@@ -60,7 +60,8 @@ void TQzMiniVecDraw::SetPaletteColour(int n, const TColor& colour, float alphaFa
 {
     n = std::clamp(n, 0, 255);
     const TColor32 packed(colour);
-    const uint32_t r = uint32_t(packed.GetRed()), g = uint32_t(packed.GetGreen()), b = uint32_t(packed.GetBlue());
+    const uint32_t r = uint32_t(packed.GetRed()), g = uint32_t(packed.GetGreen()),
+                   b = uint32_t(packed.GetBlue());
     const uint32_t alpha = uint32_t(TruncToInt(float(packed.GetAlpha()) * alphaFactor)) & 0xFF;
     for (int k = 0; k < 4; ++k)
         mShades[size_t(n)][size_t(k)] = Argb(r, g, b, (kShadeWeights[k] * alpha) >> 8);
@@ -97,7 +98,8 @@ bool TQzMiniVecDraw::DrawTo(float x, float y, const std::shared_ptr<TTexture>& t
 void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
 {
     const float settings[] = {mScaleX, mScaleY, mCos, mSin, mStrokeWidth[0], mStrokeWidth[1]};
-    if (!outline || !std::all_of(std::begin(settings), std::end(settings), [](float v) { return std::isfinite(v); }))
+    if (!outline ||
+        !std::all_of(std::begin(settings), std::end(settings), [](float v) { return std::isfinite(v); }))
         return;
     const int gx = x + mPhaseX;
     const int gy = y + mPhaseY;

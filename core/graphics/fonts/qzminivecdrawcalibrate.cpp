@@ -97,7 +97,8 @@ int TQzMiniVecDraw::RunTestPatterns(int& empty)
         const uint32_t wanted[2] = {ReadPixel(x, 1), ReadPixel(x + 1, 2)};
         const uint32_t others[6] = {ReadPixel(x - 1, 1), ReadPixel(x + 1, 1), ReadPixel(x, 0),
                                     ReadPixel(x, 2),     ReadPixel(x + 2, 2), ReadPixel(x + 1, 3)};
-        const bool stray = std::any_of(std::begin(others), std::end(others), [](uint32_t p) { return p != 0; });
+        const bool stray =
+            std::any_of(std::begin(others), std::end(others), [](uint32_t p) { return p != 0; });
         if (!stray && wanted[0] == 0 && wanted[1] == 0)
             ++empty;
         if (stray || wanted[0] == 0 || wanted[1] == 0)

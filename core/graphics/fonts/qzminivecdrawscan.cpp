@@ -327,8 +327,9 @@ void TQzMiniVecDraw::EmitRows(int gy)
                 const uint32_t colour = mRamps[size_t(plane)][std::min<size_t>(runLevel, 31)];
                 EmitLine(runStart + x, cell + x, mCurrentRow, colour);
                 if (mRecording)
-                    mRecording->push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
-                                                      int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
+                    mRecording->push_back(
+                        TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
+                                    int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
             }
             runStart = cell;
             runLevel = level;

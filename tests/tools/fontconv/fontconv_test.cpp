@@ -87,8 +87,8 @@ public:
             one.contours = &end;
             FT_BBox b{};
             FT_Outline_Get_BBox(&one, &b);
-            all = ink ? FT_BBox{std::min(all.xMin, b.xMin), std::min(all.yMin, b.yMin), std::max(all.xMax, b.xMax),
-                                std::max(all.yMax, b.yMax)}
+            all = ink ? FT_BBox{std::min(all.xMin, b.xMin), std::min(all.yMin, b.yMin),
+                                std::max(all.xMax, b.xMax), std::max(all.yMax, b.yMax)}
                       : b;
             ink = true;
         }

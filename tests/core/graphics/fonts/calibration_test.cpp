@@ -25,9 +25,8 @@ TOffsets PatternOffsets(int g)
 // A driver that lights the pixels whose centre lies in [x0, x1) on the row
 // floor(y), in a grey of the line's alpha times `brightness` (of the
 // fraction of y).
-std::function<void(float, float, float, uint32_t, int)> HalfOpenRule(hmtest::TRecordingDevice& device,
-                                                                      std::function<float(float)> brightness,
-                                                                      int maxBatch = 1 << 30)
+std::function<void(float, float, float, uint32_t, int)>
+HalfOpenRule(hmtest::TRecordingDevice& device, std::function<float(float)> brightness, int maxBatch = 1 << 30)
 {
     return [&device, brightness, maxBatch](float x0, float x1, float y, uint32_t argb, int batch) {
         if (batch > maxBatch)
@@ -92,19 +91,27 @@ TEST(Calibration, FallsBackWhenNoCandidateIsExact)
         {"no texture", false, [](hmtest::TRecordingDevice&) {}, {0.25f, 0.25f, 0.25f}, 256, 0},
         // Every run lights a pixel too many: no exact candidate, but few
         // empty ones.
-        {"wide lines", true,
+        {"wide lines",
+         true,
          [](hmtest::TRecordingDevice& d) {
              d.lineRule = [&d](float x0, float x1, float y, uint32_t, int) {
                  for (int x = int(std::floor(x0)) - 1; float(x) < x1 + 1; ++x)
                      d.Light(x, int(std::floor(y)), 200);
              };
          },
-         {-0.75f, -0.75f, 0.25f}, 256, 1},
+         {-0.75f, -0.75f, 0.25f},
+         256,
+         1},
         // Nothing lights at all: batches are suspect, a second run with 64
         // vertices fails too, and the batch is not reduced again.
         {"no lines", true, [](hmtest::TRecordingDevice&) {}, {-0.75f, -0.75f, 0.25f}, 64, 2},
         // The pass does not start: the picture stays empty.
-        {"no pass", true, [](hmtest::TRecordingDevice& d) { d.canBegin = false; }, {-0.75f, -0.75f, 0.25f}, 64, 2},
+        {"no pass",
+         true,
+         [](hmtest::TRecordingDevice& d) { d.canBegin = false; },
+         {-0.75f, -0.75f, 0.25f},
+         64,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +131,8 @@ TEST(Calibration, FallsBackWhenNoCandidateIsExact)
 TEST(Calibration, SmallerBatchesWhenLargeOnesLoseTheirLines)
 {
     hmtest::TRecordingDevice device;
-    device.lineRule = HalfOpenRule(device, [](float) { return 1.0f; }, 64);
+    device.lineRule = HalfOpenRule(
+        device, [](float) { return 1.0f; }, 64);
     TQzMiniVecDraw drawer(&device);
     drawer.Calibrate();
     EXPECT_EQ(device.created, 2);
@@ -165,7 +173,8 @@ TEST_F(SoftwareCalibration, ChoosesOffsetsThatLightExactlyTheRun)
     for (int y = 45; y < 52; ++y)
         for (int x = 98; x < 107; ++x) {
             const bool inside = x >= 100 && x < 105 && y >= 47 && y < 50;
-            EXPECT_EQ(screen[size_t(y) * 800 + size_t(x)] & 0xFFFFFF, inside ? 0xFFFFFFu : 0u) << x << "," << y;
+            EXPECT_EQ(screen[size_t(y) * 800 + size_t(x)] & 0xFFFFFF, inside ? 0xFFFFFFu : 0u)
+                << x << "," << y;
         }
 }
 

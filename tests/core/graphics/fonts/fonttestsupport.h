@@ -77,8 +77,8 @@ struct TGlyphSpec {
 
 inline std::vector<uint8_t> MakeFontImage(const std::vector<TGlyphSpec>& glyphs)
 {
-    std::vector<uint8_t> image{'M', 'V', 'C', '4', uint8_t(glyphs.size()), uint8_t(glyphs.size() >> 8), 0, 0, 0, 0,
-                               0, 0};
+    std::vector<uint8_t> image{'M', 'V', 'C', '4', uint8_t(glyphs.size()), uint8_t(glyphs.size() >> 8), 0, 0,
+                               0,   0,   0,   0};
     auto put16 = [&image](float units) {
         const auto raw = uint16_t(int16_t(std::lround(units * 128.0f)));
         image.push_back(uint8_t(raw & 0xFF));
@@ -111,7 +111,8 @@ struct TDrawnLine {
 
 inline std::ostream& operator<<(std::ostream& out, const TDrawnLine& l)
 {
-    return out << "{" << l.x0 << ".." << l.x1 << " row " << l.row << " " << std::hex << l.argb << std::dec << "}";
+    return out << "{" << l.x0 << ".." << l.x1 << " row " << l.row << " " << std::hex << l.argb << std::dec
+               << "}";
 }
 
 // Records the drawer's lines. For calibration it also keeps an 800 x 512
@@ -144,7 +145,8 @@ public:
         for (int i = 0; i + 1 < source.GetCount(); i += 2) {
             if (inPass && lineRule)
                 lineRule(v[i].x, v[i + 1].x, v[i].y, v[i].diffuse, source.GetCount());
-            lines.push_back(TDrawnLine{int(std::lround(v[i].x - startOffset)), int(std::lround(v[i + 1].x - endOffset)),
+            lines.push_back(TDrawnLine{int(std::lround(v[i].x - startOffset)),
+                                       int(std::lround(v[i + 1].x - endOffset)),
                                        int(std::lround(v[i].y - yOffset)), v[i].diffuse});
         }
     }
@@ -172,7 +174,10 @@ public:
         return true;
     }
     void UnlockTestTarget() override {}
-    void ReleaseTestTarget(const int* strip) override { strips.push_back({strip[0], strip[1], strip[2], strip[3]}); }
+    void ReleaseTestTarget(const int* strip) override
+    {
+        strips.push_back({strip[0], strip[1], strip[2], strip[3]});
+    }
 
     // Lights a pixel of the picture in a grey of `value`.
     void Light(int x, int y, uint8_t value)

@@ -6,6 +6,7 @@
 #include "core/graphics/fonts/qzminivecdraw.h"
 #include "core/graphics/textures/texture.h"
 #include "fonttestsupport.h"
+#include "tests/core/graphics/texturepixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -336,31 +337,12 @@ TEST_F(VecDrawTest, TextAnimatedInSizeKeepsTheCacheBounded)
 // Lines blended into a texture's pixels in the three modes.
 class VecDrawTargetTest : public hmtest::SoftwareDisplayTest {
 protected:
-    using TBgra = std::array<int, 4>;
+    using TBgra = hmtest::TBgra;
 
-    std::shared_ptr<TTexture> Filled(const TBgra& fill)
-    {
-        auto texture = TTexture::Create(16, 8, true);
-        EXPECT_TRUE(texture);
-        uint8_t* pixels = nullptr;
-        int pitch = 0;
-        EXPECT_TRUE(texture->Lock(pixels, pitch));
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 16; ++x)
-                for (int i = 0; i < 4; ++i)
-                    pixels[(size_t(y) * size_t(pitch) + size_t(x)) * 4 + size_t(i)] = uint8_t(fill[size_t(i)]);
-        texture->Unlock();
-        return texture;
-    }
+    static std::shared_ptr<TTexture> Filled(const TBgra& fill) { return hmtest::FilledTexture(16, 8, fill); }
     static TBgra At(const std::shared_ptr<TTexture>& texture, int x, int y)
     {
-        uint8_t* pixels = nullptr;
-        int pitch = 0;
-        EXPECT_TRUE(texture->Lock(pixels, pitch));
-        const uint8_t* p = pixels + (size_t(y) * size_t(pitch) + size_t(x)) * 4;
-        const TBgra out{p[0], p[1], p[2], p[3]};
-        texture->Unlock();
-        return out;
+        return hmtest::TexturePixel(texture, x, y);
     }
 };
 
@@ -379,9 +361,14 @@ TEST_F(VecDrawTargetTest, BlendsRunsIntoTheTextureInEachMode)
         bool copy, accumulate;
         TBgra inside;
     } cases[] = {
-        {"blend", false, false, {(0 * 153 + 200 * 102) / 255, (0 * 153 + 100 * 102) / 255, (255 * 153 + 50 * 102) / 255, 100}},
+        {"blend",
+         false,
+         false,
+         {(0 * 153 + 200 * 102) / 255, (0 * 153 + 100 * 102) / 255, (255 * 153 + 50 * 102) / 255, 100}},
         {"copy", true, false, {0, 0, 255, 153}},
-        {"accumulate", false, true,
+        {"accumulate",
+         false,
+         true,
          {(0 * 153 + 200 * 100) / 253, (0 * 153 + 100 * 100) / 253, (255 * 153 + 50 * 100) / 253, 253}},
     };
     for (const Case& c : cases) {
@@ -413,7 +400,8 @@ TEST_F(VecDrawTargetTest, BlendsRunsIntoTheTextureInEachMode)
     drawer.AddGlyph(block.Data(), 16, 0);
     drawer.Flush();
     EXPECT_EQ(At(texture, 2, 2), old);
-    EXPECT_EQ(At(texture, 6, 3), (TBgra{200 * 100 / 355, (255 * 255 + 100 * 100) / 355, 50 * 100 / 355, 255}));
+    EXPECT_EQ(At(texture, 6, 3),
+              (TBgra{200 * 100 / 355, (255 * 255 + 100 * 100) / 355, 50 * 100 / 355, 255}));
 }
 
 } // namespace

@@ -21,8 +21,8 @@ using hmtest::TGlyphSpec;
 std::vector<TGlyphSpec> SmallFont()
 {
     return {
-        {32, 0, 0, 0, 0, 30},        {65, 2, 60, -80, 0, 64},       {87, 1, 90, -100, 0, 92},
-        {95, 0, 50, 30, 40, 50},     {103, 3, 50, -60, 25, 55},     {201, 2, 60, -110, 90, 64},
+        {32, 0, 0, 0, 0, 30},         {65, 2, 60, -80, 0, 64},   {87, 1, 90, -100, 0, 92},
+        {95, 0, 50, 30, 40, 50},      {103, 3, 50, -60, 25, 55}, {201, 2, 60, -110, 90, 64},
         {8212, 0, 120, -125, 0, 128},
     };
 }
@@ -44,8 +44,8 @@ TEST(VectorFont, FindGlyphAnswersIndexOrMinusOne)
         uint32_t code;
         int index;
     } cases[] = {
-        {&font, 32, 0},   {&font, 8212, 6}, {&font, 87, 2},      {&font, 66, -1}, {&font, 8000, -1},
-        {&font, 31, -1},  {&font, 8213, -1}, {&font, 0xFFFFFFFFu, -1}, {&empty, 32, -1}, {&empty, 0, -1},
+        {&font, 32, 0},  {&font, 8212, 6},  {&font, 87, 2},           {&font, 66, -1},  {&font, 8000, -1},
+        {&font, 31, -1}, {&font, 8213, -1}, {&font, 0xFFFFFFFFu, -1}, {&empty, 32, -1}, {&empty, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.font->FindGlyph(c.code), c.index) << c.code;
@@ -71,9 +71,9 @@ TEST(VectorFont, MetricsPaddingAndFitScale)
         int index;
         float scale;
     } cases[] = {
-        {1, 1.0f},                                            // inside the padded line
-        {5, 1.0f / std::max(110.0f / above, 90.0f / below)},  // below it most
-        {6, above / 125.0f},                                  // above it
+        {1, 1.0f},                                           // inside the padded line
+        {5, 1.0f / std::max(110.0f / above, 90.0f / below)}, // below it most
+        {6, above / 125.0f},                                 // above it
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(font.GetGlyphScale(c.index), c.scale) << c.index;
@@ -110,6 +110,11 @@ TEST(VectorFont, WithoutWTheHighestTopIsTheAscent)
 TEST(VectorFont, BrokenImagesLeaveAnEmptyFont)
 {
     const std::vector<uint8_t> good = MakeFontImage(SmallFont());
+    auto withByte = [&good](size_t at, uint8_t value) {
+        std::vector<uint8_t> image = good;
+        image[at] = value;
+        return image;
+    };
     auto withOffset = [&good](uint32_t offset) {
         std::vector<uint8_t> image = good;
         std::memcpy(&image[12 + 14], &offset, 4);
@@ -119,19 +124,13 @@ TEST(VectorFont, BrokenImagesLeaveAnEmptyFont)
         const char* name;
         std::vector<uint8_t> image;
     } cases[] = {
-        {"not MVC4", [&] { auto i = good; i[3] = '3'; return i; }()},
+        {"not MVC4", withByte(3, '3')},
         {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
         {"records cut", std::vector<uint8_t>(good.begin(), good.begin() + 12 + 18 * 6)},
         {"outline offset past the end", withOffset(uint32_t(good.size()))},
         {"outline offset far away", withOffset(0xFFFFFFF0u)},
-        {"outline without its end", [&] {
-             std::vector<uint8_t> image = MakeFontImage({{65, 0, 1, -1, 0, 2, {kOutlineMoveTo, 1, 0, 1, 0}}});
-             return image;
-         }()},
-        {"operands cut", [&] {
-             std::vector<uint8_t> image = MakeFontImage({{65, 0, 1, -1, 0, 2, {kOutlineLineTo, 1, 0}}});
-             return image;
-         }()},
+        {"outline without its end", MakeFontImage({{65, 0, 1, -1, 0, 2, {kOutlineMoveTo, 1, 0, 1, 0}}})},
+        {"operands cut", MakeFontImage({{65, 0, 1, -1, 0, 2, {kOutlineLineTo, 1, 0}}})},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
