@@ -108,6 +108,21 @@ local count, threshold = gcinfo()
 assert(type(count) == "number" and type(threshold) == "number")
 collectgarbage()
 
+-- stacks a deep recursion grew shrink again, on a running thread and on a
+-- suspended one
+local function depth(n) if n == 0 then return 0 end return 1 + depth(n - 1) end
+local function settled()
+  for i = 1, 12 do collectgarbage() end
+  return gcinfo()
+end
+local before = settled()
+assert(depth(3500) == 3500)
+assert(settled() < before + 64, "the main stack kept its depth")
+local deep = coroutine.create(function() depth(3500) coroutine.yield() end)
+assert(coroutine.resume(deep))
+assert(settled() < before + 64, "a suspended coroutine kept its depth")
+assert(coroutine.resume(deep) and coroutine.status(deep) == "dead")
+
 -- newproxy
 local p1 = newproxy(true)
 assert(type(p1) == "userdata" and type(getmetatable(p1)) == "table")
