@@ -128,12 +128,12 @@ int TScript::OfferClosure(int nargs, bool* taken)
         return status;
 
     TLuaFunction closure(mState);
-    closure.Push();
+    closure.Push(mState);
     if (DeliverClosure()) {
         *taken = true;
         return 0;
     }
-    closure.Push();
+    closure.Push(mState);
     return 0;
 }
 
