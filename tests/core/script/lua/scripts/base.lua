@@ -136,11 +136,11 @@ local function settled()
   return gcinfo()
 end
 local before = settled()
-assert(depth(3500) == 3500)
-assert(settled() < before + 64, "the main stack kept its depth")
-local deep = coroutine.create(function() depth(3500) coroutine.yield() end)
+assert(depth(1000) == 1000)
+assert(settled() < before + 16, "the main stack kept its depth")
+local deep = coroutine.create(function() depth(1000) coroutine.yield() end)
 assert(coroutine.resume(deep))
-assert(settled() < before + 64, "a suspended coroutine kept its depth")
+assert(settled() < before + 16, "a suspended coroutine kept its depth")
 assert(coroutine.resume(deep) and coroutine.status(deep) == "dead")
 
 -- newproxy
