@@ -5,6 +5,7 @@
 // folder; the settings the manager reads; and helpers to read the log and
 // the score file.
 
+#include "core/os/system/oslog.h"
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
 #include "core/platform/settings.h"
@@ -39,6 +40,8 @@ protected:
         const TString root(mRoot.c_str());
         SetDataFolders(root, root, root);
         OpenLog(mRoot.c_str());
+        // As the engine does: the OS layer's failure lines go to the log.
+        os::SetFailureSink([](const std::string& line) { LogMessage("%s", line.c_str()); });
         SetSetting(TString("encryptionkey"), TString(kTestKey));
         SetSetting(TString("qzgamehandle"), TString(kTestGame));
         SetSetting(TString("version"), TString("1.2"));
@@ -46,6 +49,7 @@ protected:
 
     void TearDown() override
     {
+        os::SetFailureSink(nullptr);
         OpenLog(nullptr);
         SettingsMap().clear();
         ClearFileMap();
