@@ -18,19 +18,33 @@ void Attribute(std::string& out, const char* name, const std::string& value)
 
 } // namespace
 
-TScoreBook::TScoreBook() : mTables{{"alltime", "All Time"}, {"weekly", "This Week"}} {}
+TScoreBook::TScoreBook() : mTables{{"alltime", "All Time"}, {"weekly", "This Week"}}
+{
+}
 
 std::string TScoreBook::Escape(const std::string& text)
 {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -60,8 +74,8 @@ std::string TScoreBook::ScoresReply(const std::string& gameMode, const std::stri
     if (gameMode.empty())
         return ProtocolError("Missing required parameter: type");
     std::lock_guard<std::mutex> lock(mMutex);
-    if (!table.empty() && std::none_of(mTables.begin(), mTables.end(),
-                                       [&](const auto& t) { return t.first == table; }))
+    if (!table.empty() &&
+        std::none_of(mTables.begin(), mTables.end(), [&](const auto& t) { return t.first == table; }))
         return ProtocolError("Unknown table: " + table);
     const std::vector<TScoreBookEntry>& entries = mEntries[gameMode];
     std::string out = "<hiscore><scores>";

@@ -32,7 +32,9 @@ int CountChildren(const TXmlNode& node, const char* name)
 
 } // namespace
 
-TScoreServer::TScoreServer(std::string keyText) : mKeyText(std::move(keyText)) {}
+TScoreServer::TScoreServer(std::string keyText) : mKeyText(std::move(keyText))
+{
+}
 
 TScoreServer::~TScoreServer()
 {
@@ -47,7 +49,8 @@ bool TScoreServer::Start(int port)
     mServer->Post("/go/hiscore", [this](const httplib::Request& request, httplib::Response& response) {
         Handle(request, response);
     });
-    mPort = port == 0 ? mServer->bind_to_any_port("127.0.0.1") : (mServer->bind_to_port("127.0.0.1", port) ? port : -1);
+    mPort = port == 0 ? mServer->bind_to_any_port("127.0.0.1")
+                      : (mServer->bind_to_port("127.0.0.1", port) ? port : -1);
     if (mPort <= 0) {
         mServer.reset();
         return false;

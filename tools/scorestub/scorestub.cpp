@@ -59,9 +59,9 @@ __attribute__((visibility("default"))) void* HiscoreServer_CreateLocalServer()
 }
 
 __attribute__((visibility("default"))) void HiscoreServer_SetServerInfo(void* server, const char* game,
-                                                                         const char* key, const char** modes,
-                                                                         int modeCount, const char** medals,
-                                                                         int medalCount)
+                                                                        const char* key, const char** modes,
+                                                                        int modeCount, const char** medals,
+                                                                        int medalCount)
 {
     std::string line = "SetServerInfo " + Text(game) + " key:" + std::to_string(Text(key).size()) + " modes:";
     for (int i = 0; i < modeCount; ++i)
@@ -78,7 +78,7 @@ __attribute__((visibility("default"))) void HiscoreServer_LoadServerDefFile(void
 }
 
 __attribute__((visibility("default"))) void HiscoreServer_RequestCategoryInformation(void* server,
-                                                                                      const char* game)
+                                                                                     const char* game)
 {
     auto* s = static_cast<TStubServer*>(server);
     Log(s, "RequestCategoryInformation " + Text(game));
@@ -86,8 +86,8 @@ __attribute__((visibility("default"))) void HiscoreServer_RequestCategoryInforma
 }
 
 __attribute__((visibility("default"))) void HiscoreServer_RequestScores(void* server, const char* game,
-                                                                         const char* mode, const char* table,
-                                                                         const char* account)
+                                                                        const char* mode, const char* table,
+                                                                        const char* account)
 {
     auto* s = static_cast<TStubServer*>(server);
     Log(s, "RequestScores " + Text(game) + " " + Text(mode) + " " + Text(table) + " " + Text(account));
@@ -100,8 +100,9 @@ HiscoreServer_SubmitScore(void* server, const char* game, const char* mode, cons
                           int score, const char* key, const char* content)
 {
     auto* s = static_cast<TStubServer*>(server);
-    Log(s, "SubmitScore " + Text(game) + " " + Text(mode) + " " + Text(name) + " pass:" + std::to_string(Text(password).size()) +
-               " " + Text(guid) + " " + Text(version) + " " + Text(gameData) + " " + std::to_string(score) +
+    Log(s, "SubmitScore " + Text(game) + " " + Text(mode) + " " + Text(name) +
+               " pass:" + std::to_string(Text(password).size()) + " " + Text(guid) + " " + Text(version) +
+               " " + Text(gameData) + " " + std::to_string(score) +
                " key:" + std::to_string(Text(key).size()) + " " + Text(content));
     TScoreBookSubmission submission;
     submission.mGameMode = mode ? mode : "";
@@ -118,13 +119,14 @@ HiscoreServer_SubmitScore(void* server, const char* game, const char* mode, cons
 }
 
 __attribute__((visibility("default"))) void HiscoreServer_SubmitMedals(void* server, const char* game,
-                                                                        const char* mode, const char* name,
-                                                                        const char* password,
-                                                                        const char* medals, const char* key)
+                                                                       const char* mode, const char* name,
+                                                                       const char* password,
+                                                                       const char* medals, const char* key)
 {
     auto* s = static_cast<TStubServer*>(server);
-    Log(s, "SubmitMedals " + Text(game) + " " + Text(mode) + " " + Text(name) + " pass:" + std::to_string(Text(password).size()) +
-               " " + Text(medals) + " key:" + std::to_string(Text(key).size()));
+    Log(s, "SubmitMedals " + Text(game) + " " + Text(mode) + " " + Text(name) +
+               " pass:" + std::to_string(Text(password).size()) + " " + Text(medals) +
+               " key:" + std::to_string(Text(key).size()));
     Reply(s, s->mBook.SubmitMedals(name ? name : "", password ? password : "", CountMedals(Text(medals))));
 }
 

@@ -212,7 +212,8 @@ void TQzHiscores::UpdateCredentials(const char* name, const char* password, bool
         d.mLocal.mCredentials.erase(d.mPlayer);
         return;
     }
-    d.mLocal.mCredentials[d.mPlayer] = {d.mPlayer, TString(name ? name : ""), TString(password ? password : "")};
+    d.mLocal.mCredentials[d.mPlayer] = {d.mPlayer, TString(name ? name : ""),
+                                        TString(password ? password : "")};
 }
 
 bool TQzHiscores::ParseReply(const void* data, size_t size)
@@ -256,7 +257,8 @@ void TQzHiscores::AcceptSubmission(bool hasMedals, bool hasScore, bool* qualifie
         if (list != d.mLocal.mMedals.end()) {
             for (HiscoreMedal& medal : list->second)
                 for (const HiscoreMedal& sent : d.mPendingMedals)
-                    if (medal.mName == sent.mName && medal.mPer == sent.mPer && medal.mGameMode == sent.mGameMode)
+                    if (medal.mName == sent.mName && medal.mPer == sent.mPer &&
+                        medal.mGameMode == sent.mGameMode)
                         medal.mSubmitted = true;
         }
         d.mMedalsPending = false;
@@ -272,7 +274,8 @@ int TQzHiscores::Poll(char* errorText, int size, bool* qualified)
     if (status == 0)
         return 1;
     if (status != 1) {
-        CopyHiscoreText(d.mDefaultError.Length() > 0 ? d.mDefaultError.CStr() : kUnableToConnect, errorText, size);
+        CopyHiscoreText(d.mDefaultError.Length() > 0 ? d.mDefaultError.CStr() : kUnableToConnect, errorText,
+                        size);
         return 2;
     }
     THiscoreReply reply;
@@ -308,7 +311,8 @@ int TQzHiscores::Poll(char* errorText, int size, bool* qualified)
         if (Contains(reply.mText, "Missing required parameter: type"))
             d.mMessage = TString("Score request failed because game mode is not valid");
         else if (d.mTableList.empty())
-            d.mMessage = TString("Score request failed because no category information has been received yet");
+            d.mMessage =
+                TString("Score request failed because no category information has been received yet");
         CopyError(errorText, size);
         return 2;
     case kHiscoreTableList:

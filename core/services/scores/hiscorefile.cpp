@@ -34,10 +34,8 @@ TString BuildHiscoreDocument(const HiscoreLocalData& data)
             node->SetAttributeInt("score", row.mScore);
             node->SetAttributeInt("submit", row.mSubmitted ? 1 : 0);
             const std::pair<const char*, const TString*> optional[] = {
-                {"guid", &row.mGuid},
-                {"name", &row.mName},
-                {"gameData", &row.mGameData},
-                {"serverData", &row.mServerData},
+                {"guid", &row.mGuid},         {"name", &row.mName},
+                {"gameData", &row.mGameData}, {"serverData", &row.mServerData},
                 {"version", &row.mVersion},
             };
             for (const auto& [name, value] : optional)
@@ -150,9 +148,8 @@ bool DecipherHiscoreFile(TStringCipher& cipher, const std::string& file, std::st
     const int trailerSize = cipher.Decrypt(body + bodySize, 8, nullptr, 0, false);
     bool match = trailerSize >= 4 && trailerSize <= 8 &&
                  cipher.Decrypt(body + bodySize, 8, trailer, sizeof trailer, false) == 0;
-    const int32_t stored =
-        int32_t(uint32_t(trailer[0]) | uint32_t(trailer[1]) << 8 | uint32_t(trailer[2]) << 16 |
-                uint32_t(trailer[3]) << 24);
+    const int32_t stored = int32_t(uint32_t(trailer[0]) | uint32_t(trailer[1]) << 8 |
+                                   uint32_t(trailer[2]) << 16 | uint32_t(trailer[3]) << 24);
     match = match && stored == sum;
     if (!match) {
         LogMessage("HiScores: Checksum did not match! Ignoring saved score data.\n");

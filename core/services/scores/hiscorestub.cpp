@@ -5,8 +5,7 @@
 
 namespace {
 
-template <typename T>
-bool Find(const os::TModule& module, const char* name, T& out)
+template <typename T> bool Find(const os::TModule& module, const char* name, T& out)
 {
     out = reinterpret_cast<T>(module.GetSymbol(name));
     return out != nullptr;
@@ -36,15 +35,16 @@ std::unique_ptr<THiscoreStub> THiscoreStub::Load(const TString& folder)
     if (!module)
         return nullptr;
     std::unique_ptr<THiscoreStub> stub(new THiscoreStub);
-    const bool complete = Find(*module, "HiscoreServer_CreateLocalServer", stub->mCreate) &&
-                          Find(*module, "HiscoreServer_SetServerInfo", stub->mSetServerInfo) &&
-                          Find(*module, "HiscoreServer_RequestCategoryInformation", stub->mRequestCategories) &&
-                          Find(*module, "HiscoreServer_RequestScores", stub->mRequestScores) &&
-                          Find(*module, "HiscoreServer_SubmitScore", stub->mSubmitScore) &&
-                          Find(*module, "HiscoreServer_SubmitMedals", stub->mSubmitMedals) &&
-                          Find(*module, "HiscoreServer_GetStatus", stub->mGetStatus) &&
-                          Find(*module, "HiscoreServer_GetContents", stub->mGetContents) &&
-                          Find(*module, "HiscoreServer_FreeLocalServer", stub->mFree);
+    const bool complete =
+        Find(*module, "HiscoreServer_CreateLocalServer", stub->mCreate) &&
+        Find(*module, "HiscoreServer_SetServerInfo", stub->mSetServerInfo) &&
+        Find(*module, "HiscoreServer_RequestCategoryInformation", stub->mRequestCategories) &&
+        Find(*module, "HiscoreServer_RequestScores", stub->mRequestScores) &&
+        Find(*module, "HiscoreServer_SubmitScore", stub->mSubmitScore) &&
+        Find(*module, "HiscoreServer_SubmitMedals", stub->mSubmitMedals) &&
+        Find(*module, "HiscoreServer_GetStatus", stub->mGetStatus) &&
+        Find(*module, "HiscoreServer_GetContents", stub->mGetContents) &&
+        Find(*module, "HiscoreServer_FreeLocalServer", stub->mFree);
     if (!complete) {
         LogMessage("TQzHiscores::LoadServerStub: %s lacks an entry point, not used", path.c_str());
         return nullptr;
@@ -92,16 +92,16 @@ void THiscoreStub::RequestScores(const TString& game, const TString& mode, const
     mRequestScores(mServer, game.CStr(), mode.CStr(), table, account);
 }
 
-void THiscoreStub::SubmitScore(const TString& game, const TString& mode, const char* name, const char* password,
-                               const TString& guid, const TString& version, const TString& gameData, int score,
-                               const TString& key, const TString& content)
+void THiscoreStub::SubmitScore(const TString& game, const TString& mode, const char* name,
+                               const char* password, const TString& guid, const TString& version,
+                               const TString& gameData, int score, const TString& key, const TString& content)
 {
     mSubmitScore(mServer, game.CStr(), mode.CStr(), name ? name : "", password ? password : "", guid.CStr(),
                  version.CStr(), gameData.CStr(), score, key.CStr(), content.CStr());
 }
 
-void THiscoreStub::SubmitMedals(const TString& game, const TString& mode, const char* name, const char* password,
-                                const TString& medalList, const TString& key)
+void THiscoreStub::SubmitMedals(const TString& game, const TString& mode, const char* name,
+                                const char* password, const TString& medalList, const TString& key)
 {
     mSubmitMedals(mServer, game.CStr(), mode.CStr(), name ? name : "", password ? password : "",
                   medalList.CStr(), key.CStr());

@@ -25,8 +25,8 @@ bool InsertRow(HiscoreTable& table, HiscoreRow row, bool onePerPlayer)
 {
     std::vector<HiscoreRow>& rows = table.mRows;
     if (onePerPlayer) {
-        auto own = std::find_if(rows.begin(), rows.end(),
-                                [&](const HiscoreRow& r) { return r.mName == row.mName; });
+        auto own =
+            std::find_if(rows.begin(), rows.end(), [&](const HiscoreRow& r) { return r.mName == row.mName; });
         if (own != rows.end()) {
             if (own->mScore >= row.mScore)
                 return false;
@@ -34,8 +34,8 @@ bool InsertRow(HiscoreTable& table, HiscoreRow row, bool onePerPlayer)
             rows.erase(own);
         }
     }
-    auto below = std::find_if(rows.begin(), rows.end(),
-                              [&](const HiscoreRow& r) { return r.mScore < row.mScore; });
+    auto below =
+        std::find_if(rows.begin(), rows.end(), [&](const HiscoreRow& r) { return r.mScore < row.mScore; });
     if (below == rows.end() && int(rows.size()) >= kMaxLocalRows) {
         RankRows(rows);
         return false;

@@ -263,8 +263,8 @@ int TQzHiscores::GetRowCount(bool local)
     return found == mData->mLocal.mTables.end() ? 0 : int(found->second.mRows.size());
 }
 
-bool TQzHiscores::GetRow(bool local, int index, int* rank, char* name, int nameSize, bool* anonymous, int* score,
-                         char* gameData, int gameDataSize)
+bool TQzHiscores::GetRow(bool local, int index, int* rank, char* name, int nameSize, bool* anonymous,
+                         int* score, char* gameData, int gameDataSize)
 {
     const HiscoreTable* table = &mData->mGlobalTable;
     if (local) {

@@ -262,7 +262,8 @@ TEST(HttpTransfer, HttpsVerifiesTheServerCertificate)
     };
     for (const TCase& c : cases) {
         TLogCapture log;
-        TLocalServer server(std::make_unique<httplib::SSLServer>(c.served->GetCertificate(), c.served->GetKey()));
+        TLocalServer server(
+            std::make_unique<httplib::SSLServer>(c.served->GetCertificate(), c.served->GetKey()));
         os::THttpRequestSpec spec = Get(server.Url("https", "/text"));
         if (c.trusted)
             spec.trustFile = c.served->GetPemPath();

@@ -34,7 +34,8 @@ TEST_F(ScoreClient, PollReportsRunningFailureAndTheDefaultError)
     EXPECT_EQ(PollNow(*scores), 2);
     EXPECT_STREQ(mError, kUnable);
 
-    WriteFile("hiscore.xml", "<hiscore><defaulterror>Servers asleep</defaulterror><language>fr</language></hiscore>");
+    WriteFile("hiscore.xml",
+              "<hiscore><defaulterror>Servers asleep</defaulterror><language>fr</language></hiscore>");
     auto configured = MakeScores();
     configured->SetParameter(0, TString("de"));
     configured->RequestCategories();
@@ -206,7 +207,8 @@ TEST_F(ScoreClient, OwnServerRowIsMarkedOrFoundByGuid)
 
     scores->RequestScores(0);
     Reply("<hiscore><scores><score name=\"Ada\" score=\"95\" rank=\"1\" guid=\"other\"/>"
-          "<score name=\"Ada\" score=\"80\" rank=\"7\" guid=\"" + guid + "\"/></scores></hiscore>");
+          "<score name=\"Ada\" score=\"80\" rank=\"7\" guid=\"" +
+          guid + "\"/></scores></hiscore>");
     ASSERT_EQ(PollNow(*scores), 0);
     int score = 0;
     ASSERT_TRUE(scores->GetEntry(1, &score, &rank, nullptr, 0));

@@ -195,7 +195,8 @@ TEST_F(LocalScores, MedalsAreHeldOncePerGameOrOncePerMode)
         int perMode;
         const char* mode;
         const char* data;
-    } expected[] = {{"speed", 1, "classic", "d1"}, {"collector", 0, "classic", ""}, {"speed", 1, "timed", "d2"}};
+    } expected[] = {
+        {"speed", 1, "classic", "d1"}, {"collector", 0, "classic", ""}, {"speed", 1, "timed", "d2"}};
     for (int i = 0; i < 3; ++i) {
         TString name, mode, data;
         int perMode = -1;
@@ -239,7 +240,7 @@ TEST(HiscoreUserName, OnlySingleByteNamesPass)
     const struct {
         const char* name;
         bool valid;
-    } cases[] = {{"", true}, {"Ada Lovelace", true}, {"\x7f\x80\xbf", true}, {"Zo\xc3\xab", false},
+    } cases[] = {{"", true},      {"Ada Lovelace", true}, {"\x7f\x80\xbf", true}, {"Zo\xc3\xab", false},
                  {"\xc0", false}, {"a\xff", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsValidUserName(TString(c.name)), c.valid) << c.name;

@@ -54,8 +54,8 @@ TEST_F(ScoreProtocol, TableListAndScoresFormsFollowTheFieldOrder)
     ASSERT_TRUE(scores->Submit(TString("ada&co"), TString("pw"), false, 1));
     scores->SetParameter(0, TString("de"));
     scores->RequestScores(1);
-    EXPECT_EQ(LastBody(),
-              "lang=de&ver=1.0&action=get&" + kGame + "&type=classic&table=week&numScores=500&username=ada%26co");
+    EXPECT_EQ(LastBody(), "lang=de&ver=1.0&action=get&" + kGame +
+                              "&type=classic&table=week&numScores=500&username=ada%26co");
     scores->RequestScores(7);
     EXPECT_EQ(FormField(LastBody(), "table"), "");
 }
@@ -71,12 +71,13 @@ TEST_F(ScoreProtocol, ScoreDocumentCarriesRowServerDataAndMedals)
     ASSERT_TRUE(scores->Submit(TString("ada"), TString("pw"), true, -1));
     const std::string body = LastBody();
     EXPECT_EQ(body.rfind("lang=en&ver=1.0&" + kGame + "&action=submit&score=", 0), 0u) << body;
-    EXPECT_EQ(DecipherField(body, "score", kTestKey),
-              "<?xml version=\"1.0\"?>\n<score\n    guid=\"" + guid +
-                  "\"\n    name=\"ada\"\n    password=\"pw\"\n    type=\"classic\"\n"
-                  "    game=\"Brass Ledger: Hollowmere\"\n    score=\"120\"\n    data=\"g1\"\n    ver=\"1.2\">\n"
-                  "&lt;srv&gt;1&lt;/srv&gt;<medal name=\"speed\" per=\"type\"/><medal name=\"collector\" "
-                  "per=\"game\"/></score>");
+    EXPECT_EQ(
+        DecipherField(body, "score", kTestKey),
+        "<?xml version=\"1.0\"?>\n<score\n    guid=\"" + guid +
+            "\"\n    name=\"ada\"\n    password=\"pw\"\n    type=\"classic\"\n"
+            "    game=\"Brass Ledger: Hollowmere\"\n    score=\"120\"\n    data=\"g1\"\n    ver=\"1.2\">\n"
+            "&lt;srv&gt;1&lt;/srv&gt;<medal name=\"speed\" per=\"type\"/><medal name=\"collector\" "
+            "per=\"game\"/></score>");
 }
 
 TEST_F(ScoreProtocol, AnonymousScoreHasNameButNoPasswordAndNoMedals)
@@ -105,7 +106,8 @@ TEST_F(ScoreProtocol, MedalsDocumentListsModesOfPerModeMedals)
     EXPECT_EQ(DecipherField(body, "medals", kTestKey),
               "<?xml version=\"1.0\"?>\n<medals\n    name=\"ada\"\n    password=\"pw\"\n"
               "    game=\"Brass Ledger: Hollowmere\">\n"
-              "<medal name=\"speed\" per=\"type\" type=\"classic\"/><medal name=\"collector\" per=\"game\"/></medals>");
+              "<medal name=\"speed\" per=\"type\" type=\"classic\"/><medal name=\"collector\" "
+              "per=\"game\"/></medals>");
 }
 
 // Quotes, "<" and "</score>" in names and data reach the server as they were.
@@ -155,9 +157,10 @@ TEST(HiscoreReply, ElementsAreReadFromPlainAndCompressedReplies)
         EXPECT_STREQ(reply.mMessage.CStr(), c.message) << c.what;
     }
 
-    const std::string scores = "<hiscore><scores><score name=\"a\" score=\"9\" rank=\"1\" anonymous=\"true\"/>"
-                               "<score name=\"b\" data=\"d\" serverData=\"s\" ver=\"v\" guid=\"g\" score=\"8\" "
-                               "rank=\"2\" account=\"true\"/><score account=\"true\"/></scores></hiscore>";
+    const std::string scores =
+        "<hiscore><scores><score name=\"a\" score=\"9\" rank=\"1\" anonymous=\"true\"/>"
+        "<score name=\"b\" data=\"d\" serverData=\"s\" ver=\"v\" guid=\"g\" score=\"8\" "
+        "rank=\"2\" account=\"true\"/><score account=\"true\"/></scores></hiscore>";
     const std::vector<uint8_t> packed = MakeZxml(scores);
     THiscoreReply reply;
     ParseHiscoreReply(packed.data(), packed.size(), reply);

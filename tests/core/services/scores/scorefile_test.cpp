@@ -47,8 +47,9 @@ HiscoreLocalData SampleData()
     table.mRows = {full, bare};
     data.mTables[table.mName] = table;
     data.mTables[TString("empty")] = HiscoreTable{TString("empty"), {}};
-    data.mMedals[TString("Ada")] = {{TString("gold \"star\""), TString("type"), TString("classic"), TString("x"), true},
-                                    {TString("bronze"), TString("game"), TString(""), TString(""), false}};
+    data.mMedals[TString("Ada")] = {
+        {TString("gold \"star\""), TString("type"), TString("classic"), TString("x"), true},
+        {TString("bronze"), TString("game"), TString(""), TString(""), false}};
     return data;
 }
 
@@ -158,7 +159,8 @@ TEST_F(ScoreFile, DamagedFilesAreIgnored)
         OpenLog(mRoot.c_str());
         auto scores = MakeScores();
         EXPECT_EQ(scores->GetRowCount(true), 0) << c.what;
-        EXPECT_EQ(LogContains("HiScores: Checksum did not match! Ignoring saved score data."), c.logged) << c.what;
+        EXPECT_EQ(LogContains("HiScores: Checksum did not match! Ignoring saved score data."), c.logged)
+            << c.what;
     }
     // The next save replaces the damaged file.
     auto scores = MakeScores();

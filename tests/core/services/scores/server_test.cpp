@@ -139,7 +139,8 @@ TEST_F(ScoreServer, CompressedRepliesAreReadAndFalseLengthsRefused)
 
     // A header claiming far more data than arrived, then one asking for a
     // huge inflated text: neither is read past its bytes nor allocated.
-    std::vector<uint8_t> packed = MakeZxml("<hiscore><tables><table table=\"t\" name=\"n\"/></tables></hiscore>");
+    std::vector<uint8_t> packed =
+        MakeZxml("<hiscore><tables><table table=\"t\" name=\"n\"/></tables></hiscore>");
     for (const auto& [offset, value] : {std::pair<size_t, uint32_t>{4, 0x7fffffff}, {8, 0xfffffff0}}) {
         std::vector<uint8_t> bad = packed;
         for (int i = 0; i < 4; ++i)

@@ -58,8 +58,9 @@ TEST_F(ScoreStub, RequestsGoThroughTheEntryPointsWithTheSameReplies)
 {
     auto scores = MakeScores("Ada", "classic");
     ASSERT_TRUE(scores->LoadServerStub(TString(HM_SCORE_STUB_FOLDER)));
-    EXPECT_EQ(CallLog(), "CreateLocalServer\nSetServerInfo Brass Ledger: Hollowmere key:12 modes:classic,timed "
-                         "medals:speed\n");
+    EXPECT_EQ(CallLog(),
+              "CreateLocalServer\nSetServerInfo Brass Ledger: Hollowmere key:12 modes:classic,timed "
+              "medals:speed\n");
 
     EXPECT_EQ(scores->Poll(mError, sizeof mError, nullptr), 2) << "no request yet";
     scores->RequestCategories();
@@ -94,10 +95,13 @@ TEST_F(ScoreStub, RequestsGoThroughTheEntryPointsWithTheSameReplies)
     EXPECT_NE(log.find(" 1.2 lvl 300 key:12 &lt;srv/&gt;<medal name=\"speed\" per=\"type\"/>\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("RequestScores Brass Ledger: Hollowmere classic alltime ada\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("SubmitMedals Brass Ledger: Hollowmere classic ada pass:3 <medal name=\"speed\" per=\"type\" "
-                       "type=\"classic\"/><medal name=\"collector\" per=\"game\"/> key:12\n"),
-              std::string::npos)
+    EXPECT_NE(log.find("RequestScores Brass Ledger: Hollowmere classic alltime ada\n"), std::string::npos)
+        << log;
+    EXPECT_NE(
+        log.find(
+            "SubmitMedals Brass Ledger: Hollowmere classic ada pass:3 <medal name=\"speed\" per=\"type\" "
+            "type=\"classic\"/><medal name=\"collector\" per=\"game\"/> key:12\n"),
+        std::string::npos)
         << log;
 }
 
