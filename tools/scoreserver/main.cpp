@@ -11,22 +11,15 @@
 #include "core/platform/xmlnode.h"
 #include "tools/scoreserver/scoreserver.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <pthread.h>
+#include <signal.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t gStop = 0;
-
-void OnSignal(int)
-{
-    gStop = 1;
-}
 
 std::string ReadKey(const std::string& settingsPath)
 {
@@ -62,6 +55,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scoreserver: no encryptionkey in %s\n", settings.c_str());
         return 1;
     }
+    // The server's threads inherit the blocked signals, so an interruption
+    // reaches this thread's sigwait alone.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     TScoreServer server(key);
     if (!server.Start(port)) {
         std::fprintf(stderr, "scoreserver: cannot listen on 127.0.0.1:%d\n", port);
@@ -73,10 +73,8 @@ int main(int argc, char** argv)
     }
     std::printf("Score server at %s\n", server.GetUrl().c_str());
     std::fflush(stdout);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    while (!gStop)
-        pause();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     server.Stop();
     return 0;
 }
