@@ -190,7 +190,8 @@ TEST_P(ConvertedFont, OutlinesAreWellFormedAndFlatEnoughForThreeChords)
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ConvertedFont,
                          testing::Values(std::pair{"fonts/default.mvec", HM_FONT_SANS},
-                                         std::pair{"fonts/clarendon.mvec", HM_FONT_SERIF_BOLD}));
+                                         std::pair{"fonts/clarendon.mvec", HM_FONT_SERIF_BOLD}),
+                         [](const auto& param) { return param.index == 0 ? "default" : "clarendon"; });
 
 // The built-in font is the default font file's image.
 TEST(BuiltinFont, IsTheDefaultFontImage)
