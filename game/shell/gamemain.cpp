@@ -9,6 +9,7 @@
 
 #include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/display/drawstate.h"
+#include "core/graphics/fonts/vecdrawowner.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/event.h"
 #include "core/platform/platform.h"
@@ -30,6 +31,7 @@ void InstallEngineServices()
     services.createDrawState = [] { TDrawState::Get(); };
     services.destroyDrawState = &TDrawState::Destroy;
     services.seedScriptRandom = &TScriptRandom::Seed;
+    InstallFontServices(services);
     SetPortalServices(services);
     SetPlatformServices(services);
     // Asset maps find their loaders by extension; the table outlives every
