@@ -82,6 +82,7 @@ TEST_F(WindowManager, DrawsDirtyFramesAtMostEveryTwelveMillisecondsUnderAPortal)
     gBody = [&](TPlatform* platform) {
         TWindowManager* windows = GetWindowManager();
         ASSERT_NE(windows, nullptr);
+        platform->SetDisplay(800, 600, false);
         int runs = 0;
         platform->AddFrameTask(new TFrameCounter(runs));
         for (const TStep& step : steps) {
@@ -109,6 +110,7 @@ TEST_F(WindowManager, RepaintsAndIdleEventsDrawWhatIsDue)
     int afterIdle = 0;
     gBody = [&](TPlatform* platform) {
         TWindowManager* windows = GetWindowManager();
+        platform->SetDisplay(800, 600, false);
         windows->DrawFrame();
         mClock.Advance(1000);
         TEvent event;
