@@ -13,6 +13,7 @@
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
 #include "core/script/luafunction.h"
+#include "core/script/luamessagewrapper.h"
 #include "core/script/luatable.h"
 #include "core/script/message.h"
 #include "core/script/script.h"
@@ -89,7 +90,9 @@ public:
     void OnFocus(TWindow* previous) override { Note(std::string("focus from ") + NameOf(previous)); }
     bool OnMessage(TMessage* message) override
     {
-        Note("message " + std::to_string(message->GetType()) + " " + message->GetText().CStr());
+        const bool wrapped = message->IsKindOf(TLuaMessageWrapper::GetClassId());
+        Note("message " + std::to_string(message->GetType()) + " " + message->GetText().CStr() +
+             (wrapped ? " (wrapped)" : ""));
         return consumes.count(message->GetType()) > 0;
     }
     void OnModalPopped() override { Note("popped"); }
