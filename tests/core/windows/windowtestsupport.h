@@ -1,10 +1,11 @@
 #pragma once
 // Shared pieces of the window tests: a headless platform on a fake clock
-// whose window manager has its screen root (800 x 600, no display device
-// unless a test opens one), a log in a scratch folder, windows that record
+// whose window manager has its screen root (800 x 600, without a display
+// device unless the fixture asks for one), a log in a scratch folder, windows that record
 // what reaches them, a button for Enter, Escape and hot keys, a stand-in for
 // the window script, and descriptions made from script text.
 
+#include "core/graphics/display/drawstate.h"
 #include "core/os/system/clock.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/platform/log.h"
@@ -210,18 +211,28 @@ protected:
         OpenLog(mFolder.string().c_str());
         mManager = GetWindowManager();
         ASSERT_NE(mManager, nullptr);
+        if (WithDisplay()) {
+            // The renderer, as the game's start-up makes it, on the main
+            // window.
+            TDrawState::Get();
+            ASSERT_TRUE(mPlatform->CreateMainWindow());
+        }
         mPlatform->SetDisplay(800, 600, false);
         mRoot = WindowCast<TScreen>(mManager->GetRoot());
         ASSERT_NE(mRoot, nullptr);
     }
     void TearDown() override
     {
+        TDrawState::Destroy();
         mPlatform.reset();
         OpenLog(nullptr);
         SetPlatformServices(TPlatformServices());
         SettingsMap().clear();
         std::filesystem::remove_all(mFolder);
     }
+
+    // Whether the platform gets a renderer and a main window.
+    virtual bool WithDisplay() const { return false; }
 
     // A probe added to `parent` (topmost among its siblings).
     TProbe* Add(TWindow* parent, const char* name, TRect rect)
