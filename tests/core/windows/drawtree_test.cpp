@@ -2,16 +2,15 @@
 // (order, clip and viewport of each window, hidden and off-screen windows,
 // the cache passes), the modal pass from the highest opaque full-screen
 // modal window, and a whole frame compared with a reference picture.
-// HM_WRITE_GOLDEN=1 in the environment rewrites the reference.
 
 #include "core/graphics/display/renderer.h"
 #include "core/os/display/pngfile.h"
+#include "tests/support/goldenimage.h"
 #include "windowtestsupport.h"
-
-#include <cstdlib>
 
 namespace {
 
+using hmtest::ExpectMatchesGolden;
 using hmtest::TLines;
 using hmtest::WindowTest;
 
@@ -178,26 +177,8 @@ TEST_F(Drawing, AFrameShowsTheRootBackgroundTheStartScreenAndTheModalWindows)
     for (int y = 0; y < kGoldenHeight; ++y)
         for (int x = 0; x < kGoldenWidth; ++x)
             got.push_back(front[size_t(y) * size_t(width) + size_t(x)] | 0xFF000000u);
-    const std::string path = std::string(HM_TEST_DATA_DIR) + "/modalpass.png";
-    if (std::getenv("HM_WRITE_GOLDEN")) {
-        ASSERT_TRUE(os::WritePngFile(path, kGoldenWidth, kGoldenHeight, got));
-        return;
-    }
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> want;
-    ASSERT_TRUE(os::ReadPngFile(path, w, h, want)) << path;
-    ASSERT_EQ(w, uint32_t(kGoldenWidth));
-    ASSERT_EQ(h, uint32_t(kGoldenHeight));
-    int bad = 0;
-    for (size_t i = 0; i < got.size(); ++i)
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int a = int((got[i] >> shift) & 0xFF);
-            const int b = int((want[i] >> shift) & 0xFF);
-            if (std::abs(a - b) > kTolerance && bad++ < 5)
-                ADD_FAILURE() << "pixel " << i % kGoldenWidth << "," << i / kGoldenWidth << " is " << std::hex
-                              << got[i] << ", expected " << want[i];
-        }
-    EXPECT_EQ(bad, 0);
+    ExpectMatchesGolden(std::string(HM_TEST_DATA_DIR) + "/modalpass.png", kGoldenWidth, kGoldenHeight, got,
+                        kTolerance);
 }
 
 } // namespace

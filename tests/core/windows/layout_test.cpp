@@ -4,11 +4,12 @@
 
 #include "core/windows/windowlayout.h"
 #include "core/windows/windowstyle.h"
+#include "tests/core/script/scripttestsupport.h"
 #include "windowtestsupport.h"
 
 namespace {
 
-using hmtest::TDescriptions;
+using hmtest::Describe;
 
 constexpr int kCenter = kLayoutCenter;
 constexpr int kMax = kLayoutMax;
@@ -119,22 +120,20 @@ TEST(Layout, SurvivesNumbersAtTheEndsOfTheRange)
 }
 
 // Init and PostInit place windows from real descriptions.
-class DescribedLayout : public testing::Test {
+class DescribedLayout : public TScriptTest {
 protected:
-    DescribedLayout() { mScript.Run("kCenter = 80000; kMax = 160000"); }
-    void Init(TWindow& window, const std::string& description)
+    void SetUp() override
     {
-        auto table = mScript.Describe("d = " + description);
-        TWindowStyle style(table.get());
-        window.Init(style);
+        TScriptTest::SetUp();
+        Run("kCenter = 80000; kMax = 160000");
     }
-    void PostInit(TWindow& window, const std::string& description)
+    // `step` (Init or PostInit) with a style of `description`.
+    void Place(void (TWindow::*step)(TWindowStyle&), TWindow& window, const std::string& description)
     {
-        auto table = mScript.Describe("d = " + description);
+        auto table = Describe(*mScript, "d = " + description);
         TWindowStyle style(table.get());
-        window.PostInit(style);
+        (window.*step)(style);
     }
-    TDescriptions mScript;
 };
 
 TEST_F(DescribedLayout, ParentWithoutSizeIsPlacedAgainInPostInit)
@@ -142,11 +141,11 @@ TEST_F(DescribedLayout, ParentWithoutSizeIsPlacedAgainInPostInit)
     TWindow parent;
     auto* child = new TWindow();
     parent.AddChild(child, false);
-    Init(*child, "{name = 'pane', x = kCenter, w = 100, h = 20}");
+    Place(&TWindow::Init, *child, "{name = 'pane', x = kCenter, w = 100, h = 20}");
     EXPECT_EQ(child->GetName(), TString("pane"));
     EXPECT_EQ(child->GetRect(), TRect(0, 0, 0, 0));
     parent.SetSize(800, 600);
-    PostInit(*child, "{x = kCenter, w = 100, h = 20}");
+    Place(&TWindow::PostInit, *child, "{x = kCenter, w = 100, h = 20}");
     EXPECT_EQ(child->GetRect(), TRect(350, 0, 450, 20));
 }
 
@@ -158,7 +157,7 @@ TEST_F(DescribedLayout, DescriptionsFillOnlyWhatIsStillZero)
     parent.AddChild(child, false);
     child->MoveTo(5, 0);
     child->SetSize(0, 30);
-    Init(*child, "{x = 100, y = 40, w = 200, h = 90}");
+    Place(&TWindow::Init, *child, "{x = 100, y = 40, w = 200, h = 90}");
     EXPECT_EQ(child->GetRect(), TRect(5, 40, 205, 70));
 }
 
@@ -175,10 +174,10 @@ TEST_F(DescribedLayout, FitGrowsOverTheChildrenAndNeverShrinks)
     b->SetFlags(0); // hidden children count too
     parent.AddChild(a, false);
     parent.AddChild(b, false);
-    PostInit(parent, "{fit = true}");
+    Place(&TWindow::PostInit, parent, "{fit = true}");
     EXPECT_EQ(parent.GetWidth(), 110);
     EXPECT_EQ(parent.GetHeight(), 500);
-    PostInit(parent, "{fit = false, w = 10}");
+    Place(&TWindow::PostInit, parent, "{fit = false, w = 10}");
     EXPECT_EQ(parent.GetWidth(), 110);
 }
 

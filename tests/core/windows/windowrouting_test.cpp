@@ -4,13 +4,13 @@
 // frame throttle of a window in the background.
 
 #include "core/platform/gamestate.h"
-#include "core/platform/task.h"
 #include "core/windows/windowmessages.h"
 #include "windowtestsupport.h"
 
 namespace {
 
 using hmtest::TFakeWindowScript;
+using hmtest::TFrameCounter;
 using hmtest::TLines;
 using hmtest::TProbe;
 using hmtest::WindowTest;
@@ -158,21 +158,6 @@ TEST_F(Routing, TheBoundScriptActsOnTheTopAndGetsItsFunctions)
     script->DoLuaString("return tostring(gWoke)", -1, 1);
     EXPECT_EQ(script->PopString(), TString("true"));
 }
-
-// Counts the per-frame passes it is run in.
-class TFrameCounter : public TTask {
-public:
-    explicit TFrameCounter(int& runs) : mRuns(runs) {}
-    bool IsReady(int pass) override { return pass == kTaskPassFrame; }
-    bool DoTask() override
-    {
-        ++mRuns;
-        return true;
-    }
-
-private:
-    int& mRuns;
-};
 
 TEST_F(Routing, InTheBackgroundFramesComeAtMostEveryTwoHundredMilliseconds)
 {

@@ -6,58 +6,46 @@
 #include "core/platform/log.h"
 #include "core/script/luafunction.h"
 #include "core/windows/windowstyle.h"
+#include "tests/core/script/scripttestsupport.h"
 #include "windowtestsupport.h"
-
-#include <cstdlib>
 
 namespace {
 
-using hmtest::TDescriptions;
+using hmtest::Describe;
 
-class Style : public testing::Test {
+class Style : public TScriptTest {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/hm_windowstyle_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-        OpenLog(mFolder.c_str());
-        mScript.Run("gCurrentDefaultStyle = {}");
+        TScriptTest::SetUp();
+        Run("gCurrentDefaultStyle = {}");
     }
-    void TearDown() override
+    bool Logged(const std::string& text) const
     {
-        OpenLog(nullptr);
-        std::filesystem::remove_all(mFolder);
-    }
-    std::string Log() const
-    {
-        std::ifstream in(mFolder + "/logfile.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        for (const std::string& line : LogMessages())
+            if (line == text)
+                return true;
+        return false;
     }
     // The value of `key` read as a string through a style of `description`,
     // "<absent>" when it is not found; the stack must come out as it went in.
     std::string Read(const std::string& description, const char* key)
     {
-        auto table = mScript.Describe("d = " + description);
-        const int top = lua_gettop(mScript.State());
+        auto table = Describe(*mScript, "d = " + description);
+        const int top = lua_gettop(L);
         TWindowStyle style(table.get());
         const std::string value = style.GetString(key, "<absent>").CStr();
-        EXPECT_EQ(lua_gettop(mScript.State()), top);
+        EXPECT_EQ(lua_gettop(L), top);
         return value;
     }
-
-    TDescriptions mScript;
-    std::string mFolder;
 };
 
 TEST_F(Style, LookupOrderMatrix)
 {
-    mScript.Run("base = {font = 'base', size = 'base', deep = 'base'}"
-                "middle = {parent = base, font = 'middle', size = 'middle'}"
-                "gCurrentDefaultStyle = {parent = middle, font = 'default'}"
-                "own = {only = 'own parent'}");
+    Run("base = {font = 'base', size = 'base', deep = 'base'}"
+        "middle = {parent = base, font = 'middle', size = 'middle'}"
+        "gCurrentDefaultStyle = {parent = middle, font = 'default'}"
+        "own = {only = 'own parent'}");
     const struct {
         const char* description;
         const char* key;
@@ -73,31 +61,30 @@ TEST_F(Style, LookupOrderMatrix)
         {"{font = false}", "font", ""}, // false is found, and reads ""
         {"'not a table'", "globalkey", "global"},
     };
-    mScript.Run("globalkey = 'global'");
+    Run("globalkey = 'global'");
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.description, c.key), c.value) << c.description << " " << c.key;
     // A default style that is not a table ends the lookup.
-    mScript.Run("gCurrentDefaultStyle = 'plain'");
+    Run("gCurrentDefaultStyle = 'plain'");
     EXPECT_EQ(Read("{}", "font"), "<absent>");
     // Metamethods of a description take part.
-    mScript.Run("gCurrentDefaultStyle = {}");
+    Run("gCurrentDefaultStyle = {}");
     EXPECT_EQ(Read("setmetatable({}, {__index = function(t, k) return 'meta ' .. k end})", "x"), "meta x");
 }
 
 TEST_F(Style, AParentChainThatLoopsEndsAsAbsent)
 {
-    mScript.Run("a = {}; b = {parent = a}; a.parent = b; gCurrentDefaultStyle = {parent = a}");
+    Run("a = {}; b = {parent = a}; a.parent = b; gCurrentDefaultStyle = {parent = a}");
     EXPECT_EQ(Read("{}", "anything"), "<absent>");
-    EXPECT_NE(Log().find("style chain longer than"), std::string::npos);
+    EXPECT_TRUE(Logged("ERROR: style chain longer than 64 tables; 'anything' read as absent"));
     EXPECT_EQ(Read("{anything = 1}", "anything"), "1");
 }
 
 TEST_F(Style, GettersConvertFoundValues)
 {
-    auto table = mScript.Describe("d = {int = 2.9, neg = -2.9, numtext = '12', word = 'abc', big = 1e30,"
-                                  "  two = 2, zero = 0, yes = true, no = false, text = 'true', list = {},"
-                                  "  rect = {1, 2.5, 3}, notrect = 7, f = function() return 1 end}");
-    lua_State* L = mScript.State();
+    auto table = Describe(*mScript, "d = {int = 2.9, neg = -2.9, numtext = '12', word = 'abc', big = 1e30,"
+                                    "  two = 2, zero = 0, yes = true, no = false, text = 'true', list = {},"
+                                    "  rect = {1, 2.5, 3}, notrect = 7, f = function() return 1 end}");
     const int top = lua_gettop(L);
     TWindowStyle style(table.get());
     EXPECT_EQ(style.GetInt("int", 0), 2);
@@ -135,10 +122,8 @@ TEST_F(Style, GettersConvertFoundValues)
     EXPECT_EQ(lua_tonumber(L, -1), 1);
     lua_pop(L, 1);
     EXPECT_EQ(lua_gettop(L), top);
-    const std::string log = Log();
-    EXPECT_NE(log.find("PopBool used on lua string true"), std::string::npos);
-    EXPECT_NE(log.find("PopBool used on a type that isn't a number, a boolean, or nil. (type: 5)"),
-              std::string::npos);
+    EXPECT_TRUE(Logged("PopBool used on lua string true"));
+    EXPECT_TRUE(Logged("PopBool used on a type that isn't a number, a boolean, or nil. (type: 5)"));
 }
 
 TEST(StyleWithoutScript, ReadsEveryKeyAsAbsent)

@@ -3,7 +3,8 @@
 // whose window manager has its screen root (800 x 600, without a display
 // device unless the fixture asks for one), a log in a scratch folder, windows that record
 // what reaches them, a button for Enter, Escape and hot keys, a stand-in for
-// the window script, and descriptions made from script text.
+// the window script, descriptions made from script text and a counter of
+// frame passes.
 
 #include "core/graphics/display/drawstate.h"
 #include "core/os/system/clock.h"
@@ -13,6 +14,7 @@
 #include "core/platform/platformimpl.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
+#include "core/platform/task.h"
 #include "core/script/luafunction.h"
 #include "core/script/luamessagewrapper.h"
 #include "core/script/luatable.h"
@@ -280,23 +282,29 @@ protected:
     std::filesystem::path mFolder;
 };
 
-// A script state for descriptions: Describe runs `text` (which sets the
-// global "d") and anchors d.
-class TDescriptions {
+// A window description: runs `text` (which sets the global "d") in the
+// script and anchors d.
+inline std::unique_ptr<TLuaTable> Describe(TScript& script, const std::string& text)
+{
+    script.DoLuaString(text.c_str());
+    lua_pushstring(script.GetState(), "d");
+    lua_gettable(script.GetState(), LUA_GLOBALSINDEX);
+    return std::make_unique<TLuaTable>(script.GetState());
+}
+
+// Counts the per-frame passes it is run in.
+class TFrameCounter : public TTask {
 public:
-    TDescriptions() { mScript.OpenLibraries(); }
-    lua_State* State() const { return mScript.GetState(); }
-    void Run(const std::string& text) { mScript.DoLuaString(text.c_str()); }
-    std::unique_ptr<TLuaTable> Describe(const std::string& text)
+    explicit TFrameCounter(int& runs) : mRuns(runs) {}
+    bool IsReady(int pass) override { return pass == kTaskPassFrame; }
+    bool DoTask() override
     {
-        Run(text);
-        lua_pushstring(State(), "d");
-        lua_gettable(State(), LUA_GLOBALSINDEX);
-        return std::make_unique<TLuaTable>(State());
+        ++mRuns;
+        return true;
     }
 
 private:
-    TScript mScript;
+    int& mRuns;
 };
 
 } // namespace hmtest
