@@ -1,7 +1,7 @@
 #pragma once
-// The demo's start screen, shown until the window tree and the main-loop
-// script land: three pictures, one of each image format the engine reads,
-// at fixed places on the black screen.
+// The demo's start screen, shown until the window scripts and the
+// main-loop script land: three pictures, one of each image format the
+// engine reads, at fixed places on the screen root's black background.
 
 class TWindowManager;
 
