@@ -10,45 +10,60 @@
 
 namespace {
 
-// Replaces the table on the top with table[name], or reads the global when
-// the top is not a table.
-void GetField(lua_State* L, const char* name)
+// The lookup itself, run protected: a style's metamethods may raise, and
+// engine code reads styles outside any script call. Arguments: the
+// description and the key. Answers the value found (nil when absent) and
+// whether the chain ran past kMaxStyleDepth tables.
+int FindStyleValue(lua_State* L)
 {
-    lua_pushstring(L, name);
-    lua_gettable(L, lua_istable(L, -2) ? -2 : LUA_GLOBALSINDEX);
+    lua_settop(L, 2);
+    lua_pushvalue(L, 1); // the table looked in, at 3
+    for (int level = 0; level <= TWindowStyle::kMaxStyleDepth; ++level) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, lua_istable(L, 3) ? 3 : LUA_GLOBALSINDEX);
+        if (!lua_isnil(L, -1)) {
+            lua_pushboolean(L, 0);
+            return 2;
+        }
+        lua_pop(L, 1);
+        lua_pushstring(L, level == 0 ? "gCurrentDefaultStyle" : "parent");
+        lua_gettable(L, level == 0 ? LUA_GLOBALSINDEX : 3);
+        if (!lua_istable(L, -1)) {
+            lua_pushnil(L);
+            lua_pushboolean(L, 0);
+            return 2;
+        }
+        lua_replace(L, 3);
+    }
+    lua_pushnil(L);
+    lua_pushboolean(L, 1);
+    return 2;
 }
 
 } // namespace
 
 bool TWindowStyle::Lookup(const char* key)
 {
-    if (!mDescription)
+    lua_State* L = mDescription ? mDescription->GetState() : nullptr;
+    if (!L)
         return false;
-    lua_State* L = mDescription->GetState();
-    const int base = lua_gettop(L);
+    lua_pushcfunction(L, FindStyleValue);
     mDescription->Push();
-    for (int level = 0; level <= kMaxStyleDepth; ++level) {
-        GetField(L, key);
-        if (!lua_isnil(L, -1)) {
-            lua_replace(L, base + 1);
-            return true;
-        }
+    lua_pushstring(L, key);
+    if (lua_pcall(L, 2, 2, 0) != 0) {
+        const char* message = lua_tostring(L, -1);
+        LogMessage("ERROR: TWindowStyle: reading '%s' failed: %s", key, message ? message : "(no message)");
         lua_pop(L, 1);
-        if (level == 0) {
-            lua_pushstring(L, "gCurrentDefaultStyle");
-            lua_gettable(L, LUA_GLOBALSINDEX);
-        } else {
-            GetField(L, "parent");
-        }
-        if (!lua_istable(L, -1)) {
-            lua_settop(L, base);
-            return false;
-        }
-        lua_replace(L, base + 1);
+        return false;
     }
-    LogMessage("ERROR: style chain longer than %d tables; '%s' read as absent", kMaxStyleDepth, key);
-    lua_settop(L, base);
-    return false;
+    if (lua_toboolean(L, -1))
+        LogMessage("ERROR: style chain longer than %d tables; '%s' read as absent", kMaxStyleDepth, key);
+    lua_pop(L, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
 }
 
 double TWindowStyle::GetNumber(const char* key, double def)
@@ -80,18 +95,11 @@ void TWindowStyle::GetRect(const char* key, float values[4])
 {
     if (!Lookup(key))
         return;
-    lua_State* L = mDescription->GetState();
-    const bool table = lua_istable(L, -1);
-    for (int i = 0; i < 4; ++i) {
-        values[i] = 0;
-        if (!table)
-            continue;
-        lua_pushnumber(L, i + 1);
-        lua_gettable(L, -2);
-        values[i] = static_cast<float>(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
+    // Read through an anchor, whose reads are protected; a value that is
+    // not a table has no entries.
+    TLuaTable found(mDescription->GetState());
+    for (int i = 0; i < 4; ++i)
+        values[i] = static_cast<float>(found.GetNumberAt(i + 1, 0));
 }
 
 bool TWindowStyle::GetBool(const char* key, bool def)

@@ -70,6 +70,12 @@ TEST_F(Style, LookupOrderMatrix)
     // Metamethods of a description take part.
     Run("gCurrentDefaultStyle = {}");
     EXPECT_EQ(Read("setmetatable({}, {__index = function(t, k) return 'meta ' .. k end})", "x"), "meta x");
+    // One that raises reads as absent, and is logged.
+    EXPECT_EQ(Read("setmetatable({}, {__index = function() error('no such key') end})", "x"), "<absent>");
+    bool logged = false;
+    for (const std::string& line : LogMessages())
+        logged = logged || line.find("ERROR: TWindowStyle: reading 'x' failed:") == 0;
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(Style, AParentChainThatLoopsEndsAsAbsent)
