@@ -1,9 +1,9 @@
 #pragma once
-// The demo's start screen, shown until the window tree and the main-loop
-// script land: three pictures, one of each image format the engine reads,
-// at fixed places on the black screen, and two lines of outlined text, one
-// in the built-in font and one in the game's named font, drawn by the
-// vector drawer.
+// The demo's start screen, shown until the window scripts and the
+// main-loop script land: three pictures, one of each image format the
+// engine reads, at fixed places on the screen root's black background, and
+// two lines of outlined text, one in the built-in font and one in the
+// game's named font, drawn by the vector drawer.
 
 class TWindowManager;
 

@@ -3,13 +3,11 @@
 // pin the geometry, blending and texel placement, not the last rounding bit.
 // HM_WRITE_GOLDEN=1 in the environment rewrites the references.
 
-#include "goldenpicture.h"
 #include "renderertestsupport.h"
 
 #include "core/graphics/display/drawspec.h"
 #include "core/os/display/pngfile.h"
-
-#include <cstdlib>
+#include "tests/support/goldenimage.h"
 
 namespace hmtest {
 namespace {
@@ -41,8 +39,8 @@ protected:
 
     void Compare(const char* name)
     {
-        CompareWithGolden(std::string(HM_TEST_DATA_DIR) + "/" + name, kWidth, kHeight,
-                          os::ReadSurfacePixels(*Context().GetFrontBuffer()), kTolerance);
+        ExpectMatchesGolden(std::string(HM_TEST_DATA_DIR) + "/" + name, kWidth, kHeight,
+                            os::ReadSurfacePixels(*Context().GetFrontBuffer()), kTolerance);
     }
 };
 

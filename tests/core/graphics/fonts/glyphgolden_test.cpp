@@ -11,7 +11,7 @@
 #include "core/graphics/fonts/vectorfont.h"
 #include "core/os/display/pngfile.h"
 #include "fonttestsupport.h"
-#include "tests/core/graphics/goldenpicture.h"
+#include "tests/support/goldenimage.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ protected:
         std::vector<uint32_t> got;
         for (int y = 0; y < kHeight; ++y)
             got.insert(got.end(), screen.begin() + y * 800, screen.begin() + y * 800 + kWidth);
-        hmtest::CompareWithGolden(std::string(HM_TEST_DATA_DIR) + "/" + name, kWidth, kHeight, got,
-                                  kTolerance);
+        hmtest::ExpectMatchesGolden(std::string(HM_TEST_DATA_DIR) + "/" + name, kWidth, kHeight, got,
+                                    kTolerance);
     }
 };
 

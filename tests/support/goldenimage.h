@@ -1,7 +1,7 @@
 #pragma once
-// Comparison of drawn pixels with a reference picture: each colour channel
-// may differ by `tolerance`, so references pin geometry, coverage and
-// blending rather than the last rounding bit. HM_WRITE_GOLDEN=1 in the
+// Pictures compared with small reference PNGs: each colour channel may
+// differ by the stated tolerance, so a reference pins geometry, blending
+// and placement rather than the last rounding bit. HM_WRITE_GOLDEN=1 in the
 // environment rewrites the reference instead.
 
 #include "core/os/display/pngfile.h"
@@ -15,10 +15,10 @@
 
 namespace hmtest {
 
-// `got` holds width x height A8R8G8B8 pixels, row by row; `path` names the
-// reference PNG.
-inline void CompareWithGolden(const std::string& path, int width, int height,
-                              const std::vector<uint32_t>& got, int tolerance)
+// `got` holds width x height pixels, row by row, as 0xAARRGGBB; alpha is
+// not compared.
+inline void ExpectMatchesGolden(const std::string& path, int width, int height,
+                                const std::vector<uint32_t>& got, int tolerance)
 {
     ASSERT_EQ(got.size(), size_t(width) * size_t(height));
     if (std::getenv("HM_WRITE_GOLDEN")) {
