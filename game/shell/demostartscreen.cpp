@@ -1,12 +1,67 @@
 #include "game/shell/demostartscreen.h"
 
+#include "core/graphics/display/drawspec.h"
 #include "core/graphics/display/drawstate.h"
+#include "core/graphics/sprites/animatedsprite.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/platform.h"
+#include "core/platform/task.h"
 #include "core/windows/windowmanager.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
+
+namespace {
+
+std::weak_ptr<TAnimatedSprite> gDecoration;
+
+// The window manager draws only when something changed: this has it draw
+// again whenever the decoration shows another frame. It ends with the
+// decoration.
+class TDecorationWatch : public TTask {
+public:
+    TDecorationWatch(std::weak_ptr<TAnimatedSprite> sprite, TWindowManager& windows)
+        : mSprite(std::move(sprite)), mWindows(windows)
+    {
+        if (auto shown = mSprite.lock())
+            mShown = shown->GetFrame();
+    }
+    bool IsReady(int pass) override { return pass == kTaskPassDue; }
+    bool DoTask() override
+    {
+        auto sprite = mSprite.lock();
+        if (!sprite)
+            return false;
+        if (sprite->GetFrame() != mShown) {
+            mShown = sprite->GetFrame();
+            mWindows.Invalidate();
+        }
+        return true;
+    }
+
+private:
+    std::weak_ptr<TAnimatedSprite> mSprite;
+    TWindowManager& mWindows;
+    int mShown = 0;
+};
+
+std::shared_ptr<TAnimatedSprite> MakeDecoration(TWindowManager& windows)
+{
+    auto texture = TAnimatedTexture::Get(kDemoDecoration.name);
+    TPlatform* platform = TPlatform::GetInstance();
+    if (!texture || !platform)
+        return nullptr;
+    auto sprite = TAnimatedSprite::Create(0);
+    sprite->SetTexture(texture);
+    const TVec2 place(float(kDemoDecoration.x), float(kDemoDecoration.y));
+    sprite->GetSpec() = TDrawSpec(&place);
+    sprite->Play("DoAnim");
+    platform->AddFrameTask(new TDecorationWatch(sprite, windows));
+    return sprite;
+}
+
+} // namespace
 
 void InstallDemoStartScreen(TWindowManager& windows)
 {
@@ -15,11 +70,15 @@ void InstallDemoStartScreen(TWindowManager& windows)
         if (std::shared_ptr<TTexture> texture = TTexture::Get(picture.name))
             pictures.emplace_back(std::move(texture), &picture);
     }
-    windows.SetDemoStartScreen([pictures = std::move(pictures)](TDrawState& state) {
+    std::shared_ptr<TAnimatedSprite> decoration = MakeDecoration(windows);
+    gDecoration = decoration;
+    windows.SetDemoStartScreen([pictures = std::move(pictures), decoration](TDrawState& state) {
         // Alpha blending: the masked picture's corners show the screen.
         state.SetBlendMode(0);
         for (const auto& [texture, picture] : pictures)
             texture->DrawAt(float(picture->x), float(picture->y), 1.0f, 1.0f, 0.0f, 0);
+        if (decoration)
+            decoration->Draw(TDrawSpec(), -1);
     });
     windows.Invalidate();
 }
@@ -27,4 +86,9 @@ void InstallDemoStartScreen(TWindowManager& windows)
 void RemoveDemoStartScreen(TWindowManager& windows)
 {
     windows.SetDemoStartScreen(nullptr);
+}
+
+std::shared_ptr<TAnimatedSprite> GetDemoDecoration()
+{
+    return gDecoration.lock();
 }

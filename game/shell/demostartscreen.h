@@ -1,8 +1,12 @@
 #pragma once
 // The demo's start screen, shown until the window tree and the main-loop
 // script land: three pictures, one of each image format the engine reads,
-// at fixed places on the black screen.
+// at fixed places on the black screen, and an animated decoration beside
+// them.
 
+#include <memory>
+
+class TAnimatedSprite;
 class TWindowManager;
 
 struct TDemoPicture {
@@ -20,8 +24,14 @@ inline constexpr TDemoPicture kDemoPictures[] = {
     {"demo/lantern.jp2", 600, 300},
 };
 
-// Loads the pictures and has the window manager draw them in every frame.
-// A picture that does not load is left out (the loader logs why).
+// A will-o'-the-wisp sprite sheet played in a loop, its centre here.
+inline constexpr TDemoPicture kDemoDecoration = {"demo/wisp", 730, 300};
+
+// Loads the pictures and the decoration and has the window manager draw
+// them in every frame, and again whenever the decoration moves on. A
+// picture that does not load is left out (the loader logs why).
 void InstallDemoStartScreen(TWindowManager& windows);
 // Drops the drawing and with it the pictures.
 void RemoveDemoStartScreen(TWindowManager& windows);
+// The playing decoration while the start screen is installed; else empty.
+std::shared_ptr<TAnimatedSprite> GetDemoDecoration();
