@@ -185,3 +185,9 @@ void RegisterAnimationAssetLoaders()
     for (const char* extension : {"xml", "anm"})
         RegisterAssetLoader(extension, animation);
 }
+
+std::shared_ptr<TAnimatedTexture> GetAnimatedTexture(TAssetMap& map, const TString& name)
+{
+    return ToAnimatedTexture(map.GetTyped(name, TAnimatedTexture::GetClassId(),
+                                          "Animated texture asset not found: %s (auto load set to %s)"));
+}

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class TAssetMap;
+
 class TAnimatedTexture : public TTexture {
 public:
     TAnimatedTexture() = default;
@@ -71,3 +73,6 @@ inline std::shared_ptr<TAnimatedTexture> ToAnimatedTexture(const std::shared_ptr
 
 // Registers the asset-table loaders for "xml" and "anm" (animations).
 void RegisterAnimationAssetLoaders();
+// The table's animation `name` (loaded first when the table auto-loads);
+// empty when it holds none or another kind of asset, a miss logged.
+std::shared_ptr<TAnimatedTexture> GetAnimatedTexture(TAssetMap& map, const TString& name);

@@ -449,9 +449,15 @@ TEST_F(AnimatedTextures, AssetTablesPreferTheAnimationOverAPicture)
     mFiles.PutSheet("anim/door.png", 4, 4, [](int, int) { return 0xFFFFFFFFu; });
     TAssetMap map(&mFiles.mRegistry);
     map.AddAsset("anim\\door");
-    auto animated = ToAnimatedTexture(map.GetTyped("anim/door", TAnimatedTexture::GetClassId(), nullptr));
+    auto animated = GetAnimatedTexture(map, "anim/door");
     ASSERT_TRUE(animated);
     EXPECT_EQ(animated->GetFrameCount(), 4);
+    EXPECT_FALSE(GetAnimatedTexture(map, "anim/window"));
+    EXPECT_TRUE(mFiles.Logged("Animated texture asset not found: anim/window (auto load set to false)"));
+    mFiles.PutText("anim/window.xml",
+                   R"(<sequence><img name="sheet.png"/><framelist><frame w="8" h="8"/></framelist></sequence>)");
+    map.SetAutoLoad(true);
+    EXPECT_TRUE(GetAnimatedTexture(map, "anim/window")) << "loaded on demand";
     EXPECT_TRUE(ToTexture(map.GetTyped("anim/door", TTexture::GetClassId(), nullptr))) << "a texture too";
     for (const char* extension : {"xml", "anm"})
         RegisterAssetLoader(extension, TAssetLoader());
