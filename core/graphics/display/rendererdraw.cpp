@@ -6,8 +6,8 @@
 #include "core/graphics/display/dxerror.h"
 #include "core/graphics/display/renderer.h"
 #include "core/graphics/display/rendererhost.h"
-#include "core/graphics/display/vertexsource.h"
 #include "core/graphics/textures/textureaccess.h"
+#include "core/graphics/display/vertexsource.h"
 #include "core/os/display/device.h"
 #include "core/os/display/display.h"
 #include "core/platform/log.h"
@@ -23,13 +23,6 @@ constexpr uint32_t kMaxIndexed = 65535;
 // WaitForFlipDone gives up after this many 1 ms waits.
 constexpr int kMaxFlipWaits = 1000;
 constexpr int kAlphaTarget = 4;
-
-// Whether an alpha target is being drawn: a pass of mode 4 is open. The
-// mode outlives its pass, so it alone does not tell.
-bool DrawsAlphaTarget(const TPlatformData& d)
-{
-    return d.mTargetTexture && d.mTargetMode == kAlphaTarget;
-}
 
 os::TMatrix4 ToDevice(const TMat4& m)
 {
@@ -268,7 +261,7 @@ void TRenderer::SetBlendMode(int mode)
     using S = os::TRenderState;
     TPlatformData& d = *mData;
     d.mBlendMode = mode;
-    const bool alphaTarget = DrawsAlphaTarget(d);
+    const bool alphaTarget = d.mTargetMode == kAlphaTarget;
     auto factors = [this](uint32_t src, uint32_t dst) {
         SetState(S::SrcBlend, src);
         SetState(S::DestBlend, dst);
@@ -308,7 +301,7 @@ void TRenderer::ApplyTextureStages(int mode)
     const TPlatformData& d = *mData;
     SetState(S::TextureFactor, 0xFFFFFFFFu);
     const bool subtractiveAlpha = mode == 3 && d.mNewSubtractive;
-    if (!DrawsAlphaTarget(d)) {
+    if (d.mTargetMode != kAlphaTarget) {
         SetStage(T::ColorArg1, os::kTaTexture);
         if (d.mNewRenderBlend)
             SetStage(T::ColorArg2, os::kTaCurrent);
@@ -573,7 +566,7 @@ bool TRenderer::FillRect(const TColor& color, const TRect& rect, const std::shar
             TVec2(float(rect.right), float(rect.bottom)), TVec2(float(rect.left), float(rect.bottom))};
         const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
         const TDrawSpec identity;
-        const float alpha = DrawsAlphaTarget(d) ? color.alpha : 1.0f;
+        const float alpha = d.mTargetMode == kAlphaTarget ? color.alpha : 1.0f;
         FillQuadVertices(TVec2(float(-d.mViewport.left), float(-d.mViewport.top)), vertices, corners, uv,
                          identity, alpha, &color);
         TVertexSource source;
