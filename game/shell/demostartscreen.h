@@ -1,8 +1,9 @@
 #pragma once
 // The demo's start screen, shown until the window tree and the main-loop
 // script land: three pictures, one of each image format the engine reads,
-// at fixed places on the black screen, and an animated decoration beside
-// them.
+// at fixed places on the black screen, two lines of outlined text, one in
+// the built-in font and one in the game's named font, drawn by the vector
+// drawer, and an animated decoration beside the pictures.
 
 #include <memory>
 
@@ -24,12 +25,32 @@ inline constexpr TDemoPicture kDemoPictures[] = {
     {"demo/lantern.jp2", 600, 300},
 };
 
+struct TDemoText {
+    // Font name ("__DEFAULT" is the built-in font), the text, the font size
+    // in pixels and the baseline's y; each line is centred across the
+    // screen in its fill colour (red, green, blue bytes) with a one-pixel
+    // outline in the outline colour.
+    const char* font;
+    const char* text;
+    int size;
+    int baseline;
+    unsigned fill;
+    unsigned outline;
+};
+
+// Above the pictures.
+inline constexpr TDemoText kDemoTexts[] = {
+    {"fonts/clarendon.mvec", "Hollowmere", 56, 120, 0xF0D890, 0x8A3A12},
+    {"__DEFAULT", "A hidden-object adventure \u2014 demo", 24, 180, 0xE8ECF4, 0x3A5A90},
+};
+
 // A will-o'-the-wisp sprite sheet played in a loop, its centre here.
 inline constexpr TDemoPicture kDemoDecoration = {"demo/wisp", 730, 300};
 
-// Loads the pictures and the decoration and has the window manager draw
-// them in every frame, and again whenever the decoration moves on. A
-// picture that does not load is left out (the loader logs why).
+// Loads the pictures, the fonts and the decoration and has the window
+// manager draw them in every frame, and again whenever the decoration moves
+// on. A picture that does not load is left out (the loader logs why); the
+// text waits for the vector drawer, which the first display switch makes.
 void InstallDemoStartScreen(TWindowManager& windows);
 // Drops the drawing and with it the pictures.
 void RemoveDemoStartScreen(TWindowManager& windows);
