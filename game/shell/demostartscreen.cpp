@@ -1,12 +1,16 @@
 #include "game/shell/demostartscreen.h"
 
+#include "core/graphics/display/drawspec.h"
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/fonts/fontcache.h"
 #include "core/graphics/fonts/qzminivecdraw.h"
 #include "core/graphics/fonts/vecdrawowner.h"
 #include "core/graphics/fonts/vectorfont.h"
+#include "core/graphics/sprites/animatedsprite.h"
 #include "core/graphics/textures/texture.h"
 #include "core/os/system/unicode.h"
+#include "core/platform/platform.h"
+#include "core/platform/task.h"
 #include "core/windows/windowmanager.h"
 
 #include <cmath>
@@ -72,6 +76,53 @@ void DrawLine(TQzMiniVecDraw& drawer, const TVectorFont& font, const TDemoText& 
     drawer.Flush();
 }
 
+std::weak_ptr<TAnimatedSprite> gDecoration;
+
+// The window manager draws only when something changed: this has it draw
+// again whenever the decoration shows another frame. It ends with the
+// decoration.
+class TDecorationWatch : public TTask {
+public:
+    TDecorationWatch(std::weak_ptr<TAnimatedSprite> sprite, TWindowManager& windows)
+        : mSprite(std::move(sprite)), mWindows(windows)
+    {
+        if (auto shown = mSprite.lock())
+            mShown = shown->GetFrame();
+    }
+    bool IsReady(int pass) override { return pass == kTaskPassDue; }
+    bool DoTask() override
+    {
+        auto sprite = mSprite.lock();
+        if (!sprite)
+            return false;
+        if (sprite->GetFrame() != mShown) {
+            mShown = sprite->GetFrame();
+            mWindows.Invalidate();
+        }
+        return true;
+    }
+
+private:
+    std::weak_ptr<TAnimatedSprite> mSprite;
+    TWindowManager& mWindows;
+    int mShown = 0;
+};
+
+std::shared_ptr<TAnimatedSprite> MakeDecoration(TWindowManager& windows)
+{
+    auto texture = TAnimatedTexture::Get(kDemoDecoration.name);
+    TPlatform* platform = TPlatform::GetInstance();
+    if (!texture || !platform)
+        return nullptr;
+    auto sprite = TAnimatedSprite::Create(0);
+    sprite->SetTexture(texture);
+    const TVec2 place(float(kDemoDecoration.x), float(kDemoDecoration.y));
+    sprite->GetSpec() = TDrawSpec(&place);
+    sprite->Play("DoAnim");
+    platform->AddFrameTask(new TDecorationWatch(sprite, windows));
+    return sprite;
+}
+
 } // namespace
 
 void InstallDemoStartScreen(TWindowManager& windows)
@@ -86,20 +137,30 @@ void InstallDemoStartScreen(TWindowManager& windows)
         if (TVectorFont* font = LoadVectorFont(text.font))
             texts.emplace_back(font, &text);
     }
-    windows.SetDemoStartScreen([pictures = std::move(pictures), texts = std::move(texts)](TDrawState& state) {
-        // Alpha blending: the masked picture's corners show the screen.
-        state.SetBlendMode(0);
-        for (const auto& [texture, picture] : pictures)
-            texture->DrawAt(float(picture->x), float(picture->y), 1.0f, 1.0f, 0.0f, 0);
-        if (TQzMiniVecDraw* drawer = GetVecDraw()) {
-            for (const auto& [font, text] : texts)
-                DrawLine(*drawer, *font, *text);
-        }
-    });
+    std::shared_ptr<TAnimatedSprite> decoration = MakeDecoration(windows);
+    gDecoration = decoration;
+    windows.SetDemoStartScreen(
+        [pictures = std::move(pictures), texts = std::move(texts), decoration](TDrawState& state) {
+            // Alpha blending: the masked picture's corners show the screen.
+            state.SetBlendMode(0);
+            for (const auto& [texture, picture] : pictures)
+                texture->DrawAt(float(picture->x), float(picture->y), 1.0f, 1.0f, 0.0f, 0);
+            if (decoration)
+                decoration->Draw(TDrawSpec(), -1);
+            if (TQzMiniVecDraw* drawer = GetVecDraw()) {
+                for (const auto& [font, text] : texts)
+                    DrawLine(*drawer, *font, *text);
+            }
+        });
     windows.Invalidate();
 }
 
 void RemoveDemoStartScreen(TWindowManager& windows)
 {
     windows.SetDemoStartScreen(nullptr);
+}
+
+std::shared_ptr<TAnimatedSprite> GetDemoDecoration()
+{
+    return gDecoration.lock();
 }

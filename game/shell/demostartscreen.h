@@ -1,10 +1,14 @@
 #pragma once
 // The demo's start screen, shown until the window scripts and the
 // main-loop script land: three pictures, one of each image format the
-// engine reads, at fixed places on the screen root's black background, and
-// two lines of outlined text, one in the built-in font and one in the
-// game's named font, drawn by the vector drawer.
+// engine reads, at fixed places on the screen root's black background, two
+// lines of outlined text, one in the built-in font and one in the game's
+// named font, drawn by the vector drawer, and an animated decoration beside
+// the pictures.
 
+#include <memory>
+
+class TAnimatedSprite;
 class TWindowManager;
 
 struct TDemoPicture {
@@ -41,9 +45,15 @@ inline constexpr TDemoText kDemoTexts[] = {
     {"__DEFAULT", "A hidden-object adventure \u2014 demo", 24, 180, 0xE8ECF4, 0x3A5A90},
 };
 
-// Loads the pictures and has the window manager draw them in every frame.
-// A picture that does not load is left out (the loader logs why); the
+// A will-o'-the-wisp sprite sheet played in a loop, its centre here.
+inline constexpr TDemoPicture kDemoDecoration = {"demo/wisp", 730, 300};
+
+// Loads the pictures, the fonts and the decoration and has the window
+// manager draw them in every frame, and again whenever the decoration moves
+// on. A picture that does not load is left out (the loader logs why); the
 // text waits for the vector drawer, which the first display switch makes.
 void InstallDemoStartScreen(TWindowManager& windows);
 // Drops the drawing and with it the pictures.
 void RemoveDemoStartScreen(TWindowManager& windows);
+// The playing decoration while the start screen is installed; else empty.
+std::shared_ptr<TAnimatedSprite> GetDemoDecoration();

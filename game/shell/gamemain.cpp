@@ -7,6 +7,7 @@
 
 #include "game/shell/gamemain.h"
 
+#include "core/graphics/sprites/animatedtexture.h"
 #include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/fonts/vecdrawowner.h"
@@ -37,6 +38,7 @@ void InstallEngineServices()
     // Asset maps find their loaders by extension; the table outlives every
     // platform, so the loaders can go in before the engine starts.
     RegisterGraphicsAssetLoaders();
+    RegisterAnimationAssetLoaders();
     RegisterScriptCodeLoader();
 }
 

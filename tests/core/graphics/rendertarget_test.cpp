@@ -107,6 +107,25 @@ TEST_P(RenderTargetTest, AlphaPassReadsTheRedChannel)
     EXPECT_EQ(At(texture, 40, 40)[3], 0);
 }
 
+TEST_P(RenderTargetTest, FramesAfterAnAlphaPassDrawColourAgain)
+{
+    auto texture = Filled({0, 0, 0, 0});
+    ASSERT_TRUE(mState->BeginRenderTarget(texture, 4));
+    mState->FillRect(TRect(0, 0, 16, 16), TColor(1, 1, 1, 1), nullptr);
+    mState->EndRenderTarget();
+    // A later frame fills opaque blue, blended: neither its alpha as grey
+    // nor the fill's own alpha.
+    ASSERT_TRUE(mState->BeginDraw(false));
+    ASSERT_TRUE(mState->Begin2d());
+    mState->SetBlendMode(0);
+    mState->FillRect(TRect(0, 0, 16, 16), TColor(0, 0, 1, 0.5f), nullptr);
+    mState->End2d();
+    const std::shared_ptr<os::TSurface> back = mRenderer->GetContext().GetBackBuffer();
+    const uint32_t pixel = back->Codec().Read(back->Row(4) + 4 * back->Codec().BytesPerPixel());
+    mState->EndDraw(false);
+    EXPECT_EQ(pixel & 0xFFFFFFu, 0x0000FFu);
+}
+
 TEST_P(RenderTargetTest, OnlyThePartOverTheDisplayTakesPart)
 {
     auto texture = TTexture::Create(1024, 1024, true);
