@@ -207,11 +207,7 @@ TEST_F(Sound, NoCompletionIsReportedWhileTheManagerShutsDown)
     auto two = sound->Play(true);
     two->SetSound(&playing, nullptr);
     // Finished on the sound thread, not yet serviced.
-    for (int i = 0; i < 60 && mManager->GetReleasedCount() == 0; ++i) {
-        mClock.Advance(kStepMs);
-        mSink.AdvanceMs(kStepMs);
-        mGate.Step();
-    }
+    ASSERT_TRUE(StepUntilReleased());
     ASSERT_EQ(mManager->GetReleasedCount(), 1u);
     mManager.reset();
     EXPECT_EQ(finished.mCalls, 0);

@@ -169,11 +169,7 @@ TEST_F(SoundManager, FinishedStreamsWaitForTheMainThread)
     auto instance = blip->Play(false);
     instance->SetSound(&done, nullptr);
     // Run the thread (not the service) until the stream has finished.
-    for (int i = 0; i < 60 && mManager->GetReleasedCount() == 0; ++i) {
-        mClock.Advance(kStepMs);
-        mSink.AdvanceMs(kStepMs);
-        mGate.Step();
-    }
+    ASSERT_TRUE(StepUntilReleased());
     ASSERT_EQ(mManager->GetReleasedCount(), 1u);
     EXPECT_EQ(done.mCalls, 0);
     EXPECT_NE(instance->GetStream(), nullptr) << "not destroyed on the sound thread";

@@ -231,15 +231,25 @@ protected:
         os::AudioFaults().Clear();
     }
 
-    // `count` steps of 50 ms.
-    void Step(int count = 1)
+    // `count` steps of 50 ms; without `service` the main thread does not
+    // service the manager.
+    void Step(int count = 1, bool service = true)
     {
         for (int i = 0; i < count; ++i) {
             mClock.Advance(kStepMs);
             mSink.AdvanceMs(kStepMs);
             mGate.Step();
-            mManager->Service();
+            if (service)
+                mManager->Service();
         }
+    }
+    // Steps without service until a stream has finished on the sound thread
+    // (at most 60 steps); whether one did.
+    bool StepUntilReleased()
+    {
+        for (int i = 0; i < 60 && mManager->GetReleasedCount() == 0; ++i)
+            Step(1, false);
+        return mManager->GetReleasedCount() > 0;
     }
     // Steps until `done` answers true, at most `limit` steps; whether it did.
     bool StepUntil(const std::function<bool()>& done, int limit = 400)
