@@ -206,6 +206,11 @@ std::shared_ptr<TSoundDataSource> TSound::GetSource() const
     return mData ? mData->GetSource() : nullptr;
 }
 
+std::shared_ptr<TSound> GetSound(TAssetMap& map, const TString& name)
+{
+    return ToSound(map.GetTyped(name, TSound::GetClassId(), "Sound asset not found: %s"));
+}
+
 void RegisterSoundAssetLoaders()
 {
     TAssetLoader loader;

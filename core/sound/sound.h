@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class TAssetMap;
 class TSoundCallBack;
 class TSoundData;
 class TSoundDataSource;
@@ -58,6 +59,15 @@ public:
 private:
     std::shared_ptr<TSoundData> mData;
 };
+
+// The asset as a sound; empty when it is none.
+inline std::shared_ptr<TSound> ToSound(const std::shared_ptr<TAsset>& asset)
+{
+    return AssetCast<TSound>(asset);
+}
+// The map's sound of that name (loaded first when the map loads on demand);
+// empty, with "Sound asset not found: %s", when there is none.
+std::shared_ptr<TSound> GetSound(TAssetMap& map, const TString& name);
 
 // Registers the asset-table loader for "ogg" and "spx" names (TSound::Get
 // preloaded, group -1).

@@ -74,7 +74,7 @@ TEST(SoundInEngine, SharesSoundsLoadsAssetsAndReportsThroughThePump)
         EXPECT_EQ(loaded->GetGroup(), 2);
         EXPECT_EQ(TAssetManager::GetInstance()->Find("sounds/bell?group=2;0;2"), loaded);
         map.AddAsset("sounds/voice.spx");
-        EXPECT_FALSE(map.HasAsset("sounds/voice.spx"));
+        EXPECT_EQ(GetSound(map, "sounds/voice.spx"), nullptr);
 
         auto instance = grouped->Play(false);
         ASSERT_NE(instance, nullptr);
@@ -100,6 +100,7 @@ TEST(SoundInEngine, SharesSoundsLoadsAssetsAndReportsThroughThePump)
     EXPECT_NE(log.find("DX Error:  (0x88780078), File .\\soundmanager, Line 163"), std::string::npos) << log;
     EXPECT_NE(log.find("TSound::Get: No valid sound file found: sounds/voice.spx"), std::string::npos);
     EXPECT_NE(log.find("TAssetMap::AddAsset: Error loading sounds/voice.spx"), std::string::npos);
+    EXPECT_NE(log.find("Sound asset not found: sounds/voice.spx"), std::string::npos);
 }
 
 } // namespace
