@@ -128,12 +128,12 @@ int TScript::OfferClosure(int nargs, bool* taken)
         return status;
 
     TLuaFunction closure(mState);
-    closure.Push();
+    closure.Push(mState);
     if (DeliverClosure()) {
         *taken = true;
         return 0;
     }
-    closure.Push();
+    closure.Push(mState);
     return 0;
 }
 
@@ -172,15 +172,14 @@ int TScript::StartCoroutine()
     if (GetLateness() == -1)
         Schedule(0, true, true, false);
     mSuspended = false;
-    int status = lua_resume(mState, 0);
-    if (status != 0) {
-        TString message(MessageOf(mState));
-        LogMessage("lua_resume error: %s", message.CStr());
-        // The message takes the function's place, as a failed call's does.
-        lua_settop(mState, function - 1);
-        PushLuaString(mState, message);
+    if (lua_resume(mState, 0) != 0) {
+        // The coroutine is dead, and lua_resume has dropped its whole stack,
+        // whatever lay below the function included: the message alone stays,
+        // at index 1, for the caller to pop as its one result. The call
+        // itself succeeded.
+        LogMessage("lua_resume error: %s", MessageOf(mState));
         Stop();
-        return status;
+        return 0;
     }
     mSuspended = HasFrame(mState);
     mCoroutineBase = function - 1;
@@ -207,11 +206,16 @@ int TScript::Resume(int nargs)
     }
     mSuspended = false;
     int status = lua_resume(mState, nargs);
-    if (status != 0)
+    if (status != 0) {
+        // lua_resume has left the message alone on the stack (whatever lay
+        // below the coroutine's function is gone with it): pop it.
         LogMessage("lua_resume ERROR: %s", MessageOf(mState));
-    mSuspended = status == 0 && HasFrame(mState);
-    // A finished or failed coroutine leaves its results or its message and
-    // the remains of its frames on the base frame, where nothing reads them.
+        lua_pop(mState, 1);
+        return status;
+    }
+    mSuspended = HasFrame(mState);
+    // A finished coroutine leaves its results on the base frame, where
+    // nothing reads them.
     if (!mSuspended)
         lua_settop(mState, std::min(mCoroutineBase, lua_gettop(mState)));
     return status;

@@ -44,10 +44,12 @@ public:
     // Calls the function lying below its nargs arguments on the top. 0 on
     // success, else the failed call's status with the error value on the top
     // (nil when _ALERT has logged it). A single function result starts a
-    // coroutine (see above); its start failing is a failure too. While the
-    // coroutine is suspended and at most one result is wanted, the call goes
-    // through DeliverClosure; when that takes it, nresults nils stand in for
-    // the results.
+    // coroutine (see above). When that start fails at once the coroutine is
+    // dead and the answer is still 0: the failure is logged, and the stack
+    // holds nothing but the message (index 1), as lua_resume leaves it. While
+    // the coroutine is suspended and at most one result is wanted, the call
+    // goes through DeliverClosure; when that takes it, nresults nils stand in
+    // for the results.
     int RunFunction(int nargs, int nresults);
     // Compiles and runs `text` (`length` bytes, -1: all of it). With
     // nresults 0 the one result is dropped (so a text answering a function
@@ -59,8 +61,9 @@ public:
     // Stack height unchanged.
     bool RunScript(TString fileName);
     // Resumes the suspended coroutine with the nargs values on the top.
-    // Answers the status; a failure is logged and its message popped. A
-    // thread that is not suspended is not resumed (LUA_ERRRUN, logged).
+    // Answers the status; a failure is logged and its message popped, which
+    // leaves the stack empty. A thread that is not suspended is not resumed
+    // (LUA_ERRRUN, logged).
     int Resume(int nargs);
     // The task body: one resume; unschedules itself when the coroutine
     // failed or is no longer suspended. Always true.
