@@ -89,6 +89,8 @@ struct TOggDataSource::TDecoder {
             return 0;
         const size_t left = self->block.size() - self->blockPosition;
         const size_t elements = std::min(count, left / size);
+        if (elements == 0)
+            return 0;
         std::memcpy(out, self->block.data() + self->blockPosition, elements * size);
         self->blockPosition += elements * size;
         return elements;
@@ -210,6 +212,8 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
     TSoundLockGuard lock;
     if (!mDecoder || !destination || count == 0 || position >= mSize)
         return 0;
+    // What decodes past the stated length is not part of the sound.
+    count = uint32_t(std::min<uint64_t>(count, mSize - position));
     const uint32_t frameBytes = uint32_t(mChannels) * 2;
     const uint64_t aligned = position - position % frameBytes;
     if (aligned != mPosition) {

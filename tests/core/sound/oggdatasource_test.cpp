@@ -195,6 +195,7 @@ TEST_F(OggSource, DamagedFilesEndCleanly)
         {"flipped.ogg", flipped, true, false},
         {"scattered.ogg", scattered, false, false},
         {"headeronly.ogg", good.substr(0, 200), false, false},
+        {"empty.ogg", "", false, false},
     };
     for (const auto& c : cases) {
         Write(c.name, c.bytes);
