@@ -103,6 +103,10 @@ TPlatform::~TPlatform()
     NoteEngineStep("~frametasks");
     mImpl->DestroySoundManager();
     NoteEngineStep("~soundmanager");
+    if (GetPlatformServices().destroyVectorDrawer) {
+        GetPlatformServices().destroyVectorDrawer();
+        NoteEngineStep("~vecdraw");
+    }
     if (GetPlatformServices().destroyDrawState) {
         GetPlatformServices().destroyDrawState();
         NoteEngineStep("~drawstate");

@@ -8,6 +8,7 @@
 #include "game/shell/gamemain.h"
 
 #include "core/graphics/display/drawstate.h"
+#include "core/graphics/fonts/vecdrawowner.h"
 #include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/event.h"
@@ -32,6 +33,7 @@ void InstallEngineServices()
     services.createDrawState = [] { TDrawState::Get(); };
     services.destroyDrawState = &TDrawState::Destroy;
     services.seedScriptRandom = &TScriptRandom::Seed;
+    InstallFontServices(services);
     SetPortalServices(services);
     SetPlatformServices(services);
     // Asset maps find their loaders by extension; the table outlives every
