@@ -8,9 +8,10 @@
 // clock since the last one: each stream refills the free half of its
 // two-second buffer (a half lasts a second, so there is always about half a
 // second in hand). Streams that finish there are parked on the release list;
-// the main thread destroys them in Service, the only place where completion
-// reaches the owners of sounds. Without an output device everything runs
-// the same, silently, and streams time themselves.
+// the main thread destroys them in Service, which is where their owners hear
+// of the end (a stopped stream tells them at once, also on the main thread).
+// Without an output device everything runs the same, silently, and streams
+// time themselves.
 //
 // Volumes are linear, 0..1; a stream plays at master x its group's volume
 // (the master alone for a group without an entry). The platform makes the

@@ -1,9 +1,10 @@
 // The demo's start-up: renderer options, the window title, the 800 x 600
-// display, the mouse pointer, the menu music, then the event loop. The player profile
-// (which remembers full screen), the window types and the main-loop script
-// join as the subsystems they need are built; until then the display starts
-// windowed, the demo's start screen stands in for the first screens, and a
-// close request quits (the quit confirmation is a script).
+// display, the mouse pointer, the menu music, then the event loop. The
+// player profile (which remembers full screen), the window types and the
+// main-loop script join as the subsystems they need are built; until then
+// the display starts windowed, the demo's start screen stands in for the
+// first screens, and a close request quits (the quit confirmation is a
+// script).
 
 #include "game/shell/gamemain.h"
 
