@@ -154,6 +154,8 @@ public:
     // Runs a script file or text with `window` as the current window.
     bool RunWindowScript(TWindow* window, const TString& file);
     void DoScriptString(TWindow* window, const TString& text);
+    // Stops the script's movie (the event pump, before a close request).
+    void CancelMovie() override;
 
     // The background cache (null: none); dropped on a display change.
     const std::shared_ptr<TTexture>& GetCacheTexture() const { return mCacheTexture; }
