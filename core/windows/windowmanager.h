@@ -162,14 +162,6 @@ public:
     // The window last found under the pointer.
     TWindow* GetOutlineWindow() const { return mOutline; }
 
-    // The demo's start screen, until the window script shows the game's:
-    // drawn over the screen root's background in every frame, inside a 2D
-    // block. Empty: nothing.
-    using TStartScreen = std::function<void(TDrawState& state)>;
-    void SetDemoStartScreen(TStartScreen screen) { mDemoStartScreen = std::move(screen); }
-    // The screen root's hook for it.
-    void DrawDemoStartScreen(TDrawState& state);
-
 private:
     TModalWindow* TopModalWindow() const;
     void FlushDeletes();
@@ -211,7 +203,6 @@ private:
     std::vector<std::unique_ptr<TMessageListener>> mListeners;
     THoverHandler* mHoverHandler = nullptr;
     int mFrameCount = 0;
-    TStartScreen mDemoStartScreen;
 };
 
 // What a window reads of a message: the script's own message for one that
