@@ -198,8 +198,8 @@ void TWindowScriptApi::SetPosition(TString name, int x, int y)
     const TLayoutAlign none;
     const TLayoutAxis across =
         ResolveLayoutAxis({x, window->GetWidth()}, none, parent != nullptr, parent ? parent->GetWidth() : 0);
-    const TLayoutAxis down =
-        ResolveLayoutAxis({y, window->GetHeight()}, none, parent != nullptr, parent ? parent->GetHeight() : 0);
+    const TLayoutAxis down = ResolveLayoutAxis({y, window->GetHeight()}, none, parent != nullptr,
+                                               parent ? parent->GetHeight() : 0);
     window->MoveTo(across.pos, down.pos);
 }
 
@@ -373,7 +373,8 @@ TMessage* TWindowScriptApi::CreateCloseMessage()
 int TWindowScriptApi::Post(lua_State* L, bool toParent)
 {
     if (!ToLuaMessage(L, 1)) {
-        LogMessage("ERROR: %s: the argument is not a message", toParent ? "PostMessageToParent" : "PostMessage");
+        LogMessage("ERROR: %s: the argument is not a message",
+                   toParent ? "PostMessageToParent" : "PostMessage");
         return 0;
     }
     TWindowManager* manager = GetWindowManager();

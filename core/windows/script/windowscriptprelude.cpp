@@ -197,8 +197,10 @@ function DistributeY(n)
   return t
 end
 
+-- A dialog whose notice came while another was awaited is done at once:
+-- its wait must not block for a message that already came.
 function WaitForCloseMessage(id)
-  while true do
+  while not gClosedWindows[id] do
     local m = WaitForMessage()
     if m then
       gLastMessage = m
@@ -209,11 +211,8 @@ function WaitForCloseMessage(id)
         gClosedWindows[m.name] = true
       end
     end
-    if gClosedWindows[id] then
-      gClosedWindows[id] = nil
-      return
-    end
   end
+  gClosedWindows[id] = nil
 end
 
 function DoModal(file)

@@ -92,7 +92,8 @@ protected:
             text = lua_toboolean(L, -1) ? "true" : "false";
             break;
         default:
-            text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<" + std::string(lua_typename(L, lua_type(L, -1))) + ">";
+            text = lua_tostring(L, -1) ? lua_tostring(L, -1)
+                                       : "<" + std::string(lua_typename(L, lua_type(L, -1))) + ">";
             break;
         }
         lua_pop(L, 1);

@@ -212,7 +212,8 @@ TEST(StartScreen, TheMainLoopScriptBuildsAndPaintsTheScreenAndTheQuitScriptEndsT
     std::ofstream(root + "/probe.lua") << "return 1\n";
     gScriptName = "::" + root + "/probe.lua";
     gSandbox = &sandbox;
-    hmtest::RunGameAndLook(sandbox, [] {}, &LookTwice);
+    hmtest::RunGameAndLook(
+        sandbox, [] {}, &LookTwice);
     gSandbox = nullptr;
 
     ASSERT_TRUE(gSeen.recorded);
