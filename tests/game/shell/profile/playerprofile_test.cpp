@@ -1,6 +1,7 @@
 // The player profile on a headless platform: its players, their settings
 // and volumes, mute, progress, scores and the screens it reaches.
 
+#include "core/platform/displayhandler.h"
 #include "core/services/scores/qzhiscores.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/window.h"
@@ -318,14 +319,56 @@ TEST_F(ProfileTest, PauseTimerHandsTheTimerWindowToItsPauseFunction)
     CPlayerProfile::SetTimerPause(nullptr);
 }
 
+// The display as the platform sees it: the mode last set, and a switch of
+// full screen that can be refused.
+class TFakeDisplay : public TDisplayHandler {
+public:
+    bool CheckDevice() override { return true; }
+    void Restore() override {}
+    bool IsFullScreen() const override { return fullScreen; }
+    bool SetFullScreen(bool on) override
+    {
+        if (refuse)
+            return false;
+        fullScreen = on;
+        return true;
+    }
+    void GetMousePosition(int& x, int& y) override { x = y = 0; }
+    void ResetWorkingCount() override {}
+    void SetDisplay(int w, int h, bool on, bool, bool, bool) override
+    {
+        width = w;
+        height = h;
+        fullScreen = on;
+    }
+
+    int width = 0;
+    int height = 0;
+    bool fullScreen = false;
+    bool refuse = false;
+};
+
 class ProfileDisplay : public ProfileTest {
 protected:
-    bool WithDisplay() const override { return true; }
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        mPlatform->GetImpl()->SetDisplayHandler(&mDisplay);
+    }
+    void TearDown() override
+    {
+        mPlatform->GetImpl()->SetDisplayHandler(nullptr);
+        ProfileTest::TearDown();
+    }
+
+    TFakeDisplay mDisplay;
 };
 
 TEST_F(ProfileDisplay, VideoModeFollowsAndRemembersFullScreen)
 {
     Profile()->ApplyVideoMode();
+    EXPECT_EQ(mDisplay.width, 800);
+    EXPECT_EQ(mDisplay.height, 600);
     EXPECT_TRUE(Profile()->IsFullScreen()) << "full screen unless the player chose otherwise";
 
     Profile()->GetPrefs().SetInt("fullscreen", 0, -1, true);
@@ -337,8 +380,12 @@ TEST_F(ProfileDisplay, VideoModeFollowsAndRemembersFullScreen)
     EXPECT_TRUE(Profile()->IsFullScreen());
     EXPECT_EQ(StoredInt("fullscreen", -1), 1);
 
+    mDisplay.refuse = true;
+    EXPECT_FALSE(Profile()->ToggleFullScreen());
+    EXPECT_EQ(StoredInt("fullscreen", -1), 1);
+
     // A switch made elsewhere (Alt+Enter) is stored when the game asks.
-    ASSERT_TRUE(mPlatform->SetFullScreen(false));
+    mDisplay.fullScreen = false;
     EXPECT_EQ(StoredInt("fullscreen", -1), 1);
     Profile()->StoreFullScreen();
     EXPECT_EQ(StoredInt("fullscreen", -1), 0);
