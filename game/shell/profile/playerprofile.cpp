@@ -11,6 +11,8 @@
 #include "game/shell/profile/gameprogress.h"
 #include "game/shell/profile/playerprofileapi.h"
 
+#include <iterator>
+
 namespace {
 
 CPlayerProfile* gProfile = nullptr;
