@@ -37,8 +37,8 @@ void TFxSprite::Draw(const TDrawSpec& parent, int depth)
     GetSpec().Combine(combined, parent);
     const TMat3& placed = combined.mMatrix;
     mLocus.SetValue(TVec2(placed.At(2, 0), placed.At(2, 1)));
-    // The image of the sprite's y axis, turned to point up on screen.
-    mUp.SetValue(TVec2(placed.At(1, 0), -placed.At(1, 1)));
+    // The image of the sprite's y axis, reversed to point up on screen.
+    mUp.SetValue(TVec2(-placed.At(1, 0), -placed.At(1, 1)));
     mDrawn = true;
     TSprite::Draw(parent, depth);
 }
