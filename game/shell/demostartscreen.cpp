@@ -110,9 +110,12 @@ private:
 };
 
 // Particles move in every step of the effect task: this has the window
-// manager draw while the effect lives.
+// manager draw while the effect lives, some 30 times a second, which keeps
+// slow fireflies smooth at a fraction of the software display's full rate.
 class TEffectWatch : public TTask {
 public:
+    static constexpr uint32_t kFramePeriod = 33;
+
     TEffectWatch(std::weak_ptr<TFxSprite> effect, TWindowManager& windows)
         : mEffect(std::move(effect)), mWindows(windows)
     {
@@ -122,13 +125,18 @@ public:
     {
         if (mEffect.expired())
             return false;
-        mWindows.Invalidate();
+        const uint32_t now = GetTimer();
+        if (now - mLastFrame >= kFramePeriod) {
+            mLastFrame = now;
+            mWindows.Invalidate();
+        }
         return true;
     }
 
 private:
     std::weak_ptr<TFxSprite> mEffect;
     TWindowManager& mWindows;
+    uint32_t mLastFrame = 0;
 };
 
 std::shared_ptr<TFxSprite> MakeEffect(TWindowManager& windows)

@@ -231,10 +231,10 @@ bool TLuaParticleSystem::Load(TString name)
     return true;
 }
 
-bool TLuaParticleSystem::LoadText(const TString& text)
+bool TLuaParticleSystem::LoadText(const TString& text, int length)
 {
     mSpawnAccumulator = 0;
-    mScript->DoLuaString(text, text.Length(), 0);
+    mScript->DoLuaString(text, length, 0);
     FinishLoad();
     return true;
 }

@@ -64,9 +64,10 @@ public:
     // as script text. False when the file does not exist or does not
     // compile; errors while the script runs are logged and do not count.
     virtual bool Load(TString name);
-    // Runs `text` (`text.Length()` bytes, zeros allowed) as the particle
-    // script; what Load does for a name without ".lua". Always true.
-    bool LoadText(const TString& text);
+    // Runs `length` bytes of `text` (-1: up to its first zero; a
+    // precompiled chunk needs its length) as the particle script; what Load
+    // does for a name without ".lua". Always true.
+    bool LoadText(const TString& text, int length = -1);
     // The script's Update with ms / 1000 seconds, then the anim stream.
     virtual void Update(int ms);
     // Discards particles, members, streams and named parameters; prepares

@@ -358,6 +358,10 @@ TEST_F(ParticleTest, LoadRunsFilesThroughTheirCompiledChunkAndTextAsItIs)
     std::shared_ptr<TScriptCode> code = LoadScriptCode("fx/wide.lua", nullptr);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->GetCode().CStr()[0], '\x1b'); // a precompiled chunk
+    // The same bytes from memory, as a buffer of their length.
+    TLuaParticleSystem fromMemory;
+    EXPECT_TRUE(fromMemory.LoadText(code->GetCode(), code->GetSize()));
+    EXPECT_EQ(fromMemory.GetCollection().GetCapacity(), 3);
 
     EXPECT_FALSE(system.Load("fx/missing.lua"));
     static const std::string kBroken = "if then";
