@@ -3,6 +3,7 @@
 #include "core/graphics/particles/fxspriteanimtask.h"
 #include "core/graphics/particles/fxspriteapi.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/log.h"
 #include "core/script/luabinding.h"
 
 #include "auxlib.h"
@@ -67,6 +68,13 @@ bool TFxSprite::Load(TString name, TFxSpriteAnimTask* task)
 
 int TFxSprite::CreateFx(lua_State* L)
 {
+    // A script that spawns itself while it loads would otherwise nest
+    // without end, a new script state at every level.
+    static int nesting = 0;
+    if (nesting >= kMaxCreateFxNesting) {
+        LogMessage("TFxSprite::CreateFx: effects nested %d deep, no more made", nesting);
+        return 0;
+    }
     const int top = lua_gettop(L);
     lua_settop(L, 1);
     double x = 0, y = 0, layer = 0;
@@ -84,7 +92,9 @@ int TFxSprite::CreateFx(lua_State* L)
         spec = mScriptFolder + "/" + spec;
     // The child is this sprite's: gParent names it, and a script that
     // changed gParent cannot point the engine anywhere else.
+    ++nesting;
     std::shared_ptr<TFxSprite> child = CreateFxSprite(luaL_numbertoint(layer), spec, nullptr);
+    --nesting;
     TMat3& matrix = child->GetSpec().mMatrix;
     matrix.At(2, 0) = float(x);
     matrix.At(2, 1) = float(y);

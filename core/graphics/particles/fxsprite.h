@@ -25,6 +25,10 @@ class TFxSpriteAnimTask;
 
 class TFxSprite : public TSprite {
 public:
+    // CreateFx calls made while the spawned effects load, one inside the
+    // other, go no deeper than this.
+    static constexpr int kMaxCreateFxNesting = 16;
+
     explicit TFxSprite(int layer);
     ~TFxSprite() override;
 

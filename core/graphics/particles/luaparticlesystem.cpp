@@ -260,8 +260,12 @@ void TLuaParticleSystem::Update(int ms)
     } else {
         PushGlobal(L, "Update");
     }
-    lua_pushnumber(L, double(ms) / 1000.0);
-    CallWithAlert(L, 1, 0);
+    // A script without an Update has nothing to say each step (and would
+    // log a failed call every 12 ms).
+    if (lua_isfunction(L, -1)) {
+        lua_pushnumber(L, double(ms) / 1000.0);
+        CallWithAlert(L, 1, 0);
+    }
     lua_settop(L, top);
     RunAnimStream(ms);
 }

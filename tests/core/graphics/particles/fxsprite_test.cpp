@@ -136,6 +136,18 @@ TEST_F(FxSpriteTest, CreateFxLoadsItsSpecFromTheSpawningEffectsFolder)
     EXPECT_EQ(task->GetCount(), 6u);
 }
 
+TEST_F(FxSpriteTest, AnEffectThatSpawnsItselfWhileLoadingStopsAtTheNestingLimit)
+{
+    files.PutText("fx/echo.lua", "CreateFx({spec = 'echo.lua'})");
+    auto effect = CreateFxSprite(0, "fx/echo.lua", task.get());
+    int depth = 0;
+    for (std::shared_ptr<TSprite> level = effect; !level->GetChildren().empty();
+         level = level->GetChildren()[0])
+        ++depth;
+    EXPECT_EQ(depth, TFxSprite::kMaxCreateFxNesting);
+    EXPECT_TRUE(files.Logged("effects nested 16 deep"));
+}
+
 TEST_F(FxSpriteTest, DrawingPublishesTheEmitterLocusAndUp)
 {
     auto parent = TSprite::Create(0, nullptr);

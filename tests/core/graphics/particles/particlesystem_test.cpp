@@ -393,6 +393,11 @@ TEST_F(ParticleTest, UpdateRunsTheScriptThenTheAnimStreamAndDoneEndsTheEffect)
     // Loading again clears it.
     system->LoadText("");
     EXPECT_FALSE(system->IsDone());
+    // Without an Update the anim stream still runs, and nothing is logged.
+    system->LoadText("Update = nil");
+    system->Update(12);
+    EXPECT_EQ(Particle(*system, 0, 4, 1), std::vector<float>({4}));
+    EXPECT_FALSE(files.Logged("Lua error"));
 }
 
 TEST_F(ParticleTest, SetTextureLooksTheNameUpAsGivenThenInTheScriptFolder)
