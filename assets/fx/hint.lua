@@ -13,11 +13,11 @@ SetNumParticles(96)
 pPosition:Init(dLocus + f2dRadius(fRange(4, 20)))
 pVelocity:Init(f2dRadius(fRange(10, 40)) + Vec2(0, -30))
 pLife:Init(fRange(0.7, 1.3))
-pScale:Init(fRange(0.5, 1.1))
+pScale:Init(fRange(0.35, 0.8))
 
 pAge:Anim(pAge + fTimeScale(1))
 pPosition:Anim(pPosition + fTimeScale(pVelocity))
-pColor:Anim(fAlpha(Color(1, 0.82, 0.4, 1), fFade(pAge / pLife, 0, 0.15, 1, 0.85, 0)))
+pColor:Anim(fAlpha(Color(1, 0.82, 0.4, 1), fFade(pAge / pLife, 0, 0.15, 0.75, 0.85, 0)))
 Anim(fExpire(fLess(pLife, pAge)))
 
 CreateFx({spec = "hintring.lua"})
