@@ -81,6 +81,9 @@ public:
     virtual bool DeliverClosure();
     // The coroutine is inside a yield.
     bool IsSuspended() const { return mSuspended; }
+    // The last coroutine ended in an error (a failed start or resume); a
+    // coroutine that starts afterwards clears it.
+    bool HasFailed() const { return mFailed; }
     // Takes ownership of `wrapper` until this script next runs.
     void DeferDelete(TLuaObjectWrapper* wrapper);
 
@@ -97,6 +100,9 @@ public:
     // into LUA_PATH in place of the process-wide one; threads made later
     // take it over. Empty goes back to the process-wide path.
     void SetSearchPath(TString path) { mSearchPath = path; }
+    // Copies the search path in force into the state's LUA_PATH, as every
+    // DoLuaString and RunScript does before it runs.
+    void ApplySearchPath();
 
 private:
     void DeletePending();
@@ -117,6 +123,7 @@ private:
     std::unique_ptr<TLuaThread> mThread;
     std::vector<std::unique_ptr<TLuaObjectWrapper>> mPendingDeletes;
     bool mSuspended = false;
+    bool mFailed = false;
     // Stack height of the base frame below the coroutine's function.
     int mCoroutineBase = 0;
     TString mSearchPath; // empty: the process-wide one
