@@ -1,6 +1,6 @@
 #include "displaytestsupport.h"
 
-#include "core/os/display/rasterizer.h"
+#include "core/os/display/raster/rasterizer.h"
 
 #include <cmath>
 #include <cstring>

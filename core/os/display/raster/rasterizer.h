@@ -1,11 +1,13 @@
 #pragma once
-// Scan conversion and pixel pipeline of the software device. Takes vertices
-// already in render-target pixels and writes a target surface; the device
-// does transforms, lighting and primitive assembly before it.
+// Scan conversion of the software device. Takes vertices already in
+// render-target pixels and writes a target surface through span functions;
+// the device does transforms, lighting and primitive assembly before it.
 
 #include "core/os/display/devicestate.h"
 #include "core/os/display/pixelcodec.h"
 #include "core/os/display/pixelformat.h"
+#include "core/os/display/raster/spandraw.h"
+#include "core/os/display/raster/spanrecipe.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,8 +25,8 @@ struct TRasterVertex {
     float u = 0, v = 0;
 };
 
-// Everything the pixel pipeline reads, captured once per draw call. The
-// surfaces are not owned; the caller keeps them alive while drawing.
+// Everything the pixel pipeline reads. The surfaces are not owned; the
+// caller keeps them alive while drawing.
 struct TRasterState {
     TSurface* target = nullptr;
     TSurface* zbuffer = nullptr;
@@ -63,55 +65,51 @@ struct TRasterState {
 
 class TRasterizer {
 public:
-    // The state must stay valid until the next Begin; the surfaces must not
-    // be resized or released while drawing.
+    // Takes the state and chooses the span functions for it. The state's
+    // surfaces must not be resized or released until the next Begin.
     void Begin(const TRasterState& state);
     // Triangles follow the top-left fill rule with pixel centres on integer
     // coordinates; culled by the state's cull mode (on screen, y down).
     void DrawTriangle(const TRasterVertex& v0, const TRasterVertex& v1, const TRasterVertex& v2);
+    // The fan v0 v1 v2, v0 v2 v3. A screen-aligned rectangle whose
+    // attributes lie in one plane is drawn as one span a row, from the
+    // plane of its first triangle.
+    void DrawQuad(const TRasterVertex& v0, const TRasterVertex& v1, const TRasterVertex& v2,
+                  const TRasterVertex& v3);
     // Lines light the pixels whose centre lies in [start, end) along the
     // major axis, on the row (or column) nearest the line.
     void DrawLine(const TRasterVertex& v0, const TRasterVertex& v1);
 
     // 8-bit product rounded to nearest: a * b / 255.
-    static uint32_t Mul8(uint32_t a, uint32_t b) { return Div255(a * b); }
-    // t / 255 rounded to nearest, exact for t up to 255 * 255; larger values
-    // give at least 255.
-    static uint32_t Div255(uint32_t t)
-    {
-        t += 128;
-        return (t + (t >> 8)) >> 8;
-    }
+    static uint32_t Mul8(uint32_t a, uint32_t b);
 
 private:
-    enum { kAttrR, kAttrG, kAttrB, kAttrA, kAttrSR, kAttrSG, kAttrSB, kAttrU, kAttrV, kAttrZ, kAttrCount };
-    static constexpr int kChunk = 256;
-
-    struct TSpanSetup {
-        float start[kAttrCount];  // at the first pixel's centre
-        float step[kAttrCount];   // per pixel to the right
-        int level = 0;            // mip level
-        int level2 = 0;           // second level for linear mip filtering
-        uint32_t levelWeight = 0; // 0..256 share of level2
-        bool magnify = true;
+    // A primitive's attribute planes and what its spans share.
+    struct TPrimitive {
+        TSpanSetup setup;
+        float anchor[kAttrCount]; // attributes at the anchor vertex
+        float dy[kAttrCount];     // per row down
+        float x0 = 0, y0 = 0;     // the anchor vertex
+        const TSpanLevel* level = nullptr;
+        double levelWidth = 0, levelHeight = 0;
+        int64_t du = 0, dv = 0;
+        int64_t colorStep[4] = {};
+        bool flat = true;
+        bool reference = false;
     };
 
     void ChooseLevels(float texelsPerPixel, TSpanSetup& setup) const;
+    // Fills the primitive's span constants once its steps and levels are set.
+    void Prepare(TPrimitive& p) const;
+    void PlaneFrom(const TRasterVertex* const v[3], const int64_t* X, const int64_t* Y,
+                   const TRasterVertex& flat, TPrimitive& p) const;
     void ClippedTriangle(const TRasterVertex* v);
-    void ShadeSpan(int y, int x0, int x1, const TSpanSetup& setup);
-    void SampleSpan(int level, bool linear, float u, float v, float du, float dv, uint32_t* out,
-                    int count) const;
-    // `diffuseWhite`: every diffuse value is 0xFFFFFFFF. May answer `texel`
-    // itself instead of filling `out`.
-    const uint32_t* Combine(const uint32_t* diffuse, bool diffuseWhite, const uint32_t* texel, uint32_t* out,
-                            int count) const;
-    void BlendSpan(uint8_t* dst, const uint32_t* src, const uint8_t* mask, int count);
+    // The primitive's span on row y from x0 to x1 (exclusive); `fy` rows
+    // below the anchor, `fx` pixels right of it at x0.
+    void ShadeSpan(int y, int x0, int x1, TPrimitive& p, float fx, float fy);
 
     TRasterState mState;
-    TPixelCodec mTargetCodec;
-    std::vector<TPixelCodec> mLevelCodecs;
-    uint32_t mTargetBytes = 4;
-    uint32_t mZMax = 0;
+    TSpanRecipe mRecipe;
 };
 
 } // namespace os
