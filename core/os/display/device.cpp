@@ -273,7 +273,9 @@ TResult TDevice::Clear(uint32_t rectCount, const TPixelRect* rects, uint32_t fla
         if (flags & kClearZBuffer) {
             const uint32_t mask = zbuffer->GetFormat().depthMask;
             const double zc = z >= 0.0f ? std::min(double(z), 1.0) : 0.0; // NaN clears to 0
-            FillPixels(*zbuffer, r.Intersect(zbuffer->Bounds()), uint32_t(zc * double(mask) + 0.5));
+            // 2D frames clear depth they never test: the fill waits until
+            // something reads the buffer, and the next clear replaces it.
+            zbuffer->DeferFill(r.Intersect(zbuffer->Bounds()), uint32_t(zc * double(mask) + 0.5));
         }
     }
     return kResultOk;
@@ -297,6 +299,8 @@ bool TDevice::PrepareRaster()
         level = next.get();
     }
     mRasterDirty = mRasterDirty || count != st.levels.size();
+    if (z && mStates[size_t(TRenderState::ZEnable)])
+        z->ApplyDeferredFills();
     if (!mRasterDirty)
         return true;
 

@@ -57,6 +57,7 @@ TResult TSurface::Lock(const TPixelRect* rect, TLockedRect& out, uint32_t flags)
         return r;
     if (mLocked)
         return kResultSurfaceBusy;
+    ApplyDeferredFills();
     TPixelRect r = rect ? *rect : Bounds();
     if (r.IsEmpty() || r.Intersect(Bounds()) != r)
         return kResultInvalidRect;
@@ -92,6 +93,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
     }
     if (d.IsEmpty())
         return kResultInvalidRect;
+    ApplyDeferredFills();
 
     if (flags & kBltColorFill) {
         if (!fx)
@@ -110,6 +112,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
         return kResultSurfaceLost;
     if (src->mLocked)
         return kResultSurfaceBusy;
+    src->ApplyDeferredFills();
     TPixelRect s = srcRect ? *srcRect : src->Bounds();
     if (s.IsEmpty() || s.Intersect(src->Bounds()) != s)
         return kResultInvalidRect;
@@ -148,6 +151,8 @@ TResult TSurface::BltFast(int32_t x, int32_t y, TSurface* src, const TPixelRect*
         return kResultSurfaceLost;
     if (mLocked || src->mLocked)
         return kResultSurfaceBusy;
+    ApplyDeferredFills();
+    src->ApplyDeferredFills();
     const TPixelRect s = srcRect ? *srcRect : src->Bounds();
     if (s.IsEmpty() || s.Intersect(src->Bounds()) != s)
         return kResultInvalidRect;
@@ -173,6 +178,8 @@ TResult TSurface::Flip(uint32_t flags)
         return kResultSurfaceLost;
     if (mLocked || back->mLocked)
         return kResultSurfaceBusy;
+    ApplyDeferredFills();
+    back->ApplyDeferredFills();
     mPixels.swap(back->mPixels);
     NoteChanged();
     return kResultOk;
@@ -204,12 +211,32 @@ TResult TSurface::Restore()
 void TSurface::RestoreMemory()
 {
     if (CanBeLost()) {
+        mDeferredFills.clear();
         std::fill(mPixels.begin(), mPixels.end(), uint8_t(0));
         mLocked = false;
     }
     mGeneration = mCore->mLostGeneration.load();
     for (const std::shared_ptr<TSurface>& s : mAttached)
         s->RestoreMemory();
+}
+
+void TSurface::DeferFill(const TPixelRect& rect, uint32_t raw)
+{
+    const TPixelRect r = rect.Intersect(Bounds());
+    if (r.IsEmpty())
+        return;
+    std::erase_if(mDeferredFills, [&](const TDeferredFill& f) { return f.rect.Intersect(r) == f.rect; });
+    // A pile of small fills is not worth keeping.
+    if (mDeferredFills.size() >= 8)
+        ApplyDeferredFills();
+    mDeferredFills.push_back(TDeferredFill{r, raw});
+}
+
+void TSurface::ApplyDeferredFills()
+{
+    for (const TDeferredFill& f : mDeferredFills)
+        FillPixels(*this, f.rect, f.raw);
+    mDeferredFills.clear();
 }
 
 TResult TSurface::AddAttachedSurface(const std::shared_ptr<TSurface>& surface)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -438,6 +439,64 @@ TEST_F(RasterTest, DepthTestKeepsTheNearerSurface)
     DrawFan(farQuad);
     EXPECT_EQ(Pixel(18, 18), 0xFFFF0000u);
     EXPECT_EQ(Pixel(30, 30), 0xFF00FF00u);
+}
+
+TEST_F(RasterTest, DepthClearsWaitUntilTheBufferIsUsed)
+{
+    // Each way of using the Z buffer must find it cleared by the last
+    // clear; until then its memory is left alone.
+    struct TReader {
+        const char* name;
+        std::function<void(TDevice&, TSurface&)> use;
+    } const readers[] = {
+        {"lock",
+         [](TDevice&, TSurface& z) {
+             TLockedRect locked;
+             ASSERT_EQ(z.Lock(nullptr, locked, 0), kResultOk);
+             z.Unlock();
+         }},
+        {"blit from it",
+         [](TDevice&, TSurface& z) {
+             std::shared_ptr<TSurface> copy = TSurface::MakeFreeStanding(48, 48, kFormatZ16);
+             ASSERT_EQ(copy->BltFast(0, 0, &z, nullptr, 0), kResultOk);
+         }},
+        {"draw with depth",
+         [](TDevice& device, TSurface&) {
+             device.SetRenderState(TRenderState::ZEnable, 1);
+             std::vector<TTlVertex> far = Quad(0, 0, 4, 4, 0xFF00FF00);
+             for (TTlVertex& v : far)
+                 v.z = 1.0f;
+             ASSERT_EQ(device.BeginScene(), kResultOk);
+             device.DrawPrimitive(kPrimTriangleFan, TVertexKind::TransformedLitVertex, far.data(), 4, 0);
+             device.EndScene();
+         }},
+    };
+    for (const TReader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        MakeTarget(48, 48);
+        TSurfaceDesc zdesc;
+        zdesc.width = zdesc.height = 48;
+        zdesc.format = kFormatZ16;
+        zdesc.caps = kCapsZBuffer;
+        std::shared_ptr<TSurface> z;
+        ASSERT_EQ(mDisplay->CreateSurface(zdesc, z), kResultOk);
+        ASSERT_EQ(mTarget->AddAttachedSurface(z), kResultOk);
+        auto rawAt = [&](int x, int y) {
+            uint16_t v;
+            std::memcpy(&v, z->Row(uint32_t(y)) + 2 * x, 2);
+            return v;
+        };
+        for (uint32_t y = 0; y < 48; ++y)
+            std::fill_n(reinterpret_cast<uint16_t*>(z->Row(y)), 48, uint16_t(0x1234));
+        ASSERT_EQ(mDevice->Clear(0, nullptr, kClearZBuffer, 0, 0.25f), kResultOk);
+        const TPixelRect corner{40, 40, 48, 48};
+        ASSERT_EQ(mDevice->Clear(1, &corner, kClearZBuffer, 0, 0.5f), kResultOk);
+        ASSERT_EQ(mDevice->Clear(0, nullptr, kClearZBuffer, 0, 1.0f), kResultOk);
+        EXPECT_EQ(rawAt(3, 3), 0x1234);
+        reader.use(*mDevice, *z);
+        EXPECT_EQ(rawAt(3, 3), 0xFFFF);
+        EXPECT_EQ(rawAt(44, 44), 0xFFFF);
+    }
 }
 
 TEST_F(RasterTest, SixteenBitTargetsBlendThroughTheirMasks)
