@@ -166,20 +166,31 @@ void TRasterizer::ChooseLevels(float texelsPerPixel, TSpanSetup& setup) const
 void TRasterizer::Prepare(TPrimitive& p) const
 {
     TSpanSetup& setup = p.setup;
+    TSpanRow& row = p.row;
+    row.setup = &setup;
+    row.linear = (setup.magnify ? mState.magFilter : mState.minFilter) == kFilterLinear;
     p.flat = true;
     for (int k = 0; k < 4; ++k) {
         p.colorStep[k] = ToFixed(double(setup.step[k]));
         p.flat = p.flat && p.colorStep[k] == 0;
     }
-    p.level = nullptr;
+    row.flat = p.flat;
+    std::copy(p.colorStep, p.colorStep + 4, row.colorStep);
+    row.level = nullptr;
     if (mRecipe.Draw().sample) {
-        p.level = &mRecipe.Level(setup.level);
-        p.levelWidth = double(p.level->width);
-        p.levelHeight = double(p.level->height);
-        p.du = std::clamp(ToFixed(double(setup.step[kAttrU]) * p.levelWidth), -kMaxTexelStep, kMaxTexelStep);
-        p.dv = std::clamp(ToFixed(double(setup.step[kAttrV]) * p.levelHeight), -kMaxTexelStep, kMaxTexelStep);
+        row.level = &mRecipe.Level(setup.level);
+        p.levelWidth = double(row.level->width);
+        p.levelHeight = double(row.level->height);
+        row.du =
+            std::clamp(ToFixed(double(setup.step[kAttrU]) * p.levelWidth), -kMaxTexelStep, kMaxTexelStep);
+        row.dv =
+            std::clamp(ToFixed(double(setup.step[kAttrV]) * p.levelHeight), -kMaxTexelStep, kMaxTexelStep);
     }
     p.reference = setup.levelWeight > 0 && setup.level2 != setup.level;
+    p.fn = p.flat ? nullptr : SpanFunctionFor(mRecipe.Draw(), row, p.reference);
+    // NaN never equals itself, so the first row converts everything.
+    std::fill(p.lastColor, p.lastColor + 4, std::nanf(""));
+    p.lastU = p.lastV = std::nanf("");
 }
 
 void TRasterizer::DrawTriangle(const TRasterVertex& v0, const TRasterVertex& v1, const TRasterVertex& v2)
@@ -401,8 +412,8 @@ void TRasterizer::DrawQuad(const TRasterVertex& v0, const TRasterVertex& v1, con
     const int64_t bottom = std::min<int64_t>(CeilDiv(std::max(Y[0], Y[2]), 16), s.bottom);
     if (left >= right)
         return;
-    for (int64_t py = top; py < bottom; ++py)
-        ShadeSpan(int(py), int(left), int(right), p, float(left) - p.x0, float(py) - p.y0);
+    if (top < bottom)
+        ShadeRectangle(int(top), int(bottom), int(left), int(right), p, float(left) - p.x0);
 }
 
 void TRasterizer::DrawLine(const TRasterVertex& v0, const TRasterVertex& v1)
@@ -491,51 +502,100 @@ void TRasterizer::DrawLine(const TRasterVertex& v0, const TRasterVertex& v1)
     flush(last0 + 1);
 }
 
-void TRasterizer::ShadeSpan(int y, int x0, int x1, TPrimitive& p, float fx, float fy)
+void TRasterizer::StartRow(TPrimitive& p, float fx, float fy)
 {
     TSpanSetup& setup = p.setup;
-    TSpanRow row;
-    row.y = y;
-    row.setup = &setup;
-    row.level = p.level;
-    row.linear = (setup.magnify ? mState.magFilter : mState.minFilter) == kFilterLinear;
-    row.du = p.du;
-    row.dv = p.dv;
-    row.flat = p.flat;
+    TSpanRow& row = p.row;
     for (int k = kAttrR; k <= kAttrA; ++k)
         setup.start[k] = p.anchor[k] + setup.step[k] * fx + p.dy[k] * fy;
-    if (p.flat) {
+    if (p.flat && !std::equal(setup.start, setup.start + 4, p.lastColor)) {
         static constexpr int kShift[4] = {16, 8, 0, 24}; // r, g, b, a
         row.color = 0;
         for (int k = 0; k < 4; ++k)
             row.color |= ToByte(setup.start[k]) << kShift[k];
-    } else {
-        std::copy(p.colorStep, p.colorStep + 4, row.colorStep);
+        std::copy(setup.start, setup.start + 4, p.lastColor);
+        p.fn = SpanFunctionFor(mRecipe.Draw(), row, p.reference);
     }
-    const TSpanDraw& draw = mRecipe.Draw();
-    const TSpanFn fn = SpanFunctionFor(draw, row, p.reference);
     // Specular and depth only the reference pipeline reads.
-    const int last = fn == &ReferenceSpan ? kAttrCount : kAttrV + 1;
+    const int last = p.fn == &ReferenceSpan ? kAttrCount : kAttrV + 1;
     for (int k = kAttrSR; k < last; ++k)
         setup.start[k] = p.anchor[k] + setup.step[k] * fx + p.dy[k] * fy;
+}
+
+void TRasterizer::StartChunk(TPrimitive& p, int x, int count, float off)
+{
+    TSpanSetup& setup = p.setup;
+    TSpanRow& row = p.row;
+    row.x = x;
+    row.count = count;
+    row.offset = off;
+    if (row.level) {
+        const float u = setup.start[kAttrU] + setup.step[kAttrU] * off;
+        const float v = setup.start[kAttrV] + setup.step[kAttrV] * off;
+        if (!(u == p.lastU)) {
+            row.u = ToFixed(double(u) * p.levelWidth);
+            p.lastU = u;
+        }
+        if (!(v == p.lastV)) {
+            row.v = ToFixed(double(v) * p.levelHeight);
+            p.lastV = v;
+        }
+    }
+    if (!p.flat)
+        for (int k = 0; k < 4; ++k)
+            row.colorAcc[k] = ToFixed(double(setup.start[k]) + double(setup.step[k]) * off) + 0x8000;
+}
+
+void TRasterizer::ShadeSpan(int y, int x0, int x1, TPrimitive& p, float fx, float fy)
+{
+    StartRow(p, fx, fy);
+    const TSpanDraw& draw = mRecipe.Draw();
+    TSpanRow& row = p.row;
+    row.y = y;
     uint8_t* const line = mState.target->Row(uint32_t(y));
     for (int x = x0; x < x1; x += kSpanChunk) {
-        const float off = float(x - x0);
-        row.x = x;
-        row.count = std::min(kSpanChunk, x1 - x);
+        StartChunk(p, x, std::min(kSpanChunk, x1 - x), float(x - x0));
         row.dst = line + size_t(x) * draw.targetBytes;
-        row.offset = off;
-        if (p.level) {
-            const float u = setup.start[kAttrU] + setup.step[kAttrU] * off;
-            const float v = setup.start[kAttrV] + setup.step[kAttrV] * off;
-            row.u = ToFixed(double(u) * p.levelWidth);
-            row.v = ToFixed(double(v) * p.levelHeight);
-        }
-        if (!p.flat)
-            for (int k = 0; k < 4; ++k)
-                row.colorAcc[k] = ToFixed(double(setup.start[k]) + double(setup.step[k]) * off) + 0x8000;
-        fn(draw, row);
+        p.fn(draw, row);
     }
+}
+
+void TRasterizer::ShadeRectangle(int top, int bottom, int x0, int x1, TPrimitive& p, float fx)
+{
+    StartRow(p, fx, float(top) - p.y0);
+    // Rows share everything but v when colour and u do not change down the
+    // rectangle; the span functions then take them a batch at a time. Wider
+    // rectangles go row by row, which keeps memory in order.
+    bool shared = x1 - x0 <= kSpanChunk && p.fn != &ReferenceSpan && p.dy[kAttrU] == 0.0f;
+    for (int k = kAttrR; k <= kAttrA; ++k)
+        shared = shared && p.dy[k] == 0.0f;
+    if (!shared) {
+        for (int y = top; y < bottom; ++y)
+            ShadeSpan(y, x0, x1, p, fx, float(y) - p.y0);
+        return;
+    }
+    constexpr int kBatch = 64;
+    int64_t rowV[kBatch];
+    const TSpanDraw& draw = mRecipe.Draw();
+    TSpanSetup& setup = p.setup;
+    TSpanRow& row = p.row;
+    row.rowPitch = mState.target->Pitch();
+    row.rowV = rowV;
+    StartChunk(p, x0, x1 - x0, 0.0f);
+    for (int y = top; y < bottom; y += kBatch) {
+        row.y = y;
+        row.rows = std::min(kBatch, bottom - y);
+        row.dst = mState.target->Row(uint32_t(y)) + size_t(x0) * draw.targetBytes;
+        if (row.level)
+            for (int k = 0; k < row.rows; ++k) {
+                const float fy = float(y + k) - p.y0;
+                const float start = p.anchor[kAttrV] + setup.step[kAttrV] * fx + p.dy[kAttrV] * fy;
+                rowV[k] = ToFixed(double(start + setup.step[kAttrV] * 0.0f) * p.levelHeight);
+            }
+        p.fn(draw, row);
+    }
+    row.rows = 1;
+    row.rowV = nullptr;
 }
 
 } // namespace os

@@ -92,10 +92,16 @@ private:
         float x0 = 0, y0 = 0;     // the anchor vertex
         const TSpanLevel* level = nullptr;
         double levelWidth = 0, levelHeight = 0;
-        int64_t du = 0, dv = 0;
         int64_t colorStep[4] = {};
         bool flat = true;
         bool reference = false;
+        // The span handed to the span functions, kept between rows; the
+        // last conversions, reused while their inputs repeat (rows of a
+        // rectangle share all but v).
+        TSpanRow row;
+        TSpanFn fn = nullptr;
+        float lastColor[4] = {};
+        float lastU = 0, lastV = 0;
     };
 
     void ChooseLevels(float texelsPerPixel, TSpanSetup& setup) const;
@@ -104,9 +110,16 @@ private:
     void PlaneFrom(const TRasterVertex* const v[3], const int64_t* X, const int64_t* Y,
                    const TRasterVertex& flat, TPrimitive& p) const;
     void ClippedTriangle(const TRasterVertex* v);
-    // The primitive's span on row y from x0 to x1 (exclusive); `fy` rows
-    // below the anchor, `fx` pixels right of it at x0.
+    // Attribute starts, colour and span function for a row `fx` pixels
+    // right of and `fy` rows below the primitive's anchor.
+    void StartRow(TPrimitive& p, float fx, float fy);
+    // The row's span values for `count` pixels from x, `off` pixels into it.
+    void StartChunk(TPrimitive& p, int x, int count, float off);
+    // The primitive's span on row y from x0 to x1 (exclusive), x0 at (fx,
+    // fy) from the anchor.
     void ShadeSpan(int y, int x0, int x1, TPrimitive& p, float fx, float fy);
+    // Rows top to bottom (exclusive) of a rectangle, x0 at fx.
+    void ShadeRectangle(int top, int bottom, int x0, int x1, TPrimitive& p, float fx);
 
     TRasterState mState;
     TSpanRecipe mRecipe;

@@ -17,6 +17,7 @@ namespace os {
 struct TAvx2 {
     using U = __m256i;
     static constexpr int kLanes = 8;
+    static constexpr bool kPermute = true;
 
     static U Zero() { return _mm256_setzero_si256(); }
     static U Ones() { return _mm256_set1_epi32(-1); }
@@ -40,10 +41,12 @@ struct TAvx2 {
     static U Select(U mask, U a, U b) { return _mm256_blendv_epi8(b, a, mask); }
 
     static U Add32(U a, U b) { return _mm256_add_epi32(a, b); }
+    static U Sub32(U a, U b) { return _mm256_sub_epi32(a, b); }
     static U Add16(U a, U b) { return _mm256_add_epi16(a, b); }
     static U AddSat16(U a, U b) { return _mm256_adds_epu16(a, b); }
     static U SubSat16(U a, U b) { return _mm256_subs_epu16(a, b); }
     static U Mul16(U a, U b) { return _mm256_mullo_epi16(a, b); }
+    static U MulHigh16(U a, U b) { return _mm256_mulhi_epu16(a, b); }
     static U Mul32(U a, U b) { return _mm256_mullo_epi32(a, b); }
     template <int N> static U Shl16(U a) { return _mm256_slli_epi16(a, N); }
     template <int N> static U Shr16(U a) { return _mm256_srli_epi16(a, N); }
@@ -63,7 +66,12 @@ struct TAvx2 {
     static U Spread(U perPixel) { return _mm256_or_si256(perPixel, _mm256_slli_epi32(perPixel, 16)); }
     static U SpreadLo(U spread) { return _mm256_unpacklo_epi32(spread, spread); }
     static U SpreadHi(U spread) { return _mm256_unpackhi_epi32(spread, spread); }
-    static U AlphaOf16(U a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+    static U AlphaOf16(U a)
+    {
+        const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7,
+                                               6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        return _mm256_shuffle_epi8(a, alpha);
+    }
 
     static U PackChannels(U r, U g, U b, U a)
     {
@@ -72,6 +80,9 @@ struct TAvx2 {
         const __m256i ra = _mm256_unpacklo_epi8(_mm256_bsrli_epi128(x, 8), _mm256_bsrli_epi128(x, 12));
         return _mm256_unpacklo_epi16(bg, ra);
     }
+
+    // Lane i takes lane index[i] of v.
+    static U Permute(U v, U index) { return _mm256_permutevar8x32_epi32(v, index); }
 
     static U Gather32(const uint8_t* base, U offsets)
     {

@@ -13,6 +13,8 @@ namespace os {
 struct TSse2 {
     using U = __m128i;
     static constexpr int kLanes = 4;
+    // No variable lane permute below SSSE3.
+    static constexpr bool kPermute = false;
 
     static U Zero() { return _mm_setzero_si128(); }
     static U Ones() { return _mm_set1_epi32(-1); }
@@ -42,10 +44,12 @@ struct TSse2 {
     }
 
     static U Add32(U a, U b) { return _mm_add_epi32(a, b); }
+    static U Sub32(U a, U b) { return _mm_sub_epi32(a, b); }
     static U Add16(U a, U b) { return _mm_add_epi16(a, b); }
     static U AddSat16(U a, U b) { return _mm_adds_epu16(a, b); }
     static U SubSat16(U a, U b) { return _mm_subs_epu16(a, b); }
     static U Mul16(U a, U b) { return _mm_mullo_epi16(a, b); }
+    static U MulHigh16(U a, U b) { return _mm_mulhi_epu16(a, b); }
     // Low 32 bits of the lane products.
     static U Mul32(U a, U b)
     {

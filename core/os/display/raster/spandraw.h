@@ -122,7 +122,9 @@ struct TSpanDraw {
     TSpanFn fns[2][kColorKinds] = {};
 };
 
-// One span: `count` pixels from (x, y) to the right.
+// One span: `count` pixels from (x, y) to the right; with `rows` above 1,
+// the same span on the rows below too (a rectangle), where only the
+// target row and v change.
 struct TSpanRow {
     uint8_t* dst = nullptr; // the target pixel at (x, y)
     int32_t count = 0;      // 0..kSpanChunk
@@ -138,6 +140,10 @@ struct TSpanRow {
     uint32_t color = 0xFFFFFFFF;
     int64_t colorAcc[4] = {};
     int64_t colorStep[4] = {};
+    // Rows of a rectangle: `rowPitch` bytes apart, v of row k in rowV[k].
+    int32_t rows = 1;
+    int64_t rowPitch = 0;
+    const int64_t* rowV = nullptr;
     // For the reference pipeline: the float attributes and the span's
     // offset from their start (depth, specular, a second mip level).
     const TSpanSetup* setup = nullptr;

@@ -71,26 +71,27 @@ template <class V> TVec<V> Encode16(const TPacked16& f, TVec<V> argb)
     return out;
 }
 
-// t / 255 rounded, t <= 255 * 255, on 16-bit lanes.
-template <class V> TVec<V> Div255(TVec<V> t)
+// t / 255 rounded, t <= 255 * 255, on 16-bit lanes: no t / 255 lies
+// halfway, so that is floor((t + 127) / 255), and floor(x / 255) is
+// x * 0x8081 >> 23 for every 16-bit x.
+template <class V> [[gnu::always_inline]] inline TVec<V> Div255(TVec<V> t)
 {
-    t = V::Add16(t, V::Set16(128));
-    return V::template Shr16<8>(V::Add16(t, V::template Shr16<8>(t)));
+    return V::template Shr16<7>(V::MulHigh16(V::Add16(t, V::Set16(127)), V::Set16(0x8081)));
 }
 
-template <class V> TVec<V> Mul8(TVec<V> a, TVec<V> b)
+template <class V> [[gnu::always_inline]] inline TVec<V> Mul8(TVec<V> a, TVec<V> b)
 {
     return Div255<V>(V::Mul16(a, b));
 }
 
 // (a * (256 - w) + b * w) / 256 truncated; `iw` is 256 - w.
-template <class V> TVec<V> Lerp16(TVec<V> a, TVec<V> b, TVec<V> w, TVec<V> iw)
+template <class V> [[gnu::always_inline]] inline TVec<V> Lerp16(TVec<V> a, TVec<V> b, TVec<V> w, TVec<V> iw)
 {
     return V::template Shr16<8>(V::Add16(V::Mul16(a, iw), V::Mul16(b, w)));
 }
 
 // Per channel 8-bit products of two pixel vectors.
-template <class V> TVec<V> Modulate(TVec<V> a, TVec<V> b)
+template <class V> [[gnu::always_inline]] inline TVec<V> Modulate(TVec<V> a, TVec<V> b)
 {
     return V::Pack16(Mul8<V>(V::Lo16(a), V::Lo16(b)), Mul8<V>(V::Hi16(a), V::Hi16(b)));
 }
@@ -144,7 +145,7 @@ public:
     }
 
     // The stage-0 colour of the block at pixel i from its texels.
-    TVec<V> Apply(TVec<V> texels, int i) const
+    [[gnu::always_inline]] TVec<V> Apply(TVec<V> texels, int i) const
     {
         if constexpr (kColor == kColorWhite) {
             return kTextured ? V::Or(texels, mTexOr) : V::Ones();
@@ -199,7 +200,7 @@ public:
     }
 
     // Writes the block's colours to the kLanes target pixels at `p`.
-    void Block(TVec<V> c, uint8_t* p) const
+    [[gnu::always_inline]] void Block(TVec<V> c, uint8_t* p) const
     {
         TVec<V> pass = V::Ones();
         if constexpr (kTest) {
@@ -221,7 +222,8 @@ public:
                 StoreRaw(p, Encode(c));
                 return;
             }
-            if (mZeroKeeps && V::All(V::Eq32(alpha, V::Zero())))
+            // With a test, blocks failing it whole have gone already.
+            if (!kTest && mZeroKeeps && V::All(V::Eq32(alpha, V::Zero())))
                 return;
         }
         const TVec<V> raw = LoadRaw(p);
@@ -242,24 +244,27 @@ public:
     }
 
 private:
-    TVec<V> LoadRaw(const uint8_t* p) const
+    [[gnu::always_inline]] TVec<V> LoadRaw(const uint8_t* p) const
     {
         if constexpr (k16)
             return V::Load16(p);
         else
             return V::Load(p);
     }
-    void StoreRaw(uint8_t* p, TVec<V> v) const
+    [[gnu::always_inline]] void StoreRaw(uint8_t* p, TVec<V> v) const
     {
         if constexpr (k16)
             V::Store16(p, v);
         else
             V::Store(p, v);
     }
-    TVec<V> Encode(TVec<V> c) const { return k16 ? Encode16<V>(mFormat, c) : V::Or(c, mWriteOr); }
+    [[gnu::always_inline]] TVec<V> Encode(TVec<V> c) const
+    {
+        return k16 ? Encode16<V>(mFormat, c) : V::Or(c, mWriteOr);
+    }
 
     // One blend of source and destination channels in 16-bit lanes.
-    TVec<V> Blend(TVec<V> s, TVec<V> d) const
+    [[gnu::always_inline]] TVec<V> Blend(TVec<V> s, TVec<V> d) const
     {
         const TVec<V> a = V::AlphaOf16(s);
         if constexpr (kBlend == kBlendSrcOver) {
@@ -310,8 +315,17 @@ void InsideRun(int64_t c0, int64_t dc, int64_t lo, int64_t hi, int count, int& f
     last = int(std::clamp<int64_t>(to + 1, first, count));
 }
 
-// How the texels of the inside run are read.
-enum TFetchMode : uint32_t { kFetchRow, kFetchGather, kFetchLinearRow, kFetchLinearGather };
+// How the texels of the inside run are read: straight from a row (one
+// texel a pixel), permuted out of one row load (magnified, AVX2), or
+// gathered; each point sampled or bilinear.
+enum TFetchMode : uint32_t {
+    kFetchRow,
+    kFetchPermute,
+    kFetchGather,
+    kFetchLinearRow,
+    kFetchLinearPermute,
+    kFetchLinearGather
+};
 
 // Coordinates this far apart a pixel leave at most one pixel inside any
 // texture, and would not fit the lanes.
@@ -321,15 +335,19 @@ template <class V, bool k16, bool kLinear> class TTexelStage {
 public:
     static constexpr int kBytes = k16 ? 2 : 4;
 
-    TTexelStage(const TSpanDraw& d, const TSpanRow& r)
-        : mLevel(*r.level), mFetch(d.fetch[kLinear ? 1 : 0]), mU(r.u), mV(r.v), mDu(r.du), mDv(r.dv)
+    TTexelStage(const TSpanDraw& d, const TSpanRow& r, int count)
+        : mLevel(*r.level), mFetch(d.fetch[kLinear ? 1 : 0]), mU(r.u), mDu(r.du), mDv(r.dv), mCount(count)
     {
+        mStepsFit = mDu >= -kMaxInsideStep && mDu <= kMaxInsideStep && mDv >= -kMaxInsideStep &&
+                    mDv <= kMaxInsideStep;
     }
 
-    // Calls emit(texels, i, count) for consecutive blocks covering the span.
-    template <class Emit> void Run(int count, Emit&& emit)
+    // Calls emit(texels, i, count) for consecutive blocks covering the span
+    // whose v at the first pixel is `v0`.
+    template <class Emit> [[gnu::always_inline]] void Run(int64_t v0, Emit&& emit) const
     {
-        int64_t u = mU, v = mV;
+        const int count = mCount;
+        int64_t u = mU, v = v0;
         int64_t lastU = int64_t(mLevel.width) * 65536 - 1;
         int64_t lastV = int64_t(mLevel.height) * 65536 - 1;
         bool linear = kLinear;
@@ -344,8 +362,7 @@ public:
             }
         }
         int first = 0, last = 0;
-        if (mDu >= -kMaxInsideStep && mDu <= kMaxInsideStep && mDv >= -kMaxInsideStep &&
-            mDv <= kMaxInsideStep) {
+        if (mStepsFit) {
             int firstV = 0, lastVRun = 0;
             InsideRun(u, mDu, 0, lastU, count, first, last);
             InsideRun(v, mDv, 0, lastV, count, firstV, lastVRun);
@@ -359,20 +376,19 @@ public:
         int i = 0;
         while (i < first) {
             const int n = std::min(V::kLanes, first - i);
-            emit(Edge(i, n), i, n);
+            emit(Edge(v0, i, n), i, n);
             i += n;
         }
         if (blocks > 0) {
             const bool row = mDu == 65536 && mDv == 0;
-            if (!linear)
-                Inside(row ? kFetchRow : kFetchGather, u, v, first, insideEnd, emit);
-            else
-                Inside(row ? kFetchLinearRow : kFetchLinearGather, u, v, first, insideEnd, emit);
+            const bool permute = V::kPermute && mDv == 0 && mDu > -65536 && mDu < 65536;
+            const uint32_t mode = row ? kFetchRow : (permute ? kFetchPermute : kFetchGather);
+            Inside(linear ? mode + kFetchLinearRow : mode, u, v, first, insideEnd, emit);
             i = insideEnd;
         }
         while (i < count) {
             const int n = std::min(V::kLanes, count - i);
-            emit(Edge(i, n), i, n);
+            emit(Edge(v0, i, n), i, n);
             i += n;
         }
     }
@@ -380,11 +396,17 @@ public:
 private:
     // Blocks [from, to) of the inside run; u and v are the coordinates at
     // pixel 0 of the span, of the first tap.
-    template <class Emit> void Inside(TFetchMode mode, int64_t u, int64_t v, int from, int to, Emit& emit)
+    template <class Emit>
+    [[gnu::always_inline]] void Inside(uint32_t mode, int64_t u, int64_t v, int from, int to,
+                                       Emit& emit) const
     {
         switch (mode) {
         case kFetchRow:
             Loop<kFetchRow>(u, v, from, to, emit);
+            break;
+        case kFetchPermute:
+            if constexpr (V::kPermute)
+                Loop<kFetchPermute>(u, v, from, to, emit);
             break;
         case kFetchGather:
             Loop<kFetchGather>(u, v, from, to, emit);
@@ -393,6 +415,10 @@ private:
             if constexpr (kLinear)
                 Loop<kFetchLinearRow>(u, v, from, to, emit);
             break;
+        case kFetchLinearPermute:
+            if constexpr (kLinear && V::kPermute)
+                Loop<kFetchLinearPermute>(u, v, from, to, emit);
+            break;
         default:
             if constexpr (kLinear)
                 Loop<kFetchLinearGather>(u, v, from, to, emit);
@@ -400,14 +426,14 @@ private:
         }
     }
 
-    TVec<V> Load(const uint8_t* p) const
+    [[gnu::always_inline]] TVec<V> Load(const uint8_t* p) const
     {
         if constexpr (k16)
             return Decode16<V>(mLevel.packed, V::Load16(p));
         else
             return V::Load(p);
     }
-    TVec<V> Gather(TVec<V> offsets) const
+    [[gnu::always_inline]] TVec<V> Gather(TVec<V> offsets) const
     {
         if constexpr (k16)
             return Decode16<V>(mLevel.packed, V::Gather16(mLevel.bits, offsets));
@@ -415,8 +441,8 @@ private:
             return V::Gather32(mLevel.bits, offsets);
     }
 
-    static TVec<V> Bilerp(TVec<V> t00, TVec<V> t01, TVec<V> t10, TVec<V> t11, const TVec<V>* wx,
-                          const TVec<V>* wy)
+    [[gnu::always_inline]] static TVec<V> Bilerp(TVec<V> t00, TVec<V> t01, TVec<V> t10, TVec<V> t11,
+                                                 const TVec<V>* wx, const TVec<V>* wy)
     {
         // wx, wy: weight and 256 - weight for the Lo16 half, then for Hi16.
         const TVec<V> lo = Lerp16<V>(Lerp16<V>(V::Lo16(t00), V::Lo16(t01), wx[0], wx[1]),
@@ -427,7 +453,7 @@ private:
     }
 
     // Weights (0..255 a pixel) as Bilerp takes them.
-    static void Weights(TVec<V> w, TVec<V>* out)
+    [[gnu::always_inline]] static void Weights(TVec<V> w, TVec<V>* out)
     {
         const TVec<V> spread = V::Spread(w);
         const TVec<V> iw = V::Spread(V::Add32(V::Xor(w, V::Set1(0xFF)), V::Set1(1)));
@@ -437,18 +463,22 @@ private:
         out[3] = V::SpreadHi(iw);
     }
 
-    template <uint32_t kMode, class Emit> void Loop(int64_t u0, int64_t v0, int from, int to, Emit& emit)
+    template <uint32_t kMode, class Emit>
+    [[gnu::always_inline]] void Loop(int64_t u0, int64_t v0, int from, int to, Emit& emit) const
     {
+        constexpr bool kTexelLinear = kMode >= kFetchLinearRow;
         const int64_t pitch = mLevel.pitch;
+        TVec<V> wy[4];
+        if constexpr (kTexelLinear)
+            Weights(V::Set1(uint32_t((v0 >> 8) & 0xFF)), wy);
         if constexpr (kMode == kFetchRow || kMode == kFetchLinearRow) {
             const uint8_t* row = mLevel.bits + (v0 >> 16) * pitch + ((u0 >> 16) + from) * kBytes;
             if constexpr (kMode == kFetchRow) {
                 for (int i = from; i < to; i += V::kLanes, row += V::kLanes * kBytes)
                     emit(Load(row), i, V::kLanes);
             } else {
-                TVec<V> wx[4], wy[4];
+                TVec<V> wx[4];
                 Weights(V::Set1(uint32_t((u0 >> 8) & 0xFF)), wx);
-                Weights(V::Set1(uint32_t((v0 >> 8) & 0xFF)), wy);
                 for (int i = from; i < to; i += V::kLanes, row += V::kLanes * kBytes)
                     emit(Bilerp(Load(row), Load(row + kBytes), Load(row + pitch), Load(row + pitch + kBytes),
                                 wx, wy),
@@ -458,21 +488,46 @@ private:
             const TVec<V> laneDu = LaneSteps<V>(mDu);
             const TVec<V> laneDv = LaneSteps<V>(mDv);
             const TVec<V> pitchLanes = V::Set1(uint32_t(pitch));
+            const TVec<V> right = V::Set1(kBytes);
+            const uint8_t* row = mLevel.bits + (v0 >> 16) * pitch;
             for (int i = from; i < to; i += V::kLanes) {
-                const TVec<V> us = V::Add32(V::Set1(uint32_t(u0 + mDu * i)), laneDu);
-                const TVec<V> vs = V::Add32(V::Set1(uint32_t(v0 + mDv * i)), laneDv);
+                const int64_t ui = u0 + mDu * i;
+                const TVec<V> us = V::Add32(V::Set1(uint32_t(ui)), laneDu);
                 const TVec<V> x = V::template Sar32<16>(us);
-                const TVec<V> y = V::template Sar32<16>(vs);
-                const TVec<V> offsets = V::Add32(V::Mul32(y, pitchLanes),
-                                                 k16 ? V::template Shl32<1>(x) : V::template Shl32<2>(x));
-                if constexpr (kMode == kFetchGather) {
+                TVec<V> wx[4];
+                if constexpr (kTexelLinear)
+                    Weights(V::And(V::template Shr32<8>(us), V::Set1(0xFF)), wx);
+                if constexpr (kMode == kFetchPermute || kMode == kFetchLinearPermute) {
+                    // The block's texels lie within eight of one row.
+                    const int64_t base = std::min(ui >> 16, (ui + mDu * (V::kLanes - 1)) >> 16);
+                    if (base + V::kLanes + (kTexelLinear ? 1 : 0) <= mLevel.width) {
+                        const uint8_t* p = row + base * kBytes;
+                        const TVec<V> index = V::Sub32(x, V::Set1(uint32_t(base)));
+                        if constexpr (kMode == kFetchPermute) {
+                            emit(V::Permute(Load(p), index), i, V::kLanes);
+                        } else {
+                            emit(Bilerp(V::Permute(Load(p), index), V::Permute(Load(p + kBytes), index),
+                                        V::Permute(Load(p + pitch), index),
+                                        V::Permute(Load(p + pitch + kBytes), index), wx, wy),
+                                 i, V::kLanes);
+                        }
+                        continue;
+                    }
+                }
+                TVec<V> offsets;
+                if constexpr (kMode == kFetchPermute || kMode == kFetchLinearPermute) {
+                    offsets = V::Add32(V::Set1(uint32_t((v0 >> 16) * pitch)),
+                                       V::template Shl32 < k16 ? 1 : 2 > (x));
+                } else {
+                    const TVec<V> vs = V::Add32(V::Set1(uint32_t(v0 + mDv * i)), laneDv);
+                    if constexpr (kTexelLinear && !(kMode == kFetchLinearPermute))
+                        Weights(V::And(V::template Shr32<8>(vs), V::Set1(0xFF)), wy);
+                    offsets = V::Add32(V::Mul32(V::template Sar32<16>(vs), pitchLanes),
+                                       V::template Shl32 < k16 ? 1 : 2 > (x));
+                }
+                if constexpr (!kTexelLinear) {
                     emit(Gather(offsets), i, V::kLanes);
                 } else {
-                    TVec<V> wx[4], wy[4];
-                    const TVec<V> byteMask = V::Set1(0xFF);
-                    Weights(V::And(V::template Shr32<8>(us), byteMask), wx);
-                    Weights(V::And(V::template Shr32<8>(vs), byteMask), wy);
-                    const TVec<V> right = V::Set1(kBytes);
                     const TVec<V> below = V::Add32(offsets, pitchLanes);
                     emit(Bilerp(Gather(offsets), Gather(V::Add32(offsets, right)), Gather(below),
                                 Gather(V::Add32(below, right)), wx, wy),
@@ -483,17 +538,19 @@ private:
     }
 
     // Up to kLanes texels from the reference sampler, addressed.
-    TVec<V> Edge(int i, int count) const
+    TVec<V> Edge(int64_t v0, int i, int count) const
     {
         alignas(32) uint32_t t[V::kLanes] = {};
         for (int k = 0; k < count; ++k)
-            t[k] = mFetch(mLevel, mU + mDu * (i + k), mV + mDv * (i + k));
+            t[k] = mFetch(mLevel, mU + mDu * (i + k), v0 + mDv * (i + k));
         return V::Load(t);
     }
 
     const TSpanLevel& mLevel;
     TTexelFetch mFetch;
-    int64_t mU, mV, mDu, mDv;
+    int64_t mU, mDu, mDv;
+    int mCount;
+    bool mStepsFit = false;
 };
 
 template <class V, uint32_t kSource, uint32_t kColor, uint32_t kTest, uint32_t kBlend, uint32_t kTarget>
@@ -511,20 +568,25 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         return;
     }
     const TWriteStage<V, kTest == kTestRange, kBlend, k16> write(d);
-    auto emit = [&](TVec<V> texels, int i, int n) {
+    uint8_t* dst = r.dst;
+    auto emit = [&](TVec<V> texels, int i, int n) __attribute__((always_inline))
+    {
         const TVec<V> c = color.Apply(texels, i);
         if (n == V::kLanes)
-            write.Block(c, r.dst + size_t(i) * kBytes);
+            write.Block(c, dst + size_t(i) * kBytes);
         else
-            write.Partial(c, r.dst + size_t(i) * kBytes, n);
+            write.Partial(c, dst + size_t(i) * kBytes, n);
     };
     if constexpr (!kTextured) {
-        for (int i = 0; i < count; i += V::kLanes)
-            emit(V::Ones(), i, std::min(V::kLanes, count - i));
+        for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
+            for (int i = 0; i < count; i += V::kLanes)
+                emit(V::Ones(), i, std::min(V::kLanes, count - i));
     } else {
         constexpr bool kTexel16 = kSource == kSourcePoint16 || kSource == kSourceLinear16;
         constexpr bool kLinear = kSource == kSourceLinear32 || kSource == kSourceLinear16;
-        TTexelStage<V, kTexel16, kLinear>(d, r).Run(count, emit);
+        const TTexelStage<V, kTexel16, kLinear> texels(d, r, count);
+        for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
+            texels.Run(r.rowV ? r.rowV[k] : r.v, emit);
     }
 }
 

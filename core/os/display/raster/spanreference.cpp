@@ -271,8 +271,21 @@ TTexelFetch TexelFetchFor(uint32_t addressU, uint32_t addressV, bool linear)
     return kFetches[AddressIndex(addressU)][AddressIndex(addressV)][linear ? 1 : 0];
 }
 
-void ReferenceSpan(const TSpanDraw& d, const TSpanRow& r)
+void ReferenceSpan(const TSpanDraw& d, const TSpanRow& rows)
 {
+    if (rows.rows > 1) {
+        TSpanRow one = rows;
+        one.rows = 1;
+        one.rowV = nullptr;
+        for (int k = 0; k < rows.rows; ++k) {
+            one.y = rows.y + k;
+            one.dst = rows.dst + k * rows.rowPitch;
+            one.v = rows.rowV ? rows.rowV[k] : rows.v;
+            ReferenceSpan(d, one);
+        }
+        return;
+    }
+    const TSpanRow& r = rows;
     const int n = r.count;
     if (n <= 0)
         return;

@@ -145,13 +145,20 @@ TCase RandomCase(TRandom& random, const TPixelFormat& targetFormat, const TPixel
 }
 
 // A span of the case's target with coordinates and colour in one of the
-// regimes the device meets.
-TSpanRow RandomRow(TRandom& random, const TCase& c, const TSpanRecipe& recipe, const TSpanSetup& setup)
+// regimes the device meets, sometimes repeated on the rows below with v
+// from `rowV`.
+TSpanRow RandomRow(TRandom& random, const TCase& c, const TSpanRecipe& recipe, const TSpanSetup& setup,
+                   int64_t* rowV)
 {
     TSpanRow row;
     row.count = random.Int(0, 67);
     row.x = random.Int(0, kTargetWidth - row.count);
     row.y = random.Int(0, kTargetHeight - 1);
+    if (random.Chance(25)) {
+        row.rows = random.Int(1, kTargetHeight - row.y);
+        row.rowPitch = c.target->Pitch();
+        row.rowV = rowV;
+    }
     row.dst = c.target->Row(uint32_t(row.y)) + size_t(row.x) * c.target->GetFormat().BytesPerPixel();
     row.setup = &setup;
     row.linear = random.Chance(50);
@@ -201,6 +208,9 @@ TSpanRow RandomRow(TRandom& random, const TCase& c, const TSpanRecipe& recipe, c
             break;
         }
     }
+    for (int k = 0; k < row.rows; ++k)
+        rowV[k] =
+            k == 0 || random.Chance(50) ? row.v + k * 65536 : random.Int64(-(int64_t(1) << 24), 1 << 24);
     row.flat = random.Chance(60);
     if (row.flat) {
         row.color = random.Chance(50) ? 0xFFFFFFFFu : random.Pixel();
@@ -240,7 +250,8 @@ bool SameAsReference(TRandom& random, TCase& c, int rows, const std::string& wha
     TSpanSetup setup{};
     setup.level = c.state.levels.empty() ? 0 : random.Int(0, int(c.state.levels.size()) - 1);
     for (int n = 0; n < rows; ++n) {
-        const TSpanRow row = RandomRow(random, c, reference, setup);
+        int64_t rowV[kTargetHeight];
+        const TSpanRow row = RandomRow(random, c, reference, setup, rowV);
         const std::vector<uint8_t> before = Bytes(*c.target);
         ReferenceSpan(reference.Draw(), row);
         const std::vector<uint8_t> expected = Bytes(*c.target);
@@ -248,12 +259,13 @@ bool SameAsReference(TRandom& random, TCase& c, int rows, const std::string& wha
             Restore(*c.target, before);
             SpanFunctionFor(recipes[i].Draw(), row, false)(recipes[i].Draw(), row);
             if (Bytes(*c.target) != expected) {
-                ADD_FAILURE() << what << ", " << tables[i].name << ": span of " << row.count << " at ("
-                              << row.x << ", " << row.y << "), u " << row.u << " du " << row.du << " v "
-                              << row.v << " dv " << row.dv << (row.linear ? " linear" : " point")
-                              << (row.flat ? " flat" : " varying") << ", test " << c.state.alphaTest
-                              << " func " << c.state.alphaFunc << " ref " << c.state.alphaRef << ", blend "
-                              << c.state.blend << " " << c.state.srcBlend << "/" << c.state.destBlend;
+                ADD_FAILURE() << what << ", " << tables[i].name << ": span of " << row.count << " x "
+                              << row.rows << " at (" << row.x << ", " << row.y << "), u " << row.u << " du "
+                              << row.du << " v " << row.v << " dv " << row.dv
+                              << (row.linear ? " linear" : " point") << (row.flat ? " flat" : " varying")
+                              << ", test " << c.state.alphaTest << " func " << c.state.alphaFunc << " ref "
+                              << c.state.alphaRef << ", blend " << c.state.blend << " " << c.state.srcBlend
+                              << "/" << c.state.destBlend;
                 return false;
             }
         }
