@@ -44,10 +44,10 @@ TResult TSurface::Check(TDisplayOp op) const
     return mCore->Faults().Check(op);
 }
 
-void TSurface::NoteChanged()
+void TSurface::NoteChanged(const TPixelRect& changed)
 {
     if (mDesc.caps & kCapsPrimary)
-        mCore->NoteFrontChanged();
+        mCore->NoteFrontChanged(changed);
 }
 
 TResult TSurface::Lock(const TPixelRect* rect, TLockedRect& out, uint32_t flags)
@@ -62,6 +62,7 @@ TResult TSurface::Lock(const TPixelRect* rect, TLockedRect& out, uint32_t flags)
     if (r.IsEmpty() || r.Intersect(Bounds()) != r)
         return kResultInvalidRect;
     mLocked = true;
+    mLockedRect = r;
     out.bits = Row(uint32_t(r.top)) + size_t(r.left) * mDesc.format.BytesPerPixel();
     out.pitch = mDesc.pitch;
     return kResultOk;
@@ -72,7 +73,7 @@ TResult TSurface::Unlock()
     if (!mLocked)
         return kResultNotLocked;
     mLocked = false;
-    NoteChanged();
+    NoteChanged(mLockedRect);
     return kResultOk;
 }
 
@@ -102,7 +103,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
         if (!windowedPrimary && clipped != d)
             return kResultInvalidRect;
         FillPixels(*this, clipped, fx->fillColor);
-        NoteChanged();
+        NoteChanged(clipped);
         return kResultOk;
     }
 
@@ -137,7 +138,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
     }
     const TResult r = CopyPixels(*this, d, *src, s);
     if (Succeeded(r))
-        NoteChanged();
+        NoteChanged(d);
     return r;
 }
 
@@ -161,7 +162,7 @@ TResult TSurface::BltFast(int32_t x, int32_t y, TSurface* src, const TPixelRect*
         return kResultInvalidRect;
     const TResult r = CopyPixels(*this, d, *src, s);
     if (Succeeded(r))
-        NoteChanged();
+        NoteChanged(d);
     return r;
 }
 
@@ -181,7 +182,7 @@ TResult TSurface::Flip(uint32_t flags)
     ApplyDeferredFills();
     back->ApplyDeferredFills();
     mPixels.swap(back->mPixels);
-    NoteChanged();
+    NoteChanged(Bounds());
     return kResultOk;
 }
 

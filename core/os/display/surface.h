@@ -150,7 +150,7 @@ public:
 private:
     bool CanBeLost() const;
     TResult Check(TDisplayOp op) const;
-    void NoteChanged();
+    void NoteChanged(const TPixelRect& changed);
 
     std::shared_ptr<TDisplayCore> mCore;
     TSurfaceDesc mDesc;
@@ -165,6 +165,7 @@ private:
     uint64_t mReservedBytes = 0;
     std::atomic<uint32_t> mGeneration{0};
     bool mLocked = false;
+    TPixelRect mLockedRect;
 };
 
 } // namespace os
