@@ -419,14 +419,7 @@ TEST_F(RasterTest, AddressingModesAndMipLevels)
 
 TEST_F(RasterTest, DepthTestKeepsTheNearerSurface)
 {
-    TSurfaceDesc zdesc;
-    zdesc.width = 48;
-    zdesc.height = 48;
-    zdesc.format = kFormatZ16;
-    zdesc.caps = kCapsZBuffer;
-    std::shared_ptr<TSurface> z;
-    ASSERT_EQ(mDisplay->CreateSurface(zdesc, z), kResultOk);
-    ASSERT_EQ(mTarget->AddAttachedSurface(z), kResultOk);
+    ASSERT_NE(AttachDepth(kFormatZ16), nullptr);
     mDevice->SetRenderState(TRenderState::ZEnable, 1);
     ASSERT_EQ(mDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f), kResultOk);
     std::vector<TTlVertex> nearQuad = Quad(0, 0, 24, 24, 0xFFFF0000);
@@ -474,13 +467,8 @@ TEST_F(RasterTest, DepthClearsWaitUntilTheBufferIsUsed)
     for (const TReader& reader : readers) {
         SCOPED_TRACE(reader.name);
         MakeTarget(48, 48);
-        TSurfaceDesc zdesc;
-        zdesc.width = zdesc.height = 48;
-        zdesc.format = kFormatZ16;
-        zdesc.caps = kCapsZBuffer;
-        std::shared_ptr<TSurface> z;
-        ASSERT_EQ(mDisplay->CreateSurface(zdesc, z), kResultOk);
-        ASSERT_EQ(mTarget->AddAttachedSurface(z), kResultOk);
+        std::shared_ptr<TSurface> z = AttachDepth(kFormatZ16);
+        ASSERT_NE(z, nullptr);
         auto rawAt = [&](int x, int y) {
             uint16_t v;
             std::memcpy(&v, z->Row(uint32_t(y)) + 2 * x, 2);
@@ -604,13 +592,7 @@ TEST_F(RasterTest, NonFiniteVerticesDrawNothing)
     std::vector<TTlVertex> deep = Quad(0, 0, 48, 48);
     for (TTlVertex& v : deep)
         v.z = nan;
-    TSurfaceDesc zdesc;
-    zdesc.width = zdesc.height = 48;
-    zdesc.format = kFormatZ32;
-    zdesc.caps = kCapsZBuffer;
-    std::shared_ptr<TSurface> z;
-    ASSERT_EQ(mDisplay->CreateSurface(zdesc, z), kResultOk);
-    mTarget->AddAttachedSurface(z);
+    ASSERT_NE(AttachDepth(kFormatZ32), nullptr);
     mDevice->SetRenderState(TRenderState::ZEnable, 1);
     EXPECT_EQ(mDevice->Clear(0, nullptr, kClearZBuffer, 0, nan), kResultOk);
     DrawFan(deep);
