@@ -12,9 +12,12 @@
 // (clamp, wrap, mirror) is done only for the pixels outside it, one at a
 // time through the reference sampler. Inside it, rows stepping one texel
 // a pixel are read as plain rows (the usual case: a sprite drawn at texel
-// centres); other steps gather. Bilinear filtering works on 16-bit lanes
-// with the reference's 8-bit weights, and a filter whose weights are all
-// zero along the span (texel centres again) reads as point sampling.
+// centres); on AVX2 a row magnified along x takes each block's texels out
+// of one load of eight with a lane permute; other steps gather. The rows
+// of a rectangle can come in one call, set up once. Bilinear filtering
+// works on 16-bit lanes with the reference's 8-bit weights, and a filter
+// whose weights are all zero along the span (texel centres again) reads as
+// point sampling.
 // Blocks whose source alpha is all 255 are stored without reading the
 // target; blocks all 0 are skipped where that leaves the target's bytes
 // as the blend would.
@@ -125,10 +128,10 @@ public:
         if constexpr (kColor == kColorVarying) {
             mDiffuseMask = V::Set1(d.diffuseMask);
             mConstBits = V::Set1(d.constBits);
-            for (int k4 = 0; k4 < 4; ++k4) {
-                mAcc[k4] = r.colorAcc[k4];
-                mStep[k4] = r.colorStep[k4];
-                mLaneStep[k4] = LaneSteps<V>(r.colorStep[k4]);
+            for (int c = 0; c < 4; ++c) {
+                mAcc[c] = r.colorAcc[c];
+                mStep[c] = r.colorStep[c];
+                mLaneStep[c] = LaneSteps<V>(r.colorStep[c]);
             }
         }
     }
@@ -498,7 +501,6 @@ private:
                 if constexpr (kTexelLinear)
                     Weights(V::And(V::template Shr32<8>(us), V::Set1(0xFF)), wx);
                 if constexpr (kMode == kFetchPermute || kMode == kFetchLinearPermute) {
-                    // The block's texels lie within eight of one row.
                     const int64_t base = std::min(ui >> 16, (ui + mDu * (V::kLanes - 1)) >> 16);
                     if (base + V::kLanes + (kTexelLinear ? 1 : 0) <= mLevel.width) {
                         const uint8_t* p = row + base * kBytes;
