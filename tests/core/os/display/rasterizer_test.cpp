@@ -252,6 +252,39 @@ TEST_F(RasterTest, ListsFansAndIndexedDrawsAgree)
     ExpectMatchesGolden(*mTarget, "lists_fans_indexed");
 }
 
+// A fan forming a screen-aligned rectangle is drawn as one; it must cover
+// exactly the pixels its two triangles cover, and a sprite at texel
+// centres must come out exactly as from the triangles.
+TEST_F(RasterTest, RectanglesCoverWhatTheirTrianglesCover)
+{
+    struct TCase {
+        float x0, y0, x1, y1;
+        bool textured;
+    } const cases[] = {
+        {3.5f, 4.5f, 19.5f, 20.5f, true},     {4.0f, 5.0f, 20.0f, 21.0f, false},
+        {3.25f, 2.75f, 40.1f, 7.2f, false},   {-10.3f, -4.03125f, 12.97f, 60.0f, false},
+        {10.0f, 10.0f, 10.03f, 30.0f, false}, {30.0f, 40.0f, 2.5f, 11.5f, false},
+    };
+    mDevice->SetTexture(0, MakeTexture(16, 16, Gradient16()));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << ", " << c.y0 << " - " << c.x1 << ", " << c.y1);
+        mDevice->SetTextureStageState(0, TStageState::ColorOp, c.textured ? kTopModulate : kTopSelectArg2);
+        mDevice->SetTextureStageState(0, TStageState::AlphaOp, c.textured ? kTopModulate : kTopSelectArg2);
+        const std::vector<TTlVertex> fan = Quad(c.x0, c.y0, c.x1, c.y1, 0xFF80C040);
+        const std::vector<TTlVertex> list = {fan[0], fan[1], fan[2], fan[0], fan[2], fan[3]};
+        Fill(kBackground);
+        DrawFan(fan);
+        const std::vector<uint32_t> asRectangle = Pixels();
+        Fill(kBackground);
+        ASSERT_EQ(mDevice->BeginScene(), kResultOk);
+        EXPECT_EQ(
+            mDevice->DrawPrimitive(kPrimTriangleList, TVertexKind::TransformedLitVertex, list.data(), 6, 0),
+            kResultOk);
+        ASSERT_EQ(mDevice->EndScene(), kResultOk);
+        EXPECT_EQ(asRectangle, Pixels());
+    }
+}
+
 TEST_F(RasterTest, SharedEdgesAreDrawnExactlyOnce)
 {
     // Eight triangles around an off-grid centre, added on top of each other:
