@@ -187,8 +187,11 @@ public:
 
     explicit TWriteStage(const TSpanDraw& d)
         : mFormat(d.target16), mReadOr(V::Set1(d.targetReadOr)), mWriteOr(V::Set1(d.targetWriteOr)),
-          mLo(V::Set1(uint32_t(d.alphaLo))), mHi(V::Set1(uint32_t(d.alphaHi))),
-          mPassXor(V::Set1(~d.alphaInvert))
+          mAlphaBias(V::Set1(0x80000000u - (uint32_t(d.alphaLo) << 24))),
+          mAlphaLimit(V::Set1(d.alphaHi < d.alphaLo
+                                  ? 0x80000000u
+                                  : (uint32_t(d.alphaHi - d.alphaLo + 1) << 24) ^ 0x80000000u)),
+          mPassXor(V::Set1(d.alphaInvert))
     {
         const bool zeroPasses = !kTest || ((0 >= d.alphaLo && 0 <= d.alphaHi) != (d.alphaInvert != 0));
         mZeroKeeps = !zeroPasses || (!k16 && d.targetReadOr == 0 && d.targetWriteOr == 0);
@@ -207,8 +210,7 @@ public:
     {
         TVec<V> pass = V::Ones();
         if constexpr (kTest) {
-            const TVec<V> a = V::template Shr32<24>(c);
-            pass = V::Xor(V::Or(V::Gt32(mLo, a), V::Gt32(a, mHi)), mPassXor);
+            pass = V::Xor(V::Gt32(mAlphaLimit, V::Add32(c, mAlphaBias)), mPassXor);
             if (V::None(pass))
                 return;
         }
@@ -285,22 +287,20 @@ private:
 
     TPacked16 mFormat;
     TVec<V> mReadOr, mWriteOr;
-    TVec<V> mLo, mHi, mPassXor;
+    // The alpha test as one signed compare on the pixel: c - (lo << 24),
+    // taken unsigned, lies below (hi - lo + 1) << 24 exactly when lo <= alpha
+    // <= hi, whatever the colour bits below; adding 0x80000000 turns that
+    // into a signed comparison.
+    TVec<V> mAlphaBias, mAlphaLimit, mPassXor;
     TVec<V> mSrc[4], mDest[4];
     bool mZeroKeeps = false;
 };
 
 // ---- texels ----
 
-// Largest [first, last) within [0, count) where lo <= c0 + i * dc <= hi.
-void InsideRun(int64_t c0, int64_t dc, int64_t lo, int64_t hi, int count, int& first, int& last)
+// InsideRun where an end of the span lies outside [lo, hi].
+void InsideRunSlow(int64_t c0, int64_t dc, int64_t lo, int64_t hi, int count, int& first, int& last)
 {
-    const int64_t cEnd = c0 + dc * (count - 1);
-    if (c0 >= lo && c0 <= hi && cEnd >= lo && cEnd <= hi) {
-        first = 0;
-        last = count;
-        return;
-    }
     if (dc == 0) {
         first = last = 0;
         return;
@@ -316,6 +316,19 @@ void InsideRun(int64_t c0, int64_t dc, int64_t lo, int64_t hi, int count, int& f
     const int64_t to = dc > 0 ? floorDiv(hi - c0, dc) : floorDiv(lo - c0, dc);
     first = int(std::clamp<int64_t>(from, 0, count));
     last = int(std::clamp<int64_t>(to + 1, first, count));
+}
+
+// Largest [first, last) within [0, count) where lo <= c0 + i * dc <= hi.
+[[gnu::always_inline]] inline void InsideRun(int64_t c0, int64_t dc, int64_t lo, int64_t hi, int count,
+                                             int& first, int& last)
+{
+    const int64_t cEnd = c0 + dc * (count - 1);
+    if (c0 >= lo && c0 <= hi && cEnd >= lo && cEnd <= hi) {
+        first = 0;
+        last = count;
+        return;
+    }
+    InsideRunSlow(c0, dc, lo, hi, count, first, last);
 }
 
 // How the texels of the inside run are read: straight from a row (one

@@ -90,29 +90,30 @@ bool AlphaRange(const TRasterState& s, TSpanDraw& d)
     switch (s.alphaFunc) {
     case kCmpNever:
         d.alphaLo = 1, d.alphaHi = 0;
-        return true;
+        break;
     case kCmpLess:
         d.alphaLo = 0, d.alphaHi = ref - 1;
-        return true;
+        break;
     case kCmpEqual:
         d.alphaLo = d.alphaHi = ref;
-        return true;
+        break;
     case kCmpLessEqual:
         d.alphaLo = 0, d.alphaHi = ref;
-        return true;
+        break;
     case kCmpGreater:
         d.alphaLo = ref + 1, d.alphaHi = 255;
-        return true;
+        break;
     case kCmpNotEqual:
         d.alphaLo = d.alphaHi = ref;
         d.alphaInvert = ~0u;
-        return true;
+        break;
     case kCmpGreaterEqual:
         d.alphaLo = ref, d.alphaHi = 255;
-        return true;
+        break;
     default:
         return false;
     }
+    return d.alphaInvert != 0 || d.alphaLo > 0 || d.alphaHi < 255;
 }
 
 } // namespace
