@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -314,6 +315,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string root = std::string(argv[1]) + "/";
+    std::error_code error;
+    for (const char* folder : {"demo", "cursor"})
+        std::filesystem::create_directories(root + folder, error);
     struct {
         const char* name;
         bool ok;

@@ -116,7 +116,7 @@ class ConvertedFont : public testing::TestWithParam<std::pair<const char*, const
 TEST_P(ConvertedFont, HoldsTheSourceGlyphsWithTheirMetrics)
 {
     const auto [file, source] = GetParam();
-    const std::vector<uint8_t> image = ReadFile(std::string(HM_SOURCE_DIR) + "/assets/" + file);
+    const std::vector<uint8_t> image = ReadFile(std::string(HM_GENERATED_ASSETS) + "/" + file);
     ASSERT_GT(image.size(), 12u) << file;
     TSourceFont ft(source);
     ASSERT_TRUE(ft.IsOpen()) << source;
@@ -155,7 +155,7 @@ TEST_P(ConvertedFont, HoldsTheSourceGlyphsWithTheirMetrics)
 // flatness (0.0015 em) and a rounding step.
 TEST_P(ConvertedFont, OutlinesAreWellFormedAndFlatEnoughForThreeChords)
 {
-    const std::vector<uint8_t> image = ReadFile(std::string(HM_SOURCE_DIR) + "/assets/" + GetParam().first);
+    const std::vector<uint8_t> image = ReadFile(std::string(HM_GENERATED_ASSETS) + "/" + GetParam().first);
     TVectorFont font;
     font.Init(image);
     ASSERT_GT(font.GetGlyphCount(), 0);
@@ -198,7 +198,7 @@ TEST(BuiltinFont, IsTheDefaultFontImage)
 {
     size_t size = 0;
     const uint8_t* builtin = GetBuiltinFontImage(size);
-    const std::vector<uint8_t> file = ReadFile(std::string(HM_SOURCE_DIR) + "/assets/fonts/default.mvec");
+    const std::vector<uint8_t> file = ReadFile(std::string(HM_GENERATED_ASSETS) + "/fonts/default.mvec");
     EXPECT_EQ(std::vector<uint8_t>(builtin, builtin + size), file);
 }
 

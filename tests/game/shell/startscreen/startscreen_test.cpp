@@ -146,7 +146,7 @@ bool Near(uint32_t a, uint32_t b)
 
 TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
 {
-    const std::string assets = (fs::path(HM_SOURCE_DIR) / "assets").string();
+    const std::string assets = HM_ASSETS;
     for (const char* name :
          {"demo/tile.png", "demo/moth.jpg", "demo/moth.mask.png", "demo/lantern.jp2", "cursor/cursor.png"})
         ASSERT_TRUE(fs::exists(fs::path(assets) / name)) << name;
