@@ -602,6 +602,32 @@ TEST_F(RasterTest, PerspectiveGeometryIsClippedAtTheNearPlane)
     EXPECT_GT(lit, 0);
 }
 
+TEST_F(RasterTest, WildTextureInputsStillDraw)
+{
+    // Coordinates so far apart that stepping them across a span would
+    // overflow, and a mip chain that leads back to its top: both draw and
+    // return.
+    MakeTarget(256, 8);
+    std::shared_ptr<TSurface> texture = MakeTexture(16, 16, Gradient16(), 2);
+    ASSERT_NE(texture, nullptr);
+    std::shared_ptr<TSurface> second = texture->GetAttachedSurface(kCapsMipMap);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->AddAttachedSurface(texture), kResultOk);
+    mDevice->SetTexture(0, texture);
+    mDevice->SetTextureStageState(0, TStageState::MipFilter, kMipPoint);
+    const std::vector<std::vector<TTlVertex>> quads = {
+        Quad(0, 0, 256, 8, 0xFFFFFFFF, -1.0e30f, 0, 1.0e30f, 1),
+        Quad(0, 0, 256, 8, 0xFFFFFFFF, 3.0e11f, 0, -3.0e11f, 1),
+        Quad(0, 0, 256, 8, 0xFFFFFFFF, 0, 0, 64, 64),
+    };
+    for (const std::vector<TTlVertex>& quad : quads) {
+        Fill(kBackground);
+        DrawFan(quad);
+        EXPECT_NE(Pixel(1, 1), kBackground);
+    }
+    second->DeleteAttachedSurface(texture.get());
+}
+
 TEST_F(RasterTest, NonFiniteVerticesDrawNothing)
 {
     Fill(kBackground);
