@@ -270,8 +270,10 @@ void TScript::DoLuaString(TString text, int length, int nresults)
     PushLuaString(mState, mSearchPath.Length() > 0 ? mSearchPath : SearchPath());
     lua_rawset(mState, LUA_GLOBALSINDEX);
 
-    // A length past the text would read beyond it.
-    int size = (length < 0 || length > text.Length()) ? text.Length() : length;
+    // Within its buffer the text may hold zeros (a precompiled chunk); a
+    // length past the buffer would read beyond it.
+    const int available = text.Capacity() > 0 ? text.Capacity() - 1 : 0;
+    const int size = length < 0 ? text.Length() : std::min(length, available);
     const char* phase = nullptr;
     if (luaL_loadbuffer(mState, text.CStr(), size_t(size), text.CStr()) != 0) {
         phase = "parsing";

@@ -51,7 +51,8 @@ public:
     // goes through DeliverClosure; when that takes it, nresults nils stand in
     // for the results.
     int RunFunction(int nargs, int nresults);
-    // Compiles and runs `text` (`length` bytes, -1: all of it). With
+    // Compiles and runs `text` (`length` bytes, zeros and precompiled
+    // chunks included, at most its buffer; -1: up to its first zero). With
     // nresults 0 the one result is dropped (so a text answering a function
     // starts a coroutine); otherwise the results stay for the caller.
     // Failures are logged; the error value stays on the stack.

@@ -6,6 +6,7 @@
 #include "core/graphics/fonts/qzminivecdraw.h"
 #include "core/graphics/fonts/vecdrawowner.h"
 #include "core/graphics/fonts/vectorfont.h"
+#include "core/graphics/particles/fxsprite.h"
 #include "core/graphics/sprites/animatedsprite.h"
 #include "core/graphics/textures/texture.h"
 #include "core/os/system/unicode.h"
@@ -108,6 +109,48 @@ private:
     int mShown = 0;
 };
 
+// Particles move in every step of the effect task: this has the window
+// manager draw while the effect lives, some 30 times a second, which keeps
+// slow fireflies smooth at a fraction of the software display's full rate.
+class TEffectWatch : public TTask {
+public:
+    static constexpr uint32_t kFramePeriod = 33;
+
+    TEffectWatch(std::weak_ptr<TFxSprite> effect, TWindowManager& windows)
+        : mEffect(std::move(effect)), mWindows(windows)
+    {
+    }
+    bool IsReady(int pass) override { return pass == kTaskPassDue; }
+    bool DoTask() override
+    {
+        if (mEffect.expired())
+            return false;
+        const uint32_t now = GetTimer();
+        if (now - mLastFrame >= kFramePeriod) {
+            mLastFrame = now;
+            mWindows.Invalidate();
+        }
+        return true;
+    }
+
+private:
+    std::weak_ptr<TFxSprite> mEffect;
+    TWindowManager& mWindows;
+    uint32_t mLastFrame = 0;
+};
+
+std::shared_ptr<TFxSprite> MakeEffect(TWindowManager& windows)
+{
+    TPlatform* platform = TPlatform::GetInstance();
+    if (!platform)
+        return nullptr;
+    auto effect = CreateFxSprite(0, kDemoEffect.name, nullptr);
+    const TVec2 place(float(kDemoEffect.x), float(kDemoEffect.y));
+    effect->GetSpec() = TDrawSpec(&place);
+    platform->AddFrameTask(new TEffectWatch(effect, windows));
+    return effect;
+}
+
 std::shared_ptr<TAnimatedSprite> MakeDecoration(TWindowManager& windows)
 {
     auto texture = TAnimatedTexture::Get(kDemoDecoration.name);
@@ -139,14 +182,17 @@ void InstallDemoStartScreen(TWindowManager& windows)
     }
     std::shared_ptr<TAnimatedSprite> decoration = MakeDecoration(windows);
     gDecoration = decoration;
+    std::shared_ptr<TFxSprite> effect = MakeEffect(windows);
     windows.SetDemoStartScreen(
-        [pictures = std::move(pictures), texts = std::move(texts), decoration](TDrawState& state) {
+        [pictures = std::move(pictures), texts = std::move(texts), decoration, effect](TDrawState& state) {
             // Alpha blending: the masked picture's corners show the screen.
             state.SetBlendMode(0);
             for (const auto& [texture, picture] : pictures)
                 texture->DrawAt(float(picture->x), float(picture->y), 1.0f, 1.0f, 0.0f, 0);
             if (decoration)
                 decoration->Draw(TDrawSpec(), -1);
+            if (effect)
+                effect->Draw(TDrawSpec(), -1);
             if (TQzMiniVecDraw* drawer = GetVecDraw()) {
                 for (const auto& [font, text] : texts)
                     DrawLine(*drawer, *font, *text);

@@ -3,8 +3,8 @@
 // main-loop script land: three pictures, one of each image format the
 // engine reads, at fixed places on the screen root's black background, two
 // lines of outlined text, one in the built-in font and one in the game's
-// named font, drawn by the vector drawer, and an animated decoration beside
-// the pictures.
+// named font, drawn by the vector drawer, an animated decoration beside
+// the pictures and a particle effect over them.
 
 #include <memory>
 
@@ -48,10 +48,14 @@ inline constexpr TDemoText kDemoTexts[] = {
 // A will-o'-the-wisp sprite sheet played in a loop, its centre here.
 inline constexpr TDemoPicture kDemoDecoration = {"demo/wisp", 730, 300};
 
-// Loads the pictures, the fonts and the decoration and has the window
-// manager draw them in every frame, and again whenever the decoration moves
-// on. A picture that does not load is left out (the loader logs why); the
-// text waits for the vector drawer, which the first display switch makes.
+// A particle effect that runs for as long as the start screen shows, its
+// emitter here (fireflies rising along the bottom of the screen).
+inline constexpr TDemoPicture kDemoEffect = {"fx/fireflies.lua", 400, 570};
+
+// Loads the pictures, the fonts, the decoration and the effect and has the
+// window manager draw them in every frame, and again whenever the
+// decoration moves on and while the effect runs. A picture that does not load is left out (the loader logs
+// why); the text waits for the vector drawer, which the first display switch makes.
 void InstallDemoStartScreen(TWindowManager& windows);
 // Drops the drawing and with it the pictures.
 void RemoveDemoStartScreen(TWindowManager& windows);
