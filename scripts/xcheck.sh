@@ -29,7 +29,10 @@ stop() {
   kill "$xvfb" 2>/dev/null || true
 }
 trap stop EXIT
-export DISPLAY=$display XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy
+# A sanitizer build reports the system D-Bus library's own allocation, which
+# SDL's X11 video opens; nothing of ours.
+echo "leak:libdbus-1.so" >"$work/lsan.supp"
+export DISPLAY=$display XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy LSAN_OPTIONS="suppressions=$work/lsan.supp"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$build/hollowmere" >"$work/game.log" 2>&1 &
@@ -59,6 +62,21 @@ xdotool type --window "$window" --delay 50 Ada
 xdotool key --window "$window" Return
 sleep 1
 shot typed start || failed=1
+
+# The desktop's close request (SDL hears SIGTERM as one); the game quits on
+# its own, before the X server goes.
+kill -TERM "$game"
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+if wait "$game"; then
+  game=""
+else
+  echo "xcheck: the program did not end cleanly (see $work/game.log)"
+  failed=1
+fi
+if grep -q "Sanitizer" "$work/game.log"; then
+  echo "xcheck: sanitizer report in $work/game.log"
+  failed=1
+fi
 
 echo "xcheck: screenshots in $work"
 [ "$failed" -eq 0 ] && echo "xcheck: passed"
