@@ -1,11 +1,24 @@
 // The instruction loop and the operations behind it.
 //
-// Script-to-script calls stay inside one loop: OP_CALL pushes a CallInfo
-// and reloads the frame, OP_RETURN pops it and resumes the caller, until the
-// frame the loop was entered for returns. Any operation that may run a
-// metamethod or grow the stack is followed by reloading `base` (the stack
-// can move). While a script frame runs, L->top is its ci->top, so every
-// register is seen by the collector.
+// Dispatch is threaded: each opcode's code ends by fetching the next
+// instruction and jumping through a table of label addresses (GCC and Clang's
+// computed goto), so every opcode has its own indirect jump for the branch
+// predictor; other compilers get the same cases as a switch in a loop. The
+// macros VMCASE, VMNEXT and VMDISPATCH are all that differs between the two.
+//
+// The frame lives in locals: `pc`, `base`, the constants `k`, the closure
+// and its CallInfo. `ci->savedpc` (the error position, the debug interface's
+// current line) is written only before what can raise, call or collect, and
+// after any of those `ci` and `base` are reloaded: a metamethod can grow the
+// stack, a collection can shrink the stack and the CallInfo array.
+//
+// Each opcode has its number (and string, raw-table) path inline and falls
+// back to the general routines below for coercions and metamethods.
+// Script-to-script calls stay inside one loop: OP_CALL pushes the callee's
+// frame inline and reloads the locals, OP_RETURN pops it and resumes the
+// caller, until the frame the loop was entered for returns. While a script
+// frame runs, L->top is its ci->top, so every register is seen by the
+// collector.
 #include "core/script/lua/src/vm.h"
 
 #include "core/script/lua/src/calls.h"
@@ -19,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace lua {
 
@@ -216,9 +230,9 @@ bool towstring(lua_State* L, StkId obj)
 {
     if (!ttisnumber(obj))
         return false;
-    char s[32];
-    int n = std::snprintf(s, sizeof(s), "%.14g", nvalue(obj));
-    wchar16 w[32];
+    char s[NumberTextSize];
+    int n = luaO_number2str(nvalue(obj), s);
+    wchar16 w[NumberTextSize];
     for (int i = 0; i < n; i++)
         w[i] = static_cast<unsigned char>(s[i]);
     setsvalue(obj, luaS_newlwstr(L, w, size_t(n)));
@@ -247,8 +261,8 @@ int luaV_tostring(lua_State* L, StkId obj)
 {
     if (!ttisnumber(obj))
         return 0;
-    char s[32];
-    int n = std::snprintf(s, sizeof(s), "%.14g", nvalue(obj));
+    char s[NumberTextSize];
+    int n = luaO_number2str(nvalue(obj), s);
     setsvalue(obj, luaS_newlstr(L, s, size_t(n)));
     return 1;
 }
@@ -397,262 +411,453 @@ void luaV_concat(lua_State* L, int total, int last)
     } while (total > 1);
 }
 
+#if defined(__GNUC__) && !defined(HM_LUA_SWITCH_DISPATCH)
+#define VMTHREADED 1
+#define VMDISPATCH(op) goto* dispatch[op];
+#define VMCASE(op) L_##op:
+#define VMDEFAULT L_unknown:
+#define VMNEXT                                                                                       \
+    {                                                                                                \
+        i = *pc++;                                                                                   \
+        ra = base + GetArgA(i);                                                                      \
+        goto* dispatch[GetOpcode(i)];                                                                \
+    }
+#else
+#define VMTHREADED 0
+#define VMDISPATCH(op) switch (op)
+#define VMCASE(op) case op:
+#define VMDEFAULT default:
+#define VMNEXT break
+#endif
+
+namespace {
+
+inline Value* RKValue(int x, StkId base, Value* k)
+{
+    return IsConstantRK(x) ? k + (x - MaxStack) : base + x;
+}
+
+// Whether metatable mt lacks event e (an answer its flags cache).
+inline bool lacksTM(lua_State* L, Table* mt, TMS e)
+{
+    return mt == nullptr || (mt->flags & (1u << e)) != 0 || fasttm(L, mt, e) == nullptr;
+}
+
+// h[key] when no "__index" can take part; null otherwise.
+inline const Value* plainget(lua_State* L, Table* h, const Value* key)
+{
+    const Value* v = luaH_get(h, key);
+    if (!ttisnil(v) || lacksTM(L, h->metatable, TM_INDEX))
+        return v;
+    return nullptr;
+}
+
+// h[key] := val when no "__newindex" can take part (the key is looked up
+// once); false otherwise. A new key may raise, so the position is saved
+// first.
+inline bool plainset(lua_State* L, Table* h, const Value* key, const Value* val, CallInfo* ci,
+                     const Instruction* pc)
+{
+    Value* slot = const_cast<Value*>(luaH_get(h, key));
+    if (ttisnil(slot)) {
+        if (!lacksTM(L, h->metatable, TM_NEWINDEX))
+            return false;
+        if (slot == &luaO_nilobject) {
+            ci->savedpc = pc;
+            slot = luaH_newkey(L, h, key);
+        } else {
+            h->flags = 0;
+        }
+    }
+    setobj(slot, val);
+    return true;
+}
+
+// R(a) := t[key] through metamethods; the stack may move.
+void gettableto(lua_State* L, const Value* t, Value* key, int a)
+{
+    const Value* v = luaV_gettable(L, t, key, 0);
+    setobj(L->base + a, v);
+}
+
+// A comparison the inline paths left: metamethods and errors.
+int comparefull(lua_State* L, OpCode op, const Value* l, const Value* r)
+{
+    Value b = *l;
+    Value c = *r;
+    if (op == OP_EQ)
+        return equalobj(L, &b, &c);
+    if (op == OP_LT)
+        return luaV_lessthan(L, &b, &c);
+    return luaV_lessequal(L, &b, &c);
+}
+
+// The instruction after a test: the jump that follows it is taken, or skipped.
+inline const Instruction* testjump(const Instruction* pc, bool take)
+{
+    return take ? pc + GetArgSBx(*pc) + 1 : pc + 1;
+}
+
+[[noreturn]] void biterror(lua_State* L, const Value* rb, const Value* rc)
+{
+    luaG_typeerror(L, ttisnumber(rb) ? rc : rb, "perform arithmetic on");
+}
+
+} // namespace
+
 void luaV_execute(lua_State* L, ptrdiff_t entry)
 {
-reentry:
-    CallInfo* ci = L->ci;
-    Closure* cl = clvalue(ci->func);
-    Value* k = cl->p->k;
-    StkId base = L->base;
-    const Instruction* pc = ci->savedpc;
-    ci->state |= CI_SAVEDPC;
-    ci->state &= ~CI_CALLING;
+#if VMTHREADED
+    static const void* const dispatch[64] = {
+        &&L_OP_MOVE,     &&L_OP_LOADK,    &&L_OP_LOADBOOL, &&L_OP_LOADNIL,  &&L_OP_GETUPVAL,
+        &&L_OP_GETGLOBAL, &&L_OP_GETTABLE, &&L_OP_SETGLOBAL, &&L_OP_SETUPVAL, &&L_OP_SETTABLE,
+        &&L_OP_NEWTABLE, &&L_OP_SELF,     &&L_OP_ADD,      &&L_OP_SUB,      &&L_OP_MUL,
+        &&L_OP_DIV,      &&L_OP_BAND,     &&L_OP_BOR,      &&L_OP_SHL,      &&L_OP_SHR,
+        &&L_OP_POW,      &&L_OP_UNM,      &&L_OP_NOT,      &&L_OP_CONCAT,   &&L_OP_JMP,
+        &&L_OP_EQ,       &&L_OP_LT,       &&L_OP_LE,       &&L_OP_TEST,     &&L_OP_CALL,
+        &&L_OP_TAILCALL, &&L_OP_RETURN,   &&L_OP_FORLOOP,  &&L_OP_TFORLOOP, &&L_OP_TFORPREP,
+        &&L_OP_SETLIST,  &&L_OP_SETLISTO, &&L_OP_CLOSE,    &&L_OP_CLOSURE,  &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+    };
+    static_assert(NumOpcodes == 39 && OP_CLOSURE == 38 && OP_CALL == 29 && OP_EQ == 25);
+#endif
+    CallInfo* ci;
+    Closure* cl;
+    Value* k;
+    StkId base;
+    const Instruction* pc;
+    Instruction i;
+    StkId ra;
+    int nresults;
+
+    auto RB = [&]() { return base + GetArgB(i); };
+    auto RKB = [&]() { return RKValue(GetArgB(i), base, k); };
+    auto RKC = [&]() { return RKValue(GetArgC(i), base, k); };
+    // After anything that may call out, collect or move the stack.
+    auto reload = [&]() {
+        ci = L->ci;
+        base = L->base;
+    };
+    auto arith = [&](TMS event, auto op) {
+        Value* rb = RKB();
+        Value* rc = RKC();
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+            setnvalue(ra, op(nvalue(rb), nvalue(rc)));
+        } else {
+            ci->savedpc = pc;
+            Arith(L, ra, rb, rc, event);
+            reload();
+        }
+    };
+    auto bitwise = [&](auto op) {
+        Value* rb = RKB();
+        Value* rc = RKC();
+        if (!ttisnumber(rb) || !ttisnumber(rc)) {
+            ci->savedpc = pc;
+            biterror(L, rb, rc);
+        }
+        setnvalue(ra, double(uint32_t(op(tobits(nvalue(rb)), tobits(nvalue(rc))))));
+    };
+    auto order = [&](OpCode opcode, auto op) {
+        Value* rb = RKB();
+        Value* rc = RKC();
+        int res;
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+            res = op(nvalue(rb), nvalue(rc));
+        } else {
+            ci->savedpc = pc;
+            res = comparefull(L, opcode, rb, rc);
+            reload();
+        }
+        pc = testjump(pc, res == GetArgA(i));
+    };
+
+newframe:
+    ci = L->ci;
+    cl = clvalue(ci->func);
+    k = cl->p->k;
+    base = L->base;
+    pc = ci->savedpc;
+    ci->state = (ci->state | CI_SAVEDPC) & ~CI_CALLING;
     for (;;) {
-        const Instruction i = *pc++;
-        ci->savedpc = pc;
-        StkId ra = base + GetArgA(i);
-        auto RB = [&]() { return base + GetArgB(i); };
-        auto RKB = [&]() -> Value* {
-            int b = GetArgB(i);
-            return IsConstantRK(b) ? k + (b - MaxStack) : base + b;
-        };
-        auto RKC = [&]() -> Value* {
-            int c = GetArgC(i);
-            return IsConstantRK(c) ? k + (c - MaxStack) : base + c;
-        };
-        // After anything that may call out or move the stack.
-        auto reload = [&]() {
-            ci = L->ci;
-            base = L->base;
-        };
-        switch (GetOpcode(i)) {
-        case OP_MOVE:
-            setobj(ra, RB());
-            break;
-        case OP_LOADK:
-            setobj(ra, k + GetArgBx(i));
-            break;
-        case OP_LOADBOOL:
-            setbvalue(ra, GetArgB(i));
-            if (GetArgC(i))
-                pc++;
-            break;
-        case OP_LOADNIL: {
-            StkId rb = RB();
-            do {
-                setnilvalue(rb--);
-            } while (rb >= ra);
-            break;
-        }
-        case OP_GETUPVAL:
-            setobj(ra, cl_upvals(cl)[GetArgB(i)]->v);
-            break;
-        case OP_GETGLOBAL: {
-            Value* rb = k + GetArgBx(i);
-            const Value* v;
-            if (ttistable(&cl->g) && !ttisnil(v = luaH_get(hvalue(&cl->g), rb))) {
-                setobj(ra, v);
-            } else {
-                Value g = cl->g;
-                v = luaV_gettable(L, &g, rb, 0);
-                Value r = *v;
-                reload();
-                setobj(base + GetArgA(i), &r);
+        i = *pc++;
+        ra = base + GetArgA(i);
+        VMDISPATCH(GetOpcode(i))
+        {
+            VMCASE(OP_MOVE)
+            {
+                setobj(ra, RB());
+                VMNEXT;
             }
-            break;
-        }
-        case OP_GETTABLE: {
-            StkId rb = RB();
-            Value* rc = RKC();
-            const Value* v;
-            if (ttistable(rb) && !ttisnil(v = luaH_get(hvalue(rb), rc))) {
-                setobj(ra, v);
-            } else {
-                v = luaV_gettable(L, rb, rc, 0);
-                Value r = *v;
-                reload();
-                setobj(base + GetArgA(i), &r);
+            VMCASE(OP_LOADK)
+            {
+                setobj(ra, k + GetArgBx(i));
+                VMNEXT;
             }
-            break;
-        }
-        case OP_SETGLOBAL: {
-            Value g = cl->g;
-            Value key = *(k + GetArgBx(i));
-            luaV_settable(L, &g, &key, ra);
-            reload();
-            break;
-        }
-        case OP_SETUPVAL:
-            setobj(cl_upvals(cl)[GetArgB(i)]->v, ra);
-            break;
-        case OP_SETTABLE: {
-            luaV_settable(L, ra, RKB(), RKC());
-            reload();
-            break;
-        }
-        case OP_NEWTABLE: {
-            int b = GetArgB(i);
-            if (b > 0)
-                b = fb2int(b);
-            sethvalue(ra, luaH_new(L, b, GetArgC(i)));
-            luaC_checkGC(L);
-            reload();
-            break;
-        }
-        case OP_SELF: {
-            StkId rb = RB();
-            Value* rc = RKC();
-            const Value* v;
-            if (ttistable(rb) && !ttisnil(v = luaH_get(hvalue(rb), rc))) {
-                setobj(ra + 1, rb);
-                setobj(ra, v);
-            } else {
-                Value self = *rb;
-                v = luaV_gettable(L, rb, rc, 0);
-                Value r = *v;
-                reload();
-                setobj(base + GetArgA(i) + 1, &self);
-                setobj(base + GetArgA(i), &r);
+            VMCASE(OP_LOADBOOL)
+            {
+                setbvalue(ra, GetArgB(i));
+                if (GetArgC(i))
+                    pc++;
+                VMNEXT;
             }
-            break;
-        }
-        case OP_ADD:
-        case OP_SUB:
-        case OP_MUL:
-        case OP_DIV: {
-            Value* rb = RKB();
-            Value* rc = RKC();
-            if (ttisnumber(rb) && ttisnumber(rc)) {
-                double nb = nvalue(rb);
-                double nc = nvalue(rc);
-                switch (GetOpcode(i)) {
-                case OP_ADD:
-                    setnvalue(ra, nb + nc);
-                    break;
-                case OP_SUB:
-                    setnvalue(ra, nb - nc);
-                    break;
-                case OP_MUL:
-                    setnvalue(ra, nb * nc);
-                    break;
-                default:
-                    setnvalue(ra, nb / nc);
-                    break;
+            VMCASE(OP_LOADNIL)
+            {
+                StkId rb = RB();
+                do {
+                    setnilvalue(rb--);
+                } while (rb >= ra);
+                VMNEXT;
+            }
+            VMCASE(OP_GETUPVAL)
+            {
+                setobj(ra, cl_upvals(cl)[GetArgB(i)]->v);
+                VMNEXT;
+            }
+            VMCASE(OP_GETGLOBAL)
+            {
+                Value* rb = k + GetArgBx(i);
+                const Value* v;
+                if (ttistable(&cl->g) && (v = plainget(L, hvalue(&cl->g), rb)) != nullptr) {
+                    setobj(ra, v);
+                } else {
+                    ci->savedpc = pc;
+                    Value g = cl->g;
+                    gettableto(L, &g, rb, GetArgA(i));
+                    reload();
                 }
-            } else {
-                static const TMS events[] = {TM_ADD, TM_SUB, TM_MUL, TM_DIV};
-                Arith(L, ra, rb, rc, events[GetOpcode(i) - OP_ADD]);
+                VMNEXT;
+            }
+            VMCASE(OP_GETTABLE)
+            {
+                StkId rb = RB();
+                Value* rc = RKC();
+                const Value* v;
+                if (ttistable(rb) && (v = plainget(L, hvalue(rb), rc)) != nullptr) {
+                    setobj(ra, v);
+                } else {
+                    ci->savedpc = pc;
+                    gettableto(L, rb, rc, GetArgA(i));
+                    reload();
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_SETGLOBAL)
+            {
+                Value* rb = k + GetArgBx(i);
+                if (!ttistable(&cl->g) || !plainset(L, hvalue(&cl->g), rb, ra, ci, pc)) {
+                    ci->savedpc = pc;
+                    Value g = cl->g;
+                    Value key = *rb;
+                    luaV_settable(L, &g, &key, ra);
+                    reload();
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_SETUPVAL)
+            {
+                setobj(cl_upvals(cl)[GetArgB(i)]->v, ra);
+                VMNEXT;
+            }
+            VMCASE(OP_SETTABLE)
+            {
+                Value* rb = RKB();
+                Value* rc = RKC();
+                if (!ttistable(ra) || !plainset(L, hvalue(ra), rb, rc, ci, pc)) {
+                    ci->savedpc = pc;
+                    luaV_settable(L, ra, rb, rc);
+                    reload();
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_NEWTABLE)
+            {
+                int b = GetArgB(i);
+                if (b > 0)
+                    b = fb2int(b);
+                ci->savedpc = pc;
+                sethvalue(ra, luaH_new(L, b, GetArgC(i)));
+                luaC_checkGC(L);
                 reload();
+                VMNEXT;
             }
-            break;
-        }
-        case OP_BAND:
-        case OP_BOR:
-        case OP_SHL:
-        case OP_SHR: {
-            Value* rb = RKB();
-            Value* rc = RKC();
-            if (!ttisnumber(rb) || !ttisnumber(rc))
-                luaG_typeerror(L, ttisnumber(rb) ? rc : rb, "perform arithmetic on");
-            uint32_t x = tobits(nvalue(rb));
-            uint32_t y = tobits(nvalue(rc));
-            uint32_t r;
-            switch (GetOpcode(i)) {
-            case OP_BAND:
-                r = x & y;
-                break;
-            case OP_BOR:
-                r = x | y;
-                break;
-            case OP_SHL:
-                r = x << (y & 31);
-                break;
-            default:
-                r = x >> (y & 31);
-                break;
+            VMCASE(OP_SELF)
+            {
+                StkId rb = RB();
+                Value* rc = RKC();
+                const Value* v;
+                if (ttistable(rb) && (v = plainget(L, hvalue(rb), rc)) != nullptr) {
+                    setobj(ra + 1, rb);
+                    setobj(ra, v);
+                } else {
+                    ci->savedpc = pc;
+                    Value self = *rb;
+                    gettableto(L, rb, rc, GetArgA(i));
+                    reload();
+                    setobj(base + GetArgA(i) + 1, &self);
+                }
+                VMNEXT;
             }
-            setnvalue(ra, double(r));
-            break;
-        }
-        case OP_POW: {
-            Value* rb = RKB();
-            Value* rc = RKC();
-            if (ttisnumber(rb) && ttisnumber(rc)) {
-                setnvalue(ra, double(tobits(nvalue(rb)) ^ tobits(nvalue(rc))));
-            } else {
-                Arith(L, ra, rb, rc, TM_POW);
+            VMCASE(OP_ADD)
+            {
+                arith(TM_ADD, std::plus<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_SUB)
+            {
+                arith(TM_SUB, std::minus<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_MUL)
+            {
+                arith(TM_MUL, std::multiplies<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_DIV)
+            {
+                arith(TM_DIV, std::divides<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_BAND)
+            {
+                bitwise(std::bit_and<uint32_t>());
+                VMNEXT;
+            }
+            VMCASE(OP_BOR)
+            {
+                bitwise(std::bit_or<uint32_t>());
+                VMNEXT;
+            }
+            VMCASE(OP_SHL)
+            {
+                bitwise([](uint32_t x, uint32_t y) { return x << (y & 31); });
+                VMNEXT;
+            }
+            VMCASE(OP_SHR)
+            {
+                bitwise([](uint32_t x, uint32_t y) { return x >> (y & 31); });
+                VMNEXT;
+            }
+            VMCASE(OP_POW)
+            {
+                // Exclusive or for numbers; "__pow" (from the globals) otherwise.
+                Value* rb = RKB();
+                Value* rc = RKC();
+                if (ttisnumber(rb) && ttisnumber(rc)) {
+                    setnvalue(ra, double(tobits(nvalue(rb)) ^ tobits(nvalue(rc))));
+                } else {
+                    ci->savedpc = pc;
+                    Arith(L, ra, rb, rc, TM_POW);
+                    reload();
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_UNM)
+            {
+                StkId rb = RB();
+                if (ttisnumber(rb)) {
+                    setnvalue(ra, -nvalue(rb));
+                    VMNEXT;
+                }
+                ci->savedpc = pc;
+                Value temp;
+                const Value* n = luaV_tonumber(rb, &temp);
+                if (n) {
+                    setnvalue(ra, -nvalue(n));
+                } else {
+                    Value b = *rb;
+                    setnilvalue(&temp);
+                    if (!call_binTM(L, &b, &temp, ra, TM_UNM))
+                        luaG_aritherror(L, RB(), &temp);
+                    reload();
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_NOT)
+            {
+                setbvalue(ra, l_isfalse(RB()));
+                VMNEXT;
+            }
+            VMCASE(OP_CONCAT)
+            {
+                int b = GetArgB(i);
+                int c = GetArgC(i);
+                ci->savedpc = pc;
+                luaV_concat(L, c - b + 1, c);
                 reload();
-            }
-            break;
-        }
-        case OP_UNM: {
-            StkId rb = RB();
-            Value temp;
-            const Value* n = luaV_tonumber(rb, &temp);
-            if (n) {
-                setnvalue(ra, -nvalue(n));
-            } else {
-                Value b = *rb;
-                setnilvalue(&temp);
-                if (!call_binTM(L, &b, &temp, ra, TM_UNM))
-                    luaG_aritherror(L, RB(), &temp);
+                setobj(base + GetArgA(i), base + b);
+                luaC_checkGC(L);
                 reload();
+                VMNEXT;
             }
-            break;
-        }
-        case OP_NOT:
-            setbvalue(ra, l_isfalse(RB()));
-            break;
-        case OP_CONCAT: {
-            int b = GetArgB(i);
-            int c = GetArgC(i);
-            luaV_concat(L, c - b + 1, c);
-            reload();
-            setobj(base + GetArgA(i), base + b);
-            luaC_checkGC(L);
-            reload();
-            break;
-        }
-        case OP_JMP:
-            pc += GetArgSBx(i);
-            break;
-        case OP_EQ:
-        case OP_LT:
-        case OP_LE: {
-            Value b = *RKB();
-            Value c = *RKC();
-            int res;
-            if (GetOpcode(i) == OP_EQ)
-                res = equalobj(L, &b, &c);
-            else if (GetOpcode(i) == OP_LT)
-                res = luaV_lessthan(L, &b, &c);
-            else
-                res = luaV_lessequal(L, &b, &c);
-            reload();
-            if (res != GetArgA(i))
-                pc++;
-            else
-                pc += GetArgSBx(*pc) + 1;
-            break;
-        }
-        case OP_TEST: {
-            StkId rb = RB();
-            if (l_isfalse(rb) == (GetArgC(i) != 0)) {
-                pc++;
-            } else {
-                if (GetArgA(i) != NoReg)
-                    setobj(ra, rb);
-                pc += GetArgSBx(*pc) + 1;
+            VMCASE(OP_JMP)
+            {
+                pc += GetArgSBx(i);
+                VMNEXT;
             }
-            break;
-        }
-        case OP_CALL:
-        case OP_TAILCALL: {
-            int b = GetArgB(i);
-            int nresults = GetArgC(i) - 1;
-            if (b != 0)
-                L->top = ra + b;
-            if (GetOpcode(i) == OP_TAILCALL) {
+            VMCASE(OP_EQ)
+            {
+                Value* rb = RKB();
+                Value* rc = RKC();
+                int res;
+                if (rb->tt != rc->tt) {
+                    res = 0;
+                } else if (!ttistable(rb) && !ttisuserdata(rb)) {
+                    res = luaO_rawequalObj(rb, rc);
+                } else {
+                    ci->savedpc = pc;
+                    res = comparefull(L, OP_EQ, rb, rc);
+                    reload();
+                }
+                pc = testjump(pc, res == GetArgA(i));
+                VMNEXT;
+            }
+            VMCASE(OP_LT)
+            {
+                order(OP_LT, std::less<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_LE)
+            {
+                order(OP_LE, std::less_equal<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_TEST)
+            {
+                StkId rb = RB();
+                if (l_isfalse(rb) == (GetArgC(i) != 0)) {
+                    pc++;
+                } else {
+                    if (GetArgA(i) != NoReg)
+                        setobj(ra, rb);
+                    pc += GetArgSBx(*pc) + 1;
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_CALL)
+            {
+                int b = GetArgB(i);
+                nresults = GetArgC(i) - 1;
+                if (b != 0)
+                    L->top = ra + b;
+                ci->savedpc = pc;
+                ci->state |= CI_CALLING;
+                if (ttisfunction(ra) && !clvalue(ra)->isC) {
+                    luaD_precallscript(L, ra, nresults);
+                    goto newframe;
+                }
+                goto callother;
+            }
+            VMCASE(OP_TAILCALL)
+            {
+                int b = GetArgB(i);
+                if (b != 0)
+                    L->top = ra + b;
+                ci->savedpc = pc;
                 nresults = LUA_MULTRET;
                 if (ttisfunction(ra) && !clvalue(ra)->isC) {
                     // Replace this frame: move the function and its arguments down.
@@ -667,132 +872,163 @@ reentry:
                     L->top = func + nargs;
                     L->ci--;
                     L->base = L->ci->base;
-                    luaD_precall(L, func, wanted);
+                    luaD_precallscript(L, func, wanted);
                     L->ci->tailcalls = tailcalls + 1;
-                    goto reentry;
+                    goto newframe;
                 }
+                ci->state |= CI_CALLING;
+                goto callother;
             }
-            ci->state |= CI_CALLING;
-            switch (luaD_precall(L, ra, nresults)) {
-            case PCRLUA:
-                goto reentry;
-            case PCRC:
-                ci = L->ci;
-                ci->state &= ~CI_CALLING;
-                if (nresults >= 0)
-                    L->top = ci->top;
-                base = L->base;
-                break;
-            default:
-                return; // yielded; lua_resume completes this call
+            VMCASE(OP_RETURN)
+            {
+                int b = GetArgB(i);
+                if (b != 0)
+                    L->top = ra + b - 1;
+                if (L->openupval)
+                    luaF_close(L, base);
+                bool done = saveci(L, ci) <= entry;
+                int wanted = ci->nresults;
+                luaD_poscall(L, wanted, ra);
+                if (done)
+                    return;
+                // Back in the calling script function.
+                if (wanted >= 0)
+                    L->top = L->ci->top;
+                goto newframe;
             }
-            break;
-        }
-        case OP_RETURN: {
-            int b = GetArgB(i);
-            if (b != 0)
-                L->top = ra + b - 1;
-            if (L->openupval)
-                luaF_close(L, base);
-            bool done = saveci(L, ci) <= entry;
-            int wanted = ci->nresults;
-            luaD_poscall(L, wanted, ra);
-            if (done)
-                return;
-            // Back in the calling script function.
-            if (wanted >= 0)
-                L->top = L->ci->top;
-            goto reentry;
-        }
-        case OP_FORLOOP: {
-            if (!ttisnumber(ra))
-                luaG_runerror(L, "`for' initial value must be a number");
-            const Value* plimit = luaV_tonumber(ra + 1, ra + 1);
-            if (!plimit)
-                luaG_runerror(L, "`for' limit must be a number");
-            const Value* pstep = luaV_tonumber(ra + 2, ra + 2);
-            if (!pstep)
-                luaG_runerror(L, "`for' step must be a number");
-            double step = nvalue(pstep);
-            double idx = nvalue(ra) + step;
-            double limit = nvalue(plimit);
-            if (step > 0 ? idx <= limit : idx >= limit) {
-                pc += GetArgSBx(i);
-                setnvalue(ra, idx);
+            VMCASE(OP_FORLOOP)
+            {
+                if (ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2)) {
+                    double step = nvalue(ra + 2);
+                    double idx = nvalue(ra) + step;
+                    double limit = nvalue(ra + 1);
+                    if (step > 0 ? idx <= limit : idx >= limit) {
+                        pc += GetArgSBx(i);
+                        setnvalue(ra, idx);
+                    }
+                    VMNEXT;
+                }
+                ci->savedpc = pc;
+                if (!ttisnumber(ra))
+                    luaG_runerror(L, "`for' initial value must be a number");
+                const Value* plimit = luaV_tonumber(ra + 1, ra + 1);
+                if (!plimit)
+                    luaG_runerror(L, "`for' limit must be a number");
+                const Value* pstep = luaV_tonumber(ra + 2, ra + 2);
+                if (!pstep)
+                    luaG_runerror(L, "`for' step must be a number");
+                double step = nvalue(pstep);
+                double idx = nvalue(ra) + step;
+                double limit = nvalue(plimit);
+                if (step > 0 ? idx <= limit : idx >= limit) {
+                    pc += GetArgSBx(i);
+                    setnvalue(ra, idx);
+                }
+                VMNEXT;
             }
-            break;
-        }
-        case OP_TFORLOOP: {
-            int nvar = GetArgC(i) + 1;
-            StkId cb = ra + nvar + 2;
-            setobj(cb, ra);
-            setobj(cb + 1, ra + 1);
-            setobj(cb + 2, ra + 2);
-            L->top = cb + 3;
-            luaD_call(L, cb, nvar);
-            reload();
-            L->top = ci->top;
-            ra = base + GetArgA(i) + 2;
-            cb = ra + nvar;
-            do {
-                nvar--;
-                setobj(ra + nvar, cb + nvar);
-            } while (nvar > 0);
-            if (ttisnil(ra))
-                pc++;
-            else
-                pc += GetArgSBx(*pc) + 1;
-            break;
-        }
-        case OP_TFORPREP:
-            if (ttistable(ra)) {
-                setobj(ra + 1, ra);
-                setobj(ra, luaH_getstr(hvalue(gt(L)), luaS_new(L, "next")));
-            }
-            pc += GetArgSBx(i);
-            break;
-        case OP_SETLIST:
-        case OP_SETLISTO: {
-            if (!ttistable(ra))
-                luaG_runerror(L, "table expected");
-            Table* h = hvalue(ra);
-            int bc = GetArgBx(i);
-            int n;
-            if (GetOpcode(i) == OP_SETLIST) {
-                n = (bc & (FieldsPerFlush - 1)) + 1;
-            } else {
-                n = int(L->top - ra) - 1;
+            VMCASE(OP_TFORLOOP)
+            {
+                int nvar = GetArgC(i) + 1;
+                StkId cb = ra + nvar + 2;
+                setobj(cb, ra);
+                setobj(cb + 1, ra + 1);
+                setobj(cb + 2, ra + 2);
+                L->top = cb + 3;
+                ci->savedpc = pc;
+                luaD_call(L, cb, nvar);
+                reload();
                 L->top = ci->top;
+                ra = base + GetArgA(i) + 2;
+                cb = ra + nvar;
+                do {
+                    nvar--;
+                    setobj(ra + nvar, cb + nvar);
+                } while (nvar > 0);
+                pc = testjump(pc, !ttisnil(ra));
+                VMNEXT;
             }
-            bc &= ~(FieldsPerFlush - 1);
-            for (; n > 0; n--)
-                setobj(luaH_setnum(L, h, bc + n), ra + n);
-            break;
-        }
-        case OP_CLOSE:
-            luaF_close(L, ra);
-            break;
-        case OP_CLOSURE: {
-            Proto* p = cl->p->p[GetArgBx(i)];
-            int nup = p->nups;
-            Closure* ncl = luaF_newLclosure(L, nup, &cl->g);
-            ncl->p = p;
-            for (int j = 0; j < nup; j++, pc++) {
-                if (GetOpcode(*pc) == OP_GETUPVAL)
-                    cl_upvals(ncl)[j] = cl_upvals(cl)[GetArgB(*pc)];
-                else
-                    cl_upvals(ncl)[j] = luaF_findupval(L, base + GetArgB(*pc));
+            VMCASE(OP_TFORPREP)
+            {
+                if (ttistable(ra)) {
+                    ci->savedpc = pc;
+                    setobj(ra + 1, ra);
+                    setobj(ra, luaH_getstr(hvalue(gt(L)), luaS_new(L, "next")));
+                }
+                pc += GetArgSBx(i);
+                VMNEXT;
             }
-            ci->savedpc = pc;
-            setclvalue(ra, ncl);
-            luaC_checkGC(L);
-            reload();
-            break;
+            VMCASE(OP_SETLIST)
+            VMCASE(OP_SETLISTO)
+            {
+                ci->savedpc = pc;
+                if (!ttistable(ra))
+                    luaG_runerror(L, "table expected");
+                Table* h = hvalue(ra);
+                int bc = GetArgBx(i);
+                int n;
+                if (GetOpcode(i) == OP_SETLIST) {
+                    n = (bc & (FieldsPerFlush - 1)) + 1;
+                } else {
+                    n = int(L->top - ra) - 1;
+                    L->top = ci->top;
+                }
+                bc &= ~(FieldsPerFlush - 1);
+                for (; n > 0; n--)
+                    setobj(luaH_setnum(L, h, bc + n), ra + n);
+                VMNEXT;
+            }
+            VMCASE(OP_CLOSE)
+            {
+                luaF_close(L, ra);
+                VMNEXT;
+            }
+            VMCASE(OP_CLOSURE)
+            {
+                ci->savedpc = pc;
+                Proto* p = cl->p->p[GetArgBx(i)];
+                int nup = p->nups;
+                Closure* ncl = luaF_newLclosure(L, nup, &cl->g);
+                ncl->p = p;
+                for (int j = 0; j < nup; j++, pc++) {
+                    if (GetOpcode(*pc) == OP_GETUPVAL)
+                        cl_upvals(ncl)[j] = cl_upvals(cl)[GetArgB(*pc)];
+                    else
+                        cl_upvals(ncl)[j] = luaF_findupval(L, base + GetArgB(*pc));
+                }
+                ci->savedpc = pc;
+                setclvalue(ra, ncl);
+                luaC_checkGC(L);
+                reload();
+                VMNEXT;
+            }
+            VMDEFAULT
+            {
+                VMNEXT; // unknown opcodes are skipped
+            }
         }
+        continue;
+    callother:
+        // A C function, or a value called through "__call".
+        switch (luaD_precall(L, ra, nresults)) {
+        case PCRLUA:
+            goto newframe;
+        case PCRC:
+            ci = L->ci;
+            ci->state &= ~CI_CALLING;
+            if (nresults >= 0)
+                L->top = ci->top;
+            base = L->base;
+            break;
         default:
-            break; // unknown opcodes are skipped
+            return; // yielded; lua_resume completes this call
         }
     }
 }
+
+#undef VMTHREADED
+#undef VMDISPATCH
+#undef VMCASE
+#undef VMDEFAULT
+#undef VMNEXT
 
 } // namespace lua
