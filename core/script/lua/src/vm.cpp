@@ -452,18 +452,23 @@ inline const Value* plainget(lua_State* L, Table* h, const Value* key)
     return nullptr;
 }
 
+// The position errors and the debug interface report for the running frame.
+inline void savepc(lua_State* L, const Instruction* pc)
+{
+    L->ci->savedpc = pc;
+}
+
 // h[key] := val when no "__newindex" can take part (the key is looked up
 // once); false otherwise. A new key may raise, so the position is saved
 // first.
-inline bool plainset(lua_State* L, Table* h, const Value* key, const Value* val, CallInfo* ci,
-                     const Instruction* pc)
+inline bool plainset(lua_State* L, Table* h, const Value* key, const Value* val, const Instruction* pc)
 {
     Value* slot = const_cast<Value*>(luaH_get(h, key));
     if (ttisnil(slot)) {
         if (!lacksTM(L, h->metatable, TM_NEWINDEX))
             return false;
         if (slot == &luaO_nilobject) {
-            ci->savedpc = pc;
+            savepc(L, pc);
             slot = luaH_newkey(L, h, key);
         } else {
             h->flags = 0;
@@ -503,6 +508,73 @@ inline const Instruction* testjump(const Instruction* pc, bool take)
     luaG_typeerror(L, ttisnumber(rb) ? rc : rb, "perform arithmetic on");
 }
 
+// The loop's operands, from the instruction and the frame.
+inline StkId RB(Instruction i, StkId base)
+{
+    return base + GetArgB(i);
+}
+inline Value* RKB(Instruction i, StkId base, Value* k)
+{
+    return RKValue(GetArgB(i), base, k);
+}
+inline Value* RKC(Instruction i, StkId base, Value* k)
+{
+    return RKValue(GetArgC(i), base, k);
+}
+
+// After anything that may call out, collect or move the stack.
+inline void reload(lua_State* L, StkId& base)
+{
+    base = L->base;
+}
+
+// The bodies shared by the operators of one kind; always inlined so that
+// the frame stays in registers.
+template <class Op>
+[[gnu::always_inline]] inline void arith(lua_State* L, StkId& base, const Instruction* pc, Instruction i,
+                                         StkId ra, Value* k, TMS event, Op op)
+{
+    Value* rb = RKB(i, base, k);
+    Value* rc = RKC(i, base, k);
+    if (ttisnumber(rb) && ttisnumber(rc)) [[likely]] {
+        setnvalue(ra, op(nvalue(rb), nvalue(rc)));
+    } else {
+        savepc(L, pc);
+        Arith(L, ra, rb, rc, event);
+        reload(L, base);
+    }
+}
+
+template <class Op>
+[[gnu::always_inline]] inline void bitwise(lua_State* L, StkId base, const Instruction* pc, Instruction i,
+                                           StkId ra, Value* k, Op op)
+{
+    Value* rb = RKB(i, base, k);
+    Value* rc = RKC(i, base, k);
+    if (!ttisnumber(rb) || !ttisnumber(rc)) [[unlikely]] {
+        savepc(L, pc);
+        biterror(L, rb, rc);
+    }
+    setnvalue(ra, double(uint32_t(op(tobits(nvalue(rb)), tobits(nvalue(rc))))));
+}
+
+template <class Op>
+[[gnu::always_inline]] inline void order(lua_State* L, StkId& base, const Instruction*& pc, Instruction i,
+                                         Value* k, OpCode opcode, Op op)
+{
+    Value* rb = RKB(i, base, k);
+    Value* rc = RKC(i, base, k);
+    int res;
+    if (ttisnumber(rb) && ttisnumber(rc)) [[likely]] {
+        res = op(nvalue(rb), nvalue(rc));
+    } else {
+        savepc(L, pc);
+        res = comparefull(L, opcode, rb, rc);
+        reload(L, base);
+    }
+    pc = testjump(pc, res == GetArgA(i));
+}
+
 } // namespace
 
 void luaV_execute(lua_State* L, ptrdiff_t entry)
@@ -525,7 +597,6 @@ void luaV_execute(lua_State* L, ptrdiff_t entry)
     };
     static_assert(NumOpcodes == 39 && OP_CLOSURE == 38 && OP_CALL == 29 && OP_EQ == 25);
 #endif
-    CallInfo* ci;
     Closure* cl;
     Value* k;
     StkId base;
@@ -534,55 +605,14 @@ void luaV_execute(lua_State* L, ptrdiff_t entry)
     StkId ra;
     int nresults;
 
-    auto RB = [&]() { return base + GetArgB(i); };
-    auto RKB = [&]() { return RKValue(GetArgB(i), base, k); };
-    auto RKC = [&]() { return RKValue(GetArgC(i), base, k); };
-    // After anything that may call out, collect or move the stack.
-    auto reload = [&]() {
-        ci = L->ci;
-        base = L->base;
-    };
-    auto arith = [&](TMS event, auto op) {
-        Value* rb = RKB();
-        Value* rc = RKC();
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-            setnvalue(ra, op(nvalue(rb), nvalue(rc)));
-        } else {
-            ci->savedpc = pc;
-            Arith(L, ra, rb, rc, event);
-            reload();
-        }
-    };
-    auto bitwise = [&](auto op) {
-        Value* rb = RKB();
-        Value* rc = RKC();
-        if (!ttisnumber(rb) || !ttisnumber(rc)) {
-            ci->savedpc = pc;
-            biterror(L, rb, rc);
-        }
-        setnvalue(ra, double(uint32_t(op(tobits(nvalue(rb)), tobits(nvalue(rc))))));
-    };
-    auto order = [&](OpCode opcode, auto op) {
-        Value* rb = RKB();
-        Value* rc = RKC();
-        int res;
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-            res = op(nvalue(rb), nvalue(rc));
-        } else {
-            ci->savedpc = pc;
-            res = comparefull(L, opcode, rb, rc);
-            reload();
-        }
-        pc = testjump(pc, res == GetArgA(i));
-    };
-
-newframe:
-    ci = L->ci;
+newframe: {
+    CallInfo* ci = L->ci;
     cl = clvalue(ci->func);
     k = cl->p->k;
     base = L->base;
     pc = ci->savedpc;
     ci->state = (ci->state | CI_SAVEDPC) & ~CI_CALLING;
+}
     for (;;) {
         i = *pc++;
         ra = base + GetArgA(i);
@@ -590,7 +620,7 @@ newframe:
         {
             VMCASE(OP_MOVE)
             {
-                setobj(ra, RB());
+                setobj(ra, RB(i, base));
                 VMNEXT;
             }
             VMCASE(OP_LOADK)
@@ -607,7 +637,7 @@ newframe:
             }
             VMCASE(OP_LOADNIL)
             {
-                StkId rb = RB();
+                StkId rb = RB(i, base);
                 do {
                     setnilvalue(rb--);
                 } while (rb >= ra);
@@ -622,39 +652,39 @@ newframe:
             {
                 Value* rb = k + GetArgBx(i);
                 const Value* v;
-                if (ttistable(&cl->g) && (v = plainget(L, hvalue(&cl->g), rb)) != nullptr) {
+                if (ttistable(&cl->g) && (v = plainget(L, hvalue(&cl->g), rb)) != nullptr) [[likely]] {
                     setobj(ra, v);
                 } else {
-                    ci->savedpc = pc;
+                    savepc(L, pc);
                     Value g = cl->g;
                     gettableto(L, &g, rb, GetArgA(i));
-                    reload();
+                    reload(L, base);
                 }
                 VMNEXT;
             }
             VMCASE(OP_GETTABLE)
             {
-                StkId rb = RB();
-                Value* rc = RKC();
+                StkId rb = RB(i, base);
+                Value* rc = RKC(i, base, k);
                 const Value* v;
-                if (ttistable(rb) && (v = plainget(L, hvalue(rb), rc)) != nullptr) {
+                if (ttistable(rb) && (v = plainget(L, hvalue(rb), rc)) != nullptr) [[likely]] {
                     setobj(ra, v);
                 } else {
-                    ci->savedpc = pc;
+                    savepc(L, pc);
                     gettableto(L, rb, rc, GetArgA(i));
-                    reload();
+                    reload(L, base);
                 }
                 VMNEXT;
             }
             VMCASE(OP_SETGLOBAL)
             {
                 Value* rb = k + GetArgBx(i);
-                if (!ttistable(&cl->g) || !plainset(L, hvalue(&cl->g), rb, ra, ci, pc)) {
-                    ci->savedpc = pc;
+                if (!ttistable(&cl->g) || !plainset(L, hvalue(&cl->g), rb, ra, pc)) [[unlikely]] {
+                    savepc(L, pc);
                     Value g = cl->g;
                     Value key = *rb;
                     luaV_settable(L, &g, &key, ra);
-                    reload();
+                    reload(L, base);
                 }
                 VMNEXT;
             }
@@ -665,12 +695,12 @@ newframe:
             }
             VMCASE(OP_SETTABLE)
             {
-                Value* rb = RKB();
-                Value* rc = RKC();
-                if (!ttistable(ra) || !plainset(L, hvalue(ra), rb, rc, ci, pc)) {
-                    ci->savedpc = pc;
+                Value* rb = RKB(i, base, k);
+                Value* rc = RKC(i, base, k);
+                if (!ttistable(ra) || !plainset(L, hvalue(ra), rb, rc, pc)) [[unlikely]] {
+                    savepc(L, pc);
                     luaV_settable(L, ra, rb, rc);
-                    reload();
+                    reload(L, base);
                 }
                 VMNEXT;
             }
@@ -679,91 +709,91 @@ newframe:
                 int b = GetArgB(i);
                 if (b > 0)
                     b = fb2int(b);
-                ci->savedpc = pc;
+                savepc(L, pc);
                 sethvalue(ra, luaH_new(L, b, GetArgC(i)));
                 luaC_checkGC(L);
-                reload();
+                reload(L, base);
                 VMNEXT;
             }
             VMCASE(OP_SELF)
             {
-                StkId rb = RB();
-                Value* rc = RKC();
+                StkId rb = RB(i, base);
+                Value* rc = RKC(i, base, k);
                 const Value* v;
-                if (ttistable(rb) && (v = plainget(L, hvalue(rb), rc)) != nullptr) {
+                if (ttistable(rb) && (v = plainget(L, hvalue(rb), rc)) != nullptr) [[likely]] {
                     setobj(ra + 1, rb);
                     setobj(ra, v);
                 } else {
-                    ci->savedpc = pc;
+                    savepc(L, pc);
                     Value self = *rb;
                     gettableto(L, rb, rc, GetArgA(i));
-                    reload();
+                    reload(L, base);
                     setobj(base + GetArgA(i) + 1, &self);
                 }
                 VMNEXT;
             }
             VMCASE(OP_ADD)
             {
-                arith(TM_ADD, std::plus<double>());
+                arith(L, base, pc, i, ra, k, TM_ADD, std::plus<double>());
                 VMNEXT;
             }
             VMCASE(OP_SUB)
             {
-                arith(TM_SUB, std::minus<double>());
+                arith(L, base, pc, i, ra, k, TM_SUB, std::minus<double>());
                 VMNEXT;
             }
             VMCASE(OP_MUL)
             {
-                arith(TM_MUL, std::multiplies<double>());
+                arith(L, base, pc, i, ra, k, TM_MUL, std::multiplies<double>());
                 VMNEXT;
             }
             VMCASE(OP_DIV)
             {
-                arith(TM_DIV, std::divides<double>());
+                arith(L, base, pc, i, ra, k, TM_DIV, std::divides<double>());
                 VMNEXT;
             }
             VMCASE(OP_BAND)
             {
-                bitwise(std::bit_and<uint32_t>());
+                bitwise(L, base, pc, i, ra, k, std::bit_and<uint32_t>());
                 VMNEXT;
             }
             VMCASE(OP_BOR)
             {
-                bitwise(std::bit_or<uint32_t>());
+                bitwise(L, base, pc, i, ra, k, std::bit_or<uint32_t>());
                 VMNEXT;
             }
             VMCASE(OP_SHL)
             {
-                bitwise([](uint32_t x, uint32_t y) { return x << (y & 31); });
+                bitwise(L, base, pc, i, ra, k, [](uint32_t x, uint32_t y) { return x << (y & 31); });
                 VMNEXT;
             }
             VMCASE(OP_SHR)
             {
-                bitwise([](uint32_t x, uint32_t y) { return x >> (y & 31); });
+                bitwise(L, base, pc, i, ra, k, [](uint32_t x, uint32_t y) { return x >> (y & 31); });
                 VMNEXT;
             }
             VMCASE(OP_POW)
             {
                 // Exclusive or for numbers; "__pow" (from the globals) otherwise.
-                Value* rb = RKB();
-                Value* rc = RKC();
-                if (ttisnumber(rb) && ttisnumber(rc)) {
+                Value* rb = RKB(i, base, k);
+                Value* rc = RKC(i, base, k);
+                if (ttisnumber(rb) && ttisnumber(rc)) [[likely]] {
                     setnvalue(ra, double(tobits(nvalue(rb)) ^ tobits(nvalue(rc))));
                 } else {
-                    ci->savedpc = pc;
+                    savepc(L, pc);
                     Arith(L, ra, rb, rc, TM_POW);
-                    reload();
+                    reload(L, base);
                 }
                 VMNEXT;
             }
             VMCASE(OP_UNM)
             {
-                StkId rb = RB();
-                if (ttisnumber(rb)) {
+                StkId rb = RB(i, base);
+                if (ttisnumber(rb)) [[likely]] {
                     setnvalue(ra, -nvalue(rb));
                     VMNEXT;
                 }
-                ci->savedpc = pc;
+                savepc(L, pc);
                 Value temp;
                 const Value* n = luaV_tonumber(rb, &temp);
                 if (n) {
@@ -772,26 +802,26 @@ newframe:
                     Value b = *rb;
                     setnilvalue(&temp);
                     if (!call_binTM(L, &b, &temp, ra, TM_UNM))
-                        luaG_aritherror(L, RB(), &temp);
-                    reload();
+                        luaG_aritherror(L, RB(i, base), &temp);
+                    reload(L, base);
                 }
                 VMNEXT;
             }
             VMCASE(OP_NOT)
             {
-                setbvalue(ra, l_isfalse(RB()));
+                setbvalue(ra, l_isfalse(RB(i, base)));
                 VMNEXT;
             }
             VMCASE(OP_CONCAT)
             {
                 int b = GetArgB(i);
                 int c = GetArgC(i);
-                ci->savedpc = pc;
+                savepc(L, pc);
                 luaV_concat(L, c - b + 1, c);
-                reload();
+                reload(L, base);
                 setobj(base + GetArgA(i), base + b);
                 luaC_checkGC(L);
-                reload();
+                reload(L, base);
                 VMNEXT;
             }
             VMCASE(OP_JMP)
@@ -801,34 +831,34 @@ newframe:
             }
             VMCASE(OP_EQ)
             {
-                Value* rb = RKB();
-                Value* rc = RKC();
+                Value* rb = RKB(i, base, k);
+                Value* rc = RKC(i, base, k);
                 int res;
                 if (rb->tt != rc->tt) {
                     res = 0;
                 } else if (!ttistable(rb) && !ttisuserdata(rb)) {
                     res = luaO_rawequalObj(rb, rc);
                 } else {
-                    ci->savedpc = pc;
+                    savepc(L, pc);
                     res = comparefull(L, OP_EQ, rb, rc);
-                    reload();
+                    reload(L, base);
                 }
                 pc = testjump(pc, res == GetArgA(i));
                 VMNEXT;
             }
             VMCASE(OP_LT)
             {
-                order(OP_LT, std::less<double>());
+                order(L, base, pc, i, k, OP_LT, std::less<double>());
                 VMNEXT;
             }
             VMCASE(OP_LE)
             {
-                order(OP_LE, std::less_equal<double>());
+                order(L, base, pc, i, k, OP_LE, std::less_equal<double>());
                 VMNEXT;
             }
             VMCASE(OP_TEST)
             {
-                StkId rb = RB();
+                StkId rb = RB(i, base);
                 if (l_isfalse(rb) == (GetArgC(i) != 0)) {
                     pc++;
                 } else {
@@ -844,9 +874,10 @@ newframe:
                 nresults = GetArgC(i) - 1;
                 if (b != 0)
                     L->top = ra + b;
+                CallInfo* ci = L->ci;
                 ci->savedpc = pc;
                 ci->state |= CI_CALLING;
-                if (ttisfunction(ra) && !clvalue(ra)->isC) {
+                if (ttisfunction(ra) && !clvalue(ra)->isC) [[likely]] {
                     luaD_precallscript(L, ra, nresults);
                     goto newframe;
                 }
@@ -857,6 +888,7 @@ newframe:
                 int b = GetArgB(i);
                 if (b != 0)
                     L->top = ra + b;
+                CallInfo* ci = L->ci;
                 ci->savedpc = pc;
                 nresults = LUA_MULTRET;
                 if (ttisfunction(ra) && !clvalue(ra)->isC) {
@@ -886,6 +918,7 @@ newframe:
                     L->top = ra + b - 1;
                 if (L->openupval)
                     luaF_close(L, base);
+                CallInfo* ci = L->ci;
                 bool done = saveci(L, ci) <= entry;
                 int wanted = ci->nresults;
                 luaD_poscall(L, wanted, ra);
@@ -898,7 +931,7 @@ newframe:
             }
             VMCASE(OP_FORLOOP)
             {
-                if (ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2)) {
+                if (ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2)) [[likely]] {
                     double step = nvalue(ra + 2);
                     double idx = nvalue(ra) + step;
                     double limit = nvalue(ra + 1);
@@ -908,7 +941,7 @@ newframe:
                     }
                     VMNEXT;
                 }
-                ci->savedpc = pc;
+                savepc(L, pc);
                 if (!ttisnumber(ra))
                     luaG_runerror(L, "`for' initial value must be a number");
                 const Value* plimit = luaV_tonumber(ra + 1, ra + 1);
@@ -934,10 +967,10 @@ newframe:
                 setobj(cb + 1, ra + 1);
                 setobj(cb + 2, ra + 2);
                 L->top = cb + 3;
-                ci->savedpc = pc;
+                savepc(L, pc);
                 luaD_call(L, cb, nvar);
-                reload();
-                L->top = ci->top;
+                reload(L, base);
+                L->top = L->ci->top;
                 ra = base + GetArgA(i) + 2;
                 cb = ra + nvar;
                 do {
@@ -950,7 +983,7 @@ newframe:
             VMCASE(OP_TFORPREP)
             {
                 if (ttistable(ra)) {
-                    ci->savedpc = pc;
+                    savepc(L, pc);
                     setobj(ra + 1, ra);
                     setobj(ra, luaH_getstr(hvalue(gt(L)), luaS_new(L, "next")));
                 }
@@ -960,7 +993,7 @@ newframe:
             VMCASE(OP_SETLIST)
             VMCASE(OP_SETLISTO)
             {
-                ci->savedpc = pc;
+                savepc(L, pc);
                 if (!ttistable(ra))
                     luaG_runerror(L, "table expected");
                 Table* h = hvalue(ra);
@@ -970,7 +1003,7 @@ newframe:
                     n = (bc & (FieldsPerFlush - 1)) + 1;
                 } else {
                     n = int(L->top - ra) - 1;
-                    L->top = ci->top;
+                    L->top = L->ci->top;
                 }
                 bc &= ~(FieldsPerFlush - 1);
                 for (; n > 0; n--)
@@ -984,7 +1017,7 @@ newframe:
             }
             VMCASE(OP_CLOSURE)
             {
-                ci->savedpc = pc;
+                savepc(L, pc);
                 Proto* p = cl->p->p[GetArgBx(i)];
                 int nup = p->nups;
                 Closure* ncl = luaF_newLclosure(L, nup, &cl->g);
@@ -995,10 +1028,10 @@ newframe:
                     else
                         cl_upvals(ncl)[j] = luaF_findupval(L, base + GetArgB(*pc));
                 }
-                ci->savedpc = pc;
+                savepc(L, pc);
                 setclvalue(ra, ncl);
                 luaC_checkGC(L);
-                reload();
+                reload(L, base);
                 VMNEXT;
             }
             VMDEFAULT
@@ -1012,13 +1045,14 @@ newframe:
         switch (luaD_precall(L, ra, nresults)) {
         case PCRLUA:
             goto newframe;
-        case PCRC:
-            ci = L->ci;
+        case PCRC: {
+            CallInfo* ci = L->ci;
             ci->state &= ~CI_CALLING;
             if (nresults >= 0)
                 L->top = ci->top;
             base = L->base;
             break;
+        }
         default:
             return; // yielded; lua_resume completes this call
         }
