@@ -203,9 +203,12 @@ inline void setptvalue(Value* o, Proto* x)
 {
     setgcvalue(o, x, TagProto);
 }
+// Field by field: a value is mostly written that way (setnvalue and the
+// like), and one wide copy of the whole would wait on both stores.
 inline void setobj(Value* dst, const Value* src)
 {
-    *dst = *src;
+    dst->value = src->value;
+    dst->tt = src->tt;
 }
 
 // String header; the characters follow the object in the same block.
