@@ -602,7 +602,7 @@ void luaC_callGCTM(lua_State* L)
 
 void luaC_collect(lua_State* L, int all)
 {
-    if (!all) {
+    if (!all && G(L)->nthreads > 0) {
         // Upvalues still open on a dying thread are closed before the sweep
         // and kept for this cycle: live closures may share them, and their
         // values were marked through those closures.

@@ -189,6 +189,8 @@ static void numuse(const Table* t, int* narray, int* nhash)
 
 static void setarrayvector(lua_State* L, Table* t, int size)
 {
+    if (size == t->sizearray)
+        return; // most new tables have no array part
     luaM_reallocvector(L, t->array, t->sizearray, size);
     for (int i = t->sizearray; i < size; i++)
         setnilvalue(&t->array[i]);
@@ -283,7 +285,8 @@ void luaH_free(lua_State* L, Table* t)
 {
     if (t->lsizenode)
         luaM_freearray(L, t->node, sizenode(t));
-    luaM_freearray(L, t->array, t->sizearray);
+    if (t->sizearray)
+        luaM_freearray(L, t->array, t->sizearray);
     luaM_free(L, t, sizeof(Table));
 }
 
