@@ -71,37 +71,6 @@ void callTM(lua_State* L, const Value* f, const Value* p1, const Value* p2, cons
     luaD_call(L, L->top - 4, 0);
 }
 
-const Value* luaV_index(lua_State* L, const Value* t, Value* key, int loop)
-{
-    const Value* tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
-    if (tm == nullptr)
-        return &luaO_nilobject;
-    if (ttisfunction(tm)) {
-        callTMres(L, tm, t, key);
-        return L->top;
-    }
-    return luaV_gettable(L, tm, key, loop);
-}
-
-const Value* luaV_getnotable(lua_State* L, const Value* t, Value* key, int loop)
-{
-    const Value* tm = luaT_gettmbyobj(L, t, TM_INDEX);
-    if (ttisnil(tm)) {
-        // No "__index": a metatable itself answers the key.
-        Table* mt = luaT_getmetatable(L, t);
-        if (mt == nullptr)
-            luaG_typeerror(L, t, "index");
-        Value mtv;
-        sethvalue(&mtv, mt);
-        return luaV_gettable(L, &mtv, key, loop);
-    }
-    if (ttisfunction(tm)) {
-        callTMres(L, tm, t, key);
-        return L->top;
-    }
-    return luaV_gettable(L, tm, key, loop);
-}
-
 // The metamethod of a binary operation; the first operand's per-type table
 // (never a function) counts as absent so the second operand's one is used.
 bool call_binTM(lua_State* L, const Value* p1, const Value* p2, StkId res, TMS event)
@@ -274,15 +243,37 @@ int luaV_towstring(lua_State* L, StkId obj)
 
 const Value* luaV_gettable(lua_State* L, const Value* t, Value* key, int loop)
 {
-    if (loop > MaxTagLoop)
-        luaG_runerror(L, "loop in gettable");
-    if (ttistable(t)) {
-        const Value* v = luaH_get(hvalue(t), key);
-        if (!ttisnil(v))
-            return v;
-        return luaV_index(L, t, key, loop + 1);
+    // Each step along a chain of "__index" tables counts as a level.
+    Value mtv;
+    for (;; loop++) {
+        if (loop > MaxTagLoop)
+            luaG_runerror(L, "loop in gettable");
+        const Value* tm;
+        if (ttistable(t)) {
+            const Value* v = luaH_get(hvalue(t), key);
+            if (!ttisnil(v))
+                return v;
+            tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
+            if (tm == nullptr)
+                return &luaO_nilobject;
+        } else {
+            tm = luaT_gettmbyobj(L, t, TM_INDEX);
+            if (ttisnil(tm)) {
+                // No "__index": a metatable itself answers the key.
+                Table* mt = luaT_getmetatable(L, t);
+                if (mt == nullptr)
+                    luaG_typeerror(L, t, "index");
+                sethvalue(&mtv, mt);
+                t = &mtv;
+                continue;
+            }
+        }
+        if (ttisfunction(tm)) {
+            callTMres(L, tm, t, key);
+            return L->top;
+        }
+        t = tm;
     }
-    return luaV_getnotable(L, t, key, loop + 1);
 }
 
 void luaV_settable(lua_State* L, const Value* t, Value* key, StkId val)
