@@ -29,6 +29,7 @@
 #include "core/script/lua/src/table.h"
 #include "core/script/lua/src/tagmethods.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -404,18 +405,18 @@ void luaV_concat(lua_State* L, int total, int last)
 
 #if defined(__GNUC__) && !defined(HM_LUA_SWITCH_DISPATCH)
 #define VMTHREADED 1
-#define VMDISPATCH(op) goto* dispatch[op];
+#define VMDISPATCH(i) goto* dispatch[uint8_t(i)];
 #define VMCASE(op) L_##op:
 #define VMDEFAULT L_unknown:
 #define VMNEXT                                                                                       \
     {                                                                                                \
         i = *pc++;                                                                                   \
         ra = base + GetArgA(i);                                                                      \
-        goto* dispatch[GetOpcode(i)];                                                                \
+        goto* dispatch[uint8_t(i)];                                                                  \
     }
 #else
 #define VMTHREADED 0
-#define VMDISPATCH(op) switch (op)
+#define VMDISPATCH(i) switch (GetOpcode(i))
 #define VMCASE(op) case op:
 #define VMDEFAULT default:
 #define VMNEXT break
@@ -429,16 +430,20 @@ inline Value* RKValue(int x, StkId base, Value* k)
 }
 
 // Whether metatable mt lacks event e (an answer its flags cache).
-inline bool lacksTM(lua_State* L, Table* mt, TMS e)
+// Whether metatable mt is known to lack event e: it has none, or its flags
+// cache the absence (the general paths look the event up and set them).
+inline bool knownlacks(Table* mt, TMS e)
 {
-    return mt == nullptr || (mt->flags & (1u << e)) != 0 || fasttm(L, mt, e) == nullptr;
+    return mt == nullptr || (mt->flags & (1u << e)) != 0;
 }
 
-// h[key] when no "__index" can take part; null otherwise.
-inline const Value* plainget(lua_State* L, Table* h, const Value* key)
+// h[key] when no "__index" can take part; null otherwise. The inline paths
+// make no calls, so the loop's instruction and register pointer need not
+// survive one.
+inline const Value* plainget(Table* h, const Value* key)
 {
     const Value* v = luaH_get(h, key);
-    if (!ttisnil(v) || lacksTM(L, h->metatable, TM_INDEX))
+    if (!ttisnil(v) || knownlacks(h->metatable, TM_INDEX))
         return v;
     return nullptr;
 }
@@ -456,14 +461,15 @@ inline bool plainset(lua_State* L, Table* h, const Value* key, const Value* val,
 {
     Value* slot = const_cast<Value*>(luaH_get(h, key));
     if (ttisnil(slot)) {
-        if (!lacksTM(L, h->metatable, TM_NEWINDEX))
+        if (!knownlacks(h->metatable, TM_NEWINDEX))
             return false;
         if (slot == &luaO_nilobject) {
+            Value v = *val;
             savepc(L, pc);
-            slot = luaH_newkey(L, h, key);
-        } else {
-            h->flags = 0;
+            setobj(luaH_newkey(L, h, key), &v);
+            return true;
         }
+        h->flags = 0;
     }
     setobj(slot, val);
     return true;
@@ -497,6 +503,77 @@ inline const Instruction* testjump(const Instruction* pc, bool take)
 [[noreturn]] void biterror(lua_State* L, const Value* rb, const Value* rc)
 {
     luaG_typeerror(L, ttisnumber(rb) ? rc : rb, "perform arithmetic on");
+}
+
+// Advances the index of a numeric loop whose three slots hold numbers;
+// true while the loop goes on.
+inline bool forstep(StkId ra)
+{
+    double step = nvalue(ra + 2);
+    double idx = nvalue(ra) + step;
+    double limit = nvalue(ra + 1);
+    if (step > 0 ? idx <= limit : idx >= limit) {
+        setnvalue(ra, idx);
+        return true;
+    }
+    return false;
+}
+
+// The slow paths of the loop, out of line: the loop's instruction and
+// register pointer need not survive the calls they make.
+
+// OP_FORLOOP with a bound that is no number: the limit and the step are
+// converted in place, or the loop raises.
+[[gnu::noinline]] bool forloopslow(lua_State* L, StkId ra)
+{
+    if (!ttisnumber(ra))
+        luaG_runerror(L, "`for' initial value must be a number");
+    if (!luaV_tonumber(ra + 1, ra + 1))
+        luaG_runerror(L, "`for' limit must be a number");
+    if (!luaV_tonumber(ra + 2, ra + 2))
+        luaG_runerror(L, "`for' step must be a number");
+    return forstep(ra);
+}
+
+// OP_UNM of anything but a number: its numeric text, or "__unm" (the stack
+// may move).
+[[gnu::noinline]] void unmslow(lua_State* L, StkId ra, StkId rb)
+{
+    Value temp;
+    if (const Value* n = luaV_tonumber(rb, &temp)) {
+        setnvalue(ra, -nvalue(n));
+        return;
+    }
+    Value b = *rb;
+    setnilvalue(&temp);
+    if (!call_binTM(L, &b, &temp, ra, TM_UNM))
+        luaG_aritherror(L, rb, &temp);
+}
+
+// OP_SETLIST: R(A)[first + j] := R(A + j) for j = 1 .. n.
+[[gnu::noinline]] void setlist(lua_State* L, StkId ra, int first, int n)
+{
+    if (!ttistable(ra))
+        luaG_runerror(L, "table expected");
+    Table* h = hvalue(ra);
+    for (; n > 0; n--)
+        setobj(luaH_setnum(L, h, first + n), ra + n);
+}
+
+// OP_CLOSURE: a closure of p over the variables the instructions at pc
+// name (the enclosing function's upvalues or registers from base).
+[[gnu::noinline]] Closure* newclosure(lua_State* L, Closure* cl, Proto* p, const Instruction* pc, StkId base)
+{
+    int nup = p->nups;
+    Closure* ncl = luaF_newLclosure(L, nup, &cl->g);
+    ncl->p = p;
+    for (int j = 0; j < nup; j++, pc++) {
+        if (GetOpcode(*pc) == OP_GETUPVAL)
+            cl_upvals(ncl)[j] = cl_upvals(cl)[GetArgB(*pc)];
+        else
+            cl_upvals(ncl)[j] = luaF_findupval(L, base + GetArgB(*pc));
+    }
+    return ncl;
 }
 
 // The loop's operands, from the instruction and the frame.
@@ -555,6 +632,7 @@ template <class Op>
 {
     Value* rb = RKB(i, base, k);
     Value* rc = RKC(i, base, k);
+    int want = GetArgA(i);
     int res;
     if (ttisnumber(rb) && ttisnumber(rc)) [[likely]] {
         res = op(nvalue(rb), nvalue(rc));
@@ -563,7 +641,7 @@ template <class Op>
         res = comparefull(L, opcode, rb, rc);
         reload(L, base);
     }
-    pc = testjump(pc, res == GetArgA(i));
+    pc = testjump(pc, res == want);
 }
 
 } // namespace
@@ -571,7 +649,7 @@ template <class Op>
 void luaV_execute(lua_State* L, ptrdiff_t entry)
 {
 #if VMTHREADED
-    static const void* const dispatch[64] = {
+    static const void* const labels[64] = {
         &&L_OP_MOVE,     &&L_OP_LOADK,    &&L_OP_LOADBOOL, &&L_OP_LOADNIL,  &&L_OP_GETUPVAL,
         &&L_OP_GETGLOBAL, &&L_OP_GETTABLE, &&L_OP_SETGLOBAL, &&L_OP_SETUPVAL, &&L_OP_SETTABLE,
         &&L_OP_NEWTABLE, &&L_OP_SELF,     &&L_OP_ADD,      &&L_OP_SUB,      &&L_OP_MUL,
@@ -587,6 +665,15 @@ void luaV_execute(lua_State* L, ptrdiff_t entry)
         &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
     };
     static_assert(NumOpcodes == 39 && OP_CLOSURE == 38 && OP_CALL == 29 && OP_EQ == 25);
+    // Indexed by the instruction's low byte (the opcode and two bits of C),
+    // which one byte move extracts.
+    static_assert(PosOp == 0 && SizeOp == 6);
+    static const std::array<const void*, 256> dispatch = [] {
+        std::array<const void*, 256> t{};
+        for (size_t j = 0; j < t.size(); j++)
+            t[j] = labels[j % 64];
+        return t;
+    }();
 #endif
     Closure* cl;
     Value* k;
@@ -607,7 +694,7 @@ newframe: {
     for (;;) {
         i = *pc++;
         ra = base + GetArgA(i);
-        VMDISPATCH(GetOpcode(i))
+        VMDISPATCH(i)
         {
             VMCASE(OP_MOVE)
             {
@@ -643,7 +730,7 @@ newframe: {
             {
                 Value* rb = k + GetArgBx(i);
                 const Value* v;
-                if (ttistable(&cl->g) && (v = plainget(L, hvalue(&cl->g), rb)) != nullptr) [[likely]] {
+                if (ttistable(&cl->g) && (v = plainget(hvalue(&cl->g), rb)) != nullptr) [[likely]] {
                     setobj(ra, v);
                 } else {
                     savepc(L, pc);
@@ -658,7 +745,7 @@ newframe: {
                 StkId rb = RB(i, base);
                 Value* rc = RKC(i, base, k);
                 const Value* v;
-                if (ttistable(rb) && (v = plainget(L, hvalue(rb), rc)) != nullptr) [[likely]] {
+                if (ttistable(rb) && (v = plainget(hvalue(rb), rc)) != nullptr) [[likely]] {
                     setobj(ra, v);
                 } else {
                     savepc(L, pc);
@@ -697,11 +784,13 @@ newframe: {
             }
             VMCASE(OP_NEWTABLE)
             {
+                int a = GetArgA(i);
                 int b = GetArgB(i);
                 if (b > 0)
                     b = fb2int(b);
                 savepc(L, pc);
-                sethvalue(ra, luaH_new(L, b, GetArgC(i)));
+                Table* t = luaH_new(L, b, GetArgC(i));
+                sethvalue(base + a, t);
                 luaC_checkGC(L);
                 reload(L, base);
                 VMNEXT;
@@ -711,15 +800,16 @@ newframe: {
                 StkId rb = RB(i, base);
                 Value* rc = RKC(i, base, k);
                 const Value* v;
-                if (ttistable(rb) && (v = plainget(L, hvalue(rb), rc)) != nullptr) [[likely]] {
+                if (ttistable(rb) && (v = plainget(hvalue(rb), rc)) != nullptr) [[likely]] {
                     setobj(ra + 1, rb);
                     setobj(ra, v);
                 } else {
                     savepc(L, pc);
+                    int a = GetArgA(i);
                     Value self = *rb;
-                    gettableto(L, rb, rc, GetArgA(i));
+                    gettableto(L, rb, rc, a);
                     reload(L, base);
-                    setobj(base + GetArgA(i) + 1, &self);
+                    setobj(base + a + 1, &self);
                 }
                 VMNEXT;
             }
@@ -785,17 +875,8 @@ newframe: {
                     VMNEXT;
                 }
                 savepc(L, pc);
-                Value temp;
-                const Value* n = luaV_tonumber(rb, &temp);
-                if (n) {
-                    setnvalue(ra, -nvalue(n));
-                } else {
-                    Value b = *rb;
-                    setnilvalue(&temp);
-                    if (!call_binTM(L, &b, &temp, ra, TM_UNM))
-                        luaG_aritherror(L, RB(i, base), &temp);
-                    reload(L, base);
-                }
+                unmslow(L, ra, rb);
+                reload(L, base);
                 VMNEXT;
             }
             VMCASE(OP_NOT)
@@ -805,12 +886,13 @@ newframe: {
             }
             VMCASE(OP_CONCAT)
             {
+                int a = GetArgA(i);
                 int b = GetArgB(i);
                 int c = GetArgC(i);
                 savepc(L, pc);
                 luaV_concat(L, c - b + 1, c);
                 reload(L, base);
-                setobj(base + GetArgA(i), base + b);
+                setobj(base + a, base + b);
                 luaC_checkGC(L);
                 reload(L, base);
                 VMNEXT;
@@ -824,6 +906,7 @@ newframe: {
             {
                 Value* rb = RKB(i, base, k);
                 Value* rc = RKC(i, base, k);
+                int want = GetArgA(i);
                 int res;
                 if (rb->tt != rc->tt) {
                     res = 0;
@@ -834,7 +917,7 @@ newframe: {
                     res = comparefull(L, OP_EQ, rb, rc);
                     reload(L, base);
                 }
-                pc = testjump(pc, res == GetArgA(i));
+                pc = testjump(pc, res == want);
                 VMNEXT;
             }
             VMCASE(OP_LT)
@@ -886,8 +969,11 @@ newframe: {
                     // Replace this frame: move the function and its arguments down.
                     int wanted = ci->nresults;
                     int tailcalls = ci->tailcalls;
-                    if (L->openupval)
+                    if (L->openupval) {
+                        ptrdiff_t r = savestack(L, ra);
                         luaF_close(L, base);
+                        ra = restorestack(L, r);
+                    }
                     StkId func = ci->func;
                     int nargs = int(L->top - ra);
                     for (int j = 0; j < nargs; j++)
@@ -907,8 +993,11 @@ newframe: {
                 int b = GetArgB(i);
                 if (b != 0)
                     L->top = ra + b - 1;
-                if (L->openupval)
+                if (L->openupval) {
+                    ptrdiff_t r = savestack(L, ra);
                     luaF_close(L, base);
+                    ra = restorestack(L, r);
+                }
                 CallInfo* ci = L->ci;
                 bool done = saveci(L, ci) <= entry;
                 int wanted = ci->nresults;
@@ -922,36 +1011,20 @@ newframe: {
             }
             VMCASE(OP_FORLOOP)
             {
+                int jump = GetArgSBx(i);
                 if (ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2)) [[likely]] {
-                    double step = nvalue(ra + 2);
-                    double idx = nvalue(ra) + step;
-                    double limit = nvalue(ra + 1);
-                    if (step > 0 ? idx <= limit : idx >= limit) {
-                        pc += GetArgSBx(i);
-                        setnvalue(ra, idx);
-                    }
+                    if (forstep(ra))
+                        pc += jump;
                     VMNEXT;
                 }
                 savepc(L, pc);
-                if (!ttisnumber(ra))
-                    luaG_runerror(L, "`for' initial value must be a number");
-                const Value* plimit = luaV_tonumber(ra + 1, ra + 1);
-                if (!plimit)
-                    luaG_runerror(L, "`for' limit must be a number");
-                const Value* pstep = luaV_tonumber(ra + 2, ra + 2);
-                if (!pstep)
-                    luaG_runerror(L, "`for' step must be a number");
-                double step = nvalue(pstep);
-                double idx = nvalue(ra) + step;
-                double limit = nvalue(plimit);
-                if (step > 0 ? idx <= limit : idx >= limit) {
-                    pc += GetArgSBx(i);
-                    setnvalue(ra, idx);
-                }
+                if (forloopslow(L, ra))
+                    pc += jump;
                 VMNEXT;
             }
             VMCASE(OP_TFORLOOP)
             {
+                int a = GetArgA(i);
                 int nvar = GetArgC(i) + 1;
                 StkId cb = ra + nvar + 2;
                 setobj(cb, ra);
@@ -962,7 +1035,7 @@ newframe: {
                 luaD_call(L, cb, nvar);
                 reload(L, base);
                 L->top = L->ci->top;
-                ra = base + GetArgA(i) + 2;
+                ra = base + a + 2;
                 cb = ra + nvar;
                 do {
                     nvar--;
@@ -985,9 +1058,6 @@ newframe: {
             VMCASE(OP_SETLISTO)
             {
                 savepc(L, pc);
-                if (!ttistable(ra))
-                    luaG_runerror(L, "table expected");
-                Table* h = hvalue(ra);
                 int bc = GetArgBx(i);
                 int n;
                 if (GetOpcode(i) == OP_SETLIST) {
@@ -996,9 +1066,7 @@ newframe: {
                     n = int(L->top - ra) - 1;
                     L->top = L->ci->top;
                 }
-                bc &= ~(FieldsPerFlush - 1);
-                for (; n > 0; n--)
-                    setobj(luaH_setnum(L, h, bc + n), ra + n);
+                setlist(L, ra, bc & ~(FieldsPerFlush - 1), n);
                 VMNEXT;
             }
             VMCASE(OP_CLOSE)
@@ -1009,18 +1077,12 @@ newframe: {
             VMCASE(OP_CLOSURE)
             {
                 savepc(L, pc);
+                int a = GetArgA(i);
                 Proto* p = cl->p->p[GetArgBx(i)];
-                int nup = p->nups;
-                Closure* ncl = luaF_newLclosure(L, nup, &cl->g);
-                ncl->p = p;
-                for (int j = 0; j < nup; j++, pc++) {
-                    if (GetOpcode(*pc) == OP_GETUPVAL)
-                        cl_upvals(ncl)[j] = cl_upvals(cl)[GetArgB(*pc)];
-                    else
-                        cl_upvals(ncl)[j] = luaF_findupval(L, base + GetArgB(*pc));
-                }
+                Closure* ncl = newclosure(L, cl, p, pc, base);
+                pc += p->nups;
                 savepc(L, pc);
-                setclvalue(ra, ncl);
+                setclvalue(base + a, ncl);
                 luaC_checkGC(L);
                 reload(L, base);
                 VMNEXT;
