@@ -232,11 +232,34 @@ bool TPatternMatcher::HasSpecials(const char* p, size_t len)
     return false;
 }
 
-bool TPatternMatcher::RequiredItem(const char* p, SItem* item)
+bool TPatternMatcher::RequiredItem(const char* p, int level, int unfinished, int depth, SItem* item)
 {
+    // Captures opened and closed on the way consume nothing; each nests one
+    // more call, and none of those may be one that raises.
+    for (;; depth++) {
+        if (depth > MaxDepth)
+            return false;
+        if (*p == '(') {
+            if (level == MaxCaptures)
+                return false;
+            level++;
+            if (p[1] == ')') {
+                p += 2;
+            } else {
+                unfinished++;
+                p++;
+            }
+        } else if (*p == ')') {
+            if (unfinished == 0)
+                return false;
+            unfinished--;
+            p++;
+        } else {
+            break;
+        }
+    }
     switch (*p) {
     case '\0':
-    case '(':
     case ')':
         return false;
     case '$':
@@ -262,15 +285,16 @@ bool TPatternMatcher::RequiredItem(const char* p, SItem* item)
 
 void TPatternMatcher::PrepareScan(const char* p)
 {
-    mScanFilter = false;
-    // Opening captures come first without consuming anything; past
-    // MaxCaptures of them every match raises, so no position may be skipped.
-    for (int opens = 0; *p == '('; opens++) {
-        if (opens == MaxCaptures)
-            return;
-        p += p[1] == ')' ? 2 : 1;
-    }
-    mScanFilter = RequiredItem(p, &mFirst);
+    // As Match starts: no captures, the first call one deep.
+    mScanFilter = RequiredItem(p, 0, 0, 1, &mFirst);
+}
+
+int TPatternMatcher::UnfinishedCaptures() const
+{
+    int n = 0;
+    for (int l = 0; l < mLevel; l++)
+        n += mCapture[l].len == CapUnfinished;
+    return n;
 }
 
 const char* TPatternMatcher::NextStart(const char* s) const
@@ -361,14 +385,13 @@ const char* TPatternMatcher::MaxExpand(const char* s, const char* p, const char*
     ptrdiff_t i = 0;
     while (s + i < mSrcEnd && Matches(item, Uchar(s[i])))
         i++;
-    // Shortcuts taken only where the nested match could not be too deep:
-    // with the pattern ending here, the longest expansion is the match; when
-    // the rest starts with a required character, places without one fail.
-    SItem next;
-    bool shallow = mDepth < MaxDepth;
-    if (shallow && ep[1] == '\0')
+    // Shortcuts taken only where the nested match could not raise: with the
+    // pattern ending here, the longest expansion is the match; when the rest
+    // starts with a required character, places without one fail.
+    if (ep[1] == '\0' && mDepth < MaxDepth)
         return s + i;
-    bool filter = shallow && RequiredItem(ep + 1, &next);
+    SItem next;
+    bool filter = RequiredItem(ep + 1, mLevel, UnfinishedCaptures(), mDepth + 1, &next);
     for (; i >= 0; i--) {
         if (filter && !(s + i < mSrcEnd && Matches(next, Uchar(s[i]))))
             continue;
@@ -382,7 +405,7 @@ const char* TPatternMatcher::MinExpand(const char* s, const char* p, const char*
 {
     SItem item = Decode(p, ep);
     SItem next;
-    bool filter = mDepth < MaxDepth && RequiredItem(ep + 1, &next);
+    bool filter = RequiredItem(ep + 1, mLevel, UnfinishedCaptures(), mDepth + 1, &next);
     for (;;) {
         if (!filter || (s < mSrcEnd && Matches(next, Uchar(*s)))) {
             if (const char* res = DoMatch(s, ep + 1))

@@ -69,10 +69,14 @@ private:
     };
     static SItem Decode(const char* p, const char* ep);
     static bool Matches(const SItem& item, int c);
-    // Whether every match of pattern p has to consume one character of its
-    // first item (a well-formed single-character item with no '*', '?' or
-    // '-' after it); that item goes to *item.
-    static bool RequiredItem(const char* p, SItem* item);
+    // Whether every match of pattern p, tried by a DoMatch call `depth`
+    // deep with `level` captures of which `unfinished` are open, has to
+    // consume one character of a single-character item (well formed, no
+    // '*', '?' or '-' after it) before anything else, captures opened or
+    // closed on the way aside, with no call on the way that raises. The
+    // item goes to *item.
+    static bool RequiredItem(const char* p, int level, int unfinished, int depth, SItem* item);
+    int UnfinishedCaptures() const;
 
     const char* DoMatch(const char* s, const char* p);
     // The end of the single-character item at p; ItemEnd answers null for a
