@@ -429,7 +429,6 @@ inline Value* RKValue(int x, StkId base, Value* k)
     return IsConstantRK(x) ? k + (x - MaxStack) : base + x;
 }
 
-// Whether metatable mt lacks event e (an answer its flags cache).
 // Whether metatable mt is known to lack event e: it has none, or its flags
 // cache the absence (the general paths look the event up and set them).
 inline bool knownlacks(Table* mt, TMS e)
