@@ -2,23 +2,26 @@
 //
 // Dispatch is threaded: each opcode's code ends by fetching the next
 // instruction and jumping through a table of label addresses (GCC and Clang's
-// computed goto), so every opcode has its own indirect jump for the branch
-// predictor; other compilers get the same cases as a switch in a loop. The
-// macros VMCASE, VMNEXT and VMDISPATCH are all that differs between the two.
+// computed goto), indexed by the instruction's low byte, so every opcode has
+// its own indirect jump for the branch predictor; other compilers get the
+// same cases as a switch in a loop. The macros VMCASE, VMNEXT, VMDEFAULT and
+// VMDISPATCH are all that differs between the two.
 //
-// The frame lives in locals: `pc`, `base`, the constants `k`, the closure
-// and its CallInfo. `ci->savedpc` (the error position, the debug interface's
-// current line) is written only before what can raise, call or collect, and
-// after any of those `ci` and `base` are reloaded: a metamethod can grow the
-// stack, a collection can shrink the stack and the CallInfo array.
+// The frame lives in locals: `pc`, `base`, the constants `k` and the
+// closure. `ci->savedpc` (the error position, the debug interface's current
+// line) is written only before what can raise, call or collect, and `base`
+// is reloaded after any of those: a metamethod can grow the stack, a
+// collection can shrink the stack and the CallInfo array (which is why the
+// loop keeps no CallInfo pointer). The inline paths make no calls at all, and
+// the instruction `i` and its register `ra` are never needed after one, so
+// the compiler can keep the frame in registers.
 //
 // Each opcode has its number (and string, raw-table) path inline and falls
-// back to the general routines below for coercions and metamethods.
-// Script-to-script calls stay inside one loop: OP_CALL pushes the callee's
-// frame inline and reloads the locals, OP_RETURN pops it and resumes the
-// caller, until the frame the loop was entered for returns. While a script
-// frame runs, L->top is its ci->top, so every register is seen by the
-// collector.
+// back to the general routines for coercions and metamethods. Script-to-
+// script calls stay inside one loop: OP_CALL pushes the callee's frame
+// inline and reloads the locals, OP_RETURN pops it and resumes the caller,
+// until the frame the loop was entered for returns. While a script frame
+// runs, L->top is its ci->top, so every register is seen by the collector.
 #include "core/script/lua/src/vm.h"
 
 #include "core/script/lua/src/calls.h"
