@@ -245,18 +245,24 @@ int luaV_towstring(lua_State* L, StkId obj)
     return towstring(L, obj) ? 1 : 0;
 }
 
-const Value* luaV_gettable(lua_State* L, const Value* t, Value* key, int loop)
+namespace {
+
+// luaV_gettable; `missed` says t is a table whose own slot for key is
+// already known to be nil.
+const Value* gettable(lua_State* L, const Value* t, Value* key, int loop, bool missed)
 {
     // Each step along a chain of "__index" tables counts as a level.
     Value mtv;
-    for (;; loop++) {
+    for (;; loop++, missed = false) {
         if (loop > MaxTagLoop)
             luaG_runerror(L, "loop in gettable");
         const Value* tm;
         if (ttistable(t)) {
-            const Value* v = luaH_get(hvalue(t), key);
-            if (!ttisnil(v))
-                return v;
+            if (!missed) {
+                const Value* v = luaH_get(hvalue(t), key);
+                if (!ttisnil(v))
+                    return v;
+            }
             tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
             if (tm == nullptr)
                 return &luaO_nilobject;
@@ -278,6 +284,13 @@ const Value* luaV_gettable(lua_State* L, const Value* t, Value* key, int loop)
         }
         t = tm;
     }
+}
+
+} // namespace
+
+const Value* luaV_gettable(lua_State* L, const Value* t, Value* key, int loop)
+{
+    return gettable(L, t, key, loop, false);
 }
 
 void luaV_settable(lua_State* L, const Value* t, Value* key, StkId val)
@@ -477,10 +490,11 @@ inline bool plainset(lua_State* L, Table* h, const Value* key, const Value* val,
     return true;
 }
 
-// R(a) := t[key] through metamethods; the stack may move.
+// R(a) := t[key] through metamethods, where the inline path found no value
+// (so a table's own slot is nil); the stack may move.
 void gettableto(lua_State* L, const Value* t, Value* key, int a)
 {
-    const Value* v = luaV_gettable(L, t, key, 0);
+    const Value* v = gettable(L, t, key, 0, ttistable(t));
     setobj(L->base + a, v);
 }
 
