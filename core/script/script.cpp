@@ -87,6 +87,7 @@ TScript* TScript::NewThread()
     auto thread = std::make_unique<TLuaThread>(mState);
     auto* script = new TScript(thread->GetThread());
     script->mThread = std::move(thread);
+    script->mSearchPath = mSearchPath;
     return script;
 }
 
@@ -166,23 +167,35 @@ int TScript::RunFunction(int nargs, int nresults)
     return 0;
 }
 
+int TScript::ResumeFromBase(int function)
+{
+    mSuspended = false;
+    int status = lua_resume(mState, 0);
+    if (status != 0) {
+        // The coroutine is dead, and lua_resume has dropped its whole stack,
+        // whatever lay below the function included: the message alone stays,
+        // at index 1.
+        Stop();
+        return status;
+    }
+    mSuspended = HasFrame(mState);
+    mCoroutineBase = function - 1;
+    if (!mSuspended)
+        Stop();
+    return 0;
+}
+
 int TScript::StartCoroutine()
 {
     int function = lua_gettop(mState);
     if (GetLateness() == -1)
         Schedule(0, true, true, false);
-    mSuspended = false;
-    if (lua_resume(mState, 0) != 0) {
-        // The coroutine is dead, and lua_resume has dropped its whole stack,
-        // whatever lay below the function included: the message alone stays,
-        // at index 1, for the caller to pop as its one result. The call
-        // itself succeeded.
+    if (ResumeFromBase(function) != 0) {
+        // The message is left for the caller to pop as its one result; the
+        // call itself succeeded.
         LogMessage("lua_resume error: %s", MessageOf(mState));
-        Stop();
         return 0;
     }
-    mSuspended = HasFrame(mState);
-    mCoroutineBase = function - 1;
     if (mSuspended) {
         // The stack is now the yielding call's frame, holding what was
         // yielded; the caller pops the one result it asked for, and the next
@@ -191,8 +204,23 @@ int TScript::StartCoroutine()
     } else {
         // Finished at once: one result stands where the function was.
         lua_settop(mState, function);
-        Stop();
     }
+    return 0;
+}
+
+int TScript::StartThread(TString* error)
+{
+    int function = lua_gettop(mState);
+    int status = ResumeFromBase(function);
+    if (status != 0) {
+        if (error)
+            *error = MessageOf(mState);
+        lua_settop(mState, 0);
+        return status;
+    }
+    // Suspended, the stack is the yielding call's frame, whose values the
+    // next resume would drop anyway; finished, the results stand on the base.
+    lua_settop(mState, mSuspended ? 0 : function - 1);
     return 0;
 }
 
@@ -239,7 +267,7 @@ bool TScript::DeliverClosure()
 void TScript::DoLuaString(TString text, int length, int nresults)
 {
     lua_pushstring(mState, "LUA_PATH");
-    PushLuaString(mState, SearchPath());
+    PushLuaString(mState, mSearchPath.Length() > 0 ? mSearchPath : SearchPath());
     lua_rawset(mState, LUA_GLOBALSINDEX);
 
     // A length past the text would read beyond it.

@@ -337,6 +337,31 @@ TEST_F(Scripts, RequireFindsEngineFilesAlongTheSearchPathWhateverItsCharacters)
     EXPECT_EQ(GlobalString("loaded"), "2");
 }
 
+TEST_F(Scripts, AScriptsOwnSearchPathLeavesOtherStatesOnTheProcessWidePath)
+{
+    static const std::string kOwn = "return 'own'";
+    static const std::string kShared = "return 'shared'";
+    AddFile("own/lib.lua", kOwn);
+    AddFile("shared/lib.lua", kShared);
+    const TString saved = GetScriptSearchPath();
+    SetScriptSearchPath("shared/?.lua");
+    TScript own;
+    own.SetSearchPath("own/?.lua");
+    own.DoLuaString("r = require('lib')");
+    std::unique_ptr<TScript> thread(own.NewThread());
+    thread->DoLuaString("p = LUA_PATH");
+    Run("r = require('lib')");
+    SetScriptSearchPath(saved);
+    EXPECT_EQ(GlobalString("r"), "shared");
+    lua_State* state = own.GetState();
+    for (const char* name : {"r", "p"}) {
+        lua_pushstring(state, name);
+        lua_rawget(state, LUA_GLOBALSINDEX);
+        EXPECT_STREQ(lua_tostring(state, -1), std::string(name) == "r" ? "own" : "own/?.lua");
+        lua_pop(state, 1);
+    }
+}
+
 TEST_F(Scripts, ToParamsAndDumpTable)
 {
     Run("a, b, c, d = toparams({1, nil, 3}) "
