@@ -3,9 +3,9 @@
 
     bench/script_vm_compare.py <before/bench_script_vm> <after/bench_script_vm> [rounds]
 
-The two programs run alternately, `rounds` times each (default 5); each
-benchmark keeps its best CPU time, which is the figure least disturbed by a
-busy machine. The table gives both times, the speed-up, and where a
+Each benchmark runs alone in a fresh process of either program, the two
+alternating, `rounds` times each (default 5); each keeps its best CPU time,
+which is the figure least disturbed by a busy machine. The table gives both times, the speed-up, and where a
 benchmark has a known ratio against the reference interpreter (measured for
 the "before" runtime), the ratio derived for "after": known × after ÷ before,
 with the geometric mean of the derived ratios.
@@ -37,15 +37,15 @@ KNOWN_RATIO = {
 }
 
 
-def run_once(program):
-    out = subprocess.run(
-        [program, "--benchmark_format=json", "--benchmark_min_time=0.3"],
-        check=True, capture_output=True, text=True).stdout
+def run_once(program, name):
+    args = [program, "--benchmark_format=json", "--benchmark_min_time=0.2",
+            f"--benchmark_filter=^RunScript/{name}$"]
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
     times = {}
     for b in json.loads(out)["benchmarks"]:
-        name = b["name"].split("/", 1)[1]
+        bench = b["name"].split("/", 1)[1]
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        times[name] = b["cpu_time"] * scale
+        times[bench] = b["cpu_time"] * scale
     return times
 
 
@@ -54,14 +54,18 @@ def main():
         sys.exit(__doc__)
     before_prog, after_prog = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    listed = subprocess.run([before_prog, "--benchmark_list_tests=true"],
+                            check=True, capture_output=True, text=True).stdout
+    names = [line.split("/", 1)[1] for line in listed.split()]
     best = {"before": {}, "after": {}}
     for r in range(rounds):
-        order = [("before", before_prog), ("after", after_prog)]
-        if r % 2:
-            order.reverse()
-        for which, prog in order:
-            for name, t in run_once(prog).items():
-                best[which][name] = min(t, best[which].get(name, math.inf))
+        for i, name in enumerate(names):
+            order = [("before", before_prog), ("after", after_prog)]
+            if (r + i) % 2:
+                order.reverse()
+            for which, prog in order:
+                for bench, t in run_once(prog, name).items():
+                    best[which][bench] = min(t, best[which].get(bench, math.inf))
         print(f"round {r + 1}/{rounds} done", file=sys.stderr)
 
     print(f"{'benchmark':<22}{'before ms':>11}{'after ms':>11}{'speed-up':>10}"
