@@ -440,11 +440,6 @@ void luaV_concat(lua_State* L, int total, int last)
 
 namespace {
 
-inline Value* RKValue(int x, StkId base, Value* k)
-{
-    return IsConstantRK(x) ? k + (x - MaxStack) : base + x;
-}
-
 // Whether metatable mt is known to lack event e: it has none, or its flags
 // cache the absence (the general paths look the event up and set them).
 inline bool knownlacks(Table* mt, TMS e)
@@ -592,18 +587,36 @@ inline bool forstep(StkId ra)
     return ncl;
 }
 
-// The loop's operands, from the instruction and the frame.
+// The loop's operands, from the instruction and the frame. B and C are
+// extracted already scaled to byte offsets (one shift and one mask), which
+// saves an instruction per operand on the hottest paths.
+static_assert(sizeof(Value) == 16);
+template <int Pos, int Size>
+inline uint32_t slotoffset(Instruction i)
+{
+    static_assert(Pos >= 4);
+    return (i >> (Pos - 4)) & (((1u << Size) - 1) << 4);
+}
+inline Value* atoffset(Value* from, uint32_t offset)
+{
+    return reinterpret_cast<Value*>(reinterpret_cast<char*>(from) + offset);
+}
+inline Value* RKoffset(uint32_t offset, StkId base, Value* k)
+{
+    constexpr uint32_t first = uint32_t(MaxStack) * sizeof(Value);
+    return offset >= first ? atoffset(k, offset - first) : atoffset(base, offset);
+}
 inline StkId RB(Instruction i, StkId base)
 {
-    return base + GetArgB(i);
+    return atoffset(base, slotoffset<PosB, SizeB>(i));
 }
 inline Value* RKB(Instruction i, StkId base, Value* k)
 {
-    return RKValue(GetArgB(i), base, k);
+    return RKoffset(slotoffset<PosB, SizeB>(i), base, k);
 }
 inline Value* RKC(Instruction i, StkId base, Value* k)
 {
-    return RKValue(GetArgC(i), base, k);
+    return RKoffset(slotoffset<PosC, SizeC>(i), base, k);
 }
 
 // After anything that may call out, collect or move the stack.
@@ -1029,8 +1042,13 @@ newframe: {
             {
                 int jump = GetArgSBx(i);
                 if (ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2)) [[likely]] {
-                    if (forstep(ra))
+                    double step = nvalue(ra + 2);
+                    double idx = nvalue(ra) + step;
+                    double limit = nvalue(ra + 1);
+                    if (step > 0 ? idx <= limit : idx >= limit) [[likely]] {
+                        ra->value.n = idx; // already a number
                         pc += jump;
+                    }
                     VMNEXT;
                 }
                 savepc(L, pc);
