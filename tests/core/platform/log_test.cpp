@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,8 +64,30 @@ TEST_F(Log, LineIsTheCtimeTextAColonAndTheMessage)
     LogMessage("hello %d", 42);
     std::string text = ReadFile(LogFile());
     EXPECT_TRUE(std::regex_match(
-        text, std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] \d\d:\d\d:\d\d \d{4}: hello 42\n)")))
+        text, std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d \d{4}: hello 42\n)")))
         << text;
+}
+
+TEST(LogTime, DayHasTwoDigitsAndNamesAreEnglish)
+{
+    std::tm when{};
+    when.tm_year = 2010 - 1900;
+    when.tm_mon = 2;
+    when.tm_mday = 4;
+    when.tm_hour = 10;
+    when.tm_min = 11;
+    when.tm_sec = 12;
+    when.tm_isdst = -1;
+    EXPECT_EQ(FormatLogTime(std::mktime(&when)), "Thu Mar 04 10:11:12 2010");
+    when = std::tm{};
+    when.tm_year = 1999 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 31;
+    when.tm_hour = 23;
+    when.tm_min = 59;
+    when.tm_sec = 59;
+    when.tm_isdst = -1;
+    EXPECT_EQ(FormatLogTime(std::mktime(&when)), "Fri Dec 31 23:59:59 1999");
 }
 
 TEST_F(Log, PercentSignsExpandOnlyInTheFormat)
