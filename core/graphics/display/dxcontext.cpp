@@ -55,7 +55,7 @@ TDXContext::~TDXContext()
 
 void TDXContext::SetDisplayConfig(const os::TDisplayConfig& config)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(GetMouseMutex());
     ReleaseDevice();
     mConfig = config;
     mDefaultConfig = false;
@@ -109,7 +109,7 @@ bool TDXContext::Create(uint32_t window, bool fullScreen, int32_t width, int32_t
         mWindowedOutOfVideoMemory = false;
         fullScreen = false;
     }
-    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(GetMouseMutex());
     return CreateLocked(window, fullScreen, width, height, bitsPerPixel, flags);
 }
 
@@ -233,7 +233,7 @@ bool TDXContext::CreateLocked(uint32_t window, bool fullScreen, int32_t width, i
     if (retry16)
         return CreateLocked(window, fullScreen, width, height, 16, flags);
 
-    mPresenter->SetWindow(host.GetSdlWindow());
+    mPresenter->SetWindow(host.GetNativeWindow());
     mPresenter->Attach(dd);
     return true;
 }
@@ -285,7 +285,7 @@ void TDXContext::ApplyChipWorkarounds(int32_t bitsPerPixel, bool& retry16)
 
 os::TResult TDXContext::Present()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(GetMouseMutex());
     mDisplay.RefreshWindowRect();
     const std::shared_ptr<os::TSurface> back = mDisplay.GetBackBuffer();
     if (mCursor && back) {
@@ -306,7 +306,7 @@ os::TResult TDXContext::PresentIfDirty()
     return mPresenter->PresentIfDirty();
 }
 
-std::recursive_timed_mutex& TDXContext::GetMouseMutex()
+os::TTimedMutex& TDXContext::GetMouseMutex()
 {
     return mPresenter->GetMouseMutex();
 }
@@ -320,7 +320,7 @@ bool TDXContext::CopyFrontToBack()
 {
     if (mDisplay.IsWindowed())
         return true;
-    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(GetMouseMutex());
     const std::shared_ptr<os::TSurface>& front = mDisplay.GetFrontBuffer();
     const std::shared_ptr<os::TSurface>& back = mDisplay.GetBackBuffer();
     if (!front || !back)

@@ -11,6 +11,7 @@
 
 #include "core/graphics/display/display.h"
 #include "core/os/display/displayconfig.h"
+#include "core/os/thread/timedmutex.h"
 #include "core/platform/rect.h"
 
 #include <memory>
@@ -96,7 +97,7 @@ public:
 
     // The display device's one mouse mutex (its presenter's): recursive for
     // its owner; the cursor thread waits with a time limit.
-    std::recursive_timed_mutex& GetMouseMutex();
+    os::TTimedMutex& GetMouseMutex();
     // Pictures shown so far (or that would have been without a window).
     uint32_t GetPresentCount() const;
 

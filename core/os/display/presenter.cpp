@@ -6,8 +6,21 @@
 #include <SDL.h>
 
 namespace os {
+namespace {
 
-TPresenter::TPresenter(SDL_Window* window) : mWindow(window), mMainThread(std::this_thread::get_id())
+SDL_Window* Sdl(TNativeWindow* window)
+{
+    return reinterpret_cast<SDL_Window*>(window);
+}
+
+SDL_Surface* Sdl(TNativeSurface* surface)
+{
+    return reinterpret_cast<SDL_Surface*>(surface);
+}
+
+} // namespace
+
+TPresenter::TPresenter(TNativeWindow* window) : mWindow(window), mMainThread(std::this_thread::get_id())
 {
     // The picture is made in software already: ask for the window system's
     // plain framebuffer rather than a GPU texture behind the window surface.
@@ -18,12 +31,12 @@ TPresenter::~TPresenter()
 {
     Detach();
     if (mFrame)
-        SDL_FreeSurface(mFrame);
+        SDL_FreeSurface(Sdl(mFrame));
 }
 
-void TPresenter::SetWindow(SDL_Window* window)
+void TPresenter::SetWindow(TNativeWindow* window)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    std::lock_guard<TTimedMutex> lock(mMouseMutex);
     if (window == mWindow)
         return;
     mWindow = window;
@@ -65,7 +78,7 @@ TResult TPresenter::Present()
         MarkDirty();
         return kResultOk;
     }
-    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    std::lock_guard<TTimedMutex> lock(mMouseMutex);
     mDirty.store(false);
     if (!mCore)
         return kResultOk;
@@ -84,7 +97,7 @@ TResult TPresenter::Show(const TSurface& front)
     mPresents.fetch_add(1);
     if (!mWindow)
         return kResultOk;
-    SDL_Surface* window = SDL_GetWindowSurface(mWindow);
+    SDL_Surface* window = SDL_GetWindowSurface(Sdl(mWindow));
     if (!window) {
         if (!mReportedNoSurface)
             ReportFailure("Display: the window has no surface (%s); presenting nothing", SDL_GetError());
@@ -93,25 +106,27 @@ TResult TPresenter::Show(const TSurface& front)
     }
     const int w = int(front.GetWidth());
     const int h = int(front.GetHeight());
-    if (!mFrame || mFrame->w != w || mFrame->h != h) {
-        if (mFrame)
-            SDL_FreeSurface(mFrame);
-        mFrame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!mFrame) {
+    SDL_Surface* frame = Sdl(mFrame);
+    if (!frame || frame->w != w || frame->h != h) {
+        if (frame)
+            SDL_FreeSurface(frame);
+        frame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        mFrame = reinterpret_cast<TNativeSurface*>(frame);
+        if (!frame) {
             ReportFailure("Display: cannot make a %dx%d frame (%s)", w, h, SDL_GetError());
             return kResultOk;
         }
     }
-    if (SDL_LockSurface(mFrame) != 0)
+    if (SDL_LockSurface(frame) != 0)
         return kResultOk;
-    uint8_t* pixels = static_cast<uint8_t*>(mFrame->pixels);
+    uint8_t* pixels = static_cast<uint8_t*>(frame->pixels);
     for (int y = 0; y < h; ++y)
         front.Codec().ReadSpan(front.Row(uint32_t(y)),
-                               reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(mFrame->pitch)), w);
-    SDL_UnlockSurface(mFrame);
-    const int result = (window->w == w && window->h == h) ? SDL_BlitSurface(mFrame, nullptr, window, nullptr)
-                                                          : SDL_BlitScaled(mFrame, nullptr, window, nullptr);
-    if (result != 0 || SDL_UpdateWindowSurface(mWindow) != 0)
+                               reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(frame->pitch)), w);
+    SDL_UnlockSurface(frame);
+    const int result = (window->w == w && window->h == h) ? SDL_BlitSurface(frame, nullptr, window, nullptr)
+                                                          : SDL_BlitScaled(frame, nullptr, window, nullptr);
+    if (result != 0 || SDL_UpdateWindowSurface(Sdl(mWindow)) != 0)
         ReportFailure("Display: presenting failed (%s)", SDL_GetError());
     return kResultOk;
 }

@@ -13,6 +13,7 @@
 // presenting does nothing and succeeds.
 
 #include "core/os/display/displayresult.h"
+#include "core/os/thread/timedmutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,11 +22,13 @@
 #include <thread>
 #include <vector>
 
-struct SDL_Window;
-struct SDL_Surface;
-
 namespace os {
 
+// The main window as the window layer hands it out (TMainWindow::
+// GetNativeWindow), and the presenter's frame copy; only the OS layer's
+// own sources look inside.
+struct TNativeWindow;
+struct TNativeSurface;
 class TDisplay;
 class TDisplayCore;
 class TSurface;
@@ -34,14 +37,14 @@ class TPresenter {
 public:
     // `window` is not owned and must outlive the presenter; null presents
     // nowhere.
-    explicit TPresenter(SDL_Window* window);
+    explicit TPresenter(TNativeWindow* window);
     ~TPresenter();
     TPresenter(const TPresenter&) = delete;
     TPresenter& operator=(const TPresenter&) = delete;
 
     // Shows pictures in `window` from now on (null: nowhere). The owner of
     // the mouse mutex can thus make the presenter before the window exists.
-    void SetWindow(SDL_Window* window);
+    void SetWindow(TNativeWindow* window);
 
     // Shows `display`'s primary surface from now on (replacing any earlier
     // display); Detach stops it.
@@ -50,7 +53,7 @@ public:
 
     // Recursive for its owner; the cursor thread waits on it with a time
     // limit (try_lock_for).
-    std::recursive_timed_mutex& GetMouseMutex() { return mMouseMutex; }
+    TTimedMutex& GetMouseMutex() { return mMouseMutex; }
 
     // Any thread: the front buffer changed outside a flip.
     void MarkDirty() { mDirty.store(true); }
@@ -69,12 +72,12 @@ private:
     void OnFrontChanged();
     TResult Show(const TSurface& front);
 
-    SDL_Window* mWindow = nullptr;
-    SDL_Surface* mFrame = nullptr; // the front buffer as A8R8G8B8
+    TNativeWindow* mWindow = nullptr;
+    TNativeSurface* mFrame = nullptr; // the front buffer as A8R8G8B8
     bool mReportedNoSurface = false;
     std::shared_ptr<TDisplayCore> mCore;
     std::thread::id mMainThread;
-    std::recursive_timed_mutex mMouseMutex;
+    TTimedMutex mMouseMutex;
     std::atomic<bool> mDirty{false};
     std::atomic<uint32_t> mPresents{0};
 };

@@ -2,8 +2,11 @@
 
 #include "core/os/system/clock.h"
 #include "core/os/system/oslog.h"
+#include "core/os/window/sdlinput.h"
 
 #include <SDL2/SDL.h>
+
+#include <cstring>
 
 namespace os {
 
@@ -24,12 +27,15 @@ TSdlEventSource::~TSdlEventSource()
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
-bool TSdlEventSource::Poll(SDL_Event& event)
+bool TSdlEventSource::Poll(TInputEvent& event)
 {
     if (!mReady)
         return false;
-    while (SDL_PollEvent(&event)) {
-        if (mWakeType == 0 || event.type != mWakeType)
+    SDL_Event raw;
+    while (SDL_PollEvent(&raw)) {
+        if (mWakeType != 0 && raw.type == mWakeType)
+            continue;
+        if (InputEventFromSdl(raw, event))
             return true;
     }
     return false;
@@ -68,6 +74,19 @@ void TSdlEventSource::GetDesktopSize(int& width, int& height)
         width = 0;
         height = 0;
     }
+}
+
+bool TSdlEventSource::GetPointerPosition(int& x, int& y)
+{
+    // Asks the window system, not SDL's record of the last event: the
+    // window may have moved under a pointer that has not. Only X11 can be
+    // asked; elsewhere SDL would answer with that last event's position,
+    // relative to the window, so we say we do not know.
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!mReady || !driver || std::strcmp(driver, "x11") != 0)
+        return false;
+    SDL_GetGlobalMouseState(&x, &y);
+    return true;
 }
 
 } // namespace os

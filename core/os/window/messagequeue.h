@@ -134,13 +134,17 @@ private:
     // Translates every waiting raw event, then posts a hover that has come
     // due; returns the time it read at.
     uint32_t ReadSource();
-    void Translate(const SDL_Event& event);
-    void TranslateWindowEvent(const SDL_WindowEvent& event);
-    void TranslateKey(const SDL_KeyboardEvent& event);
+    void Translate(const TInputEvent& event);
+    void TranslateWindowEvent(const TInputEvent& event);
+    void TranslateKey(const TInputEvent& event);
     void TranslateText(const char* text, size_t size);
-    void TranslateButton(const SDL_MouseButtonEvent& event);
+    void TranslateButton(const TInputEvent& event);
     void TranslateMotion(int x, int y);
-    void TranslateWheel(const SDL_MouseWheelEvent& event);
+    void TranslateWheel(int notches);
+    // After the window appeared or moved: a pointer that rests over the
+    // client area is now somewhere else in it, which the desktop reports
+    // as a pointer move.
+    void ReadRestingPointer();
 
     void Send(uint32_t message, uintptr_t wParam, intptr_t lParam, const TWindowPos* pos = nullptr);
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);

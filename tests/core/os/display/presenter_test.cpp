@@ -37,6 +37,9 @@ protected:
         SDL_Quit();
     }
 
+    // The presenter takes the window in the window layer's opaque form.
+    TNativeWindow* Native() const { return reinterpret_cast<TNativeWindow*>(mWindow); }
+
     SDL_Window* mWindow = nullptr;
     std::shared_ptr<TDisplay> mDisplay;
     std::shared_ptr<TSurface> mFront;
@@ -45,7 +48,7 @@ protected:
 
 TEST_F(PresenterTest, BlitsOnTheMainThreadPresentAtOnce)
 {
-    TPresenter presenter(mWindow);
+    TPresenter presenter(Native());
     presenter.Attach(*mDisplay);
     ASSERT_EQ(mFront->Blt(nullptr, mBack.get(), nullptr, kBltWait, nullptr), kResultOk);
     EXPECT_EQ(presenter.GetPresentCount(), 1u);
@@ -70,7 +73,7 @@ TEST_F(PresenterTest, FullScreenFlipsPresentTheNewFrontBuffer)
     desc.backBufferCount = 1;
     std::shared_ptr<TSurface> front;
     ASSERT_EQ(full->CreateSurface(desc, front), kResultOk);
-    TPresenter presenter(mWindow);
+    TPresenter presenter(Native());
     presenter.Attach(*full);
     const uint32_t before = presenter.GetPresentCount();
     ASSERT_EQ(front->Flip(0), kResultOk);
@@ -82,11 +85,11 @@ TEST_F(PresenterTest, FullScreenFlipsPresentTheNewFrontBuffer)
 
 TEST_F(PresenterTest, CursorThreadDrawsUnderTheMutexAndTheMainThreadPresents)
 {
-    TPresenter presenter(mWindow);
+    TPresenter presenter(Native());
     presenter.Attach(*mDisplay);
     const uint32_t before = presenter.GetPresentCount();
     std::thread cursor([&] {
-        std::unique_lock<std::recursive_timed_mutex> lock(presenter.GetMouseMutex(), std::defer_lock);
+        std::unique_lock<os::TTimedMutex> lock(presenter.GetMouseMutex(), std::defer_lock);
         ASSERT_TRUE(lock.try_lock_for(std::chrono::seconds(5)));
         TBltFx fx;
         fx.fillColor = 0x00FFFFFF;
