@@ -9,6 +9,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -489,6 +490,60 @@ TEST(Jp2DecoderTest, DamagedAndHostileFilesFail)
         TDecodedImage image;
         EXPECT_FALSE(DecodeJp2Texture("jp2/bad.jp2", image)) << c.label;
         EXPECT_EQ(image.pixels, nullptr) << c.label;
+    }
+}
+
+// The codec sets up every declared tile while it reads the header, so the
+// size, the tiling and the components are refused from the file's own
+// numbers before the codec sees it.
+TEST(Jp2DecoderTest, HugeOrFinelyTiledImagesAreRefusedFromTheHeader)
+{
+    const TBytes good = hmtest::EncodeJ2k(
+        {4, 4, 8, false, false, -1, {Plane(4, 4, 0, 1), Plane(4, 4, 0, 2), Plane(4, 4, 0, 3)}});
+    auto put = [](TBytes& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+    };
+    // SIZ after SOC: Xsiz at 8, Ysiz at 12, XTsiz at 24, YTsiz at 28.
+    auto tiled = [&](uint32_t width, uint32_t height, uint32_t tile) {
+        TBytes bytes = good;
+        put(bytes, 8, width);
+        put(bytes, 12, height);
+        put(bytes, 24, tile);
+        put(bytes, 28, tile);
+        return bytes;
+    };
+    TBytes jp2 = hmtest::EncodeJ2k(
+        {4, 4, 8, true, false, -1, {Plane(4, 4, 0, 1), Plane(4, 4, 0, 2), Plane(4, 4, 0, 3)}});
+    const size_t codestream =
+        size_t(std::search(jp2.begin(), jp2.end(), good.begin(), good.begin() + 4) - jp2.begin());
+    ASSERT_LT(codestream, jp2.size());
+    for (size_t field : {8, 12})
+        put(jp2, codestream + field, 8192);
+    const TBytes ihdr{'i', 'h', 'd', 'r'};
+    const size_t header = size_t(std::search(jp2.begin(), jp2.end(), ihdr.begin(), ihdr.end()) - jp2.begin());
+    ASSERT_LT(header, jp2.size());
+    put(jp2, header + 4, 8192); // height, then width, as the codestream says
+    put(jp2, header + 8, 8192);
+    for (size_t field : {24, 28})
+        put(jp2, codestream + field, 33);
+    struct Case {
+        const char* label;
+        TBytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"huge in many tiles", tiled(60000, 60000, 240), "image of 60000x60000 is out of range"},
+        {"fine tiles", tiled(8192, 8192, 33), "62001 tiles are too many"},
+        {"fine tiles in a jp2 file", jp2, "62001 tiles are too many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        hmtest::ExposeFile("jp2/tiled.jp2", c.bytes);
+        TScopedLog log;
+        TDecodedImage image;
+        EXPECT_FALSE(DecodeJp2Texture("jp2/tiled.jp2", image));
+        EXPECT_NE(log.Text().find(c.reason), std::string::npos) << log.Text();
     }
 }
 
