@@ -8,7 +8,9 @@
 #include "core/platform/settings.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -69,6 +71,21 @@ void TDXContext::UpdateDesktop()
     ReadDesktop();
 }
 
+void TDXContext::ApplyVideoMemorySetting()
+{
+    // "videomemory" (bytes) stands in for a smaller card, so a run can meet
+    // the out-of-video-memory path on purpose; anything but a positive whole
+    // number keeps the machine's memory as the budget.
+    const TString value = GetConfig(TString("videomemory"), TString(""));
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long bytes = std::strtoull(value.CStr(), &end, 10);
+    const bool valid =
+        value.Length() > 0 && value.CStr()[0] != '-' && *end == '\0' && errno == 0 && bytes > 0;
+    for (os::TAdapterInfo& adapter : mConfig.adapters)
+        adapter.videoMemory = valid ? uint64_t(bytes) : os::SoftwareVideoMemory();
+}
+
 void TDXContext::ReadDesktop()
 {
     const uint32_t bpp = mConfig.desktop.bitsPerPixel;
@@ -120,6 +137,8 @@ bool TDXContext::CreateLocked(uint32_t window, bool fullScreen, int32_t width, i
     const bool hosted = host.IsHosted();
     ReleaseDevice();
     ReadDesktop();
+    if (mDefaultConfig)
+        ApplyVideoMemorySetting();
 
     if (!hosted && !fullScreen && WindowExceedsDesktop(width, height))
         return false;

@@ -102,6 +102,9 @@ public:
     uint32_t GetPresentCount() const;
 
 private:
+    // The default configuration's budget: the setting "videomemory" when it
+    // holds a byte count, else the machine's memory.
+    void ApplyVideoMemorySetting();
     bool CreateLocked(uint32_t window, bool fullScreen, int32_t width, int32_t height, int32_t bitsPerPixel,
                       int32_t flags);
     bool ChooseDevice();
