@@ -9,6 +9,7 @@ packages=(
   libmagick++-6.q16-dev libvorbis-dev libogg-dev libsqlite3-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
