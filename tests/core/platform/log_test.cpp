@@ -70,24 +70,25 @@ TEST_F(Log, LineIsTheCtimeTextAColonAndTheMessage)
 
 TEST(LogTime, DayHasTwoDigitsAndNamesAreEnglish)
 {
-    std::tm when{};
-    when.tm_year = 2010 - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 4;
-    when.tm_hour = 10;
-    when.tm_min = 11;
-    when.tm_sec = 12;
-    when.tm_isdst = -1;
-    EXPECT_EQ(FormatLogTime(std::mktime(&when)), "Thu Mar 04 10:11:12 2010");
-    when = std::tm{};
-    when.tm_year = 1999 - 1900;
-    when.tm_mon = 11;
-    when.tm_mday = 31;
-    when.tm_hour = 23;
-    when.tm_min = 59;
-    when.tm_sec = 59;
-    when.tm_isdst = -1;
-    EXPECT_EQ(FormatLogTime(std::mktime(&when)), "Fri Dec 31 23:59:59 1999");
+    struct TCase {
+        int year, month, day, hour, minute, second;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {2010, 3, 4, 10, 11, 12, "Thu Mar 04 10:11:12 2010"},
+        {1999, 12, 31, 23, 59, 59, "Fri Dec 31 23:59:59 1999"},
+    };
+    for (const TCase& c : cases) {
+        std::tm when{};
+        when.tm_year = c.year - 1900;
+        when.tm_mon = c.month - 1;
+        when.tm_mday = c.day;
+        when.tm_hour = c.hour;
+        when.tm_min = c.minute;
+        when.tm_sec = c.second;
+        when.tm_isdst = -1;
+        EXPECT_EQ(FormatLogTime(std::mktime(&when)), c.text);
+    }
 }
 
 TEST_F(Log, PercentSignsExpandOnlyInTheFormat)

@@ -19,19 +19,7 @@ namespace {
 // The writer's header, taken from a dump of an empty function.
 const std::string& Header()
 {
-    static const std::string header = [] {
-        hmfuzz::TLuaState state;
-        std::string chunk;
-        if (luaL_loadbuffer(state.Get(), "return", 6, "=header") == 0)
-            lua_dump(
-                state.Get(),
-                [](lua_State*, const void* p, size_t size, void* out) {
-                    static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
-                    return 1;
-                },
-                &chunk);
-        return chunk.substr(0, 22);
-    }();
+    static const std::string header = hmfuzz::DumpChunk("return").substr(0, 22);
     return header;
 }
 

@@ -31,23 +31,6 @@ std::vector<std::pair<std::string, std::string>> Scripts(const TSeeds& seeds)
     return scripts;
 }
 
-// The chunk lua_dump writes for `source`; empty when it does not compile.
-std::string Dump(const std::string& source)
-{
-    TLuaState state;
-    std::string chunk;
-    if (luaL_loadbuffer(state.Get(), source.data(), source.size(), "=seed") != 0)
-        return chunk;
-    lua_dump(
-        state.Get(),
-        [](lua_State*, const void* p, size_t size, void* out) {
-            static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
-            return 1;
-        },
-        &chunk);
-    return chunk;
-}
-
 std::string Utf16Source(const std::string& ascii)
 {
     std::string out("\xff\xfe", 2);
@@ -77,12 +60,12 @@ void WriteScriptSeeds(TSeeds& seeds)
 void WriteChunkSeeds(TSeeds& seeds)
 {
     for (const auto& [name, text] : Scripts(seeds)) {
-        const std::string chunk = Dump(text);
+        const std::string chunk = DumpChunk(text);
         if (!chunk.empty())
             seeds.Add(name + ".luac", chunk);
     }
     seeds.Add("closures.luac",
-              Dump("local a, b = 1, L\"w\" local function f(x) return a + x, b end return f(2)"));
+              DumpChunk("local a, b = 1, L\"w\" local function f(x) return a + x, b end return f(2)"));
 }
 
 void WriteChunkCodeSeeds(TSeeds& seeds)
