@@ -26,3 +26,9 @@ TColor32::TColor32(const TColor& color)
              Channel(color.blue))
 {
 }
+
+void SetColorBytes(TColor& colour, int red, int green, int blue, int alpha)
+{
+    colour.Set(float(unsigned(red)) / 255.0f, float(unsigned(green)) / 255.0f, float(unsigned(blue)) / 255.0f,
+               float(unsigned(alpha)) / 255.0f);
+}

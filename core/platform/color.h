@@ -37,6 +37,9 @@ struct TColor {
     }
 };
 
+// Sets the colour from 0..255 components: each, taken as unsigned, over 255.
+void SetColorBytes(TColor& colour, int red, int green, int blue, int alpha);
+
 class TColor32 {
 public:
     // Transparent black.

@@ -109,6 +109,9 @@ bool TPlatformImpl::SuppressClick(bool release)
 {
     if (release)
         mClickActivated = false;
+    // A movie that takes the input keeps every button from the game.
+    if (mWindowManager && mWindowManager->IsInputBlocked())
+        return true;
     if (!mClickActivated || (mWindowManager && mWindowManager->IsSuspended()))
         return false;
     return GetTime() - mClickActivationTime < kClickSuppressMs;

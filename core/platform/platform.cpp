@@ -103,6 +103,10 @@ TPlatform::~TPlatform()
     NoteEngineStep("~frametasks");
     mImpl->DestroySoundManager();
     NoteEngineStep("~soundmanager");
+    if (GetPlatformServices().destroyVectorDrawer) {
+        GetPlatformServices().destroyVectorDrawer();
+        NoteEngineStep("~vecdraw");
+    }
     if (GetPlatformServices().destroyDrawState) {
         GetPlatformServices().destroyDrawState();
         NoteEngineStep("~drawstate");
@@ -234,8 +238,8 @@ bool TPlatform::IsFullScreen() const
 
 void TPlatform::SetDisplay(int width, int height, bool fullScreen)
 {
-    // The root window joins with the window tree; the window manager sizes
-    // its frames to the display until then.
+    if (TWindowService* windows = mImpl->GetWindowService())
+        windows->SetScreenSize(width, height);
     mImpl->SetDisplay(width, height, fullScreen);
     if (TDisplayHandler* display = mImpl->GetDisplayHandler())
         display->ResetClipRect(width, height);

@@ -67,8 +67,9 @@ public:
     // Hosted with "-pq=" the host is asked and the display stays windowed.
     bool SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;
-    // Sets the display mode; the platform side of the switch, then the draw
-    // state's clip rectangle becomes the whole display.
+    // Sets the display mode: the window manager's screen root is made (on
+    // the first call) and sized, the platform side of the switch runs, then
+    // the draw state's clip rectangle becomes the whole display.
     void SetDisplay(int width, int height, bool fullScreen);
     // The display's size and full-screen state (under "-pq=" the state
     // asked of the host); 0 x 0 before a display exists.

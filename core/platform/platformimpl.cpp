@@ -125,6 +125,8 @@ TPlatformImpl::~TPlatformImpl()
     NoteEngineStep("~window");
     mQueue.reset();
     mOwnedEventSource.reset();
+    if (GetPlatformServices().clearFontCache)
+        GetPlatformServices().clearFontCache();
 }
 
 void TPlatformImpl::StopCursorThread()

@@ -187,6 +187,9 @@ private:
     void MapKeyDown(const os::TMessage& message, TEvent& event);
     void MapSysKeyDown(const os::TMessage& message, TEvent& event);
     void MapChar(const os::TMessage& message, TEvent& event);
+    // Whether a button press (or release, or wheel turn) is kept from the
+    // game: while the window manager blocks input, or as the click that
+    // activated the window.
     bool SuppressClick(bool release);
     void PointerPosition(const os::TMessage& message, int& x, int& y) const;
     // A button press or release the game sees: false when it is swallowed

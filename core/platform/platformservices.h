@@ -22,6 +22,12 @@ struct TPlatformServices {
     // sound manager at start-up, destroyed after it at shutdown.
     void (*createDrawState)() = nullptr;
     void (*destroyDrawState)() = nullptr;
+    // The vector drawer: made (and calibrated) on the first display switch,
+    // deleted at shutdown after the sound manager. The font cache is
+    // emptied when the platform's own state goes.
+    void (*createVectorDrawer)() = nullptr;
+    void (*destroyVectorDrawer)() = nullptr;
+    void (*clearFontCache)() = nullptr;
     void (*enableMsnMode)() = nullptr;
     void (*enableZylomMode)() = nullptr;
     void (*enableAolMode)() = nullptr;

@@ -54,6 +54,14 @@ void TTaskList::DestroyAll()
     mPendingDelete.clear();
 }
 
+void TTaskList::DeleteLater(TTask* task)
+{
+    if (mRunning)
+        mPendingDelete.push_back(task);
+    else
+        delete task;
+}
+
 void RunTasks(TTaskList& list, int pass)
 {
     list.mRunning = true;

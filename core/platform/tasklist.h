@@ -27,6 +27,10 @@ public:
     bool Remove(TTask* task);
     // Deletes every task, after the current pass when one is running.
     void DestroyAll();
+    // Deletes a task the caller owns (one not in the list), after the
+    // current pass when one is running, so that a task that is running now
+    // (or the caller's own) is never deleted under its feet.
+    void DeleteLater(TTask* task);
 
     bool IsRunning() const { return mRunning; }
 

@@ -13,6 +13,7 @@
 #include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
+#include "core/platform/platformservices.h"
 #include "core/platform/rect.h"
 #include "core/platform/settings.h"
 #include "core/platform/soundservice.h"
@@ -86,6 +87,8 @@ void TPlatformImpl::SetDisplay(int width, int height, bool fullScreen)
     mDisplay->SetDisplay(width, height, fullScreen, false, false, HasExternalParent());
     if (!mDisplaySet) {
         mDisplaySet = true;
+        if (GetPlatformServices().createVectorDrawer)
+            GetPlatformServices().createVectorDrawer();
         mDisplay->FillDisplayRect(TRect(0, 0, width, height), TColor(0, 0, 0, 0));
     }
     mDisplay->CalibrateTexelOffset();

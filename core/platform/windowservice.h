@@ -16,4 +16,9 @@ public:
     virtual bool IsSuspended() const = 0;
     // Sets the window script's UTF-8 flag; the previous value.
     virtual bool SetUtf8Mode(bool utf8) = 0;
+    // The display is width x height: the first call makes the screen root,
+    // later ones size it again.
+    virtual void SetScreenSize(int width, int height) = 0;
+    // True while a movie takes the mouse buttons: the event pump drops them.
+    virtual bool IsInputBlocked() const = 0;
 };

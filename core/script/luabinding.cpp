@@ -60,6 +60,8 @@ void PushLuaMessage(lua_State* L, TMessage* message)
 bool DeferDeleteWrapper(TLuaObjectWrapper* wrapper)
 {
     lua_State* L = wrapper->GetState();
+    if (!L)
+        return false;
     lua_pushstring(L, "_SCRIPT");
     lua_rawget(L, LUA_GLOBALSINDEX);
     auto* script = lua_islightuserdata(L, -1) ? static_cast<TScript*>(lua_touserdata(L, -1)) : nullptr;

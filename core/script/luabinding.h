@@ -45,7 +45,9 @@ TString LuaToString(lua_State* L, int index);
 void PushLuaString(lua_State* L, const TString& text);
 // Anchors a copy of the value at `index` (any type) in a new table wrapper
 // owned by the script in the state's _SCRIPT global; valid until that script
-// next runs. Null (logged) in a state without a script to own it.
+// next runs. L may be a coroutine thread: the wrapper belongs to the main
+// thread, which outlives it. Null (logged) in a state without a script to
+// own it.
 TLuaTable* ToLuaTable(lua_State* L, int index);
 // The boxed message at `index` when the value is a full userdata whose
 // metatable is the registry's "qzMessageMetatable"; null for anything else.
@@ -56,7 +58,7 @@ TMessage* ToLuaMessage(lua_State* L, int index);
 void PushLuaMessage(lua_State* L, TMessage* message);
 // Hands `wrapper` to the TScript named by its state's _SCRIPT global, which
 // deletes it before its next run. False (nothing taken) when the state has
-// no such global. Stack height unchanged.
+// no such global or is closed. Stack height unchanged.
 bool DeferDeleteWrapper(TLuaObjectWrapper* wrapper);
 
 namespace luabinding {

@@ -7,6 +7,8 @@
 int TLuaFunction::Call()
 {
     lua_State* L = GetState();
+    if (!L)
+        return -1; // the state is closed
     Push();
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);

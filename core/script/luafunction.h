@@ -11,7 +11,8 @@ public:
     // Calls the function with no arguments and one result, the global
     // _ALERT as error handler. Answers the status (0: success) and leaves the
     // result, or the error value (nil once _ALERT has logged it), on the top.
-    // When the anchored value is not a function nothing is called, nothing
-    // stays on the stack and the answer is -1.
+    // Runs on the state's main thread. When the anchored value is not a
+    // function, or the state is closed, nothing is called, nothing stays on
+    // the stack and the answer is -1.
     int Call();
 };

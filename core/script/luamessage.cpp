@@ -6,8 +6,11 @@
 
 TMessage* TLuaMessage::GetMessage() const
 {
+    lua_State* L = GetState();
+    if (!L)
+        return nullptr; // the state is closed, and its messages deleted
     Push();
-    TMessage* message = ToLuaMessage(GetState(), -1);
-    lua_pop(GetState(), 1);
+    TMessage* message = ToLuaMessage(L, -1);
+    lua_pop(L, 1);
     return message;
 }

@@ -11,7 +11,7 @@ public:
     // Pops the value on the top of the stack and anchors it.
     explicit TLuaMessage(lua_State* state) : TLuaObjectWrapper(state) {}
 
-    // The boxed message, or null when the anchored value is not a message.
-    // Stack height unchanged.
+    // The boxed message, or null when the anchored value is not a message
+    // or the state is closed. Stack height unchanged.
     TMessage* GetMessage() const;
 };

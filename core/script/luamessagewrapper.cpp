@@ -5,6 +5,6 @@ TLuaMessageWrapper::TLuaMessageWrapper(lua_State* state) : TMessage(0, TString()
     if (TMessage* message = mMessage.GetMessage()) {
         mType = message->GetType();
         mText = message->GetText();
-        mTarget = message->GetTarget();
+        SetTarget(message->GetTarget());
     }
 }

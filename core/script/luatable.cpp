@@ -1,5 +1,6 @@
 #include "core/script/luatable.h"
 
+#include "core/platform/log.h"
 #include "core/script/luabinding.h"
 
 #include "auxlib.h"
@@ -7,24 +8,49 @@
 
 #include <memory>
 
-// The key is on the top; replaces it with t[key] and answers whether that
-// is not nil (popping the nil). Indexing a value that is neither a table
-// nor has an "__index" would raise, outside any protected call when engine
-// code reads at task time, so such a value reads as having no fields.
+namespace {
+
+// t[k] for the table and key given as arguments, metamethods and all.
+int IndexValue(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_gettable(L, 1);
+    return 1;
+}
+
+} // namespace
+
+// The key is on the top of the main thread; replaces it with t[key] and
+// answers whether that is not nil (popping the nil). Engine code reads at
+// task time, and through the main thread while a coroutine runs, so nothing
+// may raise here: a value that is neither a table nor has an "__index"
+// reads as having no fields, and a lookup through "__index" runs protected,
+// an error in it logged and read as an absent field.
 bool TLuaTable::PushLookup()
 {
     lua_State* L = GetState();
+    int key = lua_gettop(L);
     Push();
-    if (!lua_istable(L, -1)) {
-        if (!luaL_getmetafield(L, -1, "__index")) {
-            lua_pop(L, 2);
+    bool viaIndex = luaL_getmetafield(L, -1, "__index") != 0;
+    if (viaIndex) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, IndexValue);
+        lua_insert(L, key);
+        lua_insert(L, key + 1);
+        if (lua_pcall(L, 2, 1, 0) != 0) {
+            const char* message = lua_tostring(L, -1);
+            LogMessage("ERROR: TLuaTable: reading a field failed: %s", message ? message : "(no message)");
+            lua_pop(L, 1);
             return false;
         }
-        lua_pop(L, 1);
+    } else if (lua_istable(L, -1)) {
+        lua_insert(L, -2);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    } else {
+        lua_settop(L, key - 1);
+        return false;
     }
-    lua_insert(L, -2);
-    lua_gettable(L, -2);
-    lua_remove(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         return false;
@@ -34,12 +60,16 @@ bool TLuaTable::PushLookup()
 
 bool TLuaTable::PushField(const char* key)
 {
+    if (!GetState())
+        return false;
     lua_pushstring(GetState(), key);
     return PushLookup();
 }
 
 bool TLuaTable::PushIndex(double n)
 {
+    if (!GetState())
+        return false;
     lua_pushnumber(GetState(), n);
     return PushLookup();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A script table held by engine code, with typed getters. Every getter leaves
-// the stack height as it found it; reads go through lua_gettable, so
-// metamethods apply.
+// A script table held by engine code, with typed getters. Every getter works
+// on the state's main thread and leaves its stack height as it found it;
+// reads follow "__index" (protected: an error there is logged and reads as
+// an absent field). Once the state is closed every field is absent.
 
 #include "core/platform/tstring.h"
 #include "core/script/luaobjectwrapper.h"
@@ -11,9 +12,9 @@ public:
     // Pops the value on the top of the stack (normally a table) and anchors it.
     explicit TLuaTable(lua_State* state) : TLuaObjectWrapper(state) {}
 
-    // Pushes t[key] / t[n] and answers true when it is not nil; a nil is
-    // popped again and the answer is false. A value that is not a table
-    // answers false without raising.
+    // Pushes t[key] / t[n] onto the main thread and answers true when it is
+    // not nil; a nil is popped again and the answer is false. A value that
+    // is not a table answers false without raising.
     bool PushField(const char* key);
     bool PushIndex(double n);
 

@@ -11,11 +11,13 @@ class TLuaThread {
 public:
     // Creates a new thread on `state` and anchors it in that state's registry.
     explicit TLuaThread(lua_State* state);
-    // Releases the anchor, so the collector may reclaim the thread.
+    // Releases the anchor, so the collector may reclaim the thread; after
+    // the state's lua_close there is nothing left to release.
     virtual ~TLuaThread();
     TLuaThread(const TLuaThread&) = delete;
     TLuaThread& operator=(const TLuaThread&) = delete;
 
+    // Valid while the state is open.
     lua_State* GetThread() const { return mThread; }
 
 private:

@@ -87,6 +87,7 @@ TScript* TScript::NewThread()
     auto thread = std::make_unique<TLuaThread>(mState);
     auto* script = new TScript(thread->GetThread());
     script->mThread = std::move(thread);
+    script->mSearchPath = mSearchPath;
     return script;
 }
 
@@ -128,12 +129,12 @@ int TScript::OfferClosure(int nargs, bool* taken)
         return status;
 
     TLuaFunction closure(mState);
-    closure.Push();
+    closure.Push(mState);
     if (DeliverClosure()) {
         *taken = true;
         return 0;
     }
-    closure.Push();
+    closure.Push(mState);
     return 0;
 }
 
@@ -166,24 +167,35 @@ int TScript::RunFunction(int nargs, int nresults)
     return 0;
 }
 
-int TScript::StartCoroutine()
+int TScript::ResumeFromBase(int function)
 {
-    int function = lua_gettop(mState);
-    if (GetLateness() == -1)
-        Schedule(0, true, true, false);
     mSuspended = false;
     int status = lua_resume(mState, 0);
     if (status != 0) {
-        TString message(MessageOf(mState));
-        LogMessage("lua_resume error: %s", message.CStr());
-        // The message takes the function's place, as a failed call's does.
-        lua_settop(mState, function - 1);
-        PushLuaString(mState, message);
+        // The coroutine is dead, and lua_resume has dropped its whole stack,
+        // whatever lay below the function included: the message alone stays,
+        // at index 1.
         Stop();
         return status;
     }
     mSuspended = HasFrame(mState);
     mCoroutineBase = function - 1;
+    if (!mSuspended)
+        Stop();
+    return 0;
+}
+
+int TScript::StartCoroutine()
+{
+    int function = lua_gettop(mState);
+    if (GetLateness() == -1)
+        Schedule(0, true, true, false);
+    if (ResumeFromBase(function) != 0) {
+        // The message is left for the caller to pop as its one result; the
+        // call itself succeeded.
+        LogMessage("lua_resume error: %s", MessageOf(mState));
+        return 0;
+    }
     if (mSuspended) {
         // The stack is now the yielding call's frame, holding what was
         // yielded; the caller pops the one result it asked for, and the next
@@ -192,8 +204,23 @@ int TScript::StartCoroutine()
     } else {
         // Finished at once: one result stands where the function was.
         lua_settop(mState, function);
-        Stop();
     }
+    return 0;
+}
+
+int TScript::StartThread(TString* error)
+{
+    int function = lua_gettop(mState);
+    int status = ResumeFromBase(function);
+    if (status != 0) {
+        if (error)
+            *error = MessageOf(mState);
+        lua_settop(mState, 0);
+        return status;
+    }
+    // Suspended, the stack is the yielding call's frame, whose values the
+    // next resume would drop anyway; finished, the results stand on the base.
+    lua_settop(mState, mSuspended ? 0 : function - 1);
     return 0;
 }
 
@@ -207,11 +234,16 @@ int TScript::Resume(int nargs)
     }
     mSuspended = false;
     int status = lua_resume(mState, nargs);
-    if (status != 0)
+    if (status != 0) {
+        // lua_resume has left the message alone on the stack (whatever lay
+        // below the coroutine's function is gone with it): pop it.
         LogMessage("lua_resume ERROR: %s", MessageOf(mState));
-    mSuspended = status == 0 && HasFrame(mState);
-    // A finished or failed coroutine leaves its results or its message and
-    // the remains of its frames on the base frame, where nothing reads them.
+        lua_pop(mState, 1);
+        return status;
+    }
+    mSuspended = HasFrame(mState);
+    // A finished coroutine leaves its results on the base frame, where
+    // nothing reads them.
     if (!mSuspended)
         lua_settop(mState, std::min(mCoroutineBase, lua_gettop(mState)));
     return status;
@@ -235,7 +267,7 @@ bool TScript::DeliverClosure()
 void TScript::DoLuaString(TString text, int length, int nresults)
 {
     lua_pushstring(mState, "LUA_PATH");
-    PushLuaString(mState, SearchPath());
+    PushLuaString(mState, mSearchPath.Length() > 0 ? mSearchPath : SearchPath());
     lua_rawset(mState, LUA_GLOBALSINDEX);
 
     // A length past the text would read beyond it.

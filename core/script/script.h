@@ -44,10 +44,12 @@ public:
     // Calls the function lying below its nargs arguments on the top. 0 on
     // success, else the failed call's status with the error value on the top
     // (nil when _ALERT has logged it). A single function result starts a
-    // coroutine (see above); its start failing is a failure too. While the
-    // coroutine is suspended and at most one result is wanted, the call goes
-    // through DeliverClosure; when that takes it, nresults nils stand in for
-    // the results.
+    // coroutine (see above). When that start fails at once the coroutine is
+    // dead and the answer is still 0: the failure is logged, and the stack
+    // holds nothing but the message (index 1), as lua_resume leaves it. While
+    // the coroutine is suspended and at most one result is wanted, the call
+    // goes through DeliverClosure; when that takes it, nresults nils stand in
+    // for the results.
     int RunFunction(int nargs, int nresults);
     // Compiles and runs `text` (`length` bytes, -1: all of it). With
     // nresults 0 the one result is dropped (so a text answering a function
@@ -58,9 +60,17 @@ public:
     // name does not name a file (no log), or it fails to compile or run.
     // Stack height unchanged.
     bool RunScript(TString fileName);
+    // Starts the function on the top as this script's coroutine and runs it
+    // to its first yield or its end. Unlike a coroutine started by
+    // RunFunction the task is not scheduled: the code it runs schedules it.
+    // 0, or the resume status with the error text in `error` (may be null)
+    // and the task stopped. The function and what it leaves are taken off
+    // the stack either way.
+    int StartThread(TString* error);
     // Resumes the suspended coroutine with the nargs values on the top.
-    // Answers the status; a failure is logged and its message popped. A
-    // thread that is not suspended is not resumed (LUA_ERRRUN, logged).
+    // Answers the status; a failure is logged and its message popped, which
+    // leaves the stack empty. A thread that is not suspended is not resumed
+    // (LUA_ERRRUN, logged).
     int Resume(int nargs);
     // The task body: one resume; unschedules itself when the coroutine
     // failed or is no longer suspended. Always true.
@@ -82,10 +92,19 @@ public:
 
     lua_State* GetState() const { return mState; }
 
+    // A search path for this script's state alone, which DoLuaString copies
+    // into LUA_PATH in place of the process-wide one; threads made later
+    // take it over. Empty goes back to the process-wide path.
+    void SetSearchPath(TString path) { mSearchPath = path; }
+
 private:
     void DeletePending();
     // Starts the function on the top as this thread's coroutine.
     int StartCoroutine();
+    // The resume both starts share: the function at `function` runs to its
+    // first yield or end. 0, or the status with the message alone on the
+    // stack (lua_resume drops the rest) and the task stopped.
+    int ResumeFromBase(int function);
     // Packs the call (function and nargs arguments) into a closure and
     // offers it to DeliverClosure. 0 with *taken set, or with the closure in
     // place of the call when refused; else the status of packing, with the
@@ -99,10 +118,11 @@ private:
     bool mSuspended = false;
     // Stack height of the base frame below the coroutine's function.
     int mCoroutineBase = 0;
+    TString mSearchPath; // empty: the process-wide one
 };
 
 // The process-wide script search path: ';'-separated engine file names in
 // which '?' stands for the name given to require. Every DoLuaString copies it
-// into LUA_PATH of its state.
+// into LUA_PATH of its state, unless the script has a path of its own.
 TString GetScriptSearchPath();
 void SetScriptSearchPath(TString path);

@@ -31,11 +31,15 @@ void DebugOut(TString)
 {
 }
 
+// Pushes grow the stack as they go, so a long table is no error; one too
+// long for any stack fails with the runtime's "stack overflow". A negative
+// "n" gives no results (a negative count would read as a yield).
 int ToParams(lua_State* L)
 {
     int t = lua_gettop(L);
-    int n = lua_tablelength(L, t);
-    luaL_checkstack(L, n, "too many results in toparams");
+    int n = t > 0 ? lua_tablelength(L, t) : 0;
+    if (n < 0)
+        n = 0;
     for (int i = 1; i <= n; ++i)
         lua_rawgeti(L, t, i);
     return n;

@@ -1,76 +1,496 @@
 #include "core/windows/windowmanager.h"
 
 #include "core/graphics/display/drawstate.h"
-#include "core/platform/color.h"
-#include "core/platform/displayhandler.h"
 #include "core/platform/platform.h"
-#include "core/platform/platformimpl.h"
+#include "core/platform/settings.h"
 #include "core/platform/task.h"
-#include "core/platform/tasklist.h"
+#include "core/script/luamessagewrapper.h"
+#include "core/script/script.h"
+#include "core/windows/modalwindow.h"
+#include "core/windows/screen.h"
+#include "core/windows/windowmanagerapi.h"
+#include "core/windows/windowmessages.h"
+#include "core/windows/windowscriptlink.h"
+#include "core/windows/windowspider.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Contains(const std::vector<TWindow*>& list, const TWindow* window)
+{
+    return std::find(list.begin(), list.end(), window) != list.end();
+}
+
+bool Named(const TWindow* window, const TString& name)
+{
+    return window->GetName() == name || window->GetIdString() == name;
+}
+
+bool IsRelativeMouse()
+{
+    TPlatform* platform = TPlatform::GetInstance();
+    return platform && platform->GetMouseMode() == 1;
+}
+
+} // namespace
+
+TMessage* ReceivingForm(TMessage* message)
+{
+    if (message->IsKindOf(TLuaMessageWrapper::GetClassId())) {
+        if (TMessage* inner = static_cast<TLuaMessageWrapper*>(message)->GetScriptMessage())
+            return inner;
+    }
+    return message;
+}
 
 TWindowManager::TWindowManager() = default;
-TWindowManager::~TWindowManager() = default;
+
+TWindowManager::~TWindowManager()
+{
+    // Windows deleted from here on post nothing: their notices have no one
+    // left to read them.
+    mShuttingDown = true;
+    mListeners.clear();
+    while (!mModalStack.empty())
+        PopModal();
+    FlushDeletes();
+    for (TWindow* overlay : mOverlays)
+        delete overlay;
+    mOverlays.clear();
+    for (TMessage* message : mQueue)
+        delete message;
+    mQueue.clear();
+    mCacheTexture.reset();
+}
+
+bool TWindowManager::SetUtf8Mode(bool utf8)
+{
+    const bool previous = mUtf8;
+    mUtf8 = utf8;
+    return previous;
+}
+
+void TWindowManager::SetScreenSize(int width, int height)
+{
+    if (!mRoot)
+        SetRoot(new TScreen());
+    mRoot->SetSize(width, height);
+}
+
+TModalWindow* TWindowManager::TopModalWindow() const
+{
+    return WindowCast<TModalWindow>(GetTopModal());
+}
 
 void TWindowManager::HandleEvent(const TEvent& event)
 {
     switch (event.type) {
-    case kEventPaint:
-        Invalidate();
-        DrawFrame();
+    case kEventNone:
+        return;
+    case kEventDisplayChanged:
+        mCacheTexture.reset();
         break;
-    case kEventRedraw:
-        DrawFrame();
+    case kEventClose:
+        // A script waiting for a message wakes with none.
+        if (mScript && mScript->GetScript().IsSuspended())
+            mScript->GetScript().Resume(0);
         break;
     default:
         break;
     }
-}
-
-void TWindowManager::DrawFrame()
-{
-    TPlatform* platform = TPlatform::GetInstance();
-    if (!platform || !mDirty || IsSuspended())
+    FlushDeletes();
+    if (mModalStack.empty())
         return;
-    // Without a display handler the frame is only bookkeeping; with one, a
-    // lost device or a pending present leaves the dirt for a later pass.
-    TDisplayHandler* display = platform->GetImpl()->GetDisplayHandler();
-    if (display && (!display->CheckDevice() || !platform->IsPresentDone()))
-        return;
-    const uint32_t now = GetTimer();
-    const bool quick = platform->IsForeground() || HasPqOption() || platform->GetImpl()->IsHosted();
-    const uint32_t interval = quick ? kForegroundFrameMs : kBackgroundFrameMs;
-    // Unsigned difference: right across the 32-bit wrap of the clock.
-    if (mDrewFrame && now - mLastFrameTime < interval)
-        return;
-    mDrewFrame = true;
-    mLastFrameTime = now;
-    RunTasks(*platform->GetFrameTaskList(), kTaskPassFrame);
-
-    TDrawState* state = display ? TDrawState::Peek() : nullptr;
-    if (state) {
-        if (!state->BeginDraw(false))
-            return;
-        mDirty = false;
-        DrawScreen(*state);
-        state->EndDraw(true);
-    } else {
-        mDirty = false;
+    switch (event.type) {
+    case kEventRedraw:
+        if (TModalWindow* top = TopModalWindow())
+            top->RunTasks(kTaskPassDue);
+        ProcessMessages();
+        DrawFrame();
+        ProcessMessages();
+        break;
+    case kEventPaint:
+        Invalidate();
+        ProcessMessages();
+        DrawFrame();
+        ProcessMessages();
+        break;
+    case kEventMouseDown:
+    case kEventMouseButton:
+    case kEventMouseUp:
+    case kEventMouseMove:
+    case kEventMouseHover:
+        if (RouteMouse(event))
+            ProcessMessages();
+        break;
+    case kEventMouseLeave:
+        WalkHover([](TWindow* window) { window->OnMouseLeave(); });
+        ProcessMessages();
+        break;
+    case kEventKeyDown:
+    case kEventKeyUp:
+    case kEventChar:
+    case kEventUnicodeChar:
+        DispatchKey(event);
+        ProcessMessages();
+        break;
+    case kEventActivate:
+        break;
+    default:
+        ProcessMessages();
+        if (TWindow* top = GetTopModal())
+            top->DispatchEvent(event, false);
+        break;
     }
-    ++mFrameCount;
 }
 
-void TWindowManager::DrawScreen(TDrawState& state)
+void TWindowManager::DispatchKey(const TEvent& event)
 {
-    // No window tree yet: the screen is black.
-    int32_t viewport[4];
-    state.GetViewport(viewport);
-    const bool begun = state.Begin2d();
-    EndDraw2dIfBegun end(begun);
-    state.SetBlendMode(1);
-    state.FillRect(TRect(0, 0, viewport[2] - viewport[0], viewport[3] - viewport[1]), TColor(0, 0, 0, 1),
-                   nullptr);
-    if (mDemoStartScreen)
-        mDemoStartScreen(state);
+    TWindow* target = mFocus ? mFocus : GetTopModal();
+    if (target)
+        target->DispatchEvent(event, false);
+}
+
+void TWindowManager::WalkHover(const std::function<void(TWindow*)>& visit)
+{
+    TWindow* top = GetTopModal();
+    mHoverChanged = false;
+    for (size_t i = 0; i < mHover.size();) {
+        TWindow* window = mHover[i];
+        visit(window);
+        if (GetTopModal() != top)
+            return;
+        if (!mHoverChanged) {
+            ++i;
+            continue;
+        }
+        // The list changed under the walk: go on after this window, or,
+        // when it left, with whatever moved into its place.
+        mHoverChanged = false;
+        auto it = std::find(mHover.begin(), mHover.end(), window);
+        if (it != mHover.end())
+            i = size_t(it - mHover.begin()) + 1;
+    }
+}
+
+bool TWindowManager::RouteMouse(const TEvent& event)
+{
+    const bool relative = IsRelativeMouse();
+    const TPoint screen{event.x, event.y};
+    if (!mHover.empty()) {
+        WalkHover([&](TWindow* window) {
+            if (!relative && !window->GetScreenRect().Contains(screen)) {
+                window->OnMouseLeave();
+                if (!IsHovering(window))
+                    return;
+            }
+            TEvent copy = event;
+            if (!(relative && event.type == kEventMouseMove)) {
+                TPoint local = screen;
+                window->ScreenToLocal(local);
+                copy.x = local.x;
+                copy.y = local.y;
+            }
+            window->DispatchEvent(copy, false);
+        });
+        return true;
+    }
+    if (relative && event.type == kEventMouseMove)
+        return false;
+    const bool overlayMouse = IsEnabled("overlaymouse");
+    if (overlayMouse) {
+        for (TWindow* overlay : mOverlays) {
+            TPoint local = screen;
+            overlay->ScreenToLocal(local);
+            TWindow* target = overlay->GetWindowAt(local, -1);
+            TEvent copy = event;
+            TPoint at = screen;
+            target->ScreenToLocal(at);
+            copy.x = at.x;
+            copy.y = at.y;
+            if (target->DispatchEvent(copy, false)) {
+                mOutline = target;
+                return true;
+            }
+        }
+    }
+    TWindow* top = GetTopModal();
+    TPoint local = screen;
+    top->ScreenToLocal(local);
+    TWindow* target = top->GetWindowAt(local, -1);
+    if (target != mOutline && mDebugOutline)
+        Invalidate();
+    mOutline = target;
+    TEvent copy = event;
+    TPoint at = screen;
+    target->ScreenToLocal(at);
+    copy.x = at.x;
+    copy.y = at.y;
+    if (!target->DispatchEvent(copy, false) && overlayMouse && event.type == kEventMouseUp)
+        PostMessage(new TMessage(kPressAnyKey, "mouse:up", nullptr));
+    return true;
+}
+
+bool TWindowManager::SetRoot(TWindow* root)
+{
+    mRoot = root;
+    PushModal(root);
+    if (TDrawState* state = TDrawState::Peek()) {
+        int32_t viewport[4];
+        state->GetViewport(viewport);
+        root->SetSize(viewport[2] - viewport[0], viewport[3] - viewport[1]);
+    }
+    return root->OnAttached();
+}
+
+void TWindowManager::PushModal(TWindow* window)
+{
+    mOutline = nullptr;
+    if (!mHover.empty()) {
+        std::vector<TWindow*> leaving;
+        leaving.swap(mHover);
+        for (TWindow* hover : leaving)
+            hover->OnMouseLeave();
+    }
+    TWindow* previous = GetTopModal();
+    mModalStack.push_back(window);
+    if (previous) {
+        previous->AddChild(window, false);
+        if (TModalWindow* modal = WindowCast<TModalWindow>(previous))
+            modal->GetClock().Pause();
+    }
+    SetFocusWindow(window);
+    if (mScript)
+        mScript->ResetCurrentWindow(window);
+    window->OnAttached();
+    if (window->GetWidth() == 0 && window->GetParent())
+        window->SetSize(window->GetParent()->GetWidth(), window->GetParent()->GetHeight());
+    Invalidate();
+}
+
+void TWindowManager::PopModal()
+{
+    if (mModalStack.empty())
+        return;
+    TWindow* popped = mModalStack.back();
+    if (TWindow* parent = popped->GetParent())
+        parent->RemoveChild(popped);
+    mModalStack.pop_back();
+    if (TModalWindow* modal = WindowCast<TModalWindow>(popped))
+        modal->ClearTasks();
+    DeleteWindowLater(popped);
+    if (TWindow* top = GetTopModal()) {
+        if (mScript)
+            mScript->ResetCurrentWindow(top);
+        SetFocusWindow(top);
+    } else if (mScript) {
+        mScript->ResetCurrentWindow(nullptr);
+    }
+    TModalPoppedSpider told;
+    popped->VisitChildren(told);
+    // The window below is uncovered whichever way the top went.
+    ResumeTopClock();
+    Invalidate();
+    mDrawAbort = true;
+}
+
+void TWindowManager::PopModalByName(const TString& name)
+{
+    mOutline = nullptr;
+    const TWindow* found = GetTopModal();
+    while (found && !Named(found, name))
+        found = found->GetParent();
+    if (!found)
+        return;
+    while (!mModalStack.empty()) {
+        TWindow* popped = mModalStack.back();
+        PopModal();
+        // Still alive: popped windows wait for the next event to go.
+        if (Named(popped, name))
+            break;
+    }
+    ResumeTopClock();
+}
+
+void TWindowManager::ResumeTopClock()
+{
+    if (TModalWindow* top = TopModalWindow())
+        top->GetClock().Start();
+}
+
+void TWindowManager::PostMessage(TMessage* message)
+{
+    if (!message)
+        return;
+    if (mShuttingDown) {
+        delete message;
+        return;
+    }
+    mQueue.push_back(message);
+}
+
+void TWindowManager::ProcessMessages()
+{
+    while (!mQueue.empty()) {
+        TMessage* message = mQueue.front();
+        mQueue.pop_front();
+        Deliver(message);
+    }
+}
+
+void TWindowManager::Deliver(TMessage* message)
+{
+    if (ReceivingForm(message)->GetType() == kQuitNow) {
+        delete message;
+        if (TPlatform* platform = TPlatform::GetInstance())
+            platform->Quit(0);
+        return;
+    }
+    TWindow* target = message->GetTarget();
+    if (!target) {
+        for (const std::unique_ptr<TMessageListener>& listener : mListeners) {
+            if (listener->OnMessage(message)) {
+                delete message;
+                return;
+            }
+        }
+        target = mFocus ? mFocus : GetTopModal();
+        if (!target) {
+            delete message;
+            return;
+        }
+        message->SetTarget(target);
+    }
+    target->SendMessage(message);
+}
+
+void TWindowManager::DeleteWindowLater(TWindow* window)
+{
+    mOutline = nullptr;
+    if (!Contains(mPendingDeletes, window))
+        mPendingDeletes.push_back(window);
+    for (TMessage* message : mQueue) {
+        for (const TWindow* w = message->GetTarget(); w; w = w->GetParent()) {
+            if (w == window) {
+                message->SetTarget(nullptr);
+                break;
+            }
+        }
+    }
+    RemoveHover(window);
+}
+
+void TWindowManager::FlushDeletes()
+{
+    if (mPendingDeletes.empty())
+        return;
+    mOutline = nullptr;
+    std::vector<TWindow*> doomed;
+    doomed.swap(mPendingDeletes);
+    for (TWindow* window : doomed)
+        delete window;
+    Invalidate();
+}
+
+void TWindowManager::AddHover(TWindow* window)
+{
+    if (!IsHovering(window))
+        mHover.push_back(window);
+}
+
+void TWindowManager::RemoveHover(TWindow* window)
+{
+    auto it = std::find(mHover.begin(), mHover.end(), window);
+    if (it == mHover.end())
+        return;
+    mHover.erase(it);
+    mHoverChanged = true;
+}
+
+bool TWindowManager::IsHovering(const TWindow* window) const
+{
+    return Contains(mHover, window);
+}
+
+void TWindowManager::SetFocusWindow(TWindow* window)
+{
+    TWindow* previous = mFocus;
+    mFocus = window;
+    if (window)
+        window->OnFocus(previous);
+}
+
+void TWindowManager::OnWindowDeleted(TWindow* window)
+{
+    if (mOutline == window)
+        mOutline = nullptr;
+    if (mFocus == window)
+        mFocus = nullptr;
+    RemoveHover(window);
+    // A modal window deleted while still stacked must not stay there.
+    mModalStack.erase(std::remove(mModalStack.begin(), mModalStack.end(), window), mModalStack.end());
+    if (mRoot == window)
+        mRoot = nullptr;
+    for (TWindow* w = GetTopModal(); w && (w->GetFlags() & kWindowModal); w = w->GetParent())
+        static_cast<TModalWindow*>(w)->ForgetFocusChild(window);
+}
+
+bool TWindowManager::OnHover(TWindow* window, const TPoint& point)
+{
+    return mHoverHandler && mHoverHandler->OnMouseHover(window, point);
+}
+
+bool TWindowManager::TakeHotKeyLatch()
+{
+    const bool latched = mHotKeyLatch;
+    mHotKeyLatch = false;
+    return latched;
+}
+
+void TWindowManager::BindScript(TWindowScriptLink* script)
+{
+    mScript = script;
+    if (!script)
+        return;
+    if (TWindow* top = GetTopModal())
+        script->ResetCurrentWindow(top);
+    BindWindowManagerFunctions(script->GetScript().GetState(), this);
+    if (TPlatform* platform = TPlatform::GetInstance())
+        platform->AddFrameTask(&script->GetScript());
+}
+
+void TWindowManager::DeliverToScript(TMessage* message)
+{
+    if (mScript)
+        mScript->DeliverToScript(message, nullptr);
+    else
+        delete message;
+}
+
+void TWindowManager::AddWindowType(const TString& name, WindowFactory factory)
+{
+    if (mScript)
+        mScript->AddWindowType(name, factory);
+}
+
+bool TWindowManager::RunWindowScript(TWindow* window, const TString& file)
+{
+    if (!mScript)
+        return false;
+    mScript->PushCurrentWindow(window);
+    const bool ran = mScript->GetScript().RunScript(file);
+    mScript->PopCurrentWindow();
+    return ran;
+}
+
+void TWindowManager::DoScriptString(TWindow* window, const TString& text)
+{
+    if (!mScript)
+        return;
+    mScript->PushCurrentWindow(window);
+    mScript->GetScript().DoLuaString(text);
+    mScript->PopCurrentWindow();
 }
 
 std::unique_ptr<TWindowService> MakeWindowManager()

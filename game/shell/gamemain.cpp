@@ -1,14 +1,17 @@
 // The demo's start-up: renderer options, the window title, the 800 x 600
-// display, the mouse pointer, then the event loop. The player profile
-// (which remembers full screen), the window types and the main-loop script
-// join as the subsystems they need are built; until then the display starts
-// windowed, the demo's start screen stands in for the first screens, and a
-// close request quits (the quit confirmation is a script).
+// display, the mouse pointer, the menu music, then the event loop. The
+// player profile (which remembers full screen), the window types and the
+// main-loop script join as the subsystems they need are built; until then
+// the display starts windowed, the demo's start screen stands in for the
+// first screens, and a close request quits (the quit confirmation is a
+// script).
 
 #include "game/shell/gamemain.h"
 
-#include "core/graphics/textures/assetregistry.h"
+#include "core/graphics/sprites/animatedtexture.h"
 #include "core/graphics/display/drawstate.h"
+#include "core/graphics/fonts/vecdrawowner.h"
+#include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/event.h"
 #include "core/platform/platform.h"
@@ -16,7 +19,9 @@
 #include "core/platform/settings.h"
 #include "core/script/scriptcode.h"
 #include "core/services/portal.h"
+#include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
+#include "core/sound/sources/oggdatasource.h"
 #include "core/windows/windowmanager.h"
 #include "game/shell/demostartscreen.h"
 
@@ -30,12 +35,16 @@ void InstallEngineServices()
     services.createDrawState = [] { TDrawState::Get(); };
     services.destroyDrawState = &TDrawState::Destroy;
     services.seedScriptRandom = &TScriptRandom::Seed;
+    InstallFontServices(services);
     SetPortalServices(services);
     SetPlatformServices(services);
     // Asset maps find their loaders by extension; the table outlives every
     // platform, so the loaders can go in before the engine starts.
     RegisterGraphicsAssetLoaders();
+    RegisterAnimationAssetLoaders();
     RegisterScriptCodeLoader();
+    RegisterOggDataSource();
+    RegisterSoundAssetLoaders();
 }
 
 void ConfigureEngineSettings()
@@ -67,6 +76,10 @@ namespace {
 
 constexpr int kDisplayWidth = 800;
 constexpr int kDisplayHeight = 600;
+// Streamed, in the music group, looping while the start screen shows (the
+// sound stops its instances when it goes, at the end of GameMain).
+constexpr const char* kMenuMusic = "audio/music/mainmenumusic.ogg";
+constexpr int kMusicGroup = 1001;
 
 } // namespace
 
@@ -84,6 +97,9 @@ int GameMain(TPlatform* platform, const char* commandLine)
     TWindowManager* startWindows = GetWindowManager();
     if (startWindows)
         InstallDemoStartScreen(*startWindows);
+    std::shared_ptr<TSound> music = TSound::Get(kMenuMusic, false, kMusicGroup);
+    if (music)
+        music->Play(true);
     TEvent event;
     for (;;) {
         platform->GetEvent(event);

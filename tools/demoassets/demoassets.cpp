@@ -1,5 +1,7 @@
 // Writes the demo's images into an assets folder: a PNG, a JPEG with its
-// ".mask.png" alpha mask, a JPEG 2000 (JP2) image and the mouse pointer.
+// ".mask.png" alpha mask, a JPEG 2000 (JP2) image, the mouse pointer and
+// the sheet of the animated will-o'-the-wisp ("demo/wisp.xml" describes its
+// frames).
 // Every picture is drawn here in code, so the output is reproducible:
 //   demoassets <assets folder>
 // The folder's "demo/" and "cursor/" subfolders must exist.
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -25,6 +28,9 @@ constexpr int kSide = 128;
 // The pointer image.
 constexpr int kCursorWidth = 20;
 constexpr int kCursorHeight = 30;
+// The wisp's frames: kWispFrames squares of kWispSide side by side.
+constexpr int kWispSide = 64;
+constexpr int kWispFrames = 4;
 
 struct TRgba {
     uint8_t r, g, b, a;
@@ -155,6 +161,41 @@ TImage DrawCursor()
     return outlined;
 }
 
+// A will-o'-the-wisp in four frames: a pale core in a green halo that
+// swells and shrinks, and a spark circling it a quarter turn a frame. All
+// around it the sheet is transparent.
+TImage DrawWisp()
+{
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kCore = 9;
+    constexpr double kHalos[kWispFrames] = {19, 23, 27, 23};
+    constexpr double kSparkRadius = 3.5;
+    TImage image(kWispSide * kWispFrames, kWispSide);
+    for (int frame = 0; frame < kWispFrames; ++frame) {
+        const double centre = (kWispSide - 1) / 2.0;
+        const double angle = frame * kPi / 2 - kPi / 4;
+        const double sparkX = centre + 24 * std::cos(angle);
+        const double sparkY = centre + 24 * std::sin(angle);
+        for (int y = 0; y < kWispSide; ++y) {
+            for (int x = 0; x < kWispSide; ++x) {
+                const double d = std::hypot(x - centre, y - centre);
+                TRgba pixel{0, 0, 0, 0};
+                if (d < kCore) {
+                    pixel = TRgba{235, 255, 215, 255};
+                } else if (d < kHalos[frame]) {
+                    const double t = (d - kCore) / (kHalos[frame] - kCore);
+                    pixel = TRgba{Mix(200, 60, t), Mix(250, 200, t), Mix(170, 150, t),
+                                  uint8_t(std::lround(255 * std::pow(1 - t, 1.5)))};
+                }
+                if (std::hypot(x - sparkX, y - sparkY) < kSparkRadius)
+                    pixel = TRgba{255, 240, 150, 255};
+                image.At(frame * kWispSide + x, y) = pixel;
+            }
+        }
+    }
+    return image;
+}
+
 bool WritePng(const std::string& path, const TImage& image, bool grey)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -274,6 +315,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string root = std::string(argv[1]) + "/";
+    std::error_code error;
+    for (const char* folder : {"demo", "cursor"})
+        std::filesystem::create_directories(root + folder, error);
     struct {
         const char* name;
         bool ok;
@@ -283,6 +327,7 @@ int main(int argc, char** argv)
         {"demo/moth.mask.png", WritePng(root + "demo/moth.mask.png", DrawMothMask(), true)},
         {"demo/lantern.jp2", WriteJp2(root + "demo/lantern.jp2", DrawLantern())},
         {"cursor/cursor.png", WritePng(root + "cursor/cursor.png", DrawCursor(), false)},
+        {"demo/wisp.png", WritePng(root + "demo/wisp.png", DrawWisp(), false)},
     };
     int failures = 0;
     for (const auto& file : written) {

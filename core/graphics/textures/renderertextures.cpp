@@ -10,6 +10,7 @@
 #include "core/platform/log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -216,6 +217,7 @@ bool TRendererTextures::BeginRenderTarget(const std::shared_ptr<TTexture>& targe
         host.InvalidateWindows();
 
     auto undo = [&] {
+        d.mTargetMode = 0;
         d.mTargetTexture.reset();
         renderer->PopViewport();
         return false;
@@ -266,7 +268,8 @@ void TRendererTextures::EndRenderTarget()
     const TRect r(0, 0, std::min(d.mTargetViewport.right, d.mScreenRect.right),
                   std::min(d.mTargetViewport.bottom, d.mScreenRect.bottom));
     d.mTargetViewport = d.mScreenRect;
-    const int mode = d.mTargetMode;
+    // Frames after the pass are no alpha target, whatever the pass was.
+    const int mode = std::exchange(d.mTargetMode, 0);
     if (mode >= kTargetOpaque && mode <= kTargetAccumulate2) {
         const std::shared_ptr<os::TSurface> surface = target->GetTextureData()->GetSurface();
         const std::shared_ptr<os::TSurface> back = renderer->GetContext().GetBackBuffer();

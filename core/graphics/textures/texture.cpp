@@ -1,10 +1,10 @@
 #include "core/graphics/textures/texture.h"
 
-#include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/display/drawspec.h"
+#include "core/graphics/display/vertexsource.h"
+#include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/renderertextures.h"
 #include "core/graphics/textures/texturedevice.h"
-#include "core/graphics/display/vertexsource.h"
 #include "core/platform/assetmanager.h"
 #include "core/platform/settings.h"
 
@@ -220,7 +220,8 @@ void TTexture::Blit(int x, int y, const TRect* source, const std::shared_ptr<TTe
     TRect clamped = *source;
     clamped.left = std::max(clamped.left, 0);
     clamped.top = std::max(clamped.top, 0);
-    clamped.right = std::min(clamped.right, GetWidth());
-    clamped.bottom = std::min(clamped.bottom, GetHeight());
+    // The image's own size: a derived texture's GetWidth may be a frame's.
+    clamped.right = std::min(clamped.right, mData->GetWidth());
+    clamped.bottom = std::min(clamped.bottom, mData->GetHeight());
     mData->BlitTexture(x, y, &clamped, target);
 }

@@ -7,8 +7,7 @@
 
 #include "core/graphics/display/drawspec.h"
 #include "core/os/display/pngfile.h"
-
-#include <cstdlib>
+#include "tests/support/goldenimage.h"
 
 namespace hmtest {
 namespace {
@@ -40,28 +39,8 @@ protected:
 
     void Compare(const char* name)
     {
-        const std::string path = std::string(HM_TEST_DATA_DIR) + "/" + name;
-        const std::vector<uint32_t> got = os::ReadSurfacePixels(*Context().GetFrontBuffer());
-        ASSERT_EQ(got.size(), size_t(kWidth * kHeight));
-        if (std::getenv("HM_WRITE_GOLDEN")) {
-            ASSERT_TRUE(os::WritePngFile(path, kWidth, kHeight, got));
-            return;
-        }
-        uint32_t w = 0, h = 0;
-        std::vector<uint32_t> want;
-        ASSERT_TRUE(os::ReadPngFile(path, w, h, want)) << path;
-        ASSERT_EQ(w, uint32_t(kWidth));
-        ASSERT_EQ(h, uint32_t(kHeight));
-        int bad = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int a = int((got[i] >> shift) & 0xFF);
-                const int b = int((want[i] >> shift) & 0xFF);
-                if (std::abs(a - b) > kTolerance && bad++ < 5)
-                    ADD_FAILURE() << name << ": pixel " << i % kWidth << "," << i / kWidth << " is "
-                                  << std::hex << got[i] << ", expected " << want[i];
-            }
-        EXPECT_EQ(bad, 0);
+        ExpectMatchesGolden(std::string(HM_TEST_DATA_DIR) + "/" + name, kWidth, kHeight,
+                            os::ReadSurfacePixels(*Context().GetFrontBuffer()), kTolerance);
     }
 };
 

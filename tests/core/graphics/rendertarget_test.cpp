@@ -6,6 +6,7 @@
 #include "core/os/display/display.h"
 #include "core/platform/filemap.h"
 #include "core/platform/settings.h"
+#include "texturepixels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using TBgra = std::array<int, 4>;
+using hmtest::TBgra;
 
 // A windowed 800 x 600 display on a desktop of the given depth, with the
 // texture bridge installed.
@@ -39,30 +40,10 @@ protected:
         ASSERT_TRUE(mRenderer->IsDisplayReady());
     }
     // A 64 x 64 texture with alpha whose pixels are all `fill`.
-    std::shared_ptr<TTexture> Filled(const TBgra& fill)
-    {
-        auto texture = TTexture::Create(64, 64, true);
-        EXPECT_TRUE(texture);
-        uint8_t* pixels = nullptr;
-        int pitch = 0;
-        EXPECT_TRUE(texture->Lock(pixels, pitch));
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                for (int i = 0; i < 4; ++i)
-                    pixels[(size_t(y) * size_t(pitch) + size_t(x)) * 4 + size_t(i)] =
-                        uint8_t(fill[size_t(i)]);
-        texture->Unlock();
-        return texture;
-    }
+    static std::shared_ptr<TTexture> Filled(const TBgra& fill) { return hmtest::FilledTexture(64, 64, fill); }
     static TBgra At(const std::shared_ptr<TTexture>& texture, int x, int y)
     {
-        uint8_t* pixels = nullptr;
-        int pitch = 0;
-        EXPECT_TRUE(texture->Lock(pixels, pitch));
-        const uint8_t* p = pixels + (size_t(y) * size_t(pitch) + size_t(x)) * 4;
-        const TBgra out{p[0], p[1], p[2], p[3]};
-        texture->Unlock();
-        return out;
+        return hmtest::TexturePixel(texture, x, y);
     }
 
     TDrawState* mState = nullptr;
@@ -124,6 +105,25 @@ TEST_P(RenderTargetTest, AlphaPassReadsTheRedChannel)
     // 16 bits: the five red bits of white read back as 248, kept as 4 bits.
     EXPECT_EQ(drawn[3], GetParam() == 16 ? 0xf0 : 255);
     EXPECT_EQ(At(texture, 40, 40)[3], 0);
+}
+
+TEST_P(RenderTargetTest, FramesAfterAnAlphaPassDrawColourAgain)
+{
+    auto texture = Filled({0, 0, 0, 0});
+    ASSERT_TRUE(mState->BeginRenderTarget(texture, 4));
+    mState->FillRect(TRect(0, 0, 16, 16), TColor(1, 1, 1, 1), nullptr);
+    mState->EndRenderTarget();
+    // A later frame fills opaque blue, blended: neither its alpha as grey
+    // nor the fill's own alpha.
+    ASSERT_TRUE(mState->BeginDraw(false));
+    ASSERT_TRUE(mState->Begin2d());
+    mState->SetBlendMode(0);
+    mState->FillRect(TRect(0, 0, 16, 16), TColor(0, 0, 1, 0.5f), nullptr);
+    mState->End2d();
+    const std::shared_ptr<os::TSurface> back = mRenderer->GetContext().GetBackBuffer();
+    const uint32_t pixel = back->Codec().Read(back->Row(4) + 4 * back->Codec().BytesPerPixel());
+    mState->EndDraw(false);
+    EXPECT_EQ(pixel & 0xFFFFFFu, 0x0000FFu);
 }
 
 TEST_P(RenderTargetTest, OnlyThePartOverTheDisplayTakesPart)

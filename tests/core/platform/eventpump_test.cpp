@@ -8,6 +8,7 @@
 #include "core/platform/log.h"
 #include "core/platform/settings.h"
 #include "core/platform/task.h"
+#include "core/windows/windowmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -369,3 +370,20 @@ TEST(EventKeys, EventsKeepSixteenBitPositions)
 }
 
 } // namespace
+
+TEST_F(EventPump, MouseButtonsAreDroppedWhileTheWindowManagerBlocksInput)
+{
+    auto* windows = dynamic_cast<TWindowManager*>(mImpl->GetWindowService());
+    ASSERT_NE(windows, nullptr);
+    const intptr_t at = os::MakeLParam(1, 2);
+    windows->SetInputBlocked(true);
+    Post(os::kWmLButtonDown, 0, at);
+    Post(os::kWmLButtonUp, 0, at);
+    Post(os::kWmRButtonDown, 0, at);
+    Post(os::kWmMouseWheel, static_cast<uintptr_t>(os::MakeLParam(0, 120)), at);
+    Post(os::kWmKeyUp, 'A', 0);
+    EXPECT_EQ(Events(), (TList{"2 0 0 0 0", "2 0 0 0 0", "2 0 0 0 0", "2 0 0 0 0", "12 65 0 0 0"}));
+    windows->SetInputBlocked(false);
+    Post(os::kWmLButtonDown, 0, at);
+    EXPECT_EQ(Events(), (TList{"5 0 1 2 0"}));
+}

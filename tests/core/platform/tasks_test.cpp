@@ -331,6 +331,28 @@ TEST_F(TaskList, DestroyAllByATaskThatAlsoFinishesDeletesItOnce)
     EXPECT_EQ(mDeletions, 2);
 }
 
+TEST_F(TaskList, DeleteLaterWaitsForTheEndOfThePass)
+{
+    // A task hands itself back and disposes of itself while running: it
+    // lives until the pass is over. Outside a pass the deletion is at once.
+    TJournalTask* a = Make("a");
+    a->mOnRun = [this, a] {
+        mList.Remove(a);
+        mList.DeleteLater(a);
+        EXPECT_EQ(mDeletions, 0);
+        return true;
+    };
+    Make("b");
+    RunTasks(mList, kTaskPassDue);
+    EXPECT_EQ(mJournal, (Journal{"a", "b"}));
+    EXPECT_EQ(mDeletions, 1);
+    mList.DeleteLater(new TJournalTask("owned", mJournal, mDeletions));
+    EXPECT_EQ(mDeletions, 2);
+    mJournal.clear();
+    RunTasks(mList, kTaskPassDue);
+    EXPECT_EQ(mJournal, (Journal{"b"}));
+}
+
 TEST(TaskListOwnership, DestructorDeletesOwnedTasksAndRemoveRejectsStrangers)
 {
     Journal journal;

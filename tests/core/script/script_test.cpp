@@ -117,20 +117,28 @@ TEST_F(Scripts, ACoroutineThatEndsOrFailsAtOnceLeavesTheTaskUnscheduled)
 {
     struct Case {
         const char* body;
-        int status;
-        const char* log; // null: nothing logged
+        const char* log;   // null: nothing logged
+        const char* stack; // the values left, bottom first
     };
     const Case cases[] = {
-        {"return function() return 1, 2 end", 0, nullptr},
-        {"return function() error('early', 0) end", LUA_ERRRUN, "lua_resume error: early"},
+        // The one result stands where the function was.
+        {"return function() return 1, 2 end", nullptr, "below,1"},
+        // A dead coroutine's stack goes, what lay below included: the
+        // message alone stays. The call itself still succeeds.
+        {"return function() error('early', 0) end", "lua_resume error: early", "early"},
     };
     for (const Case& c : cases) {
         ClearLog();
         TScript script;
         lua_State* S = script.GetState();
+        lua_pushstring(S, "below");
         ASSERT_EQ(luaL_loadbuffer(S, c.body, std::strlen(c.body), "case"), 0);
-        EXPECT_EQ(script.RunFunction(0, 1), c.status) << c.body;
-        EXPECT_EQ(lua_gettop(S), 1) << c.body; // one value in the function's place
+        EXPECT_EQ(script.RunFunction(0, 1), 0) << c.body;
+        std::string stack;
+        for (int i = 1; i <= lua_gettop(S); ++i)
+            stack += std::string(i > 1 ? "," : "") + (lua_tostring(S, i) ? lua_tostring(S, i) : "?");
+        EXPECT_EQ(stack, c.stack) << c.body;
+        lua_settop(S, 0);
         EXPECT_FALSE(script.IsSuspended());
         EXPECT_FALSE(IsScheduled(script)) << c.body;
         auto messages = LogMessages();
@@ -153,6 +161,7 @@ TEST_F(Scripts, ACoroutineThatEndsOrFailsAtOnceLeavesTheTaskUnscheduled)
 
 TEST_F(Scripts, AFailedResumeIsLoggedAndUnschedules)
 {
+    lua_pushstring(L, "below");
     Run("return function() local a, b = 1, 2 coroutine.yield() error('later', 0) end");
     ASSERT_TRUE(mScript->IsSuspended());
     ClearLog();
@@ -162,7 +171,7 @@ TEST_F(Scripts, AFailedResumeIsLoggedAndUnschedules)
     auto messages = LogMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "lua_resume ERROR: later");
-    EXPECT_EQ(lua_gettop(L), 0); // nothing of the dead coroutine is left
+    EXPECT_EQ(lua_gettop(L), 0); // the message is popped, and the stack went with the coroutine
 }
 
 TEST_F(Scripts, CallsIntoASuspendedScriptGoThroughDeliverClosure)
@@ -222,8 +231,10 @@ TEST_F(Scripts, ErrorReports)
 {
     static const std::string kBroken = "x = = 1";
     static const std::string kFailing = "error('from file', 0)";
+    static const std::string kEarly = "return function() error('early', 0) end";
     AddFile("scripts/broken.lua", kBroken);
     AddFile("scripts/failing.lua", kFailing);
+    AddFile("scripts/early.lua", kEarly);
     std::string parseMessage;
     {
         lua_State* scratch = lua_open();
@@ -278,6 +289,10 @@ TEST_F(Scripts, ErrorReports)
          "@scripts/broken.lua",
          false,
          {"ERROR: _ALERT failed: attempt to call a number value"}},
+        // A coroutine that fails as it starts is reported by its resume
+        // alone: the run itself succeeded.
+        {"", "return function() error('early', 0) end", true, {"lua_resume error: early"}},
+        {"", "@scripts/early.lua", true, {"lua_resume error: early"}},
     };
     for (const Case& c : cases) {
         TScript script;
@@ -322,6 +337,31 @@ TEST_F(Scripts, RequireFindsEngineFilesAlongTheSearchPathWhateverItsCharacters)
     EXPECT_EQ(GlobalString("loaded"), "2");
 }
 
+TEST_F(Scripts, AScriptsOwnSearchPathLeavesOtherStatesOnTheProcessWidePath)
+{
+    static const std::string kOwn = "return 'own'";
+    static const std::string kShared = "return 'shared'";
+    AddFile("own/lib.lua", kOwn);
+    AddFile("shared/lib.lua", kShared);
+    const TString saved = GetScriptSearchPath();
+    SetScriptSearchPath("shared/?.lua");
+    TScript own;
+    own.SetSearchPath("own/?.lua");
+    own.DoLuaString("r = require('lib')");
+    std::unique_ptr<TScript> thread(own.NewThread());
+    thread->DoLuaString("p = LUA_PATH");
+    Run("r = require('lib')");
+    SetScriptSearchPath(saved);
+    EXPECT_EQ(GlobalString("r"), "shared");
+    lua_State* state = own.GetState();
+    for (const char* name : {"r", "p"}) {
+        lua_pushstring(state, name);
+        lua_rawget(state, LUA_GLOBALSINDEX);
+        EXPECT_STREQ(lua_tostring(state, -1), std::string(name) == "r" ? "own" : "own/?.lua");
+        lua_pop(state, 1);
+    }
+}
+
 TEST_F(Scripts, ToParamsAndDumpTable)
 {
     Run("a, b, c, d = toparams({1, nil, 3}) "
@@ -336,6 +376,13 @@ TEST_F(Scripts, ToParamsAndDumpTable)
     Run("g = table.getn({n = 0, toparams({n = 2})})");
     Run("ok = pcall(toparams, {n = 10000000})");
     EXPECT_EQ(GlobalString("ok"), "<nil>"); // refused as a script error, not a crash
+    // Far more results than a C function may push unchecked, and none for a
+    // negative count.
+    Run("local t = {} for i = 1, 5000 do t[i] = i end "
+        "local all = {toparams(t)} long = table.getn(all) .. ',' .. all[5000] "
+        "none = table.getn({toparams({n = -1})})");
+    EXPECT_EQ(GlobalString("long"), "5000,5000");
+    EXPECT_EQ(GlobalString("none"), "0");
 
     Run("function DebugOut(text) listing = text end "
         "DumpTable({a = {b = {c = {d = {e = {f = {}}}}}}}) done = _accumulated_table_data");

@@ -1,11 +1,25 @@
+#include "core/script/luabinding.h"
 #include "core/script/luafunction.h"
+#include "core/script/luamessagewrapper.h"
 #include "core/script/luastackguard.h"
 #include "core/script/luatable.h"
 #include "core/script/luathread.h"
+#include "core/script/messageapi.h"
 
 #include "scripttestsupport.h"
 
 namespace {
+
+std::string gRead;
+
+void ReadTable(TLuaTable* table)
+{
+    gRead = table ? table->GetString("k", "absent").CStr() : "null";
+}
+
+const TLuaFunctionEntry kWrapperFunctions[] = {
+    {"ReadTable", PushBound<ReadTable>},
+};
 
 class Wrappers : public TScriptTest {
 protected:
@@ -169,6 +183,85 @@ TEST_F(Wrappers, AThreadLivesWhileItsObjectDoes)
     EXPECT_TRUE(WeakValueAlive());
     thread.reset();
     EXPECT_FALSE(WeakValueAlive());
+}
+
+// Engine objects may hold script values past the end of the thread or the
+// state they came from; the sanitizers catch any use of freed memory.
+TEST_F(Wrappers, ATableArgumentOfAThreadScriptOutlivesTheThread)
+{
+    RegisterLuaFunctions(L, kWrapperFunctions);
+    std::unique_ptr<TScript> thread(mScript->NewThread());
+    thread->DoLuaString("ReadTable({k = 'from the thread'})");
+    EXPECT_EQ(gRead, "from the thread");
+    thread.reset();
+    lua_setgcthreshold(L, 0); // collects the thread
+    Run("after = 'ran'");     // deletes the table wrapper the call left behind
+    EXPECT_EQ(GlobalString("after"), "ran");
+    EXPECT_TRUE(LogMessages().empty());
+}
+
+TEST_F(Wrappers, AnchorsOutlivingTheirStateReleaseNothing)
+{
+    InstallMessageMetatable(L);
+    Run("t = {{5}} function f() return 1 end");
+    lua_pushstring(L, "f");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    auto function = std::make_unique<TLuaFunction>(L);
+    lua_pushstring(L, "t");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    auto table = std::make_unique<TLuaTable>(L);
+    std::unique_ptr<TLuaTable> child(table->GetTableAt(1));
+    ASSERT_NE(child, nullptr);
+    PushLuaMessage(L, new TMessage(5, "queued", nullptr));
+    auto queued = std::make_unique<TLuaMessageWrapper>(L);
+    // A wrapper that is itself a script's message goes with the state.
+    lua_pushstring(L, "held");
+    lua_pushnil(L);
+    PushLuaMessage(L, new TLuaMessageWrapper(L));
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    std::unique_ptr<TScript> thread(mScript->NewThread());
+
+    mScript.reset();
+    EXPECT_EQ(function->GetState(), nullptr);
+    EXPECT_EQ(function->Call(), -1);
+    EXPECT_EQ(child->GetNumberAt(1, -1), -1);
+    EXPECT_EQ(table->GetTableAt(1), nullptr);
+    EXPECT_EQ(queued->GetScriptMessage(), nullptr);
+    EXPECT_EQ(queued->GetType(), 5); // the copy stays
+    EXPECT_STREQ(queued->GetText().CStr(), "queued");
+    thread.reset();
+    function.reset();
+    child.reset();
+    table.reset();
+    queued.reset();
+}
+
+TEST_F(Wrappers, AnchoringIgnoresMetamethodsOnTables)
+{
+    Run("local tables = getmetatable({}) "
+        "tables.__newindex = function() error('no writes here') end "
+        "tables.__index = function() error('no reads here') end");
+    lua_pushstring(L, "anchored");
+    auto wrapper = std::make_unique<TLuaObjectWrapper>(L);
+    wrapper->Push();
+    EXPECT_STREQ(lua_tostring(L, -1), "anchored");
+    lua_pop(L, 1);
+    wrapper.reset();
+
+    // A table's getters still follow "__index", protected: the error is
+    // logged and the field reads as absent.
+    lua_newtable(L);
+    lua_pushstring(L, "k");
+    lua_pushstring(L, "v");
+    lua_rawset(L, -3);
+    TLuaTable table(L);
+    EXPECT_STREQ(table.GetString("k", "d").CStr(), "v");
+    EXPECT_STREQ(table.GetString("missing", "d").CStr(), "d");
+    EXPECT_EQ(lua_gettop(L), 0);
+    auto messages = LogMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("ERROR: TLuaTable: reading a field failed: "), std::string::npos);
+    EXPECT_NE(messages[0].find("no reads here"), std::string::npos);
 }
 
 TEST_F(Wrappers, StackGuardRestoresTheHeight)

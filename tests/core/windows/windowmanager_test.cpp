@@ -4,8 +4,8 @@
 #include "core/platform/platformservices.h"
 #include "core/platform/runengine.h"
 #include "core/platform/settings.h"
-#include "core/platform/task.h"
 #include "tests/core/platform/enginesandbox.h"
+#include "windowtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 
 namespace {
 
+using hmtest::TFrameCounter;
+
 std::function<void(TPlatform*)> gBody;
 
 int GameMainForTest(TPlatform* platform, const char*)
@@ -21,21 +23,6 @@ int GameMainForTest(TPlatform* platform, const char*)
     gBody(platform);
     return 0;
 }
-
-// Counts the per-frame passes it is run in.
-class TFrameCounter : public TTask {
-public:
-    explicit TFrameCounter(int& runs) : mRuns(runs) {}
-    bool IsReady(int pass) override { return pass == kTaskPassFrame; }
-    bool DoTask() override
-    {
-        ++mRuns;
-        return true;
-    }
-
-private:
-    int& mRuns;
-};
 
 // The window manager inside a headless engine on a fake clock.
 class WindowManager : public testing::Test, protected hmtest::TEngineSandbox {
@@ -82,6 +69,7 @@ TEST_F(WindowManager, DrawsDirtyFramesAtMostEveryTwelveMillisecondsUnderAPortal)
     gBody = [&](TPlatform* platform) {
         TWindowManager* windows = GetWindowManager();
         ASSERT_NE(windows, nullptr);
+        platform->SetDisplay(800, 600, false);
         int runs = 0;
         platform->AddFrameTask(new TFrameCounter(runs));
         for (const TStep& step : steps) {
@@ -109,6 +97,7 @@ TEST_F(WindowManager, RepaintsAndIdleEventsDrawWhatIsDue)
     int afterIdle = 0;
     gBody = [&](TPlatform* platform) {
         TWindowManager* windows = GetWindowManager();
+        platform->SetDisplay(800, 600, false);
         windows->DrawFrame();
         mClock.Advance(1000);
         TEvent event;

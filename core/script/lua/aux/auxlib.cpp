@@ -25,7 +25,8 @@ void TagError(lua_State* L, int narg, int tag)
 // A number on the top used as a size, else -1; pops `topop` values.
 int CheckInt(lua_State* L, int topop)
 {
-    int n = (lua_type(L, -1) == LUA_TNUMBER) ? luaL_numbertoint(lua_tonumber(L, -1)) : -1;
+    // A numeric string counts: the field is read with the number rules.
+    int n = lua_isnumber(L, -1) ? luaL_numbertoint(lua_tonumber(L, -1)) : -1;
     lua_pop(L, topop);
     return n;
 }

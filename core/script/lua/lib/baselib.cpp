@@ -35,6 +35,7 @@ void PushWide(lua_State* L, const std::u16string& w)
 int BaseError(lua_State* L)
 {
     int level = luaL_optint(L, 2, 1);
+    luaL_checkany(L, 1);
     lua_settop(L, 1);
     // A wide message is raised as it is: a narrow position cannot join it.
     if (lua_isstring(L, 1) && lua_type(L, 1) != LUA_TWSTRING && level > 0) {

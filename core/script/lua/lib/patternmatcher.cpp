@@ -108,6 +108,7 @@ bool TPatternMatcher::HasSpecials(const char* p, size_t len)
 const char* TPatternMatcher::Match(const char* s, const char* p)
 {
     mLevel = 0;
+    mDepth = 0;
     mError = nullptr;
     try {
         return DoMatch(s, p);
@@ -227,8 +228,37 @@ const char* TPatternMatcher::MatchCapture(const char* s, int l)
     return nullptr;
 }
 
+// The character at s as the frontier sees it: the end of the subject
+// reads as a zero, like the terminator of the subject text.
+int TPatternMatcher::CharAt(const char* s) const
+{
+    return s < mSrcEnd ? Uchar(*s) : 0;
+}
+
+const char* TPatternMatcher::MatchFrontier(const char* s, const char* p)
+{
+    if (*p != '[')
+        throw SPatternError{"missing `[' after `%f' in pattern"};
+    const char* ep = ClassEnd(p);
+    int previous = (s == mSrcInit) ? 0 : Uchar(*(s - 1));
+    if (MatchBracketClass(previous, p, ep - 1) || !MatchBracketClass(CharAt(s), p, ep - 1))
+        return nullptr;
+    return ep;
+}
+
 const char* TPatternMatcher::DoMatch(const char* s, const char* p)
 {
+    // Every pattern item that can backtrack nests one call; bound the nesting
+    // as the runtime bounds nested C calls, before the C stack runs out.
+    struct SDepth {
+        int& depth;
+        explicit SDepth(int& d) : depth(d)
+        {
+            if (++depth > MaxDepth)
+                throw SPatternError{"pattern too complex"};
+        }
+        ~SDepth() { --depth; }
+    } guard(mDepth);
     for (;;) {
         switch (*p) {
         case '(':
@@ -245,6 +275,12 @@ const char* TPatternMatcher::DoMatch(const char* s, const char* p)
                 if (!s)
                     return nullptr;
                 p += 4;
+                continue;
+            }
+            if (*(p + 1) == 'f') {
+                p = MatchFrontier(s, p + 2);
+                if (!p)
+                    return nullptr;
                 continue;
             }
             if (std::isdigit(Uchar(*(p + 1)))) {

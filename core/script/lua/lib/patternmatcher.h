@@ -1,8 +1,11 @@
 #pragma once
 // The string library's pattern matcher: single-character classes (%a %c %d
 // %l %p %s %u %w %x %z and their complements, sets, '.'), the repetitions
-// * + - ?, anchors, captures (position captures "()"), back-references %1-%9
-// and balanced matches %bxy. Backtracking by recursion over the pattern.
+// * + - ?, anchors, captures (position captures "()"), back-references %1-%9,
+// balanced matches %bxy and frontiers %f[set] (the empty string where the
+// character before is outside the set and the one after inside it; the
+// subject's start and end read as zeros). Backtracking by recursion over the
+// pattern, at most MaxDepth calls deep ("pattern too complex").
 //
 // The pattern is read up to its terminating zero; the subject is a byte
 // range that may hold zeros.
@@ -12,6 +15,7 @@
 class TPatternMatcher {
 public:
     static constexpr int MaxCaptures = 32;
+    static constexpr int MaxDepth = 200;
     // Capture lengths with a special meaning.
     static constexpr ptrdiff_t CapUnfinished = -1;
     static constexpr ptrdiff_t CapPosition = -2;
@@ -48,6 +52,10 @@ private:
     const char* DoMatch(const char* s, const char* p);
     const char* ClassEnd(const char* p);
     const char* MatchBalance(const char* s, const char* p);
+    // p is just after "%f"; answers the pattern after the set, or null when
+    // s is no frontier of it.
+    const char* MatchFrontier(const char* s, const char* p);
+    int CharAt(const char* s) const;
     const char* MaxExpand(const char* s, const char* p, const char* ep);
     const char* MinExpand(const char* s, const char* p, const char* ep);
     const char* StartCapture(const char* s, const char* p, ptrdiff_t what);
@@ -58,6 +66,7 @@ private:
     const char* mSrcInit;
     const char* mSrcEnd;
     int mLevel = 0;
+    int mDepth = 0;
     const char* mError = nullptr;
     SCapture mCapture[MaxCaptures];
 };

@@ -256,11 +256,12 @@ void AddReplacement(lua_State* L, TPatternMatcher& ms, luaL_Buffer* b, const cha
             if (!std::isdigit(static_cast<unsigned char>(news[i]))) {
                 luaL_putchar(b, news[i]);
             } else {
+                // Only captures count: there is no whole-match %0, and %1
+                // needs a capture even where a function would get the match.
                 int level = news[i] - '1';
-                if (level < 0)
-                    lua_pushlstring(L, s, size_t(e - s)); // %0: the whole match
-                else
-                    PushOneCapture(L, ms, level, s, e);
+                if (level < 0 || level >= ms.Level())
+                    luaL_error(L, "invalid capture index");
+                PushOneCapture(L, ms, level, s, e);
                 luaL_addvalue(b);
             }
         }

@@ -238,8 +238,10 @@ const char* lua_tostring(lua_State* L, int idx)
     if (ttisstring(o))
         return svalue(o);
     if (luaV_tostring(L, o)) {
+        // Read before collecting: a collection may move the stack.
+        const char* s = svalue(o);
         luaC_checkGC(L);
-        return svalue(o);
+        return s;
     }
     return nullptr;
 }
@@ -252,8 +254,9 @@ size_t lua_strlen(lua_State* L, int idx)
     if (ttisstring(o) || ttiswstring(o))
         return tsvalue(o)->len;
     if (luaV_tostring(L, o)) {
+        size_t len = tsvalue(o)->len;
         luaC_checkGC(L);
-        return tsvalue(o)->len;
+        return len;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Embedding-interface extensions: wide-string pushes, the per-type
-// metatables, table lengths without the "n" convention and boxed pointers.
+// metatables, table lengths without the "n" convention, boxed pointers and
+// the main thread.
 #include "core/script/lua/src/calls.h"
 #include "core/script/lua/src/gc.h"
 #include "core/script/lua/src/stringtable.h"
@@ -107,4 +108,9 @@ void lua_pushboxedpointer(lua_State* L, void* p)
     std::memcpy(udata_block(u), &p, sizeof(p));
     setuvalue(L->top, u);
     incr_top(L);
+}
+
+lua_State* lua_mainthread(lua_State* L)
+{
+    return G(L)->mainthread;
 }

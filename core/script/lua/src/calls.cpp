@@ -109,25 +109,54 @@ static void correctstack(lua_State* L, Value* oldstack)
     L->base = L->ci->base;
 }
 
+// Resizes the stack of th; L (the running thread) pays for the block and
+// takes a failure, which leaves th untouched.
+static void reallocstack(lua_State* L, lua_State* th, int newsize)
+{
+    Value* oldstack = th->stack;
+    int realsize = newsize + 1 + ExtraStack;
+    luaM_reallocvector(L, th->stack, th->stacksize, realsize);
+    for (int i = th->stacksize; i < realsize; i++)
+        setnilvalue(&th->stack[i]);
+    th->stacksize = realsize;
+    th->stack_last = th->stack + newsize;
+    correctstack(th, oldstack);
+}
+
+static void reallocCI(lua_State* L, lua_State* th, int newsize)
+{
+    CallInfo* oldci = th->base_ci;
+    luaM_reallocvector(L, th->base_ci, th->size_ci, newsize);
+    th->size_ci = newsize;
+    th->ci = (th->ci - oldci) + th->base_ci;
+    th->end_ci = th->base_ci + th->size_ci;
+}
+
 void luaD_reallocstack(lua_State* L, int newsize)
 {
-    Value* oldstack = L->stack;
-    int realsize = newsize + 1 + ExtraStack;
-    luaM_reallocvector(L, L->stack, L->stacksize, realsize);
-    for (int i = L->stacksize; i < realsize; i++)
-        setnilvalue(&L->stack[i]);
-    L->stacksize = realsize;
-    L->stack_last = L->stack + newsize;
-    correctstack(L, oldstack);
+    reallocstack(L, L, newsize);
 }
 
 void luaD_reallocCI(lua_State* L, int newsize)
 {
-    CallInfo* oldci = L->base_ci;
-    luaM_reallocvector(L, L->base_ci, L->size_ci, newsize);
-    L->size_ci = newsize;
-    L->ci = (L->ci - oldci) + L->base_ci;
-    L->end_ci = L->base_ci + L->size_ci;
+    reallocCI(L, L, newsize);
+}
+
+void luaD_shrinkstack(lua_State* L, lua_State* th)
+{
+    if (th->stack == nullptr)
+        return;
+    int ciused = int(th->ci - th->base_ci);
+    if (4 * ciused < th->size_ci && 2 * BasicCiSize < th->size_ci)
+        reallocCI(L, th, th->size_ci / 2);
+    StkId lim = th->top;
+    for (CallInfo* ci = th->base_ci; ci <= th->ci; ci++) {
+        if (lim < ci->top)
+            lim = ci->top;
+    }
+    int used = int(lim - th->stack);
+    if (4 * used < th->stacksize && 2 * (BasicStackSize + ExtraStack) < th->stacksize)
+        reallocstack(L, th, th->stacksize / 2);
 }
 
 void luaD_growstack(lua_State* L, int n)
@@ -256,8 +285,8 @@ int luaD_precall(lua_State* L, StkId func, int nresults)
     ci->nresults = nresults;
     ci->tailcalls = 0;
     if (luaC_stress())
-        luaC_collectgarbage(L);
-    int n = (*clvalue(ci->func)->f)(L);
+        luaC_collectgarbage(L); // may move the stack and the CallInfo array
+    int n = (*clvalue(L->ci->func)->f)(L);
     if (n < 0)
         return PCRYIELD;
     luaD_poscall(L, nresults, L->top - n);

@@ -37,6 +37,12 @@ void luaD_poscall(lua_State* L, int wanted, StkId firstResult);
 void luaD_reallocstack(lua_State* L, int newsize);
 void luaD_reallocCI(lua_State* L, int newsize);
 void luaD_growstack(lua_State* L, int n);
+// Halves the CallInfo array and the stack of thread th where each uses less
+// than a quarter of its size, so a deep recursion that has unwound gives its
+// memory back. The collector calls it for every live thread; L, the running
+// thread, pays for the blocks. Raw stack and CallInfo pointers of th are
+// invalid afterwards.
+void luaD_shrinkstack(lua_State* L, lua_State* th);
 inline void luaD_checkstack(lua_State* L, int n)
 {
     if (reinterpret_cast<char*>(L->stack_last) - reinterpret_cast<char*>(L->top) <=

@@ -7,6 +7,7 @@
 #include "core/script/lua/src/opcodes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lua {
 
@@ -29,6 +30,31 @@ bool TakesOpenResults(Instruction i)
     }
 }
 
+// Marks the pseudo-instructions that follow each OP_CLOSURE (one per value
+// the closure captures). Only the closure reads them; landing on one would
+// run it as an instruction whose target register was never checked. False
+// when a closure names a missing prototype or its captures run past the
+// code.
+bool MarkCaptures(const Proto* pt, std::vector<bool>& capture)
+{
+    int n = pt->sizecode;
+    for (int pc = 0; pc < n; pc++) {
+        Instruction i = pt->code[pc];
+        if (GetOpcode(i) != OP_CLOSURE)
+            continue;
+        int bx = GetArgBx(i);
+        if (bx >= pt->sizep)
+            return false;
+        int nup = pt->p[bx]->nups;
+        if (pc + nup >= n)
+            return false;
+        for (int j = 1; j <= nup; j++)
+            capture[size_t(pc + j)] = true;
+        pc += nup;
+    }
+    return true;
+}
+
 } // namespace
 
 int luaG_checkcode(const Proto* pt)
@@ -43,6 +69,12 @@ int luaG_checkcode(const Proto* pt)
     if (pt->sizelineinfo != n && pt->sizelineinfo != 0)
         return 0;
     int maxs = pt->maxstacksize;
+    std::vector<bool> capture(size_t(n), false);
+    if (!MarkCaptures(pt, capture))
+        return 0;
+    // Where a jump or a skip may continue: inside the code, never on a
+    // closure's captures.
+    auto target = [&](int dest) { return dest >= 0 && dest < n && !capture[size_t(dest)]; };
     auto reg = [&](int r) { return r < maxs; };
     auto rk = [&](int r) { return IsConstantRK(r) ? r - MaxStack < pt->sizek : r < maxs; };
     for (int pc = 0; pc < n; pc++) {
@@ -68,15 +100,14 @@ int luaG_checkcode(const Proto* pt)
             if (TestOpMode(op, ModeK) && GetArgBx(i) >= pt->sizek)
                 return 0;
             break;
-        case iAsBx: {
-            int dest = pc + 1 + GetArgSBx(i);
-            if (dest < 0 || dest >= n)
+        case iAsBx:
+            if (!target(pc + 1 + GetArgSBx(i)))
                 return 0;
             break;
         }
-        }
+        // A test either runs the jump after it or skips it.
         if (TestOpMode(op, ModeTest)) {
-            if (pc + 1 >= n || GetOpcode(pt->code[pc + 1]) != OP_JMP)
+            if (pc + 1 >= n || GetOpcode(pt->code[pc + 1]) != OP_JMP || !target(pc + 2))
                 return 0;
         }
         switch (op) {
@@ -90,8 +121,7 @@ int luaG_checkcode(const Proto* pt)
                 return 0;
             break;
         case OP_LOADBOOL:
-            // Skipping the next instruction must land inside the code.
-            if (c && pc + 2 >= n)
+            if (c && !target(pc + 2))
                 return 0;
             break;
         case OP_GETUPVAL:
@@ -143,12 +173,7 @@ int luaG_checkcode(const Proto* pt)
         case OP_CLOSURE: {
             // The pseudo-instructions that follow name what the new closure
             // captures: an upvalue of this function or one of its registers.
-            int bx = GetArgBx(i);
-            if (bx >= pt->sizep)
-                return 0;
-            int nup = pt->p[bx]->nups;
-            if (pc + nup >= n)
-                return 0;
+            int nup = pt->p[GetArgBx(i)]->nups;
             for (int j = 1; j <= nup; j++) {
                 Instruction u = pt->code[pc + j];
                 OpCode op1 = GetOpcode(u);

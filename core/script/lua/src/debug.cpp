@@ -102,12 +102,11 @@ const char* getobjname(lua_State* L, CallInfo* ci, int stackpos, const char** na
     }
     case OP_GETTABLE:
     case OP_SELF: {
+        // A key that is not a string constant still names a field: "?".
         int c = GetArgC(i);
-        if (IsConstantRK(c) && c - MaxStack < p->sizek && ttisstring(&p->k[c - MaxStack])) {
-            *name = svalue(&p->k[c - MaxStack]);
-            return GetOpcode(i) == OP_GETTABLE ? "field" : "method";
-        }
-        break;
+        bool named = IsConstantRK(c) && c - MaxStack < p->sizek && ttisstring(&p->k[c - MaxStack]);
+        *name = named ? svalue(&p->k[c - MaxStack]) : "?";
+        return GetOpcode(i) == OP_GETTABLE ? "field" : "method";
     }
     default:
         break;
@@ -239,6 +238,21 @@ void funcinfo(lua_Debug* ar, StkId func)
     luaO_chunkid(ar->short_src, ar->source, LUA_IDSIZE);
 }
 
+// A function known by no call instruction may still be a global: the name
+// of a string key of the globals table holding it, or null.
+const char* travglobals(lua_State* L, const Value* f)
+{
+    if (!ttistable(gt(L)))
+        return nullptr;
+    Table* g = hvalue(gt(L));
+    for (int i = sizenode(g) - 1; i >= 0; i--) {
+        const Node* n = &g->node[i];
+        if (ttisstring(&n->i_key) && luaO_rawequalObj(&n->i_val, f))
+            return svalue(&n->i_key);
+    }
+    return nullptr;
+}
+
 void info_tailcall(lua_Debug* ar)
 {
     ar->name = nullptr;
@@ -286,7 +300,12 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar)
         ci = L->base_ci + ar->i_ci;
         f = ci->func;
     } else {
+        // A frame lost to a tail call: no function, and "f" pushes nil.
         info_tailcall(ar);
+        if (std::strchr(what, 'f')) {
+            setnilvalue(L->top);
+            incr_top(L);
+        }
         return 1;
     }
     int status = 1;
@@ -304,8 +323,8 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar)
         case 'n':
             ar->namewhat = ci ? getfuncname(L, ci, &ar->name) : nullptr;
             if (ar->namewhat == nullptr) {
-                ar->namewhat = "";
-                ar->name = nullptr;
+                ar->name = travglobals(L, f);
+                ar->namewhat = ar->name ? "global" : "";
             }
             break;
         case 'f':

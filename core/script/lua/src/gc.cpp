@@ -10,6 +10,11 @@
 // always alive). Unmarked userdata with a "__gc" metamethod are moved to
 // tmudata, marked again for this cycle, and finalized once after the sweep
 // (their finalized bit keeps them from being queued twice).
+//
+// Every thread traversed is linked on a list of its own; once the sweep is
+// done their stacks and CallInfo arrays shrink where little of them is in
+// use. Resizing waits until then so a failed allocation cannot leave the
+// marks half set.
 #include "core/script/lua/src/gc.h"
 
 #include "core/script/lua/src/calls.h"
@@ -174,6 +179,9 @@ void traversestack(GCState* st, lua_State* L1)
         for (; o <= lim && o < L1->stack + L1->stacksize; o++)
             setnilvalue(o);
     }
+    // Its gray-list link is spent: reuse it for the list of live threads.
+    L1->gclist = st->threads;
+    st->threads = L1;
     if (st->g->gcmarkhook) {
         st->thread = L1;
         st->g->gcmarkhook(st);
@@ -323,9 +331,11 @@ void sweepstrings(lua_State* L, bool all)
         sweeplist(L, &G(L)->strt.hash[i], all);
 }
 
-void checkSizes(lua_State* L)
+void checkSizes(lua_State* L, GCObject* threads)
 {
     global_State* g = G(L);
+    for (GCObject* o = threads; o; o = static_cast<lua_State*>(o)->gclist)
+        luaD_shrinkstack(L, static_cast<lua_State*>(o));
     if (g->strt.nuse < uint32_t(g->strt.size / 4) && g->strt.size > 64)
         luaS_resize(L, g->strt.size / 2);
     if (g->buffsize > 64 && g->buffsize > 2 * luaE_initbuffsize) {
@@ -362,12 +372,14 @@ void markroot(GCState* st, lua_State* L)
     }
 }
 
-// Returns the bytes of userdata kept only for their finalizers.
-size_t mark(lua_State* L)
+// Returns the bytes of userdata kept only for their finalizers; *threads
+// receives the list of live threads.
+size_t mark(lua_State* L, GCObject** threads)
 {
     GCState st;
     st.g = G(L);
     st.tmark = nullptr;
+    st.threads = nullptr;
     st.wk = st.wv = st.wkv = nullptr;
     st.thread = L;
     markroot(&st, L);
@@ -386,6 +398,7 @@ size_t mark(lua_State* L)
     cleartablevalues(st.wv);
     cleartablekeys(st.wkv);
     cleartablevalues(st.wkv);
+    *threads = st.threads;
     return deadmem;
 }
 
@@ -620,9 +633,10 @@ void luaC_collect(lua_State* L, int all)
 void luaC_collectgarbage(lua_State* L)
 {
     global_State* g = G(L);
-    size_t deadmem = mark(L);
+    GCObject* threads = nullptr;
+    size_t deadmem = mark(L, &threads);
     luaC_collect(L, 0);
-    checkSizes(L);
+    checkSizes(L, threads);
     // Userdata awaiting finalization are freed by the next cycle.
     g->GCthreshold = 2 * g->nblocks - (deadmem < 2 * g->nblocks ? deadmem : 0);
 #ifndef NDEBUG

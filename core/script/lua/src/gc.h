@@ -20,6 +20,7 @@ struct GCState {
     GCObject* wkv;   // weak tables
     global_State* g;
     lua_State* thread; // thread traversed last (for the mark hook)
+    GCObject* threads; // threads traversed so far, linked by gclist
 };
 
 void luaC_link(lua_State* L, GCObject* o, lu_byte tt);

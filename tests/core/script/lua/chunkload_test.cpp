@@ -30,7 +30,14 @@ constexpr uint32_t OpJmp = 24;
 constexpr uint32_t OpCall = 29;
 constexpr uint32_t OpReturn = 31;
 constexpr uint32_t OpMove = 0;
+constexpr uint32_t OpForLoop = 32;
+constexpr uint32_t OpTForPrep = 34;
 constexpr uint32_t OpClosure = 38;
+
+constexpr uint32_t AsBx(uint32_t op, uint32_t a, int sbx)
+{
+    return ABx(op, a, uint32_t(sbx + 131071));
+}
 
 struct SConstant {
     int type;
@@ -230,6 +237,19 @@ TEST_F(ChunkTest, BigEndianChunkLoadsAndRuns)
     EXPECT_EQ(lua_towstring(mL, 2)[1], 0x0416);
 }
 
+// `first` at pc 0 continues at pc 2, the capture of a closure made at pc 1;
+// that capture names register 200, far outside the frame, so running it as
+// an instruction would write past the stack.
+void LandOnACapture(SFunction& f, uint32_t first)
+{
+    SFunction inner;
+    inner.source.clear();
+    inner.nups = 1;
+    f.protos = {inner};
+    f.maxStack = 3;
+    f.code = {first, ABx(OpClosure, 0, 0), ABC(OpMove, 200, 0, 0), ABC(OpReturn, 0, 1, 0)};
+}
+
 struct SDamage {
     const char* what;
     void (*damage)(TChunkBuilder& b, SFunction& f);
@@ -342,6 +362,14 @@ const SDamage Damages[] = {
      },
      "bad code in chunk"},
     {"maximum stack", [](TChunkBuilder&, SFunction& f) { f.maxStack = 251; }, "bad code in chunk"},
+    {"skip onto a capture", [](TChunkBuilder&, SFunction& f) { LandOnACapture(f, ABC(OpLoadBool, 0, 0, 1)); },
+     "bad code in chunk"},
+    {"jump onto a capture", [](TChunkBuilder&, SFunction& f) { LandOnACapture(f, AsBx(OpJmp, 0, 1)); },
+     "bad code in chunk"},
+    {"loop onto a capture", [](TChunkBuilder&, SFunction& f) { LandOnACapture(f, AsBx(OpForLoop, 0, 1)); },
+     "bad code in chunk"},
+    {"generic loop onto a capture",
+     [](TChunkBuilder&, SFunction& f) { LandOnACapture(f, AsBx(OpTForPrep, 0, 1)); }, "bad code in chunk"},
 };
 
 class DamagedChunk : public ChunkTest, public testing::WithParamInterface<SDamage> {};

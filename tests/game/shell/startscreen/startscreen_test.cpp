@@ -1,6 +1,6 @@
 // The whole program headless on the software display, with the game's
 // content: the first frame shows the start screen's pictures at their
-// places on the black screen, the pointer image is the game's own, and
+// places on the black screen and its two outlined lines of text, the pointer image is the game's own, and
 // asset maps load pictures and scripts through the game's loaders.
 
 #include "game/shell/demostartscreen.h"
@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -145,7 +146,7 @@ bool Near(uint32_t a, uint32_t b)
 
 TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
 {
-    const std::string assets = (fs::path(HM_SOURCE_DIR) / "assets").string();
+    const std::string assets = HM_ASSETS;
     for (const char* name :
          {"demo/tile.png", "demo/moth.jpg", "demo/moth.mask.png", "demo/lantern.jp2", "cursor/cursor.png"})
         ASSERT_TRUE(fs::exists(fs::path(assets) / name)) << name;
@@ -195,6 +196,27 @@ TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
     const int mothTop = kDemoPictures[1].y - 64;
     EXPECT_EQ(screen(mothLeft + 2, mothTop + 2), 0xFF000000u);
     EXPECT_NE(screen(mothLeft + 64, mothTop + 64), 0xFF000000u);
+
+    // Each line of text shows in its fill colour and its outline colour,
+    // centred, in the band of its baseline, and nowhere else in that band
+    // than near the middle.
+    for (const TDemoText& text : kDemoTexts) {
+        SCOPED_TRACE(text.text);
+        int fill = 0, outline = 0, left = kScreenWidth, right = 0;
+        for (int y = text.baseline - text.size; y < text.baseline + text.size / 3; ++y)
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const uint32_t pixel = screen(x, y) & 0xFFFFFFu;
+                fill += pixel == text.fill;
+                outline += pixel == text.outline;
+                if (pixel != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        EXPECT_GT(fill, text.size * 4);
+        EXPECT_GT(outline, text.size * 2);
+        EXPECT_NEAR((left + right) / 2, kScreenWidth / 2, 4);
+    }
 
     EXPECT_EQ(gSeen.cursorFile, "cursor/cursor.png.");
     EXPECT_EQ(gSeen.cursorWidth, 20);

@@ -24,6 +24,22 @@ assert(tonumber("8", 8) == nil and tonumber("1 ", 2) == 1)
 checkerror("base out of range", tonumber, "1", 1)
 checkerror("base out of range", tonumber, "1", 37)
 
+-- a function called from C is named by the global that holds it
+checkerror("bad argument #2 to `tonumber' (base out of range)", tonumber, "1", 1)
+checkerror("bad argument #1 to `?' (string expected, got no value)", string.rep)
+local function named() return tonumber("1", 1) end
+checkerror("bad argument #2 to `tonumber' (base out of range)", named)
+
+-- type errors name a field read with a computed key as `?'
+local fields, key = {}, "x"
+checkerror("attempt to call field `?' (a nil value)", function() fields[key]() end)
+checkerror("attempt to index field `?' (a nil value)", function() return fields[key].y end)
+checkerror("attempt to perform arithmetic on field `?' (a nil value)", function() return fields[key] + 1 end)
+checkerror("attempt to concatenate field `?' (a nil value)", function() return fields[key] .. "" end)
+checkerror("attempt to call field `?' (a nil value)", function() fields[1]() end)
+checkerror("attempt to call field `x' (a nil value)", function() fields.x() end)
+checkerror("attempt to call method `m' (a nil value)", function() fields:m() end)
+
 -- metatables
 local mt = {}
 local t = setmetatable({}, mt)
@@ -64,7 +80,8 @@ local function lvl1() error("at caller", 2) end
 local function caller() lvl1() end
 ok, e = pcall(caller)
 assert(not ok and string.find(e, "^base.lua:%d+: at caller$") or string.find(e, ":%d+: at caller$"), e)
-ok, e = pcall(error)
+checkerror("bad argument #1 to `error' (value expected)", error)
+ok, e = pcall(error, nil)
 assert(not ok and e == nil)
 local tbl = {}
 ok, e = pcall(error, tbl)
@@ -86,6 +103,9 @@ assert(getfenv(print) == _G and getfenv(0) == _G)
 checkerror("`setfenv' cannot change environment of given function", setfenv, print, {})
 checkerror("invalid level", getfenv, 50)
 checkerror("level must be non-negative", getfenv, -1)
+local function lost() return getfenv(2) end
+local function tailcaller() return lost() end
+checkerror("no function environment for tail call at level 2", tailcaller)
 local fenced = loadstring("return 1")
 setfenv(fenced, {__fenv = "hidden"})
 assert(getfenv(fenced) == "hidden")
@@ -107,6 +127,21 @@ assert(require("present") == "value")
 local count, threshold = gcinfo()
 assert(type(count) == "number" and type(threshold) == "number")
 collectgarbage()
+
+-- stacks a deep recursion grew shrink again, on a running thread and on a
+-- suspended one
+local function depth(n) if n == 0 then return 0 end return 1 + depth(n - 1) end
+local function settled()
+  for i = 1, 12 do collectgarbage() end
+  return gcinfo()
+end
+local before = settled()
+assert(depth(1000) == 1000)
+assert(settled() < before + 16, "the main stack kept its depth")
+local deep = coroutine.create(function() depth(1000) coroutine.yield() end)
+assert(coroutine.resume(deep))
+assert(settled() < before + 16, "a suspended coroutine kept its depth")
+assert(coroutine.resume(deep) and coroutine.status(deep) == "dead")
 
 -- newproxy
 local p1 = newproxy(true)

@@ -62,6 +62,19 @@ checkerror("invalid pattern capture", string.find, "a", "%a)")
 checkerror("unfinished capture", string.find, "a", "(a")
 checkerror("too many captures", string.find, string.rep("a", 40), string.rep("(a)", 33))
 
+-- frontiers: the character before outside the set, the one after inside;
+-- the subject's ends read as zeros
+assert(f(string.find("THE (quick) fox", "%f[%a]%a+")) == "1,3")
+local framed, count = string.gsub("THE (quick) fox", "%f[%a]%a+", "x")
+assert(framed == "x (x) x" and count == 3)
+assert(f(string.find("abc", "%f[%z]")) == "4,3" and f(string.find("abc", "%f[%l]")) == "1,0")
+assert(string.find("aa", "a%f[a]") == nil and f(string.find("[x]", "%f[%[]")) == "1,0")
+checkerror("missing `[' after `%f' in pattern", string.find, "a", "%fa")
+
+-- backtracking depth is bounded
+checkerror("pattern too complex", string.find, string.rep("a", 100000), string.rep("a?", 100000))
+assert(f(string.find(string.rep("a", 150), string.rep("a?", 150) .. "$")) == "1,150")
+
 -- gfind
 local words = {}
 for w in string.gfind("one two  three", "%a+") do table.insert(words, w) end
@@ -78,7 +91,8 @@ local function g(...) return table.concat(arg, ",", 1, arg.n) end
 assert(g(string.gsub("hello world", "o", "0")) == "hell0 w0rld,2")
 assert(g(string.gsub("hello world", "(%w+)", "<%1>")) == "<hello> <world>,2")
 assert(g(string.gsub("hello", "", "-")) == "-h-e-l-l-o-,6")
-assert(g(string.gsub("abc", "%w", "%0%0")) == "aabbcc,3")
+checkerror("invalid capture index", string.gsub, "abc", "%w", "%0")
+checkerror("invalid capture index", string.gsub, "abc", "%w", "%1")
 assert(g(string.gsub("abc", "b", "%%")) == "a%c,1")
 assert(g(string.gsub("abc", "%w", "x", 2)) == "xxc,2")
 assert(g(string.gsub("aaa", "^a", "b")) == "baa,1")

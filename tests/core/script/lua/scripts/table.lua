@@ -8,6 +8,7 @@ end
 -- getn, setn and the "n" field
 assert(table.getn({1, 2, 3}) == 3 and table.getn({}) == 0 and table.getn({n = 7}) == 7)
 assert(table.getn({1, 2, nil, 4}) == 2)
+assert(table.getn({n = "5"}) == 5 and table.getn({1, 2, n = "x"}) == 2)
 local t = {1, 2, 3}
 table.setn(t, 10)
 assert(table.getn(t) == 10)

@@ -1,0 +1,216 @@
+#include "core/graphics/fonts/qzminivecdraw.h"
+
+#include "core/graphics/display/rendererhost.h"
+#include "core/graphics/fonts/vecdrawdevice.h"
+#include "core/graphics/textures/texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kInitialEdges = 512;
+constexpr int kInitialBuckets = 4096;
+constexpr uint32_t kShadeWeights[4] = {17, 40, 73, 128};
+
+uint32_t Argb(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    return (a & 0xFF) << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
+
+// Truncation toward zero that saturates instead of overflowing; NaN is 0.
+int TruncToInt(float v)
+{
+    if (!(v == v))
+        return 0;
+    return int(std::clamp(v, -1.0e9f, 1.0e9f));
+}
+
+} // namespace
+
+TQzMiniVecDraw::TQzMiniVecDraw(TVecDrawDevice* device) : mDevice(device ? *device : GetDrawStateVecDevice())
+{
+    for (TVectorVertex& v : mVertices) {
+        v.z = 0.1f;
+        v.rhw = 0.5f;
+        v.specular = 0;
+    }
+    mSource.InitVector(mVertices.data(), 0);
+    mPlaneOfEntry.fill(2);
+    mPlaneOfEntry[255] = 0;
+    mPlaneOfEntry[254] = 1;
+    mPlaneOfEntry[1] = 3;
+    mEdges.reserve(kInitialEdges);
+    mBuckets.assign(kInitialBuckets, -1);
+}
+
+TQzMiniVecDraw::~TQzMiniVecDraw()
+{
+    ReleaseTarget();
+}
+
+void TQzMiniVecDraw::SetLineOffsets(int a, int b, int c)
+{
+    mStartOffset = float(a) / 4.0f - 1.0f;
+    mEndOffset = float(b) / 4.0f - 1.0f;
+    mYOffset = float(c) / 4.0f;
+}
+
+void TQzMiniVecDraw::SetPaletteColour(int n, const TColor& colour, float alphaFactor)
+{
+    n = std::clamp(n, 0, 255);
+    const TColor32 packed(colour);
+    const uint32_t r = uint32_t(packed.GetRed()), g = uint32_t(packed.GetGreen()),
+                   b = uint32_t(packed.GetBlue());
+    const uint32_t alpha = uint32_t(TruncToInt(float(packed.GetAlpha()) * alphaFactor)) & 0xFF;
+    for (int k = 0; k < 4; ++k)
+        mShades[size_t(n)][size_t(k)] = Argb(r, g, b, (kShadeWeights[k] * alpha) >> 8);
+    std::array<uint32_t, 32>& ramp = mRamps[size_t(mPlaneOfEntry[size_t(n)])];
+    for (uint32_t j = 0; j < 32; ++j)
+        ramp[j] = Argb(r, g, b, (alpha * (j <= 15 ? 16 * (j + 1) : 255)) >> 8);
+}
+
+bool TQzMiniVecDraw::DrawTo(float x, float y, const std::shared_ptr<TTexture>& target)
+{
+    if (!target)
+        mDevice.ClearTexture();
+    mOriginX = TruncToInt(x);
+    mOriginY = TruncToInt(y);
+    mPhaseX = TruncToInt(x * 4.0f) % 4;
+    mPhaseY = TruncToInt(y * 4.0f) % 4;
+    if (target != mTarget) {
+        // What is batched belongs to the previous target (or the screen).
+        FlushVertices();
+        ReleaseTarget();
+        mTarget = target;
+        int pitch = 0;
+        if (mTarget && mTarget->Lock(mTargetPixels, pitch)) {
+            mTargetWidth = mTarget->GetWidth();
+            mTargetHeight = mTarget->GetHeight();
+            mTargetPitch = pitch * 4;
+        } else {
+            mTargetPixels = nullptr;
+        }
+    }
+    return true;
+}
+
+void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
+{
+    const float settings[] = {mScaleX, mScaleY, mCos, mSin, mStrokeWidth[0], mStrokeWidth[1]};
+    if (!outline ||
+        !std::all_of(std::begin(settings), std::end(settings), [](float v) { return std::isfinite(v); }))
+        return;
+    const int gx = x + mPhaseX;
+    const int gy = y + mPhaseY;
+    mGlyphX = gx >> 2;
+    const int p = gx & 3;
+    const TGlyphKey key{outline,         uint8_t(p),      uint8_t(gy & 3), mScaleX, mScaleY,
+                        mStrokeWidth[0], mStrokeWidth[1], mSlant,          mCos,    mSin};
+    mRecording = nullptr;
+    if (const std::vector<TCachedSpan>* spans = mCache.Find(key)) {
+        ReplaySpans(*spans, gy);
+        return;
+    }
+    mRecording = &mCache.Insert(key);
+    Interpret(outline);
+    ScanConvert(p, gy);
+    EmitRows(gy);
+    mCache.Commit();
+    mRecording = nullptr;
+}
+
+void TQzMiniVecDraw::Flush()
+{
+    FlushVertices();
+    ReleaseTarget();
+}
+
+void TQzMiniVecDraw::EmitLine(int x0, int x1, int row, uint32_t colour)
+{
+    TVectorVertex* v = &mVertices[size_t(mVertexCount)];
+    v[0].x = float(x0) + mStartOffset;
+    v[1].x = float(x1) + mEndOffset;
+    v[0].y = v[1].y = float(row) + mYOffset;
+    v[0].diffuse = v[1].diffuse = colour;
+    mVertexCount += 2;
+    if (mVertexCount >= mVertexCapacity)
+        FlushVertices();
+}
+
+void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy)
+{
+    const int x = mGlyphX + mOriginX;
+    const int y = mOriginY + (gy >> 2);
+    for (const TCachedSpan& s : spans)
+        EmitLine(s.start + x, s.end + x, s.row + y, mRamps[s.plane & 3][std::min<int>(s.level, 31)]);
+}
+
+void TQzMiniVecDraw::FlushVertices()
+{
+    if (mVertexCount == 0)
+        return;
+    if (mTarget) {
+        BlendIntoTarget();
+    } else {
+        mSource.SetCount(mVertexCount);
+        mDevice.DrawLines(mSource);
+    }
+    mVertexCount = 0;
+}
+
+void TQzMiniVecDraw::BlendIntoTarget()
+{
+    if (!mTargetPixels)
+        return;
+    for (int i = 0; i + 1 < mVertexCount; i += 2) {
+        const TVectorVertex& a = mVertices[size_t(i)];
+        const TVectorVertex& b = mVertices[size_t(i) + 1];
+        const int row = TruncToInt(a.y - mYOffset);
+        if (row < 0 || row >= mTargetHeight)
+            continue;
+        const int x0 = std::max(TruncToInt(a.x - mStartOffset), 0);
+        if (x0 >= mTargetWidth)
+            continue;
+        const int x1 = std::min(TruncToInt(b.x - mEndOffset), mTargetWidth);
+        const uint32_t alpha = a.diffuse >> 24;
+        const uint32_t colour[3] = {a.diffuse & 0xFF, (a.diffuse >> 8) & 0xFF, (a.diffuse >> 16) & 0xFF};
+        if (mAccumulateAlpha && alpha == 0)
+            continue;
+        uint8_t* pixel = mTargetPixels + size_t(row) * size_t(mTargetPitch) + size_t(x0) * 4;
+        for (int x = x0; x < x1; ++x, pixel += 4) {
+            if (mAccumulateAlpha) {
+                const uint32_t sum = alpha + pixel[3];
+                for (int c = 0; c < 3; ++c)
+                    pixel[c] = uint8_t((colour[c] * alpha + pixel[c] * uint32_t(pixel[3])) / sum);
+                pixel[3] = uint8_t(std::min<uint32_t>(sum, 255));
+            } else if (mCopyToTarget) {
+                for (int c = 0; c < 3; ++c)
+                    pixel[c] = uint8_t(colour[c]);
+                pixel[3] = uint8_t(alpha);
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    pixel[c] = uint8_t((colour[c] * alpha + pixel[c] * (255 - alpha)) / 255);
+            }
+        }
+    }
+}
+
+void TQzMiniVecDraw::ReleaseTarget()
+{
+    if (mTarget && mTargetPixels) {
+        mTarget->Unlock();
+        // The texture changed behind the windows' backs.
+        GetRendererHost().InvalidateWindows();
+    }
+    mTargetPixels = nullptr;
+    mTarget.reset();
+}
+
+uint32_t TQzMiniVecDraw::ReadPixel(uint32_t x, uint32_t y) const
+{
+    if (!mTargetPixels || x >= uint32_t(mTargetWidth) || y >= uint32_t(mTargetHeight))
+        return 0;
+    const uint8_t* p = mTargetPixels + size_t(y) * size_t(mTargetPitch) + size_t(x) * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The vector shape drawer: draws glyph outlines (outlinecommands.h) with
+// 16-level antialiasing in software. An outline becomes polygon edges,
+// which are scan-converted at four sub-scanlines per pixel row and quarter
+// pixels across; each run of pixels of equal coverage comes out as one
+// horizontal line whose colour's alpha follows the coverage. The lines go
+// to the screen (or the current render target) as batched line lists, or
+// are blended in software into a locked texture. Each glyph is rasterised
+// once per size, transform and quarter-pixel phase; later draws replay its
+// runs from the glyph cache in the current colours.
+//
+// Colours: palette entries 0..255; entry 255 draws stroke 0, 254 stroke 1,
+// 1 the text colour. A glyph shows at most four colours, one per coverage
+// plane (255, 254, 1, and whichever other entry was set last).
+//
+// Use per piece of text: DrawTo (origin and target), then per glyph the
+// settings below, SetPaletteColour and AddGlyph, then Flush. Main thread
+// only; the text renderer sets the public settings directly.
+
+#include "core/graphics/display/vertexsource.h"
+#include "core/graphics/fonts/glyphspancache.h"
+#include "core/platform/color.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TTexture;
+class TVecDrawDevice;
+
+class TQzMiniVecDraw {
+public:
+    static constexpr int kCells = 3200;
+    static constexpr int kMaxVertices = 256;
+
+    // Lines go to `device` (not owned; null: the draw state).
+    explicit TQzMiniVecDraw(TVecDrawDevice* device = nullptr);
+    virtual ~TQzMiniVecDraw();
+    TQzMiniVecDraw(const TQzMiniVecDraw&) = delete;
+    TQzMiniVecDraw& operator=(const TQzMiniVecDraw&) = delete;
+
+    // Finds the line end offsets that make a run light exactly its pixels
+    // on the present device (qzminivecdrawcalibrate.cpp). Once, right after
+    // construction on the first display set-up.
+    void Calibrate();
+    // Start x offset a / 4 - 1, end x offset b / 4 - 1, y offset c / 4.
+    void SetLineOffsets(int a, int b, int c);
+    float GetStartOffset() const { return mStartOffset; }
+    float GetEndOffset() const { return mEndOffset; }
+    float GetYOffset() const { return mYOffset; }
+    // 256, or 64 where large batches lost lines in calibration.
+    int GetVertexCapacity() const { return mVertexCapacity; }
+
+    // Entry n (clamped to 0..255) takes the colour with its alpha times
+    // `alphaFactor`.
+    void SetPaletteColour(int n, const TColor& colour, float alphaFactor);
+    // Sets the origin (whole pixels plus a quarter-pixel phase) and the
+    // target: null draws lines on the screen or the current render target;
+    // a texture is locked and blended into until Flush or the next target.
+    // A texture that does not lock drops what is drawn for it. True.
+    bool DrawTo(float x, float y, const std::shared_ptr<TTexture>& target);
+    // Draws the outline (a stream ending with command 8) with its origin
+    // (x, y) quarter pixels from the DrawTo origin, under the settings.
+    void AddGlyph(const uint8_t* outline, int x, int y);
+    // Draws what is batched; unlocks a target texture (and has the windows
+    // redrawn) and forgets it.
+    void Flush();
+
+    // Forgets every cached glyph: their outlines are about to be freed.
+    void ClearGlyphCache() { mCache.Clear(); }
+    const TGlyphSpanCache& GetGlyphCache() const { return mCache; }
+
+    // Calibration helpers. ReadPixel: red, green and blue of a pixel of the
+    // locked target (0 outside it or without one). DrawTestRun: a run from
+    // quarter x0 to quarter x1 (inclusive) on quarter row y, in the shades
+    // of the current palette entry; only while calibrating.
+    uint32_t ReadPixel(uint32_t x, uint32_t y) const;
+    void DrawTestRun(int x0, int x1, int y);
+
+    // Settings for the glyphs added next. Scale: font units to quarter
+    // pixels. Rotation as cosine and sine. Stroke half-widths in pixels (0:
+    // none; stroke 1 only with stroke 0). Slant: x moves left by y / 3.
+    float mScaleX = 1.0f;
+    float mScaleY = 1.0f;
+    float mCos = 1.0f;
+    float mSin = 0.0f;
+    float mStrokeWidth[2] = {0.0f, 0.0f};
+    bool mSlant = false;
+    // Into a target: copy colour and alpha, or accumulate alpha; neither
+    // blends over the target's colour and keeps its alpha.
+    bool mCopyToTarget = false;
+    bool mAccumulateAlpha = false;
+
+private:
+    struct TEdge {
+        float x0, y0, x1, y1;
+        int nextInBucket;
+        int nextActive;
+        float x;
+        float step;
+        uint8_t style;
+        uint8_t group;
+    };
+
+    // qzminivecdrawscan.cpp
+    void Interpret(const uint8_t* outline);
+    void AddSegment(float ax, float ay, float bx, float by, int fill, int line, int group);
+    void AddStroke(float ax, float ay, float bx, float by, int stroke);
+    void AddEdge(float x0, float y0, float x1, float y1, int fill, int line, int group);
+    void ScanConvert(int p, int gy);
+    void AccumulateSpan(int xs, int xe);
+    void EmitRows(int gy);
+
+    void EmitLine(int x0, int x1, int row, uint32_t colour);
+    void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy);
+    void FlushVertices();
+    void BlendIntoTarget();
+    void ReleaseTarget();
+    // qzminivecdrawcalibrate.cpp: draws and reads back the test patterns;
+    // the winning pattern or -1, and how many lit nothing.
+    int RunTestPatterns(int& empty);
+
+    TVecDrawDevice& mDevice;
+    // Scanline range of the current edges and the bucket of scanline 0.
+    int mLowestBucket = 0;
+    int mHighestBucket = 0;
+    int mBucketOffset = 0;
+    // Buckets the current outline may use.
+    int mBucketRange = 0;
+    int mVertexCapacity = kMaxVertices;
+    std::array<TVectorVertex, kMaxVertices> mVertices{};
+    TVertexSource mSource;
+    int mVertexCount = 0;
+    int mCurrentEntry = 0;
+    // Four shades per entry (17, 40, 73 and 128 / 256 of its alpha), for
+    // the calibration's test runs.
+    std::array<std::array<uint32_t, 4>, 256> mShades{};
+    std::vector<TEdge> mEdges;
+    std::vector<int> mBuckets;
+    int mOriginX = 0;
+    int mOriginY = 0;
+    int mPhaseX = 0;
+    int mPhaseY = 0;
+    int mGlyphX = 0;
+    int mGroup = 2;
+    // Coverage differences per colour plane, one cell per pixel plus one.
+    std::array<std::array<uint8_t, kCells + 1>, 4> mCoverage{};
+    int mLowestCell = kCells - 1;
+    int mHighestCell = 0;
+    int mCurrentRow = 0;
+    // The colour of each coverage level, per plane.
+    std::array<std::array<uint32_t, 32>, 4> mRamps{};
+    std::array<int, 256> mPlaneOfEntry{};
+    int mCurrentPlane = 2;
+    std::array<bool, 4> mDirty{};
+    TGlyphSpanCache mCache;
+    std::vector<TCachedSpan>* mRecording = nullptr;
+    bool mCalibrating = false;
+    float mStartOffset = 0.25f;
+    float mEndOffset = 0.25f;
+    float mYOffset = 0.25f;
+    std::shared_ptr<TTexture> mTarget;
+    uint8_t* mTargetPixels = nullptr;
+    int mTargetWidth = 0;
+    int mTargetHeight = 0;
+    int mTargetPitch = 0;
+};

@@ -1,0 +1,340 @@
+// Outline interpretation and scan conversion of the vector drawer.
+//
+// The interpreter walks the command stream and turns every segment (curves
+// as three chords) into edges, already slanted, scaled to quarter pixels
+// and rotated, with y0 <= y1. Edges carry a group: 0 and 1 are the two
+// strokes, each segment's stroke a pointed hexagon around it, filled by a
+// winding count; 2 and 3 are fill groups, filled even-odd. Each edge is
+// filed in the bucket of the sub-scanline it starts on.
+//
+// The converter then steps through the sub-scanlines (four per pixel row)
+// with an active edge list kept sorted by x. A sub-scanline y counts the
+// edges with y0 <= y < y1, as a span counts the quarters from its start up
+// to (not including) its end, so a shape on whole pixels covers exactly
+// its pixels. Walking the list left to right, the colour at
+// each point is the entry of the highest group that is filled there; each
+// stretch of one colour becomes a span in quarter pixels, which adds its
+// coverage to the colour's plane row as four differences (first and last
+// cell, each followed by its neighbour), so a span costs the same whatever
+// its length. After the fourth sub-scanline of a pixel row the running sum
+// of each plane's row gives every pixel's coverage in sixteenths; runs of
+// equal coverage leave as one line each (and are recorded for the glyph
+// cache), and the row is cleared on the way.
+
+#include "core/graphics/fonts/qzminivecdraw.h"
+
+#include "core/graphics/fonts/outlinecommands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Cells left of the glyph's pixel: cell c is pixel glyph x + c - 1600.
+constexpr int kCellOrigin = 1600;
+// Quarter-pixel offset of cell 0.
+constexpr int kQuarterOrigin = 4 * kCellOrigin;
+// Buckets per unit of vertical scale, and the largest scale they follow;
+// beyond it outlines are cut at the bucket range instead of growing it.
+constexpr int kBucketsPerScale = 1024;
+constexpr int kMaxBucketScale = 1024;
+
+int RoundHalfAway(float v)
+{
+    return int(v < 0 ? v - 0.5f : v + 0.5f);
+}
+
+} // namespace
+
+void TQzMiniVecDraw::Interpret(const uint8_t* outline)
+{
+    const int needed = std::clamp(int(std::fabs(mScaleY) + 1.0f), 1, kMaxBucketScale) * kBucketsPerScale;
+    if (needed > int(mBuckets.size())) {
+        size_t count = mBuckets.size();
+        while (count < size_t(needed))
+            count *= 2;
+        mBuckets.assign(count, -1);
+    }
+    mEdges.clear();
+    mBucketRange = needed;
+    mBucketOffset = needed / 2;
+    mLowestBucket = 99999;
+    mHighestBucket = -99999;
+    SetPaletteColour(0, TColor(0, 0, 0, 0), 1.0f);
+    int fill = 0, line = 0, base = 0, defined = 0;
+    mGroup = 2;
+    float x = 0, y = 0;
+    auto value = [](const uint8_t* p) { return float(ReadOutlineValue(p)) / 128.0f; };
+    auto entry = [&base](uint8_t n) { return n == 0 ? 0 : std::min(n + base, 255); };
+    for (const uint8_t* p = outline;;) {
+        const uint8_t command = *p;
+        const int operands = OutlineOperandBytes(command);
+        // Bytes that are no command end the outline rather than be skipped
+        // into the unknown.
+        if (operands < 0 || command == kOutlineEnd)
+            return;
+        const uint8_t* a = p + 1;
+        p += 1 + operands;
+        switch (command) {
+        case kOutlineNewGroup:
+            // Style state exists for groups 0 to 3: further groups join 3.
+            mGroup = std::min(mGroup + 1, 3);
+            base = defined;
+            fill = line = 0;
+            break;
+        case kOutlineFill:
+            fill = entry(a[0]);
+            break;
+        case kOutlineLine:
+            line = entry(a[0]);
+            break;
+        case kOutlineMoveTo:
+            x = value(a);
+            y = value(a + 2);
+            break;
+        case kOutlineLineTo:
+            AddSegment(x, y, value(a), value(a + 2), fill, line, mGroup);
+            x = value(a);
+            y = value(a + 2);
+            break;
+        case kOutlineCurveTo: {
+            const float cx = value(a), cy = value(a + 2), ex = value(a + 4), ey = value(a + 6);
+            const float sx = x, sy = y;
+            for (int i = 1; i <= 3; ++i) {
+                const float t = float(i) / 3.0f;
+                const float nx = sx + t * 2.0f * (cx - sx) + t * t * (sx - 2.0f * cx + ex);
+                const float ny = sy + t * 2.0f * (cy - sy) + t * t * (sy - 2.0f * cy + ey);
+                AddSegment(x, y, nx, ny, fill, line, mGroup);
+                x = nx;
+                y = ny;
+            }
+            break;
+        }
+        case kOutlineColour: {
+            defined = std::min(defined + 1, 255);
+            TColor colour;
+            SetColorBytes(colour, a[0], a[1], a[2], 255);
+            SetPaletteColour(defined, colour, 1.0f);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void TQzMiniVecDraw::AddSegment(float ax, float ay, float bx, float by, int fill, int line, int group)
+{
+    for (int i = 0; i < 2 && mStrokeWidth[i] != 0; ++i)
+        AddStroke(ax, ay, bx, by, i);
+    AddEdge(ax, ay, bx, by, fill, line, group);
+}
+
+void TQzMiniVecDraw::AddStroke(float ax, float ay, float bx, float by, int stroke)
+{
+    const float dx = bx - ax, dy = by - ay;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    // A segment without length has no direction to stroke across.
+    if (length == 0)
+        return;
+    const float t = 4.0f * mStrokeWidth[stroke];
+    const float ux = t / mScaleX * dx / length;
+    const float uy = t / mScaleY * dy / length;
+    const float px[6] = {ax + uy, ax - ux, ax - uy, bx - uy, bx + ux, bx + uy};
+    const float py[6] = {ay - ux, ay - uy, ay + ux, by + ux, by + uy, by - ux};
+    for (int k = 0; k < 6; ++k)
+        AddEdge(px[k], py[k], px[(k + 1) % 6], py[(k + 1) % 6], 1, 0, stroke);
+}
+
+void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, int line, int group)
+{
+    if (mSlant) {
+        x0 -= y0 / 3.0f;
+        x1 -= y1 / 3.0f;
+    }
+    x0 *= mScaleX;
+    y0 *= mScaleY;
+    x1 *= mScaleX;
+    y1 *= mScaleY;
+    if (mSin != 0) {
+        const float rx0 = x0 * mCos - y0 * mSin, ry0 = x0 * mSin + y0 * mCos;
+        const float rx1 = x1 * mCos - y1 * mSin, ry1 = x1 * mSin + y1 * mCos;
+        x0 = rx0, y0 = ry0, x1 = rx1, y1 = ry1;
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return;
+    const bool swapped = y0 > y1;
+    if (swapped) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    uint8_t style = uint8_t(fill != 0 ? fill : line);
+    if (group < 2 && !swapped)
+        style = 0;
+    // Only sub-scanlines inside the bucket range are converted: the edge is
+    // cut to them, and dropped when it crosses none.
+    const float top = float(-mBucketOffset), bottom = float(mBucketRange - mBucketOffset);
+    if (y1 <= top || y0 >= bottom)
+        return;
+    if (y0 < top || y1 > bottom) {
+        const float slope = (x1 - x0) / (y1 - y0);
+        if (y0 < top) {
+            x0 += slope * (top - y0);
+            y0 = top;
+        }
+        if (y1 > bottom) {
+            x1 -= slope * (y1 - bottom);
+            y1 = bottom;
+        }
+    }
+    // The sub-scanlines from the first at or below y0 to the last above y1.
+    const int s0 = int(std::ceil(y0));
+    const int s1 = int(std::ceil(y1)) - 1;
+    if (s1 < s0)
+        return;
+    const int bucket = s0 + mBucketOffset;
+    mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], -1, 0, 0, style, uint8_t(group)});
+    mBuckets[size_t(bucket)] = int(mEdges.size()) - 1;
+    mLowestBucket = std::min(mLowestBucket, bucket);
+    mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
+}
+
+void TQzMiniVecDraw::ScanConvert(int p, int gy)
+{
+    int active = -1;
+    for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket) {
+        const int y = bucket - mBucketOffset;
+        const float fy = float(y);
+        mCurrentRow = ((y + gy) >> 2) + mOriginY;
+
+        // Retire finished edges and step the others down.
+        for (int* link = &active; *link >= 0;) {
+            TEdge& e = mEdges[size_t(*link)];
+            if (e.y1 <= fy) {
+                *link = e.nextActive;
+            } else {
+                e.x += e.step;
+                link = &e.nextActive;
+            }
+        }
+        // Stepping keeps the order except where edges cross.
+        for (bool swapped = true; swapped;) {
+            swapped = false;
+            for (int* link = &active; *link >= 0 && mEdges[size_t(*link)].nextActive >= 0;) {
+                TEdge& e = mEdges[size_t(*link)];
+                const int next = e.nextActive;
+                TEdge& f = mEdges[size_t(next)];
+                if (f.x < e.x) {
+                    e.nextActive = f.nextActive;
+                    f.nextActive = *link;
+                    *link = next;
+                    swapped = true;
+                }
+                link = &mEdges[size_t(*link)].nextActive;
+            }
+        }
+        for (int index = mBuckets[size_t(bucket)]; index >= 0;) {
+            TEdge& e = mEdges[size_t(index)];
+            const int following = e.nextInBucket;
+            e.step = (e.x1 - e.x0) / (e.y1 - e.y0);
+            e.x = e.step * (fy - e.y0) + e.x0 + float(p);
+            int* link = &active;
+            while (*link >= 0 && mEdges[size_t(*link)].x < e.x)
+                link = &mEdges[size_t(*link)].nextActive;
+            e.nextActive = *link;
+            *link = index;
+            index = following;
+        }
+        mBuckets[size_t(bucket)] = -1;
+
+        int slots[4] = {0, 0, 0, 0};
+        int winding[2] = {0, 0};
+        int start = 0, end = 0;
+        for (int index = active; index >= 0; index = mEdges[size_t(index)].nextActive) {
+            const TEdge& e = mEdges[size_t(index)];
+            int w = 0;
+            for (int g = mGroup; g >= 0 && w == 0; --g)
+                w = slots[g];
+            const int x = RoundHalfAway(e.x);
+            if (w == 0) {
+                if (start != end)
+                    AccumulateSpan(start, end);
+                start = end = x;
+            } else {
+                if (w != mCurrentEntry) {
+                    if (start != end)
+                        AccumulateSpan(start, end);
+                    start = end;
+                    mCurrentEntry = w;
+                    mCurrentPlane = mPlaneOfEntry[size_t(w)];
+                }
+                end = x;
+            }
+            if (e.group < 2) {
+                winding[e.group] += e.style == 1 ? 1 : -1;
+                slots[e.group] = winding[e.group] != 0 ? 255 - e.group : 0;
+            } else {
+                slots[e.group] = slots[e.group] == e.style ? 0 : e.style;
+            }
+        }
+        if (start != end)
+            AccumulateSpan(start, end);
+        if (((y + gy) & 3) == 3)
+            EmitRows(gy);
+    }
+}
+
+void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
+{
+    const int a = xs + kQuarterOrigin;
+    const int e = xe + kQuarterOrigin;
+    const int first = std::max(a >> 2, 0);
+    const int last = std::min(e >> 2, kCells - 1);
+    if (last < 0 || first >= kCells || first > last)
+        return;
+    mLowestCell = std::min(mLowestCell, first);
+    mHighestCell = std::max(mHighestCell, last);
+    // Quarters outside the row are cut off at its ends.
+    const int from = a < 0 ? 0 : a & 3;
+    const int to = e >> 2 >= kCells ? 4 : e & 3;
+    std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(mCurrentPlane)];
+    row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
+    row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
+    row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
+    row[size_t(last) + 1] = uint8_t(row[size_t(last) + 1] - to);
+    mDirty[size_t(mCurrentPlane)] = true;
+}
+
+void TQzMiniVecDraw::EmitRows(int gy)
+{
+    ++mHighestCell;
+    const int glyphRow = mOriginY + (gy >> 2);
+    const int x = mGlyphX + mOriginX - kCellOrigin;
+    for (int plane = 0; plane < 4; ++plane) {
+        if (!mDirty[size_t(plane)])
+            continue;
+        mDirty[size_t(plane)] = false;
+        std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(plane)];
+        uint8_t level = 255;
+        uint8_t runLevel = 255;
+        int runStart = -1;
+        for (int cell = mLowestCell; cell <= mHighestCell; ++cell) {
+            level = uint8_t(level + row[size_t(cell)]);
+            row[size_t(cell)] = 0;
+            if (level == runLevel)
+                continue;
+            if (runLevel != 255) {
+                const uint32_t colour = mRamps[size_t(plane)][std::min<size_t>(runLevel, 31)];
+                EmitLine(runStart + x, cell + x, mCurrentRow, colour);
+                if (mRecording)
+                    mRecording->push_back(
+                        TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
+                                    int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
+            }
+            runStart = cell;
+            runLevel = level;
+        }
+    }
+    mLowestCell = kCells - 1;
+    mHighestCell = 0;
+}

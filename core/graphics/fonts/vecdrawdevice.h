@@ -1,0 +1,41 @@
+#pragma once
+// Where the vector drawer's lines go and where its calibration draws: the
+// draw state and a render-target texture on the real display, a fake in
+// tests (which can light pixels by a line rule of its own choosing).
+
+#include <cstdint>
+#include <memory>
+
+class TTexture;
+class TVertexSource;
+
+class TVecDrawDevice {
+public:
+    virtual ~TVecDrawDevice() = default;
+
+    // Lines are drawn untextured from here on.
+    virtual void ClearTexture() = 0;
+    // Draws the source (pre-transformed vertices) as a line list inside the
+    // current 2D block.
+    virtual void DrawLines(const TVertexSource& source) = 0;
+
+    // The calibration's scratch picture, `width` x `height` with alpha;
+    // false when it cannot be made.
+    virtual bool CreateTestTarget(int width, int height) = 0;
+    // Opens a pass that draws into the scratch picture, clears `strip`
+    // ({left, top, right, bottom}) to transparent black and opens a 2D
+    // block; false when the pass cannot start.
+    virtual bool BeginTestPass(const int* strip) = 0;
+    // Closes the block and the pass; the picture holds what was drawn.
+    virtual void EndTestPass() = 0;
+    // The picture's pixels (blue, green, red, alpha bytes) until
+    // UnlockTestTarget; false when they cannot be read.
+    virtual bool LockTestTarget(uint8_t*& pixels, int& width, int& height, int& pitchBytes) = 0;
+    virtual void UnlockTestTarget() = 0;
+    // Clears `strip` of the display (the pass drew there) and lets the
+    // picture go.
+    virtual void ReleaseTestTarget(const int* strip) = 0;
+};
+
+// The device over the draw state; lives for the whole program.
+TVecDrawDevice& GetDrawStateVecDevice();

@@ -1,0 +1,383 @@
+#include "core/windows/window.h"
+
+#include "core/graphics/display/drawstate.h"
+#include "core/script/message.h"
+#include "core/windows/modalwindow.h"
+#include "core/windows/windowanim.h"
+#include "core/windows/windowlayout.h"
+#include "core/windows/windowmanager.h"
+#include "core/windows/windowspider.h"
+#include "core/windows/windowstyle.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+uint32_t gNextWindowId = 0;
+
+void InvalidateScreen()
+{
+    if (TWindowManager* manager = GetWindowManager())
+        manager->Invalidate();
+}
+
+bool IsEmpty(const TRect& rect)
+{
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+} // namespace
+
+TWindow* CreateWindowFromFactory(WindowFactory factory)
+{
+    if (!factory)
+        return nullptr;
+    TWindow* window = factory();
+    return window == reinterpret_cast<TWindow*>(factory) ? nullptr : window;
+}
+
+TWindow::TWindow() : mId(gNextWindowId++)
+{
+    RegisterMessageTarget(this, mId);
+}
+
+TWindow::~TWindow()
+{
+    UnregisterMessageTarget(this);
+    DetachAnimation();
+    InvalidateScreen();
+    ReportCovering(false);
+    // A dying modal window cannot take its children's reports: they leave
+    // unlinked. Other windows keep them linked so their modal ancestor
+    // forgets them.
+    const bool modal = (mFlags & kWindowModal) != 0;
+    while (!mChildren.empty()) {
+        TWindow* child = mChildren.front();
+        mChildren.pop_front();
+        if (modal)
+            child->mParent = nullptr;
+        delete child;
+    }
+    if (TWindowManager* manager = GetWindowManager())
+        manager->OnWindowDeleted(this);
+}
+
+TWindow* TWindow::Create()
+{
+    return new TWindow();
+}
+
+bool TWindow::OnMouseHover(const TPoint& point)
+{
+    TWindowManager* manager = GetWindowManager();
+    return manager && manager->OnHover(this, point);
+}
+
+TString TWindow::GetIdString() const
+{
+    return TString::Format("%8x", mId);
+}
+
+void TWindow::Init(TWindowStyle& style)
+{
+    SetName(style.GetString("name", ""));
+    ApplyLayout(style);
+}
+
+void TWindow::PostInit(TWindowStyle& style)
+{
+    if (style.GetBool("fit", false))
+        FitToChildren();
+    ApplyLayout(style);
+}
+
+void TWindow::ApplyLayout(TWindowStyle& style)
+{
+    TLayoutValues values{style.GetInt("x", 0), style.GetInt("y", 0), style.GetInt("w", GetWidth()),
+                         style.GetInt("h", GetHeight())};
+    const int align = style.GetInt("align", -1);
+    if (!ResolveLayout(values, align, mParent != nullptr, mParent ? mParent->GetWidth() : 0,
+                       mParent ? mParent->GetHeight() : 0))
+        return;
+    MoveTo(mLeft ? mLeft : values.x, mTop ? mTop : values.y);
+    SetSize(GetWidth() ? GetWidth() : values.w, GetHeight() ? GetHeight() : values.h);
+}
+
+void TWindow::SetFlags(uint32_t flags)
+{
+    const uint32_t old = mFlags;
+    mFlags = (flags & 0xFF00) | (old & 0xFF);
+    if ((old ^ mFlags) & kWindowVisible)
+        InvalidateScreen();
+    const TModalWindow* modal = GetModalAncestor();
+    ReportCovering((mFlags & kWindowOpaque) && modal && GetWidth() == modal->GetWidth() &&
+                   GetHeight() == modal->GetHeight());
+}
+
+TRect TWindow::GetScreenRect() const
+{
+    TPoint origin;
+    LocalToScreen(origin);
+    return TRect(origin.x, origin.y, origin.x + GetWidth(), origin.y + GetHeight());
+}
+
+void TWindow::LocalToScreen(TPoint& point) const
+{
+    for (const TWindow* w = this; w; w = w->mParent)
+        w->ToParent(point);
+}
+
+void TWindow::ScreenToLocal(TPoint& point) const
+{
+    for (const TWindow* w = this; w; w = w->mParent)
+        w->FromParent(point);
+}
+
+void TWindow::ToParent(TPoint& point) const
+{
+    point.x += mLeft;
+    point.y += mTop;
+}
+
+void TWindow::FromParent(TPoint& point) const
+{
+    point.x -= mLeft;
+    point.y -= mTop;
+}
+
+void TWindow::MoveTo(int x, int y)
+{
+    mRight = x + GetWidth();
+    mBottom = y + GetHeight();
+    mLeft = x;
+    mTop = y;
+    InvalidateScreen();
+}
+
+void TWindow::SetSize(int width, int height)
+{
+    mRight = mLeft + width;
+    mBottom = mTop + height;
+    InvalidateScreen();
+    TWindowManager* manager = GetWindowManager();
+    const TWindow* root = manager ? manager->GetRoot() : nullptr;
+    ReportCovering((mFlags & kWindowOpaque) && root && width == root->GetWidth() &&
+                   height == root->GetHeight());
+}
+
+void TWindow::ReportCovering(bool covering)
+{
+    if (TModalWindow* modal = GetModalAncestor())
+        modal->NotifyOpaqueChild(this, covering);
+}
+
+bool TWindow::AddChild(TWindow* child, bool attach)
+{
+    if (std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end()) {
+        mChildren.push_front(child);
+        child->mParent = this;
+    }
+    if (!attach || child->OnAttached())
+        return true;
+    // Refused: the child leaves again (the child itself, wherever it
+    // stands in the list), and reports its size once more.
+    child->mParent = nullptr;
+    mChildren.remove(child);
+    child->SetSize(child->GetWidth(), child->GetHeight());
+    return false;
+}
+
+void TWindow::RemoveChild(TWindow* child)
+{
+    auto it = std::find(mChildren.begin(), mChildren.end(), child);
+    if (it != mChildren.end()) {
+        InvalidateScreen();
+        mChildren.erase(it);
+    }
+    child->ReportCovering(false);
+    child->mParent = nullptr;
+}
+
+void TWindow::SetZOrderRelative(int mode, TWindow* sibling)
+{
+    if (!mParent)
+        return;
+    std::list<TWindow*>& list = mParent->mChildren;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end())
+        return;
+    switch (mode) {
+    case 0:
+        list.splice(list.end(), list, it);
+        break;
+    case 1:
+        list.splice(list.begin(), list, it);
+        break;
+    case 2:
+        if (it != list.begin())
+            list.splice(std::prev(it), list, it);
+        break;
+    case 3:
+        if (std::next(it) != list.end())
+            list.splice(std::next(it, 2), list, it);
+        break;
+    default:
+        if (sibling != this)
+            list.splice(std::find(list.begin(), list.end(), sibling), list, it);
+        break;
+    }
+    InvalidateScreen();
+}
+
+TWindow* TWindow::FindChild(const TString& name, int depth)
+{
+    if (mName == name)
+        return this;
+    if (depth == 0)
+        return nullptr;
+    for (TWindow* child : mChildren)
+        if (TWindow* found = child->FindChild(name, depth - 1))
+            return found;
+    return nullptr;
+}
+
+void TWindow::VisitChildren(TWindowSpider& spider, bool backToFront)
+{
+    // The next child is taken before each visit: the visit may remove the
+    // child it is given.
+    if (!backToFront) {
+        for (auto it = mChildren.begin(); it != mChildren.end();) {
+            TWindow* child = *it++;
+            if (!spider.Visit(child))
+                return;
+        }
+        return;
+    }
+    if (mChildren.empty())
+        return;
+    for (auto it = std::prev(mChildren.end());;) {
+        TWindow* child = *it;
+        const bool last = it == mChildren.begin();
+        const auto next = last ? it : std::prev(it);
+        if (!spider.Visit(child) || last)
+            return;
+        it = next;
+    }
+}
+
+void TWindow::FitToChildren()
+{
+    GetLargest largest(GetWidth(), GetHeight());
+    VisitChildren(largest);
+    SetSize(largest.GetWidth(), largest.GetHeight());
+}
+
+void TWindow::DeleteChildren()
+{
+    ChildrenDelete spider(this);
+    VisitChildren(spider);
+}
+
+TModalWindow* TWindow::GetModalAncestor() const
+{
+    for (TWindow* w = mParent; w; w = w->mParent)
+        if (w->mFlags & kWindowModal)
+            return static_cast<TModalWindow*>(w);
+    return nullptr;
+}
+
+bool TWindow::IsShown() const
+{
+    for (const TWindow* w = this; w; w = w->mParent) {
+        if (!(w->mFlags & kWindowVisible))
+            return false;
+        if (w->mFlags & kWindowModal)
+            return true;
+    }
+    return true;
+}
+
+TWindow* TWindow::HitTestChildren(const TPoint& point)
+{
+    return HitTestFrom(point, mChildren.begin());
+}
+
+TWindow* TWindow::HitTestFrom(const TPoint& point, std::list<TWindow*>::const_iterator from)
+{
+    for (auto it = from; it != mChildren.end(); ++it) {
+        TWindow* child = *it;
+        if (child->GetRect().Contains(point) && child->IsShown())
+            return child;
+    }
+    return this;
+}
+
+TWindow* TWindow::GetWindowAt(const TPoint& point, int depth)
+{
+    if (depth == 0)
+        return nullptr;
+    TWindow* hit = HitTestChildren(point);
+    if (hit == this)
+        return this;
+    TPoint local = point;
+    hit->FromParent(local);
+    return hit->GetWindowAt(local, depth - 1);
+}
+
+bool TWindow::DrawTree(int pass)
+{
+    if (!(mFlags & kWindowVisible))
+        return false;
+    if (pass == 1) {
+        if (!(mFlags & kWindowCacheable) || !mParent || !(mParent->mFlags & kWindowCached))
+            return false;
+        mFlags |= kWindowCached;
+    } else if (pass == 2 && (mFlags & kWindowCached)) {
+        return false;
+    }
+    TDrawState* state = TDrawState::Peek();
+    if (!state)
+        return false;
+    const TRect screen = GetScreenRect();
+    TRect clip;
+    clip.Intersect(state->GetClipRect(), screen);
+    if (IsEmpty(clip))
+        return true;
+    state->PushViewport(screen);
+    state->PushClipRect(clip);
+    Draw();
+    for (auto it = mChildren.rbegin(); it != mChildren.rend(); ++it)
+        if (!((*it)->mFlags & kWindowModal))
+            (*it)->DrawTree(pass);
+    PostDraw();
+    state->PopViewport();
+    state->PopClipRect();
+    return true;
+}
+
+TWindowAnim* TWindow::GetAnimation()
+{
+    if (mAnimation)
+        return mAnimation;
+    TModalWindow* modal = (mFlags & kWindowModal) ? static_cast<TModalWindow*>(this) : GetModalAncestor();
+    if (!modal)
+        return nullptr;
+    mAnimation = new TWindowAnim(this, &modal->GetClock());
+    modal->AddTask(mAnimation);
+    return mAnimation;
+}
+
+void TWindow::StartAnimation(int delay, bool repeat, bool fromNow, bool catchUp)
+{
+    if (TWindowAnim* animation = GetAnimation())
+        animation->Schedule(delay, repeat, fromNow, catchUp);
+}
+
+void TWindow::DetachAnimation()
+{
+    if (mAnimation) {
+        mAnimation->mWindow = nullptr;
+        mAnimation = nullptr;
+    }
+}

@@ -1,0 +1,221 @@
+#include "core/platform/stringcipher.h"
+#include "core/services/scores/hiscorefile.h"
+#include "scoresfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using hmtest::kTestKey;
+using hmtest::TScoresTest;
+
+TEST(HiscoreChecksum, XorsBytesIntoFourLanes)
+{
+    const unsigned char four[] = {0x01, 0x02, 0x04, 0x08};
+    const unsigned char five[] = {0x01, 0x02, 0x04, 0x08, 0x10};
+    EXPECT_EQ(HiscoreChecksum(4, four), 0x08040201);
+    EXPECT_EQ(HiscoreChecksum(5, five), 0x08040211);
+    EXPECT_EQ(HiscoreChecksum(0, four), 0);
+    EXPECT_EQ(HiscoreChecksum(-3, four), 0);
+}
+
+HiscoreLocalData SampleData()
+{
+    HiscoreLocalData data;
+    data.mCredentials[TString("Ada")] = {TString("Ada"), TString("ada\"<acct>"), TString("p&ss'word")};
+    HiscoreTable table;
+    table.mName = TString("classic");
+    HiscoreRow full;
+    full.mRank = 1;
+    full.mScore = 900;
+    full.mName = TString("Ada");
+    full.mGameData = TString("level=3&time=<45>");
+    full.mServerData = TString("<extra a=\"1\"/></score>");
+    full.mVersion = TString("1.2");
+    full.mSubmitted = true;
+    full.mGuid = TString("0123456789abcdef0123456789abcdef");
+    HiscoreRow bare;
+    bare.mRank = 2;
+    bare.mScore = -4;
+    table.mRows = {full, bare};
+    data.mTables[table.mName] = table;
+    data.mTables[TString("empty")] = HiscoreTable{TString("empty"), {}};
+    data.mMedals[TString("Ada")] = {
+        {TString("gold \"star\""), TString("type"), TString("classic"), TString("x"), true},
+        {TString("bronze"), TString("game"), TString(""), TString(""), false}};
+    return data;
+}
+
+TEST(HiscoreDocument, RoundTripKeepsEveryFieldAndDropsEmptyTables)
+{
+    const HiscoreLocalData before = SampleData();
+    const TString document = BuildHiscoreDocument(before);
+    ASSERT_EQ(std::string(document.CStr()).rfind("<?xml version=\"1.0\"?>\n", 0), 0u);
+    // Empty texts are not written: the bare row has its three numbers only.
+    const std::string text = document.CStr();
+    const size_t bare = text.find("<row", text.find("<row") + 1);
+    ASSERT_NE(bare, std::string::npos);
+    const std::string bareRow = text.substr(bare, text.find('>', bare) - bare);
+    for (const char* attribute : {"guid", "name", "gameData", "serverData", "version"})
+        EXPECT_EQ(bareRow.find(attribute), std::string::npos) << attribute;
+    EXPECT_NE(bareRow.find("score=\"-4\""), std::string::npos);
+
+    HiscoreLocalData after;
+    ReadHiscoreDocument(document.CStr(), after);
+    ASSERT_EQ(after.mCredentials.size(), 1u);
+    const HiscoreCredentials& account = after.mCredentials[TString("Ada")];
+    EXPECT_STREQ(account.mAccountName.CStr(), "ada\"<acct>");
+    EXPECT_STREQ(account.mPassword.CStr(), "p&ss'word");
+
+    ASSERT_EQ(after.mTables.size(), 1u) << "a table without rows is not restored";
+    const std::vector<HiscoreRow>& rows = after.mTables[TString("classic")].mRows;
+    const std::vector<HiscoreRow>& original = before.mTables.at(TString("classic")).mRows;
+    ASSERT_EQ(rows.size(), 2u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].mRank, original[i].mRank);
+        EXPECT_EQ(rows[i].mScore, original[i].mScore);
+        EXPECT_EQ(rows[i].mSubmitted, original[i].mSubmitted);
+        EXPECT_STREQ(rows[i].mName.CStr(), original[i].mName.CStr());
+        EXPECT_STREQ(rows[i].mGameData.CStr(), original[i].mGameData.CStr());
+        EXPECT_STREQ(rows[i].mServerData.CStr(), original[i].mServerData.CStr());
+        EXPECT_STREQ(rows[i].mVersion.CStr(), original[i].mVersion.CStr());
+        EXPECT_STREQ(rows[i].mGuid.CStr(), original[i].mGuid.CStr());
+        EXPECT_TRUE(rows[i].mAnonymous);
+    }
+
+    const std::vector<HiscoreMedal>& medals = after.mMedals[TString("Ada")];
+    ASSERT_EQ(medals.size(), 2u);
+    EXPECT_STREQ(medals[0].mName.CStr(), "gold \"star\"");
+    EXPECT_STREQ(medals[0].mPer.CStr(), "type");
+    EXPECT_STREQ(medals[0].mGameMode.CStr(), "classic");
+    EXPECT_TRUE(medals[0].mSubmitted);
+    EXPECT_STREQ(medals[1].mPer.CStr(), "game");
+    EXPECT_FALSE(medals[1].mSubmitted);
+}
+
+class ScoreFile : public TScoresTest {};
+
+TEST_F(ScoreFile, EmptyManagerWritesHeaderAloneIn32Bytes)
+{
+    TQzHiscores scores(true);
+    scores.Save();
+    EXPECT_EQ(ReadFile("hiscore.dat").size(), 32u);
+    EXPECT_EQ(FileDocument(), "<?xml version=\"1.0\"?>\n");
+}
+
+TEST_F(ScoreFile, ManagerStateSurvivesSaveAndLoad)
+{
+    {
+        auto scores = MakeScores("Ada", "classic");
+        scores->InsertScore(120, false, "g1", "s1");
+        scores->AddMedal("gold", true, TString("m"));
+    }
+    auto again = MakeScores("Ada", "classic");
+    char data[8];
+    int score = 0;
+    ASSERT_TRUE(again->GetEntry(2, &score, nullptr, data, sizeof data));
+    EXPECT_EQ(score, 120);
+    EXPECT_STREQ(data, "g1");
+    EXPECT_EQ(again->CountEarnedMedals(), 1);
+}
+
+TEST_F(ScoreFile, DisabledSavingWritesNothing)
+{
+    TQzHiscores scores(false);
+    scores.SetParameter(1, TString("Ada"));
+    scores.AddLocalScore(1, false, "");
+    EXPECT_FALSE(std::filesystem::exists(mRoot + "/hiscore.dat"));
+}
+
+TEST_F(ScoreFile, DamagedFilesAreIgnored)
+{
+    {
+        auto scores = MakeScores();
+        scores->AddLocalScore(10, false, "");
+    }
+    const std::string good = ReadFile("hiscore.dat");
+    ASSERT_GT(good.size(), 40u);
+    struct TCase {
+        const char* what;
+        std::string file;
+        bool logged;
+    } cases[] = {
+        {"body byte", good, true},
+        {"trailer byte", good, true},
+        {"8 bytes", good.substr(0, 8), false},
+        {"cut short", good.substr(0, good.size() - 3), true},
+    };
+    cases[0].file[5] ^= 0x40;
+    cases[1].file[good.size() - 2] ^= 0x01;
+    for (const TCase& c : cases) {
+        WriteFile("hiscore.dat", c.file);
+        OpenLog(mRoot.c_str());
+        auto scores = MakeScores();
+        EXPECT_EQ(scores->GetRowCount(true), 0) << c.what;
+        EXPECT_EQ(LogContains("HiScores: Checksum did not match! Ignoring saved score data."), c.logged)
+            << c.what;
+    }
+    // The next save replaces the damaged file.
+    auto scores = MakeScores();
+    scores->AddLocalScore(3, false, "");
+    auto reread = MakeScores();
+    EXPECT_EQ(reread->GetRowCount(true), 1);
+}
+
+TEST_F(ScoreFile, TextWithoutItsTerminatorIsReadSafely)
+{
+    // A well-formed file whose text lacks the NUL the writer always adds.
+    const std::string text = "<score name=\"classic\"><row score=\"7\" name=\"Ada\"/></score>";
+    TStringCipher cipher{TString(kTestKey)};
+    const int size = cipher.Encrypt(text.data(), int(text.size()), nullptr, 0, false);
+    std::string file(size_t(size), '\0');
+    ASSERT_EQ(cipher.Encrypt(text.data(), int(text.size()), file.data(), size, false), 0);
+    const int32_t sum = HiscoreChecksum(size, reinterpret_cast<const unsigned char*>(file.data()));
+    char trailer[8];
+    ASSERT_EQ(cipher.Encrypt(&sum, 4, trailer, 8, false), 0);
+    WriteFile("hiscore.dat", file + std::string(trailer, 8));
+
+    auto scores = MakeScores();
+    ASSERT_EQ(scores->GetRowCount(true), 1);
+    int score = 0;
+    scores->GetRow(true, 0, nullptr, nullptr, 0, nullptr, &score, nullptr, 0);
+    EXPECT_EQ(score, 7);
+}
+
+// A save killed at any moment leaves the old file or the new one.
+TEST_F(ScoreFile, SaveKilledMidwayLeavesAWholeFile)
+{
+    {
+        auto scores = MakeScores();
+        scores->AddLocalScore(1, false, "old");
+    }
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Big files, written over and over, so the kill lands inside a write.
+            auto scores = MakeScores();
+            const std::string padding(2000, 'p');
+            for (int i = 0;; ++i)
+                scores->AddLocalScore(i, false, padding.c_str());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 + 25 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        const std::string document = FileDocument();
+        ASSERT_FALSE(document.empty()) << "round " << round << ": the file does not decipher";
+        auto scores = MakeScores();
+        EXPECT_GE(scores->GetRowCount(true), 1) << "round " << round;
+    }
+}
+
+} // namespace

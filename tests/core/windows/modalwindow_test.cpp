@@ -1,0 +1,255 @@
+// Modal windows: the stack pushed and popped by id string and by name with
+// clocks pausing and resuming, closing notices, close messages, hot keys,
+// and Enter and Escape with default and cancel buttons.
+
+#include "core/windows/windowmessages.h"
+#include "windowtestsupport.h"
+
+namespace {
+
+using hmtest::TFakeButton;
+using hmtest::TFakeWindowScript;
+using hmtest::TLines;
+using hmtest::TProbe;
+using hmtest::WindowTest;
+
+class Modal : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        mScript = new TFakeWindowScript(&log);
+        mManager->BindScript(mScript);
+    }
+    // An idle event: flushes deletions, runs the top's tasks, delivers.
+    void Idle() { Send(kEventRedraw); }
+
+    TFakeWindowScript* mScript = nullptr;
+};
+
+TEST_F(Modal, PushingPausesTheWindowBelowAndPoppingResumesIt)
+{
+    TModalWindow* first = Push("first");
+    EXPECT_EQ(first->GetParent(), mRoot);
+    EXPECT_EQ(first->GetRect(), TRect(0, 0, 800, 600));
+    EXPECT_FALSE(first->GetClock().IsPaused());
+    EXPECT_EQ(mManager->GetFocusWindow(), first);
+    EXPECT_EQ(mScript->Current(), first);
+    TModalWindow* second = Push("second");
+    EXPECT_EQ(second->GetParent(), first);
+    EXPECT_TRUE(first->GetClock().IsPaused());
+    EXPECT_TRUE(mRoot->GetClock().IsPaused());
+    // Popped by plain PopModal, the window below runs again too.
+    mManager->PopModal();
+    EXPECT_EQ(mManager->GetTopModal(), first);
+    EXPECT_FALSE(first->GetClock().IsPaused());
+    EXPECT_EQ(mManager->GetFocusWindow(), first);
+    EXPECT_EQ(mScript->Current(), first);
+    EXPECT_TRUE(first->GetChildren().empty());
+}
+
+TEST_F(Modal, PopByNameOrIdStringTakesEveryWindowAbove)
+{
+    TModalWindow* a = Push("a");
+    Push("b");
+    TModalWindow* c = Push("c");
+    Add(c, "inC", TRect());
+    const TString idOfA = a->GetIdString();
+    // An unknown name pops nothing.
+    mManager->PopModalByName("nobody");
+    EXPECT_EQ(mManager->GetTopModal(), c);
+    mManager->PopModalByName("b");
+    EXPECT_EQ(mManager->GetTopModal(), a);
+    EXPECT_FALSE(a->GetClock().IsPaused());
+    EXPECT_EQ(Take(), (TLines{"inC: popped"}));
+    Push("d");
+    mManager->PopModalByName(idOfA);
+    EXPECT_EQ(mManager->GetTopModal(), mRoot);
+    EXPECT_FALSE(mRoot->GetClock().IsPaused());
+}
+
+TEST_F(Modal, ClosingNoticesCarryTheIdStringOnceTheWindowIsGone)
+{
+    TModalWindow* dialog = Push("dialog");
+    const TString id = dialog->GetIdString();
+    mManager->PopModal();
+    Take();
+    Idle(); // deletes the window, whose notice is then delivered
+    EXPECT_EQ(Take(), (TLines{std::string("script: message 6 ") + id.CStr()}));
+    // Two windows of one name have two id strings.
+    TModalWindow* one = Push("same");
+    TModalWindow* two = Push("same");
+    EXPECT_NE(one->GetIdString(), two->GetIdString());
+}
+
+TEST_F(Modal, ACloseMessageNamingALowerWindowPopsTheTopOnesToo)
+{
+    TModalWindow* lower = Push("lower");
+    TModalWindow* upper = Push("upper");
+    TProbe* inUpper = Add(upper, "inUpper", TRect(0, 0, 10, 10));
+    mManager->SetFocusWindow(inUpper);
+    mManager->PostMessage(new TMessage(kCloseWindow, lower->GetIdString(), nullptr));
+    Take();
+    mManager->ProcessMessages();
+    EXPECT_EQ(Take(),
+              (TLines{"inUpper: message 1 " + std::string(lower->GetIdString().CStr()), "inUpper: popped"}));
+    EXPECT_EQ(mManager->GetTopModal(), mRoot);
+    // An empty close message is taken and closes nothing.
+    TModalWindow* again = Push("again");
+    again->SendMessage(new TMessage(kCloseWindow, "", nullptr));
+    EXPECT_EQ(mManager->GetTopModal(), again);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(Modal, AnimationsOfACoveredWindowWaitUntilItIsUncovered)
+{
+    TModalWindow* lower = Push("lower");
+    TProbe* spinner = Add(lower, "spinner", TRect());
+    spinner->StartAnimation(100, true, true, false);
+    mClock.Advance(100);
+    Idle();
+    EXPECT_EQ(Take(), (TLines{"spinner: animate"}));
+    TModalWindow* upper = Push("upper");
+    for (int i = 0; i < 5; ++i) {
+        mClock.Advance(100);
+        Idle();
+    }
+    EXPECT_TRUE(Take().empty());
+    // Its clock stood still: one step once uncovered, not a burst.
+    const std::string closed = std::string("script: message 6 ") + upper->GetIdString().CStr();
+    mManager->PopModalByName(upper->GetName());
+    EXPECT_FALSE(lower->GetClock().IsPaused());
+    Idle();
+    EXPECT_EQ(Take(), (TLines{closed}));
+    mClock.Advance(100);
+    Idle();
+    EXPECT_EQ(Take(), (TLines{"spinner: animate"}));
+}
+
+TEST(HotKeys, KeyTextsAreNormalised)
+{
+    const struct {
+        const char* text;
+        const char* normal;
+    } cases[] = {
+        {"Control-Alt-q", "ctrl-alt-Q"},
+        {"alt-ctrl-Q", "ctrl-alt-Q"},
+        {"ctrl-s", "ctrl-S"},
+        {"alt-shift-x", "shift-alt-X"},
+        {"@x", "@X"},
+        {"@", "@"},
+        {"s", "S"},
+        {"F", "F"},
+        {"", ""},
+        {"@ctrl-k", "@K"},
+        {"control-1", "ctrl-1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormaliseHotKey(c.text), TString(c.normal)) << c.text;
+}
+
+TEST_F(Modal, HotKeysActivateTheirButtonAndSwallowTheCharacter)
+{
+    TModalWindow* dialog = Push("dialog");
+    auto* save = new TFakeButton("save", &log, false, false);
+    auto* skip = new TFakeButton("skip", &log, false, false);
+    save->MoveTo(100, 100);
+    skip->MoveTo(200, 100);
+    dialog->AddChild(save, false);
+    dialog->AddChild(skip, false);
+    mManager->SetFocusWindow(Add(dialog, "field", TRect(0, 0, 10, 10)));
+    dialog->RegisterHotKey("ctrl-s", "save");
+    dialog->RegisterHotKey("@k", "skip");
+    Take();
+    struct {
+        const char* what;
+        int key;
+        int modifiers;
+        TLines seen;
+    } cases[] = {
+        {"ctrl-s", 'S', kModControl, {"field: keydown 83 2", "save: activate"}},
+        {"plain s",
+         'S',
+         0,
+         {"field: keydown 83 0", "field: message 4 raw:S", "script: message 4 raw:S", "field: char 115"}},
+        {"ctrl-shift-s",
+         'S',
+         kModControl | kModShift,
+         {"field: keydown 83 3", "field: message 4 raw:S", "script: message 4 raw:S", "field: char 115"}},
+        {"k", 'K', 0, {"field: keydown 75 0", "skip: activate"}},
+        {"alt-k", 'K', kModAlt, {"field: keydown 75 4", "skip: activate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Send(kEventKeyDown, 0, 0, c.key, c.modifiers);
+        // The character the same press makes.
+        Send(kEventChar, 0, 0, c.key + 32);
+        EXPECT_EQ(Take(), c.seen);
+    }
+    // An empty button name removes the key.
+    dialog->RegisterHotKey("@K", "");
+    Send(kEventKeyDown, 0, 0, 'K');
+    EXPECT_EQ(Take(), (TLines{"field: keydown 75 0", "field: message 4 raw:K", "script: message 4 raw:K"}));
+    // A key naming no button is still taken, and logged.
+    dialog->RegisterHotKey("x", "nobody");
+    Send(kEventKeyDown, 0, 0, 'X');
+    EXPECT_EQ(Take(), (TLines{"field: keydown 88 0"}));
+    EXPECT_NE(LogText().find("ERROR: Hot key button not found. Button:'nobody'"), std::string::npos);
+}
+
+TEST_F(Modal, EnterAndEscapeClickTheShownDefaultAndCancelButtons)
+{
+    TModalWindow* dialog = Push("dialog");
+    TProbe* panel = Add(dialog, "panel", TRect(0, 0, 100, 100));
+    auto* ok = new TFakeButton("ok", &log, true, false);
+    auto* cancel = new TFakeButton("cancel", &log, false, true);
+    ok->MoveTo(20, 20);
+    cancel->MoveTo(200, 200);
+    panel->AddChild(ok, false);
+    dialog->AddChild(cancel, false);
+    TProbe* field = Add(dialog, "field", TRect());
+    mManager->SetFocusWindow(field);
+    Take();
+    Send(kEventChar, 0, 0, 13);
+    // The panel behind the field hears the key first.
+    EXPECT_EQ(Take(), (TLines{"field: char 13", "panel: char 13", "ok: click", "field: message 2 ",
+                              "script: message 2 "}));
+    Send(kEventChar, 0, 0, 27);
+    EXPECT_EQ(Take(), (TLines{"field: char 27", "panel: char 27", "cancel: click", "field: message 2 ",
+                              "script: message 2 "}));
+    // A click that took its button out of the tree ends it there.
+    ok->detachOnClick = true;
+    Send(kEventChar, 0, 0, 13);
+    EXPECT_EQ(Take(), (TLines{"field: char 13", "panel: char 13", "ok: click"}));
+    // A hidden default button (here through its parent) is not clicked.
+    panel->SetFlags(0);
+    Send(kEventChar, 0, 0, 13);
+    EXPECT_EQ(Take(), (TLines{"field: char 13", "field: message 2 ", "script: message 2 "}));
+    // Other characters are not the modal window's.
+    panel->SetFlags(kWindowVisible);
+    Send(kEventChar, 0, 0, 'a');
+    EXPECT_EQ(Take(), (TLines{"field: char 97", "panel: char 97"}));
+}
+
+TEST_F(Modal, FocusChildTakesTheFocusWhenTheModalWindowHasIt)
+{
+    TModalWindow* dialog = Push("dialog");
+    TProbe* field = Add(dialog, "field", TRect());
+    dialog->SetFocusChild(field);
+    EXPECT_EQ(mManager->GetFocusWindow(), field);
+    mManager->SetFocusWindow(dialog);
+    EXPECT_EQ(mManager->GetFocusWindow(), field);
+    // Not the focus window: only stored; popping back to it gives it.
+    TModalWindow* upper = Push("upper");
+    TProbe* other = Add(upper, "other", TRect());
+    dialog->SetFocusChild(other);
+    EXPECT_EQ(mManager->GetFocusWindow(), upper);
+    // A null focus child of the focus window leaves no focus window.
+    upper->SetFocusChild(nullptr);
+    EXPECT_EQ(mManager->GetFocusWindow(), nullptr);
+    dialog->SetFocusChild(field);
+    mManager->PopModal();
+    EXPECT_EQ(mManager->GetFocusWindow(), field);
+}
+
+} // namespace
