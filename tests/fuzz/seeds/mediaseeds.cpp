@@ -1,5 +1,6 @@
 // Seeds of the image, texture and model readers and of the host channel:
-// the demo pictures the demo-asset tool drew (PNG, JPEG with its mask, JP2),
+// the demo pictures the demo-asset tool draws into the generated assets
+// (PNG, JPEG with its mask, JP2),
 // pictures from the display layer's PNG writer, meshes in the documented
 // layout and host records in the channel's own encoding.
 #include "tests/fuzz/seeds/seedwriter.h"
@@ -87,30 +88,30 @@ TBytes TextureInput(uint8_t mode, const TBytes& image, const TBytes& mask)
 
 void WritePngSeeds(TSeeds& seeds)
 {
-    seeds.Add("tile.png", seeds.Repository("assets/demo/tile.png"));
-    seeds.Add("mask.png", seeds.Repository("assets/demo/moth.mask.png"));
-    seeds.Add("cursor.png", seeds.Repository("assets/cursor/cursor.png"));
+    seeds.Add("tile.png", seeds.Generated("demo/tile.png"));
+    seeds.Add("mask.png", seeds.Generated("demo/moth.mask.png"));
+    seeds.Add("cursor.png", seeds.Generated("cursor/cursor.png"));
     seeds.Add("small.png", OsPng(5, 3, 0x80102030u));
 }
 
 void WriteJpegSeeds(TSeeds& seeds)
 {
-    seeds.Add("moth.jpg", seeds.Repository("assets/demo/moth.jpg"));
+    seeds.Add("moth.jpg", seeds.Generated("demo/moth.jpg"));
 }
 
 void WriteJp2Seeds(TSeeds& seeds)
 {
-    const TBytes jp2 = seeds.Repository("assets/demo/lantern.jp2");
+    const TBytes jp2 = seeds.Generated("demo/lantern.jp2");
     seeds.Add("lantern.jp2", jp2);
     seeds.Add("lantern.j2k", Codestream(jp2));
 }
 
 void WriteTextureSeeds(TSeeds& seeds)
 {
-    const TBytes png = seeds.Repository("assets/demo/tile.png");
-    const TBytes jpeg = seeds.Repository("assets/demo/moth.jpg");
-    const TBytes jp2 = seeds.Repository("assets/demo/lantern.jp2");
-    const TBytes mask = seeds.Repository("assets/demo/moth.mask.png");
+    const TBytes png = seeds.Generated("demo/tile.png");
+    const TBytes jpeg = seeds.Generated("demo/moth.jpg");
+    const TBytes jp2 = seeds.Generated("demo/lantern.jp2");
+    const TBytes mask = seeds.Generated("demo/moth.mask.png");
     seeds.Add("png-with-png-mask", TextureInput(0, png, mask));
     seeds.Add("jpeg-with-jpeg-mask", TextureInput(1 | 4, jpeg, jpeg));
     seeds.Add("jp2-with-png-mask", TextureInput(2, jp2, mask));

@@ -35,11 +35,11 @@ constexpr TTarget kTargets[] = {
 
 } // namespace
 
-// fuzz_seeds <corpus folder> <repository>
+// fuzz_seeds <corpus folder> <repository> <generated assets>
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <corpus folder> <repository>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <corpus folder> <repository> <generated assets>\n", argv[0]);
         return 2;
     }
     int failures = 0;
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / target.name;
         std::error_code error;
         std::filesystem::remove_all(folder, error);
-        hmfuzz::TSeeds seeds(folder, argv[2]);
+        hmfuzz::TSeeds seeds(folder, argv[2], argv[3]);
         target.write(seeds);
         if (seeds.Count() == 0) {
             std::fprintf(stderr, "fuzz_seeds: no seeds for %s\n", target.name);

@@ -15,10 +15,24 @@ void TSeeds::Add(const std::string& name, const TBytes& bytes)
         ++mCount;
 }
 
+namespace {
+
+TBytes ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
 TBytes TSeeds::Repository(const std::string& relative) const
 {
-    std::ifstream in(mRepository / relative, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadAll(mRepository / relative);
+}
+
+TBytes TSeeds::Generated(const std::string& relative) const
+{
+    return ReadAll(mGenerated / relative);
 }
 
 } // namespace hmfuzz

@@ -1,8 +1,9 @@
 #pragma once
 // The seed corpora of the fuzz targets, written by the engine's own writers
-// (and the demo content its tools drew). Each target has one seed function,
+// (and the demo content its tools draw). Each target has one seed function,
 // listed by target name in seedmain.cpp; fuzz_seeds <corpus folder>
-// <repository> runs them all and writes <corpus folder>/<target>/<seed>.
+// <repository> <generated assets> runs them all and writes
+// <corpus folder>/<target>/<seed>.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,14 +22,15 @@ inline TBytes ToBytes(std::string_view text)
 
 class TSeeds {
 public:
-    TSeeds(std::filesystem::path folder, std::filesystem::path repository)
-        : mFolder(std::move(folder)), mRepository(std::move(repository))
+    TSeeds(std::filesystem::path folder, std::filesystem::path repository, std::filesystem::path generated)
+        : mFolder(std::move(folder)), mRepository(std::move(repository)), mGenerated(std::move(generated))
     {
     }
     void Add(const std::string& name, const TBytes& bytes);
     void Add(const std::string& name, std::string_view text) { Add(name, ToBytes(text)); }
-    // A file of the repository (content made by the project's tools).
+    // A file of the repository, and one of the assets the build's tools made.
     TBytes Repository(const std::string& relative) const;
+    TBytes Generated(const std::string& relative) const;
     const std::filesystem::path& GetRepository() const { return mRepository; }
     // Seeds written; a writer that made none has failed.
     int Count() const { return mCount; }
@@ -36,6 +38,7 @@ public:
 private:
     std::filesystem::path mFolder;
     std::filesystem::path mRepository;
+    std::filesystem::path mGenerated;
     int mCount = 0;
 };
 

@@ -95,7 +95,7 @@ public:
         if (mRuns < 2 || (windows && windows->GetFrameCount() == mFrames && mRuns < 50))
             return true;
         gSeen.later = Square();
-        hmtest::CurrentGameRun().source->Window(SDL_WINDOWEVENT_CLOSE);
+        hmtest::CurrentGameRun().source->Window(os::TWindowChange::kClose);
         return false;
     }
 
