@@ -2,11 +2,10 @@
 
 #include "core/os/system/clock.h"
 #include "core/os/system/oslog.h"
+#include "core/os/window/desktoppointer.h"
 #include "core/os/window/sdlinput.h"
 
 #include <SDL2/SDL.h>
-
-#include <cstring>
 
 namespace os {
 
@@ -78,15 +77,7 @@ void TSdlEventSource::GetDesktopSize(int& width, int& height)
 
 bool TSdlEventSource::GetPointerPosition(int& x, int& y)
 {
-    // Asks the window system, not SDL's record of the last event: the
-    // window may have moved under a pointer that has not. Only X11 can be
-    // asked; elsewhere SDL would answer with that last event's position,
-    // relative to the window, so we say we do not know.
-    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
-    if (!mReady || !driver || std::strcmp(driver, "x11") != 0)
-        return false;
-    SDL_GetGlobalMouseState(&x, &y);
-    return true;
+    return mReady && ReadDesktopPointer(x, y);
 }
 
 } // namespace os

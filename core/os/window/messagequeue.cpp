@@ -211,6 +211,8 @@ int16_t TMessageQueue::KeyState(int vk) const
 
 void TMessageQueue::SetWindowPlacement(int x, int y, int width, int height)
 {
+    if (x != mPlacement.x || y != mPlacement.y)
+        mPointerRecheck = true;
     mPlacement = TPlacement{x, y, width, height};
 }
 
@@ -219,6 +221,10 @@ uint32_t TMessageQueue::ReadSource()
     TInputEvent event;
     while (mSource.Poll(event))
         Translate(event);
+    if (mPointerRecheck) {
+        mPointerRecheck = false;
+        RecheckPointer();
+    }
     const uint32_t now = TimeGetTime();
     CheckHover(now);
     return now;
@@ -276,7 +282,7 @@ void TMessageQueue::TranslateWindowEvent(const TInputEvent& event)
         mMinimised = false;
         SendPlacement(false);
         Invalidate();
-        ReadRestingPointer();
+        mPointerRecheck = true;
         break;
     case TWindowChange::kExposed:
         Invalidate();
@@ -290,7 +296,7 @@ void TMessageQueue::TranslateWindowEvent(const TInputEvent& event)
         mPlacement.y = event.y;
         TWindowPos pos{mPlacement.x, mPlacement.y, mPlacement.width, mPlacement.height, kSwpNoSize};
         Send(kWmWindowPosChanged, 0, 0, &pos);
-        ReadRestingPointer();
+        mPointerRecheck = true;
         break;
     }
     case TWindowChange::kSizeChanged: {
@@ -323,6 +329,7 @@ void TMessageQueue::TranslateWindowEvent(const TInputEvent& event)
         break;
     case TWindowChange::kPointerEntered:
         mPointerInside = true;
+        mPointerRecheck = true;
         break;
     case TWindowChange::kPointerLeft:
         mPointerInside = false;
@@ -464,7 +471,7 @@ void TMessageQueue::TranslateMotion(int x, int y)
     Post(kWmMouseMove, MouseKeyState(), MakeLParam(x, y));
 }
 
-void TMessageQueue::ReadRestingPointer()
+void TMessageQueue::RecheckPointer()
 {
     int x = 0;
     int y = 0;

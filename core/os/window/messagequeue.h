@@ -141,10 +141,13 @@ private:
     void TranslateButton(const TInputEvent& event);
     void TranslateMotion(int x, int y);
     void TranslateWheel(int notches);
-    // After the window appeared or moved: a pointer that rests over the
-    // client area is now somewhere else in it, which the desktop reports
-    // as a pointer move.
-    void ReadRestingPointer();
+    // After the window appeared, moved or had the pointer enter: asks the
+    // system where the pointer is, and when that is somewhere else in the
+    // client area than the events said, reports it as a pointer move, as
+    // the desktop does for a window placed under a pointer at rest. Events
+    // may be stale: the one that says the pointer entered is measured from
+    // where the window was when the system made it.
+    void RecheckPointer();
 
     void Send(uint32_t message, uintptr_t wParam, intptr_t lParam, const TWindowPos* pos = nullptr);
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -182,6 +185,8 @@ private:
     int mPointerX = 0;
     int mPointerY = 0;
     bool mPointerKnown = false;
+    // The window was shown, moved or entered since the last recheck.
+    bool mPointerRecheck = false;
     bool mPointerInside = false;
     bool mCaptured = false;
 

@@ -673,10 +673,10 @@ TEST_F(MessageQueueTest, MessagesPostedFromOtherThreadsKeepTheirOrder)
     EXPECT_EQ(next, kCount);
 }
 
-// A window that appears or moves under a pointer at rest: the pointer is
-// now elsewhere in the client area, and that arrives as a move (the window
-// sits at 100, 50 with a 480 x 360 client area).
-TEST_F(MessageQueueTest, ShowingOrMovingUnderAStillPointerReportsItsNewPlace)
+// A window that appears, moves or is entered: where the system says the
+// pointer rests beats what the events said, and a changed place arrives as
+// a move (the window sits at 100, 50 with a 480 x 360 client area).
+TEST_F(MessageQueueTest, ThePointerIsReadAgainWhenTheWindowIsShownMovedOrEntered)
 {
     auto moves = [this] {
         std::vector<std::pair<int, int>> out;
@@ -685,18 +685,30 @@ TEST_F(MessageQueueTest, ShowingOrMovingUnderAStillPointerReportsItsNewPlace)
                 out.emplace_back(LowWordSigned(m.lParam), HighWordSigned(m.lParam));
         return out;
     };
+    using TMoves = std::vector<std::pair<int, int>>;
     mSource.Window(TWindowChange::kShown);
-    EXPECT_TRUE(moves().empty()) << "nothing is known of the pointer yet";
+    EXPECT_TRUE(moves().empty()) << "the system does not say";
 
     mSource.SetPointerPosition(150, 80);
     mSource.Window(TWindowChange::kShown);
-    EXPECT_EQ(moves(), (std::vector<std::pair<int, int>>{{50, 30}}));
+    EXPECT_EQ(moves(), (TMoves{{50, 30}}));
     mSource.Window(TWindowChange::kMoved, 120, 60);
-    EXPECT_EQ(moves(), (std::vector<std::pair<int, int>>{{30, 20}}));
+    EXPECT_EQ(moves(), (TMoves{{30, 20}}));
     mSource.Window(TWindowChange::kMoved, 120, 60);
     EXPECT_TRUE(moves().empty()) << "the same place again is no move";
     mSource.Window(TWindowChange::kMoved, 400, 400);
     EXPECT_TRUE(moves().empty()) << "a pointer outside the window is not the window's";
+
+    // The program places its window itself (no event comes for that).
+    mQueue.SetWindowPlacement(100, 50, 480, 360);
+    EXPECT_EQ(moves(), (TMoves{{50, 30}}));
+
+    // The system measured the entering pointer from where the window was
+    // before it moved: the reading after it wins.
+    mSource.SetPointerPosition(160, 90);
+    mSource.Window(TWindowChange::kPointerEntered);
+    mSource.MouseMove(160, 90);
+    EXPECT_EQ(moves(), (TMoves{{60, 40}}));
 }
 
 } // namespace
