@@ -18,6 +18,7 @@ cmake --build "$build" -j "$jobs"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j "$jobs" "$@"
 )
+echo "test.sh: sanitizer tests done after ${SECONDS}s"
 
 # The programs that run several threads, under ThreadSanitizer.
 tsan="$root/build/tsan"
@@ -28,6 +29,8 @@ cmake --build "$tsan" -j "$jobs" --target threaded_tests
   cd "$tsan"
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --output-on-failure -j "$jobs" -L threaded
 )
+echo "test.sh: ThreadSanitizer tests done after ${SECONDS}s"
 
 # Every fuzz target over its seeds and the reproducers of fixed faults.
 HM_JOBS="$jobs" "$root/scripts/fuzz.sh" --replay "${HM_FUZZ_SECONDS:-3}"
+echo "test.sh: fuzz replay done after ${SECONDS}s"
