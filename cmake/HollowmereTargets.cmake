@@ -34,9 +34,10 @@ if(HM_FUZZ)
     message(FATAL_ERROR "HM_FUZZ needs clang (libFuzzer)")
   endif()
   # Every library is instrumented for coverage; only the fuzz targets link
-  # libFuzzer's driver. -O1 keeps the build short and the runs fast.
-  add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+  # libFuzzer's driver. -O1 keeps the runs fast; line tables are all the
+  # reports need and keep the build short.
+  add_compile_options(-O1 -gline-tables-only -fsanitize=fuzzer-no-link,address,undefined
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

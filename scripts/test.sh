@@ -20,10 +20,11 @@ cmake --build "$build" -j "$jobs"
 )
 echo "test.sh: sanitizer tests done after ${SECONDS}s"
 
-# The programs that run several threads, under ThreadSanitizer.
+# The programs that run several threads, under ThreadSanitizer. Line tables
+# are all the reports need, and much quicker to build than full debug data.
 tsan="$root/build/tsan"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHM_BUILD_TESTS=ON -DHM_BUILD_BENCH=OFF \
-  -DHM_TSAN=ON -DHM_WERROR=ON
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DHM_BUILD_TESTS=ON \
+  -DHM_BUILD_BENCH=OFF -DHM_TSAN=ON -DHM_WERROR=ON
 cmake --build "$tsan" -j "$jobs" --target threaded_tests
 (
   cd "$tsan"
