@@ -391,6 +391,8 @@ void TPlatformImpl::GetNextEvent(TEvent& event)
     }
     if (mCloseRequested) {
         mCloseRequested = false;
+        if (mWindowManager)
+            mWindowManager->CancelMovie();
         MakeEvent(event, kEventClose);
         return;
     }

@@ -67,6 +67,10 @@ void TPlatform::Startup()
         SetSetting("stringtest", "1");
     SetSetting("utf8modeinit", GetConfig("utf8mode", ""));
     mImpl->GetRandom().SeedFromLibraryRand();
+    if (GetPlatformServices().createWindowScript && mImpl->GetWindowService()) {
+        GetPlatformServices().createWindowScript();
+        NoteEngineStep("windowscript");
+    }
 
     SetSetting("computerid", MakeComputerId());
     ReadSettingsFile();

@@ -17,6 +17,9 @@ class TWindowService;
 
 struct TPlatformServices {
     std::unique_ptr<TWindowService> (*makeWindowManager)() = nullptr;
+    // Makes the window script and binds it to the window manager; the
+    // start-up calls it once the manager exists.
+    void (*createWindowScript)() = nullptr;
     std::unique_ptr<TSoundService> (*makeSoundManager)() = nullptr;
     // The draw state (and with it the display handler): made after the
     // sound manager at start-up, destroyed after it at shutdown.

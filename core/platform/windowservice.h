@@ -21,4 +21,7 @@ public:
     virtual void SetScreenSize(int width, int height) = 0;
     // True while a movie takes the mouse buttons: the event pump drops them.
     virtual bool IsInputBlocked() const = 0;
+    // Stops the window script's movie; the event pump calls it before it
+    // reports a close request.
+    virtual void CancelMovie() = 0;
 };

@@ -13,15 +13,22 @@
 //   bool        lua_toboolean
 //   TLuaTable*  ToLuaTable (a wrapper owned by the running script)
 //   TMessage*   ToLuaMessage (null for anything but a message)
+//   std::unique_ptr<TLuaFunction>
+//               a new anchor of a function argument that the callee owns and
+//               may keep past the call (null for anything but a function)
 // A missing or ill-typed argument never raises; extra ones are ignored.
 // Results: void none; TString, bool, int, unsigned (0 to 4294967295) and
 // TMessage* (PushLuaMessage) one each. A member of the form
-// int (C::*)(lua_State*) is called directly and pushes its own results.
+// int (C::*)(lua_State*) is called directly and pushes its own results; it
+// may also answer `return lua_yield(L, n)` to suspend the coroutine that
+// called it, whose next resume then hands its values to the script as the
+// call's results.
 //
 // Every closure body runs its call guarded: a C++ exception thrown below it
 // becomes a script error at the boundary and never unwinds through scripts.
 
 #include "core/platform/tstring.h"
+#include "core/script/luafunction.h"
 #include "core/script/luatable.h"
 #include "core/script/message.h"
 
@@ -31,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -83,6 +91,15 @@ template <> struct TArg<TLuaTable*> {
 template <> struct TArg<TMessage*> {
     static TMessage* Get(lua_State* L, int i) { return ToLuaMessage(L, i); }
 };
+template <> struct TArg<std::unique_ptr<TLuaFunction>> {
+    static std::unique_ptr<TLuaFunction> Get(lua_State* L, int i)
+    {
+        if (!lua_isfunction(L, i))
+            return nullptr;
+        lua_pushvalue(L, i);
+        return std::make_unique<TLuaFunction>(L);
+    }
+};
 
 inline int PushResult(lua_State* L, const TString& value)
 {
@@ -131,11 +148,12 @@ template <class R, class... A, class Call, std::size_t... I>
 int Invoke(lua_State* L, Call&& call, std::index_sequence<I...>)
 {
     std::tuple<std::decay_t<A>...> args{TArg<std::decay_t<A>>::Get(L, int(I) + 1)...};
+    // Moved in: an owned argument passes to the callee.
     if constexpr (std::is_void_v<R>) {
-        std::apply(call, args);
+        std::apply(call, std::move(args));
         return 0;
     } else {
-        return PushResult(L, std::apply(call, args));
+        return PushResult(L, std::apply(call, std::move(args)));
     }
 }
 
@@ -167,7 +185,7 @@ template <class C, class R, class... A> int TMemberCall<R (C::*)(A...)>::Body(lu
     auto up = ReadUpvalue<TMemberUpvalue<R (C::*)(A...)>>(L);
     return Guarded(L, [&] {
         return Invoke<R, A...>(
-            L, [&](auto&&... a) -> R { return (up.object->*up.function)(a...); },
+            L, [&](auto&&... a) -> R { return (up.object->*up.function)(std::forward<decltype(a)>(a)...); },
             std::index_sequence_for<A...>{});
     });
 }
@@ -177,7 +195,7 @@ template <class C, class R, class... A> int TMemberCall<R (C::*)(A...) const>::B
     auto up = ReadUpvalue<TMemberUpvalue<R (C::*)(A...) const>>(L);
     return Guarded(L, [&] {
         return Invoke<R, A...>(
-            L, [&](auto&&... a) -> R { return (up.object->*up.function)(a...); },
+            L, [&](auto&&... a) -> R { return (up.object->*up.function)(std::forward<decltype(a)>(a)...); },
             std::index_sequence_for<A...>{});
     });
 }
@@ -187,7 +205,8 @@ template <class R, class... A> int FreeBody(lua_State* L)
     auto function = ReadUpvalue<R (*)(A...)>(L);
     return Guarded(L, [&] {
         return Invoke<R, A...>(
-            L, [&](auto&&... a) -> R { return function(a...); }, std::index_sequence_for<A...>{});
+            L, [&](auto&&... a) -> R { return function(std::forward<decltype(a)>(a)...); },
+            std::index_sequence_for<A...>{});
     });
 }
 

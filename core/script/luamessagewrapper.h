@@ -20,6 +20,9 @@ public:
 
     // The anchored script message (null when it was not a message).
     TMessage* GetScriptMessage() const { return mMessage.GetMessage(); }
+    // Pushes the anchored value onto the state's main thread; the state
+    // must be open.
+    void PushScriptMessage() const { mMessage.Push(); }
 
 private:
     TLuaMessage mMessage;

@@ -171,6 +171,7 @@ int TScript::ResumeFromBase(int function)
 {
     mSuspended = false;
     int status = lua_resume(mState, 0);
+    mFailed = status != 0;
     if (status != 0) {
         // The coroutine is dead, and lua_resume has dropped its whole stack,
         // whatever lay below the function included: the message alone stays,
@@ -237,6 +238,7 @@ int TScript::Resume(int nargs)
     if (status != 0) {
         // lua_resume has left the message alone on the stack (whatever lay
         // below the coroutine's function is gone with it): pop it.
+        mFailed = true;
         LogMessage("lua_resume ERROR: %s", MessageOf(mState));
         lua_pop(mState, 1);
         return status;
@@ -264,14 +266,21 @@ bool TScript::DeliverClosure()
     return false;
 }
 
-void TScript::DoLuaString(TString text, int length, int nresults)
+void TScript::ApplySearchPath()
 {
     lua_pushstring(mState, "LUA_PATH");
     PushLuaString(mState, mSearchPath.Length() > 0 ? mSearchPath : SearchPath());
     lua_rawset(mState, LUA_GLOBALSINDEX);
+}
 
-    // A length past the text would read beyond it.
-    int size = (length < 0 || length > text.Length()) ? text.Length() : length;
+void TScript::DoLuaString(TString text, int length, int nresults)
+{
+    ApplySearchPath();
+
+    // Within its buffer the text may hold zeros (a precompiled chunk); a
+    // length past the buffer would read beyond it.
+    const int available = text.Capacity() > 0 ? text.Capacity() - 1 : 0;
+    const int size = length < 0 ? text.Length() : std::min(length, available);
     const char* phase = nullptr;
     if (luaL_loadbuffer(mState, text.CStr(), size_t(size), text.CStr()) != 0) {
         phase = "parsing";
@@ -302,6 +311,7 @@ bool TScript::RunScript(TString fileName)
     TLuaStackGuard guard(mState);
     if (fileName.Length() == 0 || !FileExists(fileName))
         return false;
+    ApplySearchPath();
 
     TString error;
     std::shared_ptr<TScriptCode> code = LoadScriptCode(fileName, &error);

@@ -51,7 +51,8 @@ public:
     // goes through DeliverClosure; when that takes it, nresults nils stand in
     // for the results.
     int RunFunction(int nargs, int nresults);
-    // Compiles and runs `text` (`length` bytes, -1: all of it). With
+    // Compiles and runs `text` (`length` bytes, zeros and precompiled
+    // chunks included, at most its buffer; -1: up to its first zero). With
     // nresults 0 the one result is dropped (so a text answering a function
     // starts a coroutine); otherwise the results stay for the caller.
     // Failures are logged; the error value stays on the stack.
@@ -80,6 +81,9 @@ public:
     virtual bool DeliverClosure();
     // The coroutine is inside a yield.
     bool IsSuspended() const { return mSuspended; }
+    // The last coroutine ended in an error (a failed start or resume); a
+    // coroutine that starts afterwards clears it.
+    bool HasFailed() const { return mFailed; }
     // Takes ownership of `wrapper` until this script next runs.
     void DeferDelete(TLuaObjectWrapper* wrapper);
 
@@ -96,6 +100,9 @@ public:
     // into LUA_PATH in place of the process-wide one; threads made later
     // take it over. Empty goes back to the process-wide path.
     void SetSearchPath(TString path) { mSearchPath = path; }
+    // Copies the search path in force into the state's LUA_PATH, as every
+    // DoLuaString and RunScript does before it runs.
+    void ApplySearchPath();
 
 private:
     void DeletePending();
@@ -116,6 +123,7 @@ private:
     std::unique_ptr<TLuaThread> mThread;
     std::vector<std::unique_ptr<TLuaObjectWrapper>> mPendingDeletes;
     bool mSuspended = false;
+    bool mFailed = false;
     // Stack height of the base frame below the coroutine's function.
     int mCoroutineBase = 0;
     TString mSearchPath; // empty: the process-wide one

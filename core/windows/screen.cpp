@@ -36,5 +36,4 @@ void TScreen::Draw()
         // Textures draw centred on their point: the corner goes to the origin.
         cache->DrawAt(float(cache->GetWidth()) / 2, float(cache->GetHeight()) / 2, 1.0f, 1.0f, 0.0f, 0);
     }
-    manager->DrawDemoStartScreen(*state);
 }

@@ -423,6 +423,8 @@ void TWindowManager::SetFocusWindow(TWindow* window)
 
 void TWindowManager::OnWindowDeleted(TWindow* window)
 {
+    if (mScript)
+        mScript->ForgetWindow(window);
     if (mOutline == window)
         mOutline = nullptr;
     if (mFocus == window)
@@ -491,6 +493,12 @@ void TWindowManager::DoScriptString(TWindow* window, const TString& text)
     mScript->PushCurrentWindow(window);
     mScript->GetScript().DoLuaString(text);
     mScript->PopCurrentWindow();
+}
+
+void TWindowManager::CancelMovie()
+{
+    if (mScript)
+        mScript->CancelMovie();
 }
 
 std::unique_ptr<TWindowService> MakeWindowManager()

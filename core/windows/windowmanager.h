@@ -154,19 +154,13 @@ public:
     // Runs a script file or text with `window` as the current window.
     bool RunWindowScript(TWindow* window, const TString& file);
     void DoScriptString(TWindow* window, const TString& text);
+    // Stops the script's movie (the event pump, before a close request).
+    void CancelMovie() override;
 
     // The background cache (null: none); dropped on a display change.
     const std::shared_ptr<TTexture>& GetCacheTexture() const { return mCacheTexture; }
     // The window last found under the pointer.
     TWindow* GetOutlineWindow() const { return mOutline; }
-
-    // The demo's start screen, until the window script shows the game's:
-    // drawn over the screen root's background in every frame, inside a 2D
-    // block. Empty: nothing.
-    using TStartScreen = std::function<void(TDrawState& state)>;
-    void SetDemoStartScreen(TStartScreen screen) { mDemoStartScreen = std::move(screen); }
-    // The screen root's hook for it.
-    void DrawDemoStartScreen(TDrawState& state);
 
 private:
     TModalWindow* TopModalWindow() const;
@@ -209,7 +203,6 @@ private:
     std::vector<std::unique_ptr<TMessageListener>> mListeners;
     THoverHandler* mHoverHandler = nullptr;
     int mFrameCount = 0;
-    TStartScreen mDemoStartScreen;
 };
 
 // What a window reads of a message: the script's own message for one that

@@ -132,12 +132,3 @@ void TWindowManager::DrawOutline(TDrawState& state)
     state.PopViewport();
     state.PopClipRect();
 }
-
-void TWindowManager::DrawDemoStartScreen(TDrawState& state)
-{
-    if (!mDemoStartScreen)
-        return;
-    const bool begun = state.Begin2d();
-    EndDraw2dIfBegun end(begun);
-    mDemoStartScreen(state);
-}

@@ -30,4 +30,9 @@ public:
     virtual bool DeliverToScript(TMessage* message, TLuaFunction* command) = 0;
     // Makes the script constructor function `name` for windows of `factory`.
     virtual void AddWindowType(const TString& name, WindowFactory factory) = 0;
+    // Stops a playing movie (a close request is coming); a script without
+    // movies has none.
+    virtual void CancelMovie() {}
+    // `window` is being deleted: the script lets go of it.
+    virtual void ForgetWindow(TWindow* window) {}
 };

@@ -1,10 +1,9 @@
 // The demo's start-up: renderer options, the window title, the 800 x 600
-// display, the mouse pointer, the menu music, then the event loop. The
-// player profile (which remembers full screen), the window types and the
-// main-loop script join as the subsystems they need are built; until then
-// the display starts windowed, the demo's start screen stands in for the
-// first screens, and a close request quits (the quit confirmation is a
-// script).
+// display, the mouse pointer, the menu music, the main-loop script, then
+// the event loop. The player profile (which remembers full screen) and the
+// game's window types join as the subsystems they need are built; until
+// then the display starts windowed and "scripts/mainloop.lua" builds the
+// start screen from the engine's own window types.
 
 #include "game/shell/gamemain.h"
 
@@ -14,6 +13,7 @@
 #include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/event.h"
+#include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
@@ -22,8 +22,8 @@
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/sound/sources/oggdatasource.h"
+#include "core/windows/script/windowscript.h"
 #include "core/windows/windowmanager.h"
-#include "game/shell/demostartscreen.h"
 
 #include "scriptrandom.h"
 
@@ -31,6 +31,7 @@ void InstallEngineServices()
 {
     TPlatformServices services;
     services.makeWindowManager = &MakeWindowManager;
+    services.createWindowScript = &CreateWindowScript;
     services.makeSoundManager = &MakeSoundManager;
     services.createDrawState = [] { TDrawState::Get(); };
     services.destroyDrawState = &TDrawState::Destroy;
@@ -76,10 +77,24 @@ namespace {
 
 constexpr int kDisplayWidth = 800;
 constexpr int kDisplayHeight = 600;
-// Streamed, in the music group, looping while the start screen shows (the
-// sound stops its instances when it goes, at the end of GameMain).
+// Streamed, in the music group, looping while the game runs (the sound
+// stops its instances when it goes, at the end of GameMain).
 constexpr const char* kMenuMusic = "audio/music/mainmenumusic.ogg";
 constexpr int kMusicGroup = 1001;
+constexpr const char* kMainLoopScript = "scripts/mainloop.lua";
+constexpr const char* kQuitVerifyScript = "scripts/quitverify.lua";
+
+// Runs a script file in the window script; false (logged) when it is
+// missing or fails.
+bool RunGameScript(const char* file)
+{
+    TWindowManager* windows = GetWindowManager();
+    TWindowScriptLink* script = windows ? windows->GetScript() : nullptr;
+    if (script && script->GetScript().RunScript(file))
+        return true;
+    LogMessage("ERROR: GameMain: the script %s did not run", file);
+    return false;
+}
 
 } // namespace
 
@@ -94,23 +109,22 @@ int GameMain(TPlatform* platform, const char* commandLine)
     platform->SetDisplay(kDisplayWidth, kDisplayHeight, false);
     // A missing image leaves the built-in pointer in place.
     platform->SetCursor(TTexture::Get("cursor/cursor.png"), 0, 0, false);
-    TWindowManager* startWindows = GetWindowManager();
-    if (startWindows)
-        InstallDemoStartScreen(*startWindows);
     std::shared_ptr<TSound> music = TSound::Get(kMenuMusic, false, kMusicGroup);
     if (music)
         music->Play(true);
+    RunGameScript(kMainLoopScript);
     TEvent event;
     for (;;) {
         platform->GetEvent(event);
         if (event.type == kEventQuit)
             break;
-        if (event.type == kEventClose)
+        // The script asks and, when the player agrees, quits; the close
+        // request itself goes on to the window manager as every event does.
+        // Without a script that can ask, the window still closes.
+        if (event.type == kEventClose && !RunGameScript(kQuitVerifyScript))
             platform->Quit(0);
         if (TWindowManager* windows = GetWindowManager())
             windows->HandleEvent(event);
     }
-    if (startWindows)
-        RemoveDemoStartScreen(*startWindows);
     return 0;
 }

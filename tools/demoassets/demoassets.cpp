@@ -1,10 +1,11 @@
 // Writes the demo's images into an assets folder: a PNG, a JPEG with its
-// ".mask.png" alpha mask, a JPEG 2000 (JP2) image, the mouse pointer and
-// the sheet of the animated will-o'-the-wisp ("demo/wisp.xml" describes its
-// frames).
+// ".mask.png" alpha mask, a JPEG 2000 (JP2) image, the mouse pointer, the
+// sheet of the animated will-o'-the-wisp ("demo/wisp.xml" describes its
+// frames) and the particle textures of the effects under "fx/" (the sheets
+// "fx/twinkle.png" and "fx/dust.png" are described by their ".xml" files).
 // Every picture is drawn here in code, so the output is reproducible:
 //   demoassets <assets folder>
-// The folder's "demo/" and "cursor/" subfolders must exist.
+// Its "demo/", "cursor/" and "fx/" subfolders are made when missing.
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <openjpeg.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -196,6 +198,93 @@ TImage DrawWisp()
     return image;
 }
 
+// Particle textures are white (the particles' colours tint them), their
+// shapes in the alpha channel.
+constexpr int kMoteSide = 32;
+constexpr int kRingSide = 64;
+constexpr int kTwinkleSide = 32;
+constexpr int kDustSide = 16;
+constexpr int kSheetFrames = 4;
+
+uint8_t AlphaOf(double coverage)
+{
+    return uint8_t(std::lround(255 * std::clamp(coverage, 0.0, 1.0)));
+}
+
+// A soft round glow: bright in the middle, fading smoothly to the rim.
+TImage DrawMote()
+{
+    TImage image(kMoteSide, kMoteSide);
+    const double centre = (kMoteSide - 1) / 2.0;
+    for (int y = 0; y < kMoteSide; ++y)
+        for (int x = 0; x < kMoteSide; ++x) {
+            const double t = std::hypot(x - centre, y - centre) / (kMoteSide / 2.0);
+            const double glow = t < 1 ? (1 - t) * (1 - t) * (1 + 2 * t) : 0;
+            image.At(x, y) = TRgba{255, 255, 255, AlphaOf(glow)};
+        }
+    return image;
+}
+
+// A thin ring with soft edges, for ripples that swell and fade.
+TImage DrawRing()
+{
+    TImage image(kRingSide, kRingSide);
+    const double centre = (kRingSide - 1) / 2.0;
+    const double radius = kRingSide / 2.0 - 6;
+    for (int y = 0; y < kRingSide; ++y)
+        for (int x = 0; x < kRingSide; ++x) {
+            const double d = std::abs(std::hypot(x - centre, y - centre) - radius) / 4.5;
+            image.At(x, y) = TRgba{255, 255, 255, AlphaOf(std::exp(-d * d))};
+        }
+    return image;
+}
+
+// Four frames of a star opening: a dot, then four rays that lengthen, the
+// last with four short diagonal ones between them.
+TImage DrawTwinkle()
+{
+    constexpr double kRays[kSheetFrames] = {3, 7, 12, 15};
+    TImage image(kTwinkleSide * kSheetFrames, kTwinkleSide);
+    const double centre = (kTwinkleSide - 1) / 2.0;
+    for (int frame = 0; frame < kSheetFrames; ++frame) {
+        for (int y = 0; y < kTwinkleSide; ++y)
+            for (int x = 0; x < kTwinkleSide; ++x) {
+                const double dx = std::abs(x - centre), dy = std::abs(y - centre);
+                const double core = std::exp(-(dx * dx + dy * dy) / 6.0);
+                auto ray = [&](double along, double across, double length) {
+                    return along < length ? (1 - along / length) * std::exp(-across * across / 0.8) : 0.0;
+                };
+                double light = core + ray(dx, dy, kRays[frame]) + ray(dy, dx, kRays[frame]);
+                if (frame == kSheetFrames - 1) {
+                    const double diagonal = (dx + dy) / std::sqrt(2.0),
+                                 off = std::abs(dx - dy) / std::sqrt(2.0);
+                    light += 0.6 * ray(diagonal, off, 7);
+                }
+                image.At(frame * kTwinkleSide + x, y) = TRgba{255, 255, 255, AlphaOf(light)};
+            }
+    }
+    return image;
+}
+
+// Four specks of powder, each a small irregular blob of its own.
+TImage DrawDust()
+{
+    constexpr double kLobes[kSheetFrames][3] = {{5.0, 0.9, 2}, {4.0, 1.6, 3}, {6.0, 0.5, 5}, {3.5, 2.2, 4}};
+    TImage image(kDustSide * kSheetFrames, kDustSide);
+    const double centre = (kDustSide - 1) / 2.0;
+    for (int frame = 0; frame < kSheetFrames; ++frame) {
+        const double radius = kLobes[frame][0], turn = kLobes[frame][1], lobes = kLobes[frame][2];
+        for (int y = 0; y < kDustSide; ++y)
+            for (int x = 0; x < kDustSide; ++x) {
+                const double angle = std::atan2(y - centre, x - centre);
+                const double edge = radius * (1 + 0.3 * std::sin(lobes * angle + turn));
+                const double d = std::hypot(x - centre, y - centre);
+                image.At(frame * kDustSide + x, y) = TRgba{255, 255, 255, AlphaOf((edge - d) / 1.5 + 0.5)};
+            }
+    }
+    return image;
+}
+
 bool WritePng(const std::string& path, const TImage& image, bool grey)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -316,7 +405,7 @@ int main(int argc, char** argv)
     }
     const std::string root = std::string(argv[1]) + "/";
     std::error_code error;
-    for (const char* folder : {"demo", "cursor"})
+    for (const char* folder : {"demo", "cursor", "fx"})
         std::filesystem::create_directories(root + folder, error);
     struct {
         const char* name;
@@ -328,6 +417,10 @@ int main(int argc, char** argv)
         {"demo/lantern.jp2", WriteJp2(root + "demo/lantern.jp2", DrawLantern())},
         {"cursor/cursor.png", WritePng(root + "cursor/cursor.png", DrawCursor(), false)},
         {"demo/wisp.png", WritePng(root + "demo/wisp.png", DrawWisp(), false)},
+        {"fx/mote.png", WritePng(root + "fx/mote.png", DrawMote(), false)},
+        {"fx/ring.png", WritePng(root + "fx/ring.png", DrawRing(), false)},
+        {"fx/twinkle.png", WritePng(root + "fx/twinkle.png", DrawTwinkle(), false)},
+        {"fx/dust.png", WritePng(root + "fx/dust.png", DrawDust(), false)},
     };
     int failures = 0;
     for (const auto& file : written) {

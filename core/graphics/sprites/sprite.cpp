@@ -133,14 +133,19 @@ void TSprite::Draw(const TDrawSpec& parent, int depth)
             child->Draw(combined, depth - 1);
         }
     }
-    if (mTexture)
-        mTexture->Draw(combined);
+    DrawOwn(combined);
     if (depth != 0) {
         for (; next < mChildren.size(); ++next) {
             std::shared_ptr<TSprite> child = mChildren[next];
             child->Draw(combined, depth - 1);
         }
     }
+}
+
+void TSprite::DrawOwn(const TDrawSpec& combined)
+{
+    if (mTexture)
+        mTexture->Draw(combined);
 }
 
 void TSprite::GetBounds(TRect& out, const TDrawSpec& parent, int depth)

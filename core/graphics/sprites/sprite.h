@@ -95,6 +95,11 @@ public:
     // Sprites alive now (every derived kind counted).
     static int GetLiveCount();
 
+protected:
+    // What the sprite itself shows, between its negative-layer children and
+    // the others: its texture under the combined record.
+    virtual void DrawOwn(const TDrawSpec& combined);
+
 private:
     TSprite* mParent = nullptr;
     bool mVisible = true;

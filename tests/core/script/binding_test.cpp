@@ -58,6 +58,15 @@ void Throw(TString what)
     throw std::runtime_error(what.CStr());
 }
 
+// Keeps the function it is given, as a button keeps its action.
+std::unique_ptr<TLuaFunction> gKept;
+void Keep(TString name, std::unique_ptr<TLuaFunction> function)
+{
+    Note(Quote(name) + (function ? " function" : " null"));
+    if (name == "keep")
+        gKept = std::move(function);
+}
+
 class TCounter {
 public:
     int Add(int n)
@@ -72,6 +81,13 @@ public:
         lua_pushnumber(L, 2);
         return 2;
     }
+    // Suspends the calling coroutine with its argument; the values it is
+    // resumed with become the call's results.
+    int Wait(lua_State* L)
+    {
+        lua_settop(L, 1);
+        return lua_yield(L, 1);
+    }
     int mTotal = 0;
 };
 
@@ -85,12 +101,14 @@ const TLuaFunctionEntry kFunctions[] = {
     {"MakeMessage", PushBound<MakeMessage>},
     {"MaxUnsigned", PushBound<MaxUnsigned>},
     {"Throw", PushBound<Throw>},
+    {"Keep", PushBound<Keep>},
 };
 
 const TLuaMemberEntry<TCounter> kCounterMembers[] = {
     {"Add", PushBoundMember<&TCounter::Add>},
     {"Name", PushBoundMember<&TCounter::Name>},
     {"PushTwo", PushBoundRawMember<TCounter, &TCounter::PushTwo>},
+    {"Wait", PushBoundRawMember<TCounter, &TCounter::Wait>},
 };
 
 class Binding : public TScriptTest {
@@ -102,6 +120,11 @@ protected:
         RegisterLuaFunctions(L, kFunctions);
         RegisterLuaMembers<TCounter>(L, &mCounter, kCounterMembers);
         gCalls.clear();
+    }
+    void TearDown() override
+    {
+        gKept.reset();
+        TScriptTest::TearDown();
     }
     TCounter mCounter;
 };
@@ -218,6 +241,45 @@ TEST_F(Binding, TableArgumentsAreOwnedByTheScriptUntilItsNextRun)
     auto messages = LogMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "ERROR: ToLuaTable: no script owns this state; the table argument is dropped");
+}
+
+TEST_F(Binding, AFunctionArgumentOwnedByTheCalleeOutlivesLaterRuns)
+{
+    Run("weak = setmetatable({}, {__mode = 'v'})\n"
+        "function kept() return 'still here' end\n"
+        "weak.kept = kept\n"
+        "weak.dropped = function() end\n"
+        "Keep('keep', kept) Keep('drop', weak.dropped) Keep('none', 12)\n"
+        "kept = nil");
+    EXPECT_EQ(gCalls, "'keep' function'drop' function'none' null");
+    // Pending wrappers go at the next run; this one is the callee's.
+    Run("collectgarbage() collectgarbage()");
+    ASSERT_NE(gKept, nullptr);
+    EXPECT_EQ(gKept->Call(), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "still here");
+    lua_pop(L, 1);
+    Run("gone = tostring(weak.dropped == nil)");
+    EXPECT_EQ(GlobalString("gone"), "true");
+    gKept.reset();
+    Run("collectgarbage() released = tostring(weak.kept == nil)");
+    EXPECT_EQ(GlobalString("released"), "true");
+}
+
+TEST_F(Binding, ARawMemberMayYieldItsCoroutineAndReturnTheResumeValues)
+{
+    Run("return function() got = table.concat({Wait('out')}, ',') end");
+    ASSERT_TRUE(mScript->IsSuspended());
+    lua_pushstring(L, "a");
+    lua_pushstring(L, "b");
+    EXPECT_EQ(mScript->Resume(2), 0);
+    EXPECT_FALSE(mScript->IsSuspended());
+    EXPECT_EQ(GlobalString("got"), "a,b");
+    // Outside a coroutine the yield is a script error, not a crash.
+    ClearLog();
+    Run("Wait('x')");
+    auto messages = LogMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("attempt to yield"), std::string::npos) << messages[0];
 }
 
 } // namespace

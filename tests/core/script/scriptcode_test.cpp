@@ -92,6 +92,19 @@ TEST_F(ScriptCode, ChunksAreRawBytesAndLoadAgainAsFiles)
     EXPECT_EQ(GlobalString("result"), "from chunk");
 }
 
+TEST_F(ScriptCode, ACompiledChunkRunsAsTextOfItsByteLength)
+{
+    static const std::string kSource = "fromDump = 'yes'";
+    AddFile("scripts/dumped.lua", kSource);
+    std::shared_ptr<TScriptCode> code = LoadScriptCode("scripts/dumped.lua", nullptr);
+    ASSERT_NE(code, nullptr);
+    mScript->DoLuaString(code->GetCode(), code->GetSize());
+    EXPECT_EQ(GlobalString("fromDump"), "yes");
+    // A length past the buffer stops at its end.
+    mScript->DoLuaString("past = 1", 1000);
+    EXPECT_EQ(GlobalString("past"), "1");
+}
+
 TEST_F(ScriptCode, AssetIdentity)
 {
     class TOther : public TAsset {};

@@ -150,16 +150,12 @@ constexpr int kTolerance = 2;
 constexpr int kGoldenWidth = 64;
 constexpr int kGoldenHeight = 48;
 
-TEST_F(Drawing, AFrameShowsTheRootBackgroundTheStartScreenAndTheModalWindows)
+TEST_F(Drawing, AFrameShowsTheRootBackgroundItsWindowsAndTheModalWindows)
 {
     // Not the top modal window: the root fills only when told to always.
     mRoot->SetBackgroundColor(TColor(0.2f, 0.4f, 0.6f, 1));
     mRoot->SetAlwaysFill(true);
-    std::vector<std::string> hooked;
-    mManager->SetDemoStartScreen([&](TDrawState& state) {
-        hooked.push_back(state.IsIn2d() ? "in 2d" : "outside");
-        state.FillRect(TRect(8, 8, 24, 24), TColor(1, 0, 0, 1), nullptr);
-    });
+    Probe(mRoot, "square", TRect(8, 8, 24, 24), TColor(1, 0, 0, 1));
     auto* dialog = new TModalWindow();
     dialog->MoveTo(32, 16);
     dialog->SetSize(24, 24);
@@ -167,8 +163,6 @@ TEST_F(Drawing, AFrameShowsTheRootBackgroundTheStartScreenAndTheModalWindows)
     TDrawProbe* panel = Probe(dialog, "panel", TRect(0, 0, 24, 24), TColor(1, 1, 0, 1));
     Probe(panel, "corner", TRect(12, 12, 40, 40), TColor(0, 0.5f, 0, 1));
     Frame();
-    EXPECT_EQ(hooked, (std::vector<std::string>{"in 2d"}));
-    mManager->SetDemoStartScreen(nullptr);
 
     const std::vector<uint32_t> front = os::ReadSurfacePixels(*mRenderer->GetContext().GetFrontBuffer());
     const int width = int(mRenderer->GetContext().GetFrontBuffer()->GetDesc().width);

@@ -205,6 +205,7 @@ protected:
         SettingsMap().clear();
         TPlatformServices services;
         services.makeWindowManager = &MakeWindowManager;
+        AdjustServices(services);
         SetPlatformServices(services);
         TPlatformImpl::TOptions options;
         options.allowMultiple = true;
@@ -235,6 +236,8 @@ protected:
 
     // Whether the platform gets a renderer and a main window.
     virtual bool WithDisplay() const { return false; }
+    // More services for the platform the fixture starts.
+    virtual void AdjustServices(TPlatformServices& services) {}
 
     // A probe added to `parent` (topmost among its siblings).
     TProbe* Add(TWindow* parent, const char* name, TRect rect)

@@ -1,7 +1,7 @@
 // The whole program headless on the software display: the game's start-up
 // switches to its 800 x 600 windowed display and the first idle pass
-// presents a cleared frame. Without content only the start screen's text
-// shows, in the font built into the program.
+// presents a cleared frame. Without content (no main-loop script) it stays
+// the screen root's black.
 
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/display/renderer.h"
@@ -11,14 +11,12 @@
 #include "core/platform/platformimpl.h"
 #include "core/platform/platformservices.h"
 #include "core/windows/windowmanager.h"
-#include "game/shell/demostartscreen.h"
 #include "tests/core/platform/enginesandbox.h"
 #include "tests/game/shell/gamerun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -35,7 +33,6 @@ struct TSeen {
     uint32_t presents = 0;
     int frames = 0;
     bool black = false;
-    bool text = false;
     std::string subtractive;
 };
 
@@ -52,19 +49,8 @@ void DestroyDrawState()
         platform->GetImpl()->GetMainWindow()->GetClientSize(gSeen.clientWidth, gSeen.clientHeight);
         gSeen.presents = renderer->GetContext().GetPresentCount();
         const std::vector<uint32_t> front = os::ReadSurfacePixels(*renderer->GetContext().GetFrontBuffer());
-        // Black but for the bands of the start screen's lines of text.
-        gSeen.black = front.size() == 800u * 600u;
-        for (int y = 0; y < 600 && gSeen.black; ++y) {
-            const bool text =
-                std::any_of(std::begin(kDemoTexts), std::end(kDemoTexts), [y](const TDemoText& t) {
-                    return y >= t.baseline - t.size && y < t.baseline + t.size / 3;
-                });
-            bool lit = false;
-            for (int x = 0; x < 800; ++x)
-                lit = lit || front[size_t(y) * 800 + size_t(x)] != 0xFF000000u;
-            gSeen.black = text || !lit;
-            gSeen.text = gSeen.text || (text && lit);
-        }
+        gSeen.black = front.size() == 800u * 600u &&
+                      std::all_of(front.begin(), front.end(), [](uint32_t p) { return p == 0xFF000000u; });
         TDrawState* state = TDrawState::Peek();
         gSeen.subtractive = state->GetOption("new_subtractive").CStr();
     }
@@ -94,7 +80,6 @@ TEST(GameShell, StartsOnItsWindowedDisplayAndPresentsAFrame)
     EXPECT_EQ(gSeen.frames, 1);
     EXPECT_GE(gSeen.presents, 1u);
     EXPECT_TRUE(gSeen.black);
-    EXPECT_TRUE(gSeen.text);
     EXPECT_EQ(gSeen.subtractive, "1");
 }
 

@@ -1,29 +1,32 @@
 // The whole program headless on the software display, with the game's
-// content: the first frame shows the start screen's pictures at their
-// places on the black screen and its two outlined lines of text, the pointer image is the game's own, and
-// asset maps load pictures and scripts through the game's loaders.
+// content: the main-loop script builds the start screen from window
+// descriptions and paints it, the wisp drifts on as time passes, the
+// pointer image is the game's own, the menu music plays, asset maps load
+// pictures and scripts through the game's loaders, and closing the window
+// runs the quit script, which ends the program.
 
-#include "game/shell/demostartscreen.h"
-
-#include "core/graphics/display/drawstate.h"
 #include "core/graphics/display/renderer.h"
 #include "core/graphics/textures/texture.h"
 #include "core/os/display/pngfile.h"
-#include "core/os/window/mainwindow.h"
 #include "core/platform/assetmap.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
+#include "core/platform/task.h"
+#include "core/script/luabinding.h"
+#include "core/script/script.h"
 #include "core/script/scriptcode.h"
+#include "core/sound/soundmanager.h"
 #include "core/windows/windowmanager.h"
+#include "core/windows/windowscriptlink.h"
 #include "tests/core/platform/enginesandbox.h"
 #include "tests/game/shell/gamerun.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,67 +36,81 @@ namespace fs = std::filesystem;
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
-// Largest difference allowed per colour channel between a screen pixel and
-// the picture's pixel blended over black (rounding of the blend).
-constexpr int kTolerance = 2;
+// Largest difference allowed per colour channel (the fill's rounding).
+constexpr int kTolerance = 1;
 
-// The picture's own pixels (blue, green, red, alpha), read from its surface.
-struct TPicturePixels {
-    std::string name;
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> argb;
+// What the screen showed at one look, and what the next frame shows: the
+// script paints into the back buffer between frames (and may just have,
+// in the pass that looks), moving the wisp's window as it paints it.
+struct TLook {
+    std::vector<uint32_t> front;
+    std::vector<uint32_t> back;
+    TRect wisp;
 };
 
 struct TSeen {
     bool recorded = false;
     bool ready = false;
     int frames = 0;
-    std::vector<uint32_t> front;
-    int frontWidth = 0;
-    std::vector<TPicturePixels> pictures;
+    std::string top;
+    std::vector<std::string> windows;
+    TLook first;
+    TLook later;
     std::string cursorFile;
     int cursorWidth = 0;
     int cursorHeight = 0;
     uint32_t cursorCorner = 0;
     uint32_t cursorTip = 0;
+    bool musicPlaying = false;
     bool mapPicture = false;
     bool mapScript = false;
+    std::vector<std::string> records;
 };
 
 TSeen gSeen;
+hmtest::TEngineSandbox* gSandbox = nullptr;
 // A script outside the game's content, named as a disk path ("::" and the
 // absolute path).
 std::string gScriptName;
 
-// Once the first idle pass had its frame drawn, keeps what the screen and
-// the pictures hold.
-void Look()
+// Scripts report to the test through it.
+void TestRecord(TString text)
 {
-    gSeen.frames = GetWindowManager()->GetFrameCount();
-    TRenderer* renderer = GetRenderer();
-    if (renderer && renderer->IsDisplayReady()) {
-        gSeen.ready = true;
-        gSeen.front = os::ReadSurfacePixels(*renderer->GetContext().GetFrontBuffer());
-        gSeen.frontWidth = int(renderer->GetContext().GetFrontBuffer()->GetDesc().width);
+    gSeen.records.push_back(text.CStr());
+}
+
+constexpr TLuaFunctionEntry kTestFunctions[] = {
+    {"TestRecord", &PushBound<&TestRecord>},
+};
+
+TLook LookAtScreen()
+{
+    TLook look;
+    if (TRenderer* renderer = GetRenderer(); renderer && renderer->IsDisplayReady()) {
+        look.front = os::ReadSurfacePixels(*renderer->GetContext().GetFrontBuffer());
+        look.back = os::ReadSurfacePixels(*renderer->GetContext().GetBackBuffer());
     }
-    for (const TDemoPicture& picture : kDemoPictures) {
-        TPicturePixels pixels;
-        pixels.name = picture.name;
-        if (std::shared_ptr<TTexture> texture = TTexture::Get(picture.name)) {
-            uint8_t* bytes = nullptr;
-            int pitch = 0;
-            if (texture->Lock(bytes, pitch)) {
-                pixels.width = texture->GetWidth();
-                pixels.height = texture->GetHeight();
-                const uint32_t* words = reinterpret_cast<const uint32_t*>(bytes);
-                for (int y = 0; y < pixels.height; ++y)
-                    for (int x = 0; x < pixels.width; ++x)
-                        pixels.argb.push_back(words[size_t(y) * size_t(pitch) + size_t(x)]);
-                texture->Unlock();
-            }
-        }
-        gSeen.pictures.push_back(std::move(pixels));
+    TWindow* top = GetWindowManager()->GetTopModal();
+    if (TWindow* wisp = top ? top->FindChild("wisp", 1) : nullptr)
+        look.wisp = wisp->GetScreenRect();
+    return look;
+}
+
+// Once the first idle pass had its frame drawn: the screen, its windows,
+// the pointer, the music and the loaders; then the quit script's messages
+// are watched, and time moves on for the next look.
+void LookFirst()
+{
+    TWindowManager* windows = GetWindowManager();
+    gSeen.frames = windows->GetFrameCount();
+    TRenderer* renderer = GetRenderer();
+    gSeen.ready = renderer && renderer->IsDisplayReady() &&
+                  renderer->GetContext().GetFrontBuffer()->GetDesc().width == unsigned(kScreenWidth);
+    gSeen.first = LookAtScreen();
+    if (TWindow* top = windows->GetTopModal()) {
+        gSeen.top = top->GetName().CStr();
+        for (TWindow* child : top->GetChildren())
+            gSeen.windows.push_back(child->GetName().CStr());
     }
     if (const std::shared_ptr<TTexture>& cursor = TPlatform::GetInstance()->GetImpl()->GetCursorImage()) {
         gSeen.cursorFile = cursor->GetFileName().CStr();
@@ -108,6 +125,8 @@ void Look()
             cursor->Unlock();
         }
     }
+    TSoundManager* sound = GetSoundManager();
+    gSeen.musicPlaying = sound && sound->GetPlayingCount() > 0;
     // Asset maps load by extension through the loaders the game
     // registered: a picture found by probing, and a script.
     TAssetMap map;
@@ -117,38 +136,74 @@ void Look()
     gSeen.mapScript =
         TScriptCode::FromAsset(map.GetTyped(gScriptName.c_str(), TScriptCode::GetClassId(), nullptr).get()) !=
         nullptr;
-    gSeen.recorded = true;
+
+    // Every message a script posts from now on is recorded by its type.
+    TScript& script = windows->GetScript()->GetScript();
+    RegisterLuaFunctions(script.GetState(), kTestFunctions);
+    windows->DoScriptString(windows->GetTopModal(),
+                            "local post = PostMessage\n"
+                            "function PostMessage(m) TestRecord('post ' .. m.type) post(m) end");
+    gSandbox->GetClock().Advance(500);
 }
 
-uint32_t Channel(uint32_t argb, int shift)
-{
-    return (argb >> shift) & 0xFF;
-}
-
-// The picture pixel blended over black, as the screen should hold it.
-uint32_t OverBlack(uint32_t argb)
-{
-    const uint32_t alpha = argb >> 24;
-    uint32_t out = 0xFF000000u;
-    for (int shift : {0, 8, 16})
-        out |= ((Channel(argb, shift) * alpha + 127) / 255) << shift;
-    return out;
-}
-
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(int(Channel(a, shift)) - int(Channel(b, shift))) > kTolerance)
-            return false;
+// Looks once the first frame is drawn, again once another one is (after
+// the clock moved on), then closes the window.
+class TTwoLooks : public TTask {
+public:
+    bool IsReady(int pass) override { return pass == kTaskPassDue; }
+    bool DoTask() override
+    {
+        TWindowManager* windows = GetWindowManager();
+        ++mRuns;
+        if (mRuns == 2) {
+            LookFirst();
+            mFrames = windows->GetFrameCount();
+            return true;
+        }
+        if (mRuns < 2 || (windows->GetFrameCount() == mFrames && mRuns < 200))
+            return true;
+        gSeen.later = LookAtScreen();
+        gSeen.recorded = true;
+        hmtest::CurrentGameRun().source->Window(os::TWindowChange::kClose);
+        return false;
     }
+
+private:
+    int mRuns = 0;
+    int mFrames = 0;
+};
+
+void CreateDrawStateAndLookTwice()
+{
+    hmtest::CurrentGameRun().game.createDrawState();
+    TPlatform::GetInstance()->AddFrameTask(new TTwoLooks());
+}
+
+void LookTwice(TPlatformServices& services)
+{
+    services.createDrawState = &CreateDrawStateAndLookTwice;
+}
+
+int Channel(uint32_t argb, int shift)
+{
+    return int((argb >> shift) & 0xFF);
+}
+
+// The pixel is the colour (red, green, blue bytes) within the tolerance.
+bool Shows(const std::vector<uint32_t>& front, int x, int y, unsigned rgb)
+{
+    const uint32_t pixel = front[size_t(y) * kScreenWidth + size_t(x)];
+    for (int shift : {0, 8, 16})
+        if (std::abs(Channel(pixel, shift) - Channel(rgb, shift)) > kTolerance)
+            return false;
     return true;
 }
 
-TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
+TEST(StartScreen, TheMainLoopScriptBuildsAndPaintsTheScreenAndTheQuitScriptEndsTheProgram)
 {
     const std::string assets = HM_ASSETS;
-    for (const char* name :
-         {"demo/tile.png", "demo/moth.jpg", "demo/moth.mask.png", "demo/lantern.jp2", "cursor/cursor.png"})
+    for (const char* name : {"scripts/mainloop.lua", "scripts/startscreen.lua", "scripts/quitverify.lua",
+                             "demo/moth.jpg", "cursor/cursor.png", "audio/music/mainmenumusic.ogg"})
         ASSERT_TRUE(fs::exists(fs::path(assets) / name)) << name;
 
     hmtest::TEngineSandbox sandbox("startscreen", 10);
@@ -156,67 +211,41 @@ TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
     ASSERT_FALSE(root.empty());
     std::ofstream(root + "/probe.lua") << "return 1\n";
     gScriptName = "::" + root + "/probe.lua";
-    hmtest::RunGameAndLook(sandbox, &Look);
+    gSandbox = &sandbox;
+    hmtest::RunGameAndLook(
+        sandbox, [] {}, &LookTwice);
+    gSandbox = nullptr;
 
     ASSERT_TRUE(gSeen.recorded);
     if (!gSeen.ready)
         GTEST_SKIP() << "no video driver";
-    EXPECT_EQ(gSeen.frames, 1);
-    ASSERT_EQ(gSeen.frontWidth, kScreenWidth);
-    ASSERT_EQ(gSeen.front.size(), size_t(kScreenWidth) * kScreenHeight);
-    auto screen = [](int x, int y) { return gSeen.front[size_t(y) * kScreenWidth + size_t(x)]; };
+    EXPECT_EQ(gSeen.top, "StartScreen");
+    // Front first: the windows in the reverse order of their descriptions.
+    EXPECT_EQ(gSeen.windows, (std::vector<std::string>{"wisp", "menu", "title", "mere", "moon", "sky"}));
+    EXPECT_GE(gSeen.frames, 1);
 
-    ASSERT_EQ(gSeen.pictures.size(), std::size(kDemoPictures));
-    for (size_t i = 0; i < gSeen.pictures.size(); ++i) {
-        const TPicturePixels& picture = gSeen.pictures[i];
-        SCOPED_TRACE(picture.name);
-        ASSERT_EQ(picture.width, 128);
-        ASSERT_EQ(picture.height, 128);
-        // Drawn centred on its place.
-        const int left = kDemoPictures[i].x - picture.width / 2;
-        const int top = kDemoPictures[i].y - picture.height / 2;
-        int wrong = 0;
-        for (int y = 0; y < picture.height; ++y) {
-            for (int x = 0; x < picture.width; ++x) {
-                const uint32_t want = OverBlack(picture.argb[size_t(y) * size_t(picture.width) + size_t(x)]);
-                const uint32_t got = screen(left + x, top + y);
-                if (!Near(got, want) && wrong++ == 0)
-                    ADD_FAILURE() << "first wrong pixel (" << x << ", " << y << "): screen " << std::hex
-                                  << got << ", picture over black " << want;
-            }
-        }
-        EXPECT_EQ(wrong, 0);
-        // Black just outside each side.
-        for (const auto& [x, y] : {std::pair{left - 1, top + 64}, std::pair{left + picture.width, top + 64},
-                                   std::pair{left + 64, top - 1}, std::pair{left + 64, top + picture.height}})
-            EXPECT_EQ(screen(x, y), 0xFF000000u) << x << ", " << y;
-    }
-    // The mask took the JPEG's corners away and kept its middle.
-    const int mothLeft = kDemoPictures[1].x - 64;
-    const int mothTop = kDemoPictures[1].y - 64;
-    EXPECT_EQ(screen(mothLeft + 2, mothTop + 2), 0xFF000000u);
-    EXPECT_NE(screen(mothLeft + 64, mothTop + 64), 0xFF000000u);
+    // The parts of the screen in their colours: the sky's first band, the
+    // moon, the menu panel's frame and inside, a cell of the name's first
+    // letter, and the wisp's core at the middle of its window.
+    const std::vector<uint32_t>& front = gSeen.first.front;
+    ASSERT_EQ(front.size(), size_t(kScreenWidth) * kScreenHeight);
+    EXPECT_TRUE(Shows(front, 4, 4, 0x0C0E28));
+    EXPECT_TRUE(Shows(front, 660, 196, 0xECE6C4));
+    EXPECT_TRUE(Shows(front, 281, 441, 0x8A6E3E));
+    EXPECT_TRUE(Shows(front, 290, 450, 0x121E26));
+    EXPECT_TRUE(Shows(front, 166, 58, 0xF0D890));
+    const TRect& first = gSeen.first.wisp;
+    ASSERT_EQ(first.right - first.left, 24);
+    ASSERT_EQ(gSeen.first.back.size(), front.size());
+    EXPECT_TRUE(
+        Shows(gSeen.first.back, (first.left + first.right) / 2, (first.top + first.bottom) / 2, 0xE8FFDC));
 
-    // Each line of text shows in its fill colour and its outline colour,
-    // centred, in the band of its baseline, and nowhere else in that band
-    // than near the middle.
-    for (const TDemoText& text : kDemoTexts) {
-        SCOPED_TRACE(text.text);
-        int fill = 0, outline = 0, left = kScreenWidth, right = 0;
-        for (int y = text.baseline - text.size; y < text.baseline + text.size / 3; ++y)
-            for (int x = 0; x < kScreenWidth; ++x) {
-                const uint32_t pixel = screen(x, y) & 0xFFFFFFu;
-                fill += pixel == text.fill;
-                outline += pixel == text.outline;
-                if (pixel != 0) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-            }
-        EXPECT_GT(fill, text.size * 4);
-        EXPECT_GT(outline, text.size * 2);
-        EXPECT_NEAR((left + right) / 2, kScreenWidth / 2, 4);
-    }
+    // Half a second later the wisp has drifted on, its window with it.
+    const TRect& later = gSeen.later.wisp;
+    EXPECT_NE(later, first);
+    ASSERT_EQ(gSeen.later.back.size(), front.size());
+    EXPECT_TRUE(
+        Shows(gSeen.later.back, (later.left + later.right) / 2, (later.top + later.bottom) / 2, 0xE8FFDC));
 
     EXPECT_EQ(gSeen.cursorFile, "cursor/cursor.png.");
     EXPECT_EQ(gSeen.cursorWidth, 20);
@@ -225,9 +254,18 @@ TEST(StartScreen, StartedProgramDrawsThePicturesSetsItsPointerAndLoadsAssets)
     // must be it, the tip must not.
     EXPECT_EQ(gSeen.cursorCorner & 0xFFFFFFu, 0xFF00FFu);
     EXPECT_EQ(gSeen.cursorTip & 0xFFFFFFu, 0x000000u);
-
+    EXPECT_TRUE(gSeen.musicPlaying);
     EXPECT_TRUE(gSeen.mapPicture);
     EXPECT_TRUE(gSeen.mapScript);
+
+    // The close request ran the quit script, whose quit message ended the
+    // program.
+    EXPECT_EQ(gSeen.records, (std::vector<std::string>{"post 5"}));
+    std::ifstream log(root + "/data/Fennick Works/Hollowmere/logfile.txt");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str().find("did not run"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("Lua error"), std::string::npos) << text.str();
 }
 
 } // namespace

@@ -1,0 +1,330 @@
+#include "core/windows/script/windowscript.h"
+
+#include "core/platform/log.h"
+#include "core/platform/platform.h"
+#include "core/script/luabinding.h"
+#include "core/script/luafunction.h"
+#include "core/script/luamessagewrapper.h"
+#include "core/script/luastackguard.h"
+#include "core/script/luatable.h"
+#include "core/script/message.h"
+#include "core/script/messageapi.h"
+#include "core/script/scriptapi.h"
+#include "core/windows/script/moviehost.h"
+#include "core/windows/script/windowscriptapi.h"
+#include "core/windows/script/windowscriptprelude.h"
+#include "core/windows/windowmanager.h"
+#include "core/windows/windowmessages.h"
+#include "core/windows/windowstyle.h"
+
+#include "auxlib.h"
+#include "lua.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct TEngineWindowType {
+    const char* name;
+    WindowFactory factory;
+};
+
+// The engine's own types, registered at construction.
+const TEngineWindowType kEngineWindowTypes[] = {
+    {"Window", &TWindow::Create},
+};
+
+// A type's constructor: called with a description, it lets the prelude's
+// "Creating" hook see it, stamps the type into it and answers the builder
+// that makes the window when its parent's description is processed. The
+// name reaches it as a value, never as script text.
+constexpr char kConstructorMakerText[] = R"(
+return function(name)
+  return function(t)
+    Creating(name, t)
+    t.typename = name
+    return function() DoWindow(t) end
+  end
+end
+)";
+
+// Arguments: the queue's global name and the value; table.insert does the
+// rest, so the queues keep the table library's idea of their length.
+int InsertIntoQueue(lua_State* L)
+{
+    lua_pushstring(L, "table");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, "insert");
+    lua_gettable(L, -2);
+    lua_pushvalue(L, 1);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+void SetGlobalNumber(lua_State* L, const char* name, double value)
+{
+    lua_pushnumber(L, value);
+    SetLuaGlobal(L, name);
+}
+
+} // namespace
+
+TWindowScript::TWindowScript()
+{
+    lua_State* L = GetState();
+    mApi = std::make_unique<TWindowScriptApi>(*this);
+    mApi->Bind(L);
+
+    if (luaL_loadbuffer(L, kConstructorMakerText, sizeof kConstructorMakerText - 1, "WindowTypes") == 0 &&
+        CallWithAlert(L, 0, 1) == 0)
+        mConstructorMaker = std::make_unique<TLuaFunction>(L);
+    else
+        LogMessage("ERROR: TWindowScript: the window type constructors did not load");
+    for (const TEngineWindowType& type : kEngineWindowTypes)
+        AddWindowType(type.name, type.factory);
+
+    InstallMessageMetatable(L);
+    RunWindowScriptPrelude(L);
+    // The prelude names a search path of its own; the engine's holds.
+    ApplySearchPath();
+}
+
+TWindowScript::~TWindowScript()
+{
+    StopMovie();
+    TWindowManager* manager = GetWindowManager();
+    if (manager && manager->GetScript() == this)
+        manager->BindScript(nullptr);
+    lua_setgcthreshold(GetState(), 0);
+    mWindowTypes.clear();
+    mCurrentWindows.clear();
+}
+
+void TWindowScript::PushCurrentWindow(TWindow* window)
+{
+    mCurrentWindows.push_back(window);
+}
+
+void TWindowScript::PopCurrentWindow()
+{
+    if (mCurrentWindows.size() > 1)
+        mCurrentWindows.pop_back();
+}
+
+void TWindowScript::ResetCurrentWindow(TWindow* window)
+{
+    mCurrentWindows.assign(1, window);
+}
+
+void TWindowScript::ForgetWindow(TWindow* window)
+{
+    std::erase(mCurrentWindows, window);
+    if (mCurrentWindows.empty())
+        mCurrentWindows.push_back(nullptr);
+}
+
+void TWindowScript::AddWindowType(const TString& name, WindowFactory factory)
+{
+    mWindowTypes[name] = factory;
+    if (!mConstructorMaker)
+        return;
+    lua_State* L = GetState();
+    TLuaStackGuard guard(L);
+    mConstructorMaker->Push();
+    PushLuaString(L, name);
+    if (CallWithAlert(L, 1, 1) != 0)
+        return;
+    lua_pushstring(L, name.CStr());
+    lua_insert(L, -2);
+    // A protected store: the globals table may carry a metatable.
+    lua_pushcfunction(L, [](lua_State* S) {
+        lua_settable(S, LUA_GLOBALSINDEX);
+        return 0;
+    });
+    lua_insert(L, -3);
+    CallWithAlert(L, 2, 0);
+}
+
+bool TWindowScript::GenericCreate(TLuaTable* description)
+{
+    TWindowStyle style(description);
+    const TString type = style.GetString("typename", "");
+    auto it = mWindowTypes.find(type);
+    if (it == mWindowTypes.end()) {
+        LogMessage("ERROR: GenericCreate: no window type '%s'", type.CStr());
+        return false;
+    }
+    TWindow* window = CreateWindowFromFactory(it->second);
+    if (!window)
+        return false;
+    return AttachNewWindow(window, description);
+}
+
+bool TWindowScript::AttachNewWindow(TWindow* window, TLuaTable* description)
+{
+    TWindow* parent = GetCurrentWindow();
+    if (!parent || !parent->AddChild(window, true)) {
+        // Nobody holds a refused window.
+        delete window;
+        return false;
+    }
+    TWindowStyle style(description);
+    window->Init(style);
+    PushCurrentWindow(window);
+    lua_State* L = GetState();
+    SetGlobalNumber(L, "gDialogWidth", window->GetWidth());
+    SetGlobalNumber(L, "gDialogHeight", window->GetHeight());
+    if (mCreationListener)
+        mCreationListener->OnWindowCreated(window, description);
+    return true;
+}
+
+void TWindowScript::PushMessage(TMessage* message)
+{
+    lua_State* L = GetState();
+    if (message->IsKindOf(TLuaMessageWrapper::GetClassId())) {
+        auto* wrapper = static_cast<TLuaMessageWrapper*>(message);
+        wrapper->PushScriptMessage();
+        delete wrapper;
+        return;
+    }
+    PushLuaMessage(L, message);
+}
+
+void TWindowScript::QueueTop(const char* queue)
+{
+    lua_State* L = GetState();
+    lua_pushcfunction(L, InsertIntoQueue);
+    lua_insert(L, -2);
+    lua_pushstring(L, queue);
+    lua_insert(L, -2);
+    if (CallWithAlert(L, 2, 0) != 0)
+        lua_pop(L, 1);
+}
+
+bool TWindowScript::DeliverToScript(TMessage* message, TLuaFunction* command)
+{
+    std::unique_ptr<TMessage> owned(message);
+    std::unique_ptr<TLuaFunction> action(command);
+    lua_State* L = GetState();
+
+    if (IsSuspended() && mWaitState == kStateWaiting) {
+        PushMessage(owned ? owned.release() : new TMessage(kCommandOnly, TString(), nullptr));
+        int count = 1;
+        if (action) {
+            action->Push();
+            ++count;
+        }
+        mWaitState = kStateReady;
+        if (Resume(count) != 0)
+            mWaitState = kStateFailed;
+        return true;
+    }
+    if (IsSuspended()) {
+        if (action) {
+            TLuaStackGuard guard(L);
+            action->Call();
+        }
+        return false;
+    }
+    if (HasFailed()) {
+        if (!mFailureReported)
+            LogMessage("ERROR: the window script has failed; its messages are dropped from now on");
+        mFailureReported = true;
+        return false;
+    }
+    mFailureReported = false;
+    TLuaStackGuard guard(L);
+    if (owned) {
+        PushMessage(owned.release());
+        QueueTop("gMessageQueue");
+    }
+    if (action) {
+        action->Push();
+        QueueTop("gCommandQueue");
+    }
+    return true;
+}
+
+bool TWindowScript::DeliverClosure()
+{
+    lua_State* L = GetState();
+    if (!IsSuspended()) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    mWaitState = kStateReady;
+    // Taken either way: a coroutine that failed while running the closure
+    // has run it, and running it again directly would run it twice.
+    if (Resume(2) != 0)
+        mWaitState = kStateFailed;
+    return true;
+}
+
+bool TWindowScript::Animate()
+{
+    if (IsSuspended())
+        mWaitState = kStateReady;
+    const bool keep = TScript::Animate();
+    if (HasFailed())
+        mWaitState = kStateFailed;
+    return keep;
+}
+
+int TWindowScript::HandleGetMessage(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TNUMBER)
+        Schedule(luaL_numbertoint(lua_tonumber(L, 1)), true, true, false);
+    else
+        Stop();
+    mWaitState = kStateWaiting;
+    lua_settop(L, 0);
+    lua_pushstring(L, "gYieldResult");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return lua_yield(L, 1);
+}
+
+bool TWindowScript::StartMovie(const TString& file, bool translate, bool allowInput)
+{
+    if (file.Length() == 0)
+        return false;
+    TMovieHostMaker maker = GetMovieHostMaker();
+    if (!maker) {
+        LogMessage("StartMovie: no movie player; '%s' is not played", file.CStr());
+        return false;
+    }
+    mMovie = maker(file);
+    if (mMovie && mMovie->Start(translate, allowInput))
+        return true;
+    mMovie.reset();
+    return false;
+}
+
+bool TWindowScript::IsMoviePlaying() const
+{
+    return mMovie && mMovie->IsPlaying();
+}
+
+void TWindowScript::StopMovie()
+{
+    mMovie.reset();
+}
+
+void TWindowScript::CancelMovie()
+{
+    TLuaStackGuard guard(GetState());
+    StopMovie();
+}
+
+void CreateWindowScript()
+{
+    TWindowManager* manager = GetWindowManager();
+    if (!manager)
+        return;
+    manager->BindScript(new TWindowScript());
+}

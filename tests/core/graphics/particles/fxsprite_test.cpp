@@ -1,0 +1,234 @@
+#include "core/graphics/particles/fxsprite.h"
+#include "core/graphics/particles/fxspriteanimtask.h"
+#include "core/platform/clock.h"
+
+#include "particletestsupport.h"
+
+#include <cmath>
+
+namespace hmtest {
+namespace {
+
+// Counts its updates.
+constexpr const char* kCounter =
+    "gSteps = 0 function Update(seconds) gSteps = gSteps + 1 gLast = seconds end";
+
+class FxSpriteTest : public ParticleTest {
+protected:
+    FxSpriteTest() { task = std::make_unique<TFxSpriteAnimTask>(); }
+
+    static void Place(TSprite& sprite, float x, float y)
+    {
+        sprite.GetSpec().mMatrix.At(2, 0) = x;
+        sprite.GetSpec().mMatrix.At(2, 1) = y;
+    }
+
+    std::unique_ptr<TFxSpriteAnimTask> task;
+};
+
+TEST_F(FxSpriteTest, TheTaskStepsDrawnEffectsInWholeTwelveMillisecondUpdates)
+{
+    EXPECT_EQ(TFxSpriteAnimTask::Peek(), task.get());
+    auto effect = CreateFxSprite(1, kCounter, task.get());
+    auto hidden = CreateFxSprite(1, kCounter, task.get());
+    EXPECT_EQ(task->GetCount(), 2u);
+    effect->Draw(TDrawSpec(), -1);
+    struct Case {
+        uint32_t elapsed;
+        int steps;
+    };
+    // The first run counts from the task's creation; the remainder of a run
+    // below 12 ms is dropped.
+    const Case cases[] = {{15, 1}, {30, 2}, {100, 4}, {11, 0}, {20, 1}, {20, 1}};
+    double steps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        mClock.Advance(c.elapsed);
+        EXPECT_TRUE(task->Animate());
+        steps += c.steps;
+        EXPECT_EQ(Global(effect->GetParticleSystem(), "gSteps"), steps);
+    }
+    EXPECT_DOUBLE_EQ(Global(effect->GetParticleSystem(), "gLast"), 0.012);
+    // Never drawn, never updated.
+    EXPECT_EQ(Global(hidden->GetParticleSystem(), "gSteps"), 0);
+}
+
+TEST_F(FxSpriteTest, MovingTheTaskToAnotherClockKeepsTheTimeSinceItsLastRun)
+{
+    auto effect = CreateFxSprite(1, kCounter, task.get());
+    effect->Draw(TDrawSpec(), -1);
+    mClock.Advance(5000);
+    TClock clock;
+    clock.Start();
+    mClock.Advance(3);
+    task->SetClock(&clock);
+    mClock.Advance(12);
+    task->Animate();
+    EXPECT_EQ(Global(effect->GetParticleSystem(), "gSteps"), 4); // 5015 ms: four at most
+    mClock.Advance(15);
+    task->Animate();
+    EXPECT_EQ(Global(effect->GetParticleSystem(), "gSteps"), 5);
+    task->SetClock(nullptr);
+}
+
+TEST_F(FxSpriteTest, AFinishedEffectLeavesItsParentAtTheNextRun)
+{
+    auto parent = TSprite::Create(0, nullptr);
+    auto effect = CreateFxSprite(1, "function Update() Done() end", task.get());
+    auto gone = CreateFxSprite(1, kCounter, task.get());
+    parent->AddChild(effect);
+    parent->Draw(TDrawSpec(), -1);
+    gone.reset();
+    mClock.Advance(15);
+    EXPECT_TRUE(task->Animate());
+    EXPECT_TRUE(effect->GetParticleSystem().IsDone());
+    EXPECT_EQ(effect->GetParent(), parent.get());
+    EXPECT_EQ(task->GetCount(), 1u);
+    mClock.Advance(15);
+    EXPECT_FALSE(task->Animate()); // the last one: the task is finished
+    EXPECT_EQ(effect->GetParent(), nullptr);
+    EXPECT_TRUE(parent->GetChildren().empty());
+    EXPECT_EQ(task->GetCount(), 0u);
+    task.reset();
+    EXPECT_EQ(TFxSpriteAnimTask::Peek(), nullptr);
+    // Without a platform there is no frame task list to put a new one on.
+    EXPECT_EQ(TFxSpriteAnimTask::Get(), nullptr);
+}
+
+TEST_F(FxSpriteTest, CreateFxLoadsItsSpecFromTheSpawningEffectsFolder)
+{
+    files.PutText("fx/sparks.lua",
+                  "CreateFx({x = 5, y = 6, layer = 2, spec = 'smoke.lua'}) CreateFx({spec = 'gone.lua'})");
+    files.PutText("fx/smoke.lua", "gSmoke = 1");
+    files.PutText("sparks.lua", "CreateFx({spec = 'smoke.lua', layer = 3.7})");
+    files.PutText("smoke.lua", "gSmoke = 2");
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* child;
+        int layer;
+        float x, y;
+        double smoke;
+    };
+    const Case cases[] = {
+        {"fx/sparks.lua", "fx", "fx/smoke.lua", 2, 5, 6, 1},
+        {"sparks.lua", "", "smoke.lua", 3, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto effect = CreateFxSprite(0, c.name, nullptr);
+        EXPECT_EQ(effect->GetScriptName(), TString(c.name));
+        EXPECT_EQ(effect->GetScriptFolder(), TString(c.folder));
+        ASSERT_FALSE(effect->GetChildren().empty());
+        auto child = ToFxSprite(effect->GetChildren().back()); // the highest layer
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->GetScriptName(), TString(c.child));
+        EXPECT_EQ(child->GetLayer(), c.layer);
+        EXPECT_EQ(child->GetSpec().mMatrix.Row(2).x, c.x);
+        EXPECT_EQ(child->GetSpec().mMatrix.Row(2).y, c.y);
+        EXPECT_EQ(Global(child->GetParticleSystem(), "gSmoke"), c.smoke);
+    }
+    // A spec that does not load still leaves a child.
+    auto effect = CreateFxSprite(0, "fx/sparks.lua", nullptr);
+    ASSERT_EQ(effect->GetChildren().size(), 2u);
+    EXPECT_EQ(ToFxSprite(effect->GetChildren()[0])->GetScriptName(), TString(""));
+    // The effects entered the task that exists.
+    EXPECT_EQ(task->GetCount(), 6u);
+}
+
+TEST_F(FxSpriteTest, AnEffectThatSpawnsItselfWhileLoadingStopsAtTheNestingLimit)
+{
+    files.PutText("fx/echo.lua", "CreateFx({spec = 'echo.lua'})");
+    auto effect = CreateFxSprite(0, "fx/echo.lua", task.get());
+    int depth = 0;
+    for (std::shared_ptr<TSprite> level = effect; !level->GetChildren().empty();
+         level = level->GetChildren()[0])
+        ++depth;
+    EXPECT_EQ(depth, TFxSprite::kMaxCreateFxNesting);
+    EXPECT_TRUE(files.Logged("effects nested 16 deep"));
+}
+
+TEST_F(FxSpriteTest, DrawingPublishesTheEmitterLocusAndUp)
+{
+    auto parent = TSprite::Create(0, nullptr);
+    Place(*parent, 10, 10);
+    auto effect = CreateFxSprite(1, kCounter, task.get());
+    Place(*effect, 100, 50);
+    parent->AddChild(effect);
+    EXPECT_EQ(effect->GetLocus().GetValue().x, 400);
+    EXPECT_FALSE(effect->WasDrawn());
+    parent->Draw(TDrawSpec(), -1);
+    EXPECT_TRUE(effect->WasDrawn());
+    EXPECT_EQ(effect->GetLocus().GetValue().x, 110);
+    EXPECT_EQ(effect->GetLocus().GetValue().y, 60);
+    EXPECT_EQ(effect->GetUp().GetValue().x, 0);
+    EXPECT_EQ(effect->GetUp().GetValue().y, -1);
+    // A quarter turn clockwise on screen turns the up to the right.
+    effect->GetSpec().mMatrix.Rotate(float(M_PI / 2));
+    parent->Draw(TDrawSpec(), -1);
+    EXPECT_NEAR(effect->GetUp().GetValue().x, 1, 1e-6);
+    EXPECT_NEAR(effect->GetUp().GetValue().y, 0, 1e-6);
+    // A hidden effect neither moves its emitter nor counts as drawn.
+    auto hidden = CreateFxSprite(1, kCounter, task.get());
+    hidden->SetVisible(false);
+    Place(*hidden, 7, 7);
+    hidden->Draw(TDrawSpec(), -1);
+    EXPECT_FALSE(hidden->WasDrawn());
+    EXPECT_EQ(hidden->GetLocus().GetValue().x, 400);
+}
+
+// Notes how many particle draws had happened when it drew.
+class TOrderSprite : public TSprite {
+public:
+    TOrderSprite(int layer, TRecordingTarget& target) : TSprite(layer), mTarget(target) {}
+    void Draw(const TDrawSpec&, int) override { drawsBefore = int(mTarget.draws.size()); }
+    int drawsBefore = -1;
+
+private:
+    TRecordingTarget& mTarget;
+};
+
+TEST_F(FxSpriteTest, ParticlesDrawBetweenTheNegativeLayersAndTheOthers)
+{
+    auto effect = CreateFxSprite(1, R"(
+        SetNumParticles(4)
+        pPosition:Init(dLocus)
+        pScale:Init(2)
+        CreateParticles(1)
+    )",
+                                 task.get());
+    Place(*effect, 30, 40);
+    effect->SetParticleOffset(TVec3(5, 0, 0.5f));
+    auto below = std::make_shared<TOrderSprite>(-1, target);
+    auto above = std::make_shared<TOrderSprite>(0, target);
+    effect->AddChild(above);
+    effect->AddChild(below);
+    // The particle was made before the first draw, at the locus of then.
+    effect->Draw(TDrawSpec(), -1);
+    EXPECT_EQ(below->drawsBefore, 0);
+    EXPECT_EQ(above->drawsBefore, 1);
+    ASSERT_EQ(target.draws.size(), 1u);
+    const TTexturedVertex& corner = target.draws[0].vertices[0];
+    EXPECT_EQ(corner.x, 400 + 5 - 0.5f - 1);
+    EXPECT_EQ(corner.y, 300 - 0.5f - 1);
+    EXPECT_EQ(corner.z, 0.5f);
+    // Depth 0 draws the particles without the children.
+    below->drawsBefore = above->drawsBefore = -1;
+    effect->Draw(TDrawSpec(), 0);
+    EXPECT_EQ(target.draws.size(), 2u);
+    EXPECT_EQ(below->drawsBefore, -1);
+}
+
+TEST_F(FxSpriteTest, AnEffectThatFailsToLoadIsKeptButNeverRun)
+{
+    auto effect = CreateFxSprite(1, "fx/none.lua", task.get());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetScriptName(), TString(""));
+    EXPECT_EQ(task->GetCount(), 0u);
+    EXPECT_EQ(effect->GetClassName(), TString("TFxSprite"));
+    EXPECT_TRUE(effect->IsKindOf(TSprite::GetClassId()));
+    EXPECT_EQ(ToFxSprite(TSprite::Create(0, nullptr)), nullptr);
+}
+
+} // namespace
+} // namespace hmtest

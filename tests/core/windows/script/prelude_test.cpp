@@ -1,0 +1,168 @@
+// The prelude's script half of the window system: colours and layout
+// helpers, default styles while descriptions build, the blocking dialog
+// calls and their closing notices, timed pauses, the splash screen without
+// a movie, and the game-state helper.
+
+#include "core/platform/filemap.h"
+#include "core/platform/gamestate.h"
+#include "core/windows/windowmessages.h"
+#include "windowscripttestsupport.h"
+
+#include <cstring>
+
+namespace {
+
+using hmtest::TCountedMessage;
+using hmtest::WindowScriptTest;
+
+class Prelude : public WindowScriptTest {
+protected:
+    void AddFile(const char* name, const char* text) { RegisterMemoryFile(name, text, std::strlen(text)); }
+    void Deliver(int type, const std::string& text)
+    {
+        mScript->DeliverToScript(new TCountedMessage(type, text.c_str()), nullptr);
+    }
+    // Idle events until the script stops waiting or `limit` passed.
+    void IdleUntilDone(int limit = 20)
+    {
+        for (int i = 0; i < limit && mScript->IsSuspended(); ++i)
+            Idle();
+    }
+};
+
+TEST_F(Prelude, ColoursAndDistributions)
+{
+    Run(R"(
+local function Join(t) return table.concat(t, ",") end
+red = Join(Color(255, 0, 0))
+half = Join(Color(0, 51, 255, 51))
+plain = Join(FColor(0.5, 0.25, 1))
+gDialogWidth, gDialogHeight = 800, 300
+across = Join(DistributeX(3))
+down = Join(DistributeY(2)))");
+    EXPECT_EQ(Global("red"), "1,0,0,1");
+    EXPECT_EQ(Global("half"), "0,0.2,1,0.2");
+    EXPECT_EQ(Global("plain"), "0.5,0.25,1,1");
+    EXPECT_EQ(Global("across"), "200,400,600");
+    EXPECT_EQ(Global("down"), "100,200");
+}
+
+TEST_F(Prelude, DefaultStylesHoldWithinTheirDescriptionAndGroupsBuildIntoTheParent)
+{
+    Run(R"(
+first = { name = "first" }
+second = { name = "second" }
+MakeDialog({
+  SetStyle({ w = 10, h = 10 }),
+  BeginGroup(),
+  Window(first),
+  Group({ AppendStyle({ w = 20 }), Window({ name = "grouped" }) }),
+  Window(second),
+})
+groups = first.beginGroup .. "," .. second.beginGroup
+restored = tostring(gCurrentDefaultStyle.w))");
+    auto size = [&](const char* name) {
+        TWindow* w = mRoot->FindChild(name, 1);
+        return w ? std::to_string(w->GetWidth()) + "x" + std::to_string(w->GetHeight()) : "missing";
+    };
+    EXPECT_EQ(size("first"), "10x10");
+    EXPECT_EQ(size("grouped"), "20x10"); // a child of the root, its style on the outer one
+    EXPECT_EQ(size("second"), "10x10");
+    EXPECT_EQ(Global("groups"), "1,0");
+    EXPECT_EQ(Global("restored"), "nil");
+}
+
+TEST_F(Prelude, DoModalReturnsTheValueItsDialogClosedWith)
+{
+    AddFile("scripts/ask.lua", R"(
+MakeDialog({ Window({ name = "question", w = 40, h = 20 }) })
+asked = GetWindowDepth()
+CloseWindow("yes"))");
+    Run("return function() answer = DoModal('scripts/ask.lua') after = tostring(gReturnValue) end");
+    EXPECT_EQ(Global("asked"), "2");
+    EXPECT_EQ(mManager->GetTopModal()->GetWidth(), 800); // grown over its children
+    IdleUntilDone();
+    EXPECT_EQ(Global("answer"), "yes");
+    EXPECT_EQ(Global("after"), "nil");
+    EXPECT_EQ(mManager->GetTopModal(), mRoot);
+    // The notice it waited for carried the id PushModal gave.
+    Run("noticeType = gLastMessage.type");
+    EXPECT_EQ(Global("noticeType"), "6");
+}
+
+TEST_F(Prelude, AClosingNoticeForAnotherDialogIsRememberedForItsWait)
+{
+    Run(R"(
+return function()
+  WaitForCloseMessage("b")
+  firstDone = "b"
+  WaitForCloseMessage("a")
+  secondDone = "a"
+end)");
+    Deliver(kModalClosed, "a");
+    EXPECT_EQ(Global("firstDone"), "<nil>");
+    Deliver(kGeneric, "noise");
+    Deliver(kModalClosed, "b");
+    EXPECT_EQ(Global("firstDone"), "b");
+    // "a" closed earlier: the second wait returns at once.
+    EXPECT_EQ(Global("secondDone"), "a");
+    EXPECT_FALSE(mScript->IsSuspended());
+    Run("left = tostring(gClosedWindows.a)");
+    EXPECT_EQ(Global("left"), "nil");
+}
+
+TEST_F(Prelude, PauseEndsEarlyOnAnyKeyAndKeepsOtherMessages)
+{
+    Run("return function() Pause(1000, true) paused = 'key' Pause(1000) paused = 'time' end");
+    Due(100);
+    Deliver(1001, "kept");
+    EXPECT_EQ(Global("paused"), "<nil>");
+    Deliver(kPressAnyKey, "raw:A");
+    EXPECT_EQ(Global("paused"), "key");
+    // Without anyKey a key press is kept too, and only the time ends it.
+    Deliver(kPressAnyKey, "raw:B");
+    Due(500);
+    EXPECT_EQ(Global("paused"), "key");
+    Due(500);
+    EXPECT_EQ(Global("paused"), "time");
+    Run("kept = gMessageQueue[1].name .. ',' .. gMessageQueue[2].name .. ',' .. table.getn(gMessageQueue)");
+    EXPECT_EQ(Global("kept"), "kept,raw:B,2");
+    Run("return function() FlushMessages() flushed = table.getn(gMessageQueue) end");
+    Due(1);
+    EXPECT_EQ(Global("flushed"), "0");
+}
+
+TEST_F(Prelude, ASplashWithoutMovieOrImageLeavesNoModalWindow)
+{
+    Run("return function() DisplaySplash(nil, nil, 500) DisplaySplash('', '', 500) done = GetWindowDepth() "
+        "end");
+    EXPECT_EQ(Global("done"), "1");
+    EXPECT_EQ(Global("inMovie"), "false");
+    EXPECT_EQ(mManager->GetTopModal(), mRoot);
+    Run("DisplayDialog({}) DisplayDialog({ '' }) depth = GetWindowDepth()");
+    EXPECT_EQ(Global("depth"), "1");
+    Idle();
+}
+
+TEST_F(Prelude, StatesAndHotKeysThroughTheirHelpers)
+{
+    TModalWindow* dialog = Push("dialog");
+    Run(R"(
+SetState(kPause, true)
+SetState("count", 12)
+SetState(kMute, false)
+RegisterHotkey("@Q")
+RegisterHotkey("@Q", "quit"))");
+    TGameState* states = TGameState::GetInstance();
+    EXPECT_STREQ(states->GetState("pause").CStr(), "1");
+    EXPECT_STREQ(states->GetState("count").CStr(), "12");
+    EXPECT_STREQ(states->GetState("mute").CStr(), "0");
+    // The registered key activates the button of that name.
+    auto* quit = new hmtest::TFakeButton("quit", &log, false, false);
+    dialog->AddChild(quit, false);
+    Take();
+    EXPECT_TRUE(dialog->OnKeyDown('Q', 0));
+    EXPECT_EQ(Take(), (hmtest::TLines{"quit: activate"}));
+}
+
+} // namespace

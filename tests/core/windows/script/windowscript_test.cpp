@@ -1,0 +1,306 @@
+// The window script's protocol: messages queued while the script runs and
+// returned newest first, waking a waiting script with a message or a
+// button's action, the wait's timeout on the fake clock, calls delivered
+// into a waiting script as closures, a failed script that takes no more
+// messages, windows made from descriptions, and the start-up that makes and
+// binds the script.
+
+#include "core/platform/filemap.h"
+#include "core/windows/script/moviehost.h"
+#include "windowscripttestsupport.h"
+
+#include <cstring>
+
+namespace {
+
+using hmtest::TCountedMessage;
+using hmtest::WindowScriptTest;
+
+// Delivers a counted message to the window script as the window manager
+// does with one that no window consumed.
+void TestDeliver(int type, TString text)
+{
+    GetWindowManager()->DeliverToScript(new TCountedMessage(type, text.CStr()));
+}
+
+constexpr TLuaFunctionEntry kTestFunctions[] = {
+    {"TestDeliver", &PushBound<&TestDeliver>},
+};
+
+class WindowScript : public WindowScriptTest {
+protected:
+    void SetUp() override
+    {
+        WindowScriptTest::SetUp();
+        RegisterLuaFunctions(L, kTestFunctions);
+    }
+    // Registers script text under a file name for the test's duration.
+    void AddFile(const char* name, const char* text) { RegisterMemoryFile(name, text, std::strlen(text)); }
+};
+
+TEST_F(WindowScript, StartUpMakesTheScriptBindsItAndActsOnTheRoot)
+{
+    EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
+    EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kStateReady);
+    // The prelude ran, the engine's path replaced its own, and the API, the
+    // "Window" type and the manager's function are there.
+    EXPECT_EQ(Global("kSliderPageDown"), "12");
+    EXPECT_EQ(Global("kUserMessageBase"), "1000");
+    EXPECT_NE(Global("LUA_PATH"), "?;../?;../../?");
+    for (const char* name : {"DoModal", "HandleGetMessage", "GenericCreate", "Window", "SetTopModalOnly",
+                             "GetTimer", "GetConfig", "IsEnabled", "StringToClipboard", "GetState"})
+        EXPECT_EQ(Global(name), "<function>") << name;
+}
+
+TEST_F(WindowScript, MessagesDeliveredWhileTheScriptRunsComeBackNewestFirst)
+{
+    Run(R"(
+TestDeliver(1001, "before")
+return function()
+  TestDeliver(1002, "first")
+  TestDeliver(1003, "second")
+  local a, b, c = WaitForMessage(), WaitForMessage(), WaitForMessage()
+  order = a.name .. "," .. b.name .. "," .. c.name
+  fields = a.type .. "," .. tostring(a.other) .. "," .. tostring(c.type)
+  local d = WaitForMessage()
+  last = d.name
+end)");
+    EXPECT_EQ(Global("order"), "second,first,before");
+    EXPECT_EQ(Global("fields"), "1003,nil,1001");
+    // The queue is empty now: the script waits for the next one.
+    ASSERT_TRUE(Waiting());
+    EXPECT_EQ(Global("last"), "<nil>");
+    TestDeliver(1004, "woken");
+    EXPECT_EQ(Global("last"), "woken");
+    EXPECT_FALSE(mScript->IsSuspended());
+    // Every message belonged to the script, whose collector frees them
+    // (the last one taken from the queue stays in "message" until then).
+    EXPECT_EQ(Global("message"), "<userdata>");
+    Run("message = nil collectgarbage()");
+    EXPECT_EQ(hmtest::gCountedMessages, 0);
+}
+
+TEST_F(WindowScript, AButtonActionWakesAWaitingScriptWithACommandOnlyMessage)
+{
+    Run(R"(
+function Action() ran = "yes" return "done" end
+return function()
+  local m = WaitForMessage()
+  got = m.type .. ":" .. m.name .. ":" .. tostring(gYieldResult) .. ":" .. tostring(ran)
+end)");
+    ASSERT_TRUE(Waiting());
+    EXPECT_TRUE(mScript->DeliverToScript(nullptr, Function("Action")));
+    EXPECT_EQ(Global("got"), "8::done:yes");
+}
+
+TEST_F(WindowScript, AWaitTimesOutOnTheFakeClockOrWaitsForAMessage)
+{
+    Run(R"(
+return function()
+  local m, f = HandleGetMessage(1000)
+  timedOut = tostring(m == nil and f == nil)
+  m = HandleGetMessage()
+  got = m.name
+end)");
+    ASSERT_TRUE(Waiting());
+    Due(999);
+    EXPECT_EQ(Global("timedOut"), "<nil>");
+    Due(1);
+    EXPECT_EQ(Global("timedOut"), "true");
+    // Without a timeout only a message ends the wait.
+    Due(100000);
+    ASSERT_TRUE(Waiting());
+    TestDeliver(1001, "late");
+    EXPECT_EQ(Global("got"), "late");
+}
+
+TEST_F(WindowScript, AScriptRunWhileTheMainScriptWaitsRunsInsideItAndMayWait)
+{
+    AddFile("scripts/inner.lua", R"(
+SetWindowName("named by inner")
+innerWaited = WaitForMessage().name
+)");
+    Run("return function() while true do outer = WaitForMessage() end end");
+    ASSERT_TRUE(Waiting());
+    TModalWindow* dialog = Push("dialog");
+    EXPECT_TRUE(mManager->RunWindowScript(dialog, "scripts/inner.lua"));
+    // The file ran as a closure in the main script: it named the window it
+    // was run for, and now waits inside the main script's wait.
+    EXPECT_EQ(std::string(dialog->GetName().CStr()), "named by inner");
+    ASSERT_TRUE(Waiting());
+    EXPECT_EQ(Global("outer"), "<nil>");
+    TestDeliver(1001, "for inner");
+    EXPECT_EQ(Global("innerWaited"), "for inner");
+    EXPECT_EQ(Global("outer"), "<nil>");
+    ASSERT_TRUE(Waiting());
+    TestDeliver(1002, "for outer");
+    Run("outerName = outer.name");
+    EXPECT_EQ(Global("outerName"), "for outer");
+}
+
+TEST_F(WindowScript, AFailedScriptRunsAClosureOnceAndThenDropsItsMessages)
+{
+    AddFile("scripts/broken.lua", "runs = (runs or 0) + 1 error('broken', 0)");
+    Run("return function() while true do WaitForMessage() end end");
+    ASSERT_TRUE(Waiting());
+    EXPECT_TRUE(mManager->RunWindowScript(mRoot, "scripts/broken.lua"));
+    EXPECT_EQ(Global("runs"), "1");
+    EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kStateFailed);
+    EXPECT_TRUE(mScript->HasFailed());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(mScript->DeliverToScript(new TCountedMessage(1001, "lost"), Function("print")));
+    EXPECT_EQ(hmtest::gCountedMessages, 0);
+    Run("queued = table.getn(gMessageQueue) + table.getn(gCommandQueue)");
+    EXPECT_EQ(Global("queued"), "0");
+    const std::string log = LogText();
+    const std::string line = "the window script has failed; its messages are dropped";
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once";
+    // A new main script takes messages again.
+    Run("return function() seen = WaitForMessage().name end");
+    TestDeliver(1003, "again");
+    EXPECT_EQ(Global("seen"), "again");
+}
+
+TEST_F(WindowScript, ASuspendedScriptNotWaitingRunsTheCommandAndDropsTheMessage)
+{
+    Run(R"(
+function Action() acted = "yes" end
+return function() Yield() end)");
+    ASSERT_TRUE(mScript->IsSuspended());
+    ASSERT_FALSE(Waiting());
+    EXPECT_FALSE(mScript->DeliverToScript(new TCountedMessage(1001, "dropped"), Function("Action")));
+    EXPECT_EQ(Global("acted"), "yes");
+    EXPECT_EQ(hmtest::gCountedMessages, 0);
+    EXPECT_TRUE(mScript->IsSuspended());
+}
+
+TEST_F(WindowScript, DescriptionsBecomeWindowsInTheCurrentWindow)
+{
+    Run(R"(
+MakeDialog({
+  Window({ name = "outer", x = 10, y = 20, w = 300, h = 200,
+    Window({ name = "inner", x = kCenter, y = 5, w = 100, h = 50 }),
+  }),
+  Window({ name = "after", w = 5, h = 5 }),
+})
+size = gDialogWidth .. "x" .. gDialogHeight)");
+    TWindow* outer = mRoot->FindChild("outer", 1);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->GetRect(), TRect(10, 20, 310, 220));
+    TWindow* inner = outer->FindChild("inner", 1);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetRect(), TRect(100, 5, 200, 55));
+    EXPECT_NE(mRoot->FindChild("after", 1), nullptr);
+    EXPECT_EQ(Global("size"), "5x5"); // the window made last
+    EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
+}
+
+TEST_F(WindowScript, AnUnknownTypeCreatesNothingAndLeavesTheParentAlone)
+{
+    const size_t before = mRoot->GetChildren().size();
+    const TRect rect = mRoot->GetRect();
+    Run(R"(
+made = tostring(GenericCreate({ typename = "NoSuchType", name = "x" }))
+DoWindow({ typename = "NoSuchType", name = "renamed", w = 7, h = 7, Window({ name = "child" }) }))");
+    EXPECT_EQ(Global("made"), "false");
+    EXPECT_EQ(mRoot->GetChildren().size(), before);
+    EXPECT_EQ(std::string(mRoot->GetName().CStr()), "_screen_");
+    EXPECT_EQ(mRoot->GetRect(), rect);
+    EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
+    EXPECT_NE(LogText().find("GenericCreate: no window type 'NoSuchType'"), std::string::npos);
+}
+
+TEST_F(WindowScript, ATypeNameIsAValueNeverScriptText)
+{
+    const char* name = "Odd'Type]]\"); injected = true; --";
+    mScript->AddWindowType(name, &TWindow::Create);
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    ASSERT_TRUE(lua_isfunction(L, -1));
+    lua_pop(L, 1);
+    Run("MakeDialog({ _G[\"Odd'Type]]\\\"); injected = true; --\"]({ name = \"odd\" }) })");
+    EXPECT_EQ(Global("injected"), "<nil>");
+    EXPECT_NE(mRoot->FindChild("odd", 1), nullptr);
+}
+
+TEST_F(WindowScript, ARefusedWindowIsDeleted)
+{
+    auto* refused = new hmtest::TProbe("refused", TRect(0, 0, 5, 5), &log);
+    refused->refuseAttach = true;
+    lua_newtable(L);
+    TLuaTable description(L);
+    EXPECT_FALSE(mScript->AttachNewWindow(refused, &description));
+    EXPECT_EQ(mRoot->FindChild("refused", -1), nullptr);
+    EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
+}
+
+TEST_F(WindowScript, ADeletedWindowLeavesTheCurrentWindowStack)
+{
+    TWindow* panel = Add(mRoot, "panel", TRect(0, 0, 10, 10));
+    mScript->PushCurrentWindow(panel);
+    Run("DestroyWindow('panel')");
+    Idle();
+    EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
+}
+
+// A movie player that plays until told to stop.
+int gMoviesPlaying = 0;
+
+class TFakeMovie : public TMovieHost {
+public:
+    explicit TFakeMovie(bool starts) : mStarts(starts) {}
+    ~TFakeMovie() override
+    {
+        if (mPlaying)
+            --gMoviesPlaying;
+    }
+    bool Start(bool translate, bool allowInput) override
+    {
+        mPlaying = mStarts;
+        gMoviesPlaying += mPlaying ? 1 : 0;
+        return mStarts;
+    }
+    bool IsPlaying() const override { return mPlaying; }
+
+private:
+    bool mStarts;
+    bool mPlaying = false;
+};
+
+std::unique_ptr<TMovieHost> MakeFakeMovie(const TString& file)
+{
+    return std::make_unique<TFakeMovie>(file == "plays.swf");
+}
+
+TEST_F(WindowScript, MoviesStartThroughTheHostAndStopBeforeACloseRequest)
+{
+    Run("noPlayer = tostring(StartMovie('plays.swf', false, false))");
+    EXPECT_EQ(Global("noPlayer"), "false");
+    SetMovieHostMaker(&MakeFakeMovie);
+    Run(R"(
+empty = tostring(StartMovie("", false, false))
+failed = tostring(StartMovie("broken.swf", false, false)) .. tostring(IsMoviePlaying())
+started = tostring(StartMovie("plays.swf", true, true)) .. tostring(IsMoviePlaying()))");
+    EXPECT_EQ(Global("empty"), "false");
+    EXPECT_EQ(Global("failed"), "falsefalse");
+    EXPECT_EQ(Global("started"), "truetrue");
+    EXPECT_EQ(gMoviesPlaying, 1);
+
+    // The event pump stops it before it reports the close request.
+    ASSERT_TRUE(mPlatform->CreateMainWindow());
+    mSource.Window(os::TWindowChange::kClose);
+    const int top = lua_gettop(L);
+    TEvent event;
+    for (int i = 0; i < 100 && event.type != kEventClose; ++i)
+        mPlatform->GetEvent(event);
+    EXPECT_EQ(event.type, kEventClose);
+    EXPECT_EQ(gMoviesPlaying, 0);
+    EXPECT_EQ(lua_gettop(L), top);
+    Run("after = tostring(IsMoviePlaying())");
+    EXPECT_EQ(Global("after"), "false");
+    SetMovieHostMaker(nullptr);
+}
+
+} // namespace
