@@ -1,6 +1,10 @@
 # Shared build settings and the helpers every folder uses.
 
-set(HM_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wno-unused-parameter)
+set(HM_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Wno-unused-parameter)
+# GCC's local-shadowing warning; clang (the fuzz build) has no such option.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND HM_WARNINGS -Wshadow=local)
+endif()
 # GCC 12 reports impossible overlaps inside std::string concatenation at -O2
 # (false positives in the library's own inlined code).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -13,6 +17,9 @@ endif()
 if(HM_SANITIZE AND HM_TSAN)
   message(FATAL_ERROR "HM_SANITIZE and HM_TSAN cannot be combined")
 endif()
+if(HM_FUZZ AND (HM_SANITIZE OR HM_TSAN))
+  message(FATAL_ERROR "HM_FUZZ brings its own sanitizers")
+endif()
 if(HM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -21,6 +28,17 @@ endif()
 if(HM_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+if(HM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "HM_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Every library is instrumented for coverage; only the fuzz targets link
+  # libFuzzer's driver. -O1 keeps the runs fast; line tables are all the
+  # reports need and keep the build short.
+  add_compile_options(-O1 -gline-tables-only -fsanitize=fuzzer-no-link,address,undefined
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # hm_library(<target> [DEPS <targets...>] [PUBLIC_LIBS <libs...>])

@@ -8,7 +8,8 @@ packages=(
   libsdl2-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libmagick++-6.q16-dev libvorbis-dev libogg-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libpixman-1-dev libfreetype-dev fonts-dejavu-core
+  libpixman-1-dev libfreetype-dev fonts-dejavu-core libx11-dev
+  clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils imagemagick
 )
 

@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
 # Sets up, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test headless.
+# and runs every test headless (arguments go to that ctest); then builds and
+# runs the threaded test programs under ThreadSanitizer; then builds the fuzz
+# targets (clang) and replays every seed corpus and reproducer for a few
+# seconds each.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
+jobs="$(nproc)"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHM_BUILD_TESTS=ON -DHM_SANITIZE=ON -DHM_WERROR=ON
-jobs="$(nproc)"
 cmake --build "$build" -j "$jobs"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+(
+  cd "$build"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --output-on-failure -j "$jobs" "$@"
+)
+echo "test.sh: sanitizer tests done after ${SECONDS}s"
+
+# The programs that run several threads, under ThreadSanitizer. Line tables
+# are all the reports need, and much quicker to build than full debug data.
+tsan="$root/build/tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DHM_BUILD_TESTS=ON \
+  -DHM_BUILD_BENCH=OFF -DHM_TSAN=ON -DHM_WERROR=ON
+cmake --build "$tsan" -j "$jobs" --target threaded_tests
+(
+  cd "$tsan"
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --output-on-failure -j "$jobs" -L threaded
+)
+echo "test.sh: ThreadSanitizer tests done after ${SECONDS}s"
+
+# Every fuzz target over its seeds and the reproducers of fixed faults.
+HM_JOBS="$jobs" "$root/scripts/fuzz.sh" --replay "${HM_FUZZ_SECONDS:-3}"
+echo "test.sh: fuzz replay done after ${SECONDS}s"

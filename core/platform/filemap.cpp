@@ -2,12 +2,14 @@
 
 #include "core/os/system/datafolders.h"
 #include "core/os/system/diskpaths.h"
+#include "core/os/system/folderreader.h"
 #include "core/platform/folderiterator.h"
 #include "core/platform/packfile.h"
 #include "core/platform/settings.h"
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,8 +90,22 @@ const TFolderPrefix* FolderPrefixOf(const TString& name)
     return nullptr;
 }
 
-void ScanFolder(const std::string& folder, const std::string& keyPrefix, bool packs)
+// Folders the scan of one tree has entered. The data folders are writable
+// by the user, and links among their subfolders (or into "assets") may form
+// cycles: each folder is entered once, by the first path that reaches it,
+// and never deeper than kMaxScanDepth below the tree's top.
+struct TScanGuard {
+    std::set<os::TFolderId> visited;
+};
+
+constexpr int kMaxScanDepth = 32;
+
+void ScanFolder(const std::string& folder, const std::string& keyPrefix, bool packs, TScanGuard& guard,
+                int depth)
 {
+    os::TFolderId id;
+    if (depth > kMaxScanDepth || !os::GetFolderId(folder, id) || !guard.visited.insert(id).second)
+        return;
     if (packs)
         MountPackFolder(TString(folder.c_str()));
     TFolderIterator it(folder.c_str());
@@ -104,7 +120,7 @@ void ScanFolder(const std::string& folder, const std::string& keyPrefix, bool pa
         if (isFolder) {
             if (Lowered(entry) == TString(".svn"))
                 continue;
-            ScanFolder(path, std::string(key.CStr()) + "/", false);
+            ScanFolder(path, std::string(key.CStr()) + "/", false, guard, depth + 1);
         } else {
             FileMap()[key] = SafeDiskPath(path);
         }
@@ -178,13 +194,17 @@ void InitFileSystem()
         }
         std::fclose(list);
     }
-    ScanFolder("assets", "", true);
+    auto scanTree = [](const char* folder, const char* keyPrefix, bool packs) {
+        TScanGuard guard;
+        ScanFolder(folder, keyPrefix, packs, guard, 0);
+    };
+    scanTree("assets", "", true);
     if (GetConfig(TString("activex"), TString("")) == TString("1"))
         return;
     if (Folders().user.Length() > 0)
-        ScanFolder(Folders().user.CStr(), "user:", false);
+        scanTree(Folders().user.CStr(), "user:", false);
     if (Folders().common.Length() > 0)
-        ScanFolder(Folders().common.CStr(), "common:", false);
+        scanTree(Folders().common.CStr(), "common:", false);
 }
 
 TString ResolvePath(TString name, bool forReading)

@@ -47,21 +47,25 @@ FILE* OpenForUpdate(TLogFileOpener open, const std::string& path)
     return open(path.c_str(), "wx");
 }
 
-// ctime() text without its newline; "?" padded when the time is unusable.
-std::string TimeText()
-{
-    std::time_t now = std::time(nullptr);
-    // ctime's static buffer is only touched under the log mutex.
-    const char* text = std::ctime(&now);
-    if (!text)
-        return std::string(24, '?');
-    std::string result(text);
-    if (!result.empty() && result.back() == '\n')
-        result.pop_back();
-    return result;
-}
-
 } // namespace
+
+std::string FormatLogTime(std::time_t when)
+{
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm local{};
+    if (!localtime_r(&when, &local) || local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 ||
+        local.tm_mon > 11)
+        return std::string(24, '?');
+    // Written by hand rather than with ctime (which pads the day with a
+    // blank) or strftime (whose names follow the locale).
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", kDays[local.tm_wday],
+                  kMonths[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  local.tm_year + 1900);
+    return text;
+}
 
 void OpenLog(const char* text)
 {
@@ -105,7 +109,7 @@ void LogMessage(const char* format, ...)
     FILE* file = OpenForUpdate(state.mOpen ? state.mOpen : &FopenFile, state.mPath);
     if (!file)
         return;
-    std::string line = TimeText();
+    std::string line = FormatLogTime(std::time(nullptr));
     line += ": ";
     line += message.CStr();
     line += '\n';

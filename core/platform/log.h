@@ -1,7 +1,8 @@
 #pragma once
 // The engine's diagnostic log: "logfile.txt" in the per-user data folder,
 // one line per LogMessage call, each prefixed with the local time in the C
-// library's ctime form ("Thu Mar  4 10:11:12 2010: message\n").
+// library's ctime layout with a two-digit day ("Thu Mar 04 10:11:12 2010:
+// message\n").
 //
 // The file is deleted when the log is opened, so it holds one run, and is
 // kept near 100 KB by wrapping: once the write position passes 102400 bytes
@@ -16,6 +17,8 @@
 #include "core/platform/tstring.h"
 
 #include <cstdio>
+#include <ctime>
+#include <string>
 
 // `text` is one of:
 //  - nullptr (or empty): no log from now on;
@@ -26,6 +29,10 @@ void OpenLog(const char* text);
 
 // The current log file, or the empty text when no log is open.
 TString GetLogFilePath();
+
+// The 24-character line prefix for `when` in local time, English names
+// whatever the locale: "Thu Mar 04 10:11:12 2010".
+std::string FormatLogTime(std::time_t when);
 
 // printf-style; appends one line. Never fails towards the caller: a line
 // that cannot be written is dropped and the next call tries again.

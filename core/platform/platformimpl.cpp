@@ -6,6 +6,7 @@
 #include "core/os/system/exepath.h"
 #include "core/os/system/singleinstance.h"
 #include "core/os/system/urlopener.h"
+#include "core/os/thread/cursorthread.h"
 #include "core/os/window/eventsource.h"
 #include "core/os/window/mainwindow.h"
 #include "core/os/window/messagequeue.h"
@@ -17,11 +18,10 @@
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
-#include "core/platform/stringtable.h"
 #include "core/platform/soundservice.h"
+#include "core/platform/stringtable.h"
 #include "core/platform/windowservice.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -31,10 +31,6 @@ namespace {
 // The executable's own version information.
 constexpr const char* kFileVersion = "0.1.0.0";
 constexpr const char* kDefaultGameName = "Marrowdale Application";
-// The cursor thread's periods: redraw rate while a pointer shows, and the
-// idle rate.
-constexpr auto kCursorActiveWait = std::chrono::milliseconds(16);
-constexpr auto kCursorIdleWait = std::chrono::milliseconds(250);
 
 TString CurrentFolder()
 {
@@ -114,7 +110,7 @@ TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.sho
     if (mGameName.Length() == 0)
         mGameName = kDefaultGameName;
 
-    mCursorThread = std::thread([this] { CursorThread(); });
+    mCursorThread = std::make_unique<os::TCursorThread>([this] { return PollCursor(); });
     NoteEngineStep("cursorthread");
 }
 
@@ -135,14 +131,9 @@ TPlatformImpl::~TPlatformImpl()
 
 void TPlatformImpl::StopCursorThread()
 {
-    if (!mCursorThread.joinable())
+    if (!mCursorThread || !mCursorThread->IsRunning())
         return;
-    {
-        std::lock_guard<std::mutex> lock(mCursorMutex);
-        mCursorThreadStop = true;
-    }
-    mCursorWake.notify_all();
-    mCursorThread.join();
+    mCursorThread->Stop();
     NoteEngineStep("~cursorthread");
 }
 
@@ -152,20 +143,14 @@ void TPlatformImpl::SetDisplayHandler(TDisplayHandler* display)
     mDisplay = display;
 }
 
-void TPlatformImpl::CursorThread()
+bool TPlatformImpl::PollCursor()
 {
-    std::unique_lock<std::mutex> lock(mCursorMutex);
-    while (!mCursorThreadStop) {
-        auto wait = kCursorIdleWait;
-        // The window manager is read here, which is why shutdown stops this
-        // thread before deleting it.
-        if (mWindowManager && !mWindowManager->IsSuspended()) {
-            std::lock_guard<std::mutex> displayLock(mDisplayMutex);
-            if (mDisplay && mDisplay->DrawCursor())
-                wait = kCursorActiveWait;
-        }
-        mCursorWake.wait_for(lock, wait, [this] { return mCursorThreadStop; });
-    }
+    // The window manager is read here, which is why shutdown stops this
+    // thread before deleting it.
+    if (!mWindowManager || mWindowManager->IsSuspended())
+        return false;
+    std::lock_guard<std::mutex> displayLock(mDisplayMutex);
+    return mDisplay && mDisplay->DrawCursor();
 }
 
 void TPlatformImpl::SetHosted(bool axTest)

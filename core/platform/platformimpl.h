@@ -14,13 +14,12 @@
 #include "core/platform/tasklist.h"
 #include "core/platform/tstring.h"
 
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace os {
+class TCursorThread;
 class TEventSource;
 class THostChannel;
 class TMainWindow;
@@ -203,7 +202,8 @@ private:
     void OnPositionChanged(const os::TMessage& message);
     bool ToggleFullScreen();
     void RunIdlePass(TEvent& event);
-    void CursorThread();
+    // One pass of the cursor thread: whether a pointer was there to draw.
+    bool PollCursor();
 
     int mShowCommand = 0;
     bool mHosted = false;
@@ -268,11 +268,8 @@ private:
     bool mUnicode = false;
 
     // Redraws the software pointer through the display handler.
-    std::thread mCursorThread;
-    std::mutex mCursorMutex;
+    std::unique_ptr<os::TCursorThread> mCursorThread;
     // Guards the display handler between its changes (main thread) and the
     // cursor thread's use of it.
     std::mutex mDisplayMutex;
-    std::condition_variable mCursorWake;
-    bool mCursorThreadStop = false;
 };

@@ -348,7 +348,7 @@ bool TMouseCursor::ShouldDrawCursor(bool explicitPosition)
 TPoint TMouseCursor::DrawMouseCursor(int x, int y, bool intoBackBuffer)
 {
     const bool poll = x == -1 && !intoBackBuffer;
-    std::unique_lock<std::recursive_timed_mutex> lock(mContext.GetMouseMutex(), std::defer_lock);
+    std::unique_lock<os::TTimedMutex> lock(mContext.GetMouseMutex(), std::defer_lock);
     if (poll) {
         // A long frame holds the mutex: skip this poll, answer the last place.
         if (!lock.try_lock_for(kPollMutexWait))
@@ -495,7 +495,7 @@ bool TMouseCursor::RestoreCursorBackground(const TRect& bounds)
 
 void TMouseCursor::EraseMouseCursor()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     EraseLocked(true);
 }
 
@@ -515,7 +515,7 @@ void TMouseCursor::EraseLocked(bool onMainThread)
 
 void TMouseCursor::EraseFromBackBuffer()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     if (mCursorWidth == 0)
         return;
     const TRect bounds = BackBounds();
@@ -528,7 +528,7 @@ void TMouseCursor::EraseFromBackBuffer()
 
 void TMouseCursor::ResetMouseState()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     ResetFields();
     UpdateScreenRect();
 }
@@ -543,7 +543,7 @@ void TMouseCursor::ResetFields()
 
 void TMouseCursor::UpdateScreenRect()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     ApplyPendingRedraw();
     const TPoint origin = mContext.GetScreenOrigin();
     const std::shared_ptr<os::TSurface>& back = mContext.GetBackBuffer();
@@ -564,7 +564,7 @@ void TMouseCursor::UpdateScreenRect()
 
 TPoint TMouseCursor::GetMousePosition()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     ReadMousePosition();
     return mMousePos;
 }
@@ -575,7 +575,7 @@ bool TMouseCursor::SetMouseImage(const std::shared_ptr<TTexture>& texture, int h
 {
     if (!mContext.GetDevice())
         return false;
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     EraseMouseCursor();
     if (busy && GetConfig("activex", "") == "1")
         return SetHardwareCursor(texture, hotX, hotY);
@@ -625,7 +625,7 @@ bool TMouseCursor::SetMouseImage(const std::shared_ptr<TTexture>& texture, int h
 
 void TMouseCursor::RestoreMouseImage()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     if (mRestoring) {
         LogMessage("Second concurrent call to RestoreMouseImage");
         return;
@@ -688,7 +688,7 @@ bool TMouseCursor::ApplyHardwareCursor(bool shown)
 
 void TMouseCursor::ShowCursor(bool shown)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     ApplyHardwareCursor(shown);
     if (shown == mCursorVisible || HardwareCursorShown())
         return;
@@ -703,7 +703,7 @@ void TMouseCursor::ShowCursor(bool shown)
 
 bool TMouseCursor::PrepareSurfaces()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     ApplyPendingRedraw();
     if (mCursorSurfacesLost || mCursorSurfacesFailed)
         RestoreMouseImage();
@@ -717,7 +717,7 @@ void TMouseCursor::DrawInto(os::TSurface&)
 
 void TMouseCursor::RestoreBackground(os::TSurface&)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mContext.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(mContext.GetMouseMutex());
     mDrawnToBackBuffer = true;
     EraseFromBackBuffer();
     mBackgroundSaved = true;

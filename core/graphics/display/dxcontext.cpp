@@ -8,7 +8,9 @@
 #include "core/platform/settings.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -55,7 +57,7 @@ TDXContext::~TDXContext()
 
 void TDXContext::SetDisplayConfig(const os::TDisplayConfig& config)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(GetMouseMutex());
     ReleaseDevice();
     mConfig = config;
     mDefaultConfig = false;
@@ -67,6 +69,21 @@ void TDXContext::UpdateDesktop()
     if (mDefaultConfig)
         mConfig.desktop = os::MakeDefaultDisplayConfig().desktop;
     ReadDesktop();
+}
+
+void TDXContext::ApplyVideoMemorySetting()
+{
+    // "videomemory" (bytes) stands in for a smaller card, so a run can meet
+    // the out-of-video-memory path on purpose; anything but a positive whole
+    // number keeps the machine's memory as the budget.
+    const TString value = GetConfig(TString("videomemory"), TString(""));
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long bytes = std::strtoull(value.CStr(), &end, 10);
+    const bool valid =
+        value.Length() > 0 && value.CStr()[0] != '-' && *end == '\0' && errno == 0 && bytes > 0;
+    for (os::TAdapterInfo& adapter : mConfig.adapters)
+        adapter.videoMemory = valid ? uint64_t(bytes) : os::SoftwareVideoMemory();
 }
 
 void TDXContext::ReadDesktop()
@@ -109,7 +126,7 @@ bool TDXContext::Create(uint32_t window, bool fullScreen, int32_t width, int32_t
         mWindowedOutOfVideoMemory = false;
         fullScreen = false;
     }
-    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(GetMouseMutex());
     return CreateLocked(window, fullScreen, width, height, bitsPerPixel, flags);
 }
 
@@ -120,6 +137,8 @@ bool TDXContext::CreateLocked(uint32_t window, bool fullScreen, int32_t width, i
     const bool hosted = host.IsHosted();
     ReleaseDevice();
     ReadDesktop();
+    if (mDefaultConfig)
+        ApplyVideoMemorySetting();
 
     if (!hosted && !fullScreen && WindowExceedsDesktop(width, height))
         return false;
@@ -233,7 +252,7 @@ bool TDXContext::CreateLocked(uint32_t window, bool fullScreen, int32_t width, i
     if (retry16)
         return CreateLocked(window, fullScreen, width, height, 16, flags);
 
-    mPresenter->SetWindow(host.GetSdlWindow());
+    mPresenter->SetWindow(host.GetNativeWindow());
     mPresenter->Attach(dd);
     return true;
 }
@@ -285,7 +304,7 @@ void TDXContext::ApplyChipWorkarounds(int32_t bitsPerPixel, bool& retry16)
 
 os::TResult TDXContext::Present()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(GetMouseMutex());
     mDisplay.RefreshWindowRect();
     const std::shared_ptr<os::TSurface> back = mDisplay.GetBackBuffer();
     if (mCursor && back) {
@@ -306,7 +325,7 @@ os::TResult TDXContext::PresentIfDirty()
     return mPresenter->PresentIfDirty();
 }
 
-std::recursive_timed_mutex& TDXContext::GetMouseMutex()
+os::TTimedMutex& TDXContext::GetMouseMutex()
 {
     return mPresenter->GetMouseMutex();
 }
@@ -320,7 +339,7 @@ bool TDXContext::CopyFrontToBack()
 {
     if (mDisplay.IsWindowed())
         return true;
-    std::lock_guard<std::recursive_timed_mutex> lock(GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(GetMouseMutex());
     const std::shared_ptr<os::TSurface>& front = mDisplay.GetFrontBuffer();
     const std::shared_ptr<os::TSurface>& back = mDisplay.GetBackBuffer();
     if (!front || !back)

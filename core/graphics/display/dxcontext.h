@@ -11,6 +11,7 @@
 
 #include "core/graphics/display/display.h"
 #include "core/os/display/displayconfig.h"
+#include "core/os/thread/timedmutex.h"
 #include "core/platform/rect.h"
 
 #include <memory>
@@ -96,11 +97,14 @@ public:
 
     // The display device's one mouse mutex (its presenter's): recursive for
     // its owner; the cursor thread waits with a time limit.
-    std::recursive_timed_mutex& GetMouseMutex();
+    os::TTimedMutex& GetMouseMutex();
     // Pictures shown so far (or that would have been without a window).
     uint32_t GetPresentCount() const;
 
 private:
+    // The default configuration's budget: the setting "videomemory" when it
+    // holds a byte count, else the machine's memory.
+    void ApplyVideoMemorySetting();
     bool CreateLocked(uint32_t window, bool fullScreen, int32_t width, int32_t height, int32_t bitsPerPixel,
                       int32_t flags);
     bool ChooseDevice();

@@ -93,10 +93,10 @@ bool TPlatformRendererHost::IsSuspendedFullScreen()
     return impl && impl->IsMinimized() && renderer && renderer->IsFullScreen();
 }
 
-SDL_Window* TPlatformRendererHost::GetSdlWindow()
+os::TNativeWindow* TPlatformRendererHost::GetNativeWindow()
 {
     os::TMainWindow* window = Window();
-    return window ? window->GetSdlWindow() : nullptr;
+    return window ? window->GetNativeWindow() : nullptr;
 }
 
 uint32_t TPlatformRendererHost::GetWindowHandle()

@@ -23,7 +23,7 @@ public:
     bool IsAppActive() override;
     bool IsForeground() override;
     bool IsSuspendedFullScreen() override;
-    SDL_Window* GetSdlWindow() override;
+    os::TNativeWindow* GetNativeWindow() override;
     uint32_t GetWindowHandle() override;
     void SetWindowMode(bool fullScreen, int width, int height, bool child) override;
     void GetWindowPosition(int& x, int& y) override;

@@ -213,7 +213,7 @@ void TRenderer::SetDisplay(int width, int height, bool fullScreen, bool force, b
     TDXContext& ctx = *d.mContext;
     TRendererHost& host = GetRendererHost();
     d.mDisplayReady = false;
-    std::lock_guard<std::recursive_timed_mutex> lock(ctx.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(ctx.GetMouseMutex());
     if (d.mInSetDisplay) {
         host.Sleep(50);
         return;

@@ -154,6 +154,9 @@ public:
 
     void GetViewport(int& left, int& top, int& right, int& bottom) const;
     void SetViewport(int left, int top, int right, int bottom);
+    // The hosted display scale that drawing applies: the host's, except 1
+    // inside a render-target pass, which draws at its texture's own size.
+    float GetDrawScale();
     void PushViewport(int left, int top, int right, int bottom);
     // Refused (logged, kResultFail) on an empty stack.
     os::TResult PopViewport();

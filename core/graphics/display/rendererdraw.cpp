@@ -612,7 +612,7 @@ bool TRenderer::FillRect(const TColor& color, const TRect& rect, const std::shar
         return true;
     TRendererHost& host = GetRendererHost();
     if (!target && host.IsHosted()) {
-        const float scale = host.GetDisplayScale();
+        const float scale = GetDrawScale();
         r = TRect(int(float(r.left) * scale), int(float(r.top) * scale), int(float(r.right) * scale),
                   int(float(r.bottom) * scale));
     }
@@ -646,7 +646,7 @@ os::TResult TRenderer::ApplyViewport(const TRect& rect)
     int x = left, y = top, w = right - left, h = bottom - top;
     TRendererHost& host = GetRendererHost();
     if (host.IsHosted()) {
-        const float scale = host.GetDisplayScale();
+        const float scale = GetDrawScale();
         x = int(float(x) * scale + 0.5f);
         y = int(float(y) * scale + 0.5f);
         w = int(float(w) * scale + 0.5f);
@@ -702,6 +702,11 @@ void TRenderer::SetViewport(int left, int top, int right, int bottom)
         LogMessage("Bad viewport: %d, %d, %d, %d", left, top, right, bottom);
         d.mViewport = old;
     }
+}
+
+float TRenderer::GetDrawScale()
+{
+    return mData->mTargetTexture ? 1.0f : GetRendererHost().GetDisplayScale();
 }
 
 void TRenderer::PushViewport(int left, int top, int right, int bottom)

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct SDL_Window;
+namespace os {
+struct TNativeWindow;
+}
 
 class TRendererHost {
 public:
@@ -39,7 +41,7 @@ public:
 
     // The main window, for presenting (null presents nowhere) and for the
     // display's cooperative level.
-    virtual SDL_Window* GetSdlWindow() { return nullptr; }
+    virtual os::TNativeWindow* GetNativeWindow() { return nullptr; }
     virtual uint32_t GetWindowHandle() { return 1; }
     // Puts the main window in its full-screen form (desktop full screen with
     // the picture scaled) or its windowed form with a client area of

@@ -1,5 +1,6 @@
 #include "core/graphics/images/jp2decoder.h"
 
+#include "core/graphics/images/jp2header.h"
 #include "core/platform/file.h"
 #include "core/platform/log.h"
 
@@ -13,6 +14,9 @@ namespace {
 constexpr uint8_t kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0d, 0x0a, 0x87, 0x0a};
 constexpr uint8_t kCodestreamStart[4] = {0xff, 0x4f, 0xff, 0x51};
 constexpr OPJ_UINT32 kMaxComponents = 4;
+// The codec sets up every tile while it reads the header; an image of the
+// largest accepted size cut into 128 x 128 tiles stays within this.
+constexpr int64_t kMaxTiles = 4096;
 
 struct TCodecFree {
     void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
@@ -142,6 +146,27 @@ bool DecodeJp2Texture(const TString& name, TDecodedImage& image)
         format = OPJ_CODEC_J2K;
     else
         return false;
+
+    // What the file declares is checked before the codec sees it: its own
+    // header read already costs time and memory for every declared tile.
+    TJp2Geometry geometry;
+    if (!ReadJp2Geometry(file, format == OPJ_CODEC_JP2, geometry)) {
+        LogMessage("DecodeJp2Texture: %s: not a readable JPEG 2000 image", name.CStr());
+        return false;
+    }
+    if (ImageSide(geometry.width, geometry.height) == 0) {
+        LogMessage("DecodeJp2Texture: %s: image of %lldx%lld is out of range", name.CStr(),
+                   (long long)geometry.width, (long long)geometry.height);
+        return false;
+    }
+    if (geometry.tiles > kMaxTiles) {
+        LogMessage("DecodeJp2Texture: %s: %lld tiles are too many", name.CStr(), (long long)geometry.tiles);
+        return false;
+    }
+    if (geometry.components == 0 || geometry.components > int(kMaxComponents)) {
+        LogMessage("DecodeJp2Texture: %s: %d components are not supported", name.CStr(), geometry.components);
+        return false;
+    }
 
     std::unique_ptr<opj_stream_t, TStreamFree> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     std::unique_ptr<opj_codec_t, TCodecFree> codec(opj_create_decompress(format));

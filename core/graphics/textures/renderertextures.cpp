@@ -131,9 +131,9 @@ std::shared_ptr<os::TSurface> TRendererTextures::GetBackBuffer()
 
 bool TRendererTextures::GetDisplayScale(float& scale)
 {
-    TRendererHost& host = GetRendererHost();
-    scale = host.GetDisplayScale();
-    return host.IsHosted() && scale != 1.0f;
+    TRenderer* renderer = GetRenderer();
+    scale = renderer ? renderer->GetDrawScale() : 1.0f;
+    return GetRendererHost().IsHosted() && scale != 1.0f;
 }
 
 bool TRendererTextures::CheckDevice()
@@ -261,6 +261,9 @@ void TRendererTextures::EndRenderTarget()
     if (!target)
         return;
     renderer->EndDraw(false);
+    // The pass is over before the screen's viewport comes back, so that one
+    // is scaled for the hosted display again.
+    d.mTargetTexture.reset();
     renderer->PopViewport();
     const TRect r(0, 0, std::min(d.mTargetViewport.right, d.mScreenRect.right),
                   std::min(d.mTargetViewport.bottom, d.mScreenRect.bottom));
@@ -272,7 +275,6 @@ void TRendererTextures::EndRenderTarget()
         const std::shared_ptr<os::TSurface> back = renderer->GetContext().GetBackBuffer();
         if (!surface) {
             renderer->MarkBroken();
-            d.mTargetTexture.reset();
             return;
         }
         bool copied = false;
@@ -288,7 +290,6 @@ void TRendererTextures::EndRenderTarget()
     } else if (mode == kTargetAlpha) {
         CopyScreenAlphaToTexture(target);
     }
-    d.mTargetTexture.reset();
 }
 
 void TRendererTextures::CopyScreenToTexture(const std::shared_ptr<TTexture>& texture, const TRect& r)

@@ -105,7 +105,7 @@ bool TTextureData::LoadTexture(const TString& requested, const TString* secondNa
 {
     const TString options = OptionsOf(requested);
     TString name = requested;
-    if (!options.Length() == 0) {
+    if (options.Length() != 0) {
         if (Contains(options, "slow"))
             mFlags |= kFlagPlain | kFlagSystemMemory;
         if (Contains(options, "simple"))
@@ -519,9 +519,9 @@ void TTextureData::Release()
 bool TTextureData::Restore()
 {
     TTextureDevice* device = GetTextureDevice();
-    if (!mFileName.Length() == 0) {
+    if (mFileName.Length() != 0) {
         const TString fileName = mFileName;
-        if (!mSecondFileName.Length() == 0) {
+        if (mSecondFileName.Length() != 0) {
             const TString second = mSecondFileName;
             if (LoadTexture(fileName, &second))
                 return true;

@@ -1,6 +1,8 @@
 #include "core/os/display/display.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +39,22 @@ uint32_t FullChainLevels(uint32_t width, uint32_t height)
 
 } // namespace
 
+uint64_t SoftwareVideoMemory()
+{
+    // Used when the machine will not say: more than any game here needs.
+    constexpr uint64_t kFallback = 4ull << 30;
+    uint64_t bytes = kFallback;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0)
+        bytes = uint64_t(pages) * uint64_t(pageSize);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        uint64_t(limit.rlim_cur) < bytes)
+        bytes = uint64_t(limit.rlim_cur);
+    return bytes;
+}
+
 TDisplayConfig MakeDefaultDisplayConfig()
 {
     TDisplayConfig config;
@@ -46,6 +64,7 @@ TDisplayConfig MakeDefaultDisplayConfig()
     adapter.identifier.driver = "hmsoftdisplay";
     adapter.identifier.description = "Hollowmere software display";
     adapter.identifier.driverVersion = (uint64_t(1) << 32) | 0;
+    adapter.videoMemory = SoftwareVideoMemory();
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         const int count = SDL_GetNumDisplayModes(0);
         for (int i = 0; i < count; ++i) {

@@ -40,7 +40,9 @@ struct TAdapterInfo {
     std::string description;
     TDeviceIdentifier identifier;
     std::vector<TDisplayMode> modes;
-    // Video memory in bytes; the budget surfaces in video memory count against.
+    // Video memory in bytes; the budget surfaces in video memory count
+    // against. Configured machines state it; the default configuration
+    // gives SoftwareVideoMemory().
     uint64_t videoMemory = 64ull << 20;
 };
 
@@ -53,11 +55,16 @@ struct TDisplayConfig {
     TDisplayMode desktop{1024, 768, 32, 60};
 };
 
+// What a software adapter reports as its video memory: its surfaces live in
+// the process's own memory, so the budget is the machine's memory (less when
+// the process's address space is limited), and only real exhaustion runs out.
+uint64_t SoftwareVideoMemory();
+
 // One primary adapter offering, at 16 and 32 bits, the sizes SDL lists for
 // the first screen and the desktop's size (when the video subsystem is up)
 // plus the usual sizes from 640 x 480 to 1920 x 1080; one hardware-
 // rasterising device; the six colour formats as texture formats; Z16, Z24X8
-// and Z32.
+// and Z32; SoftwareVideoMemory() of video memory.
 TDisplayConfig MakeDefaultDisplayConfig();
 
 } // namespace os

@@ -10,6 +10,16 @@
 namespace os {
 namespace {
 
+SDL_Window* Sdl(TNativeWindow* window)
+{
+    return reinterpret_cast<SDL_Window*>(window);
+}
+
+SDL_Surface* Sdl(TNativeSurface* surface)
+{
+    return reinterpret_cast<SDL_Surface*>(surface);
+}
+
 // The memory of a front buffer of 8-bit channels as an SDL surface (to be
 // freed), or null.
 SDL_Surface* Wrap(TSurface& front)
@@ -30,7 +40,7 @@ SDL_Surface* Wrap(TSurface& front)
 
 } // namespace
 
-TPresenter::TPresenter(SDL_Window* window) : mWindow(window), mMainThread(std::this_thread::get_id())
+TPresenter::TPresenter(TNativeWindow* window) : mWindow(window), mMainThread(std::this_thread::get_id())
 {
     // The picture is made in software already: ask for the window system's
     // plain framebuffer rather than a GPU texture behind the window surface.
@@ -41,12 +51,12 @@ TPresenter::~TPresenter()
 {
     Detach();
     if (mFrame)
-        SDL_FreeSurface(mFrame);
+        SDL_FreeSurface(Sdl(mFrame));
 }
 
-void TPresenter::SetWindow(SDL_Window* window)
+void TPresenter::SetWindow(TNativeWindow* window)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    std::lock_guard<TTimedMutex> lock(mMouseMutex);
     if (window == mWindow)
         return;
     mWindow = window;
@@ -125,7 +135,7 @@ TResult TPresenter::PresentDirty()
 {
     if (std::this_thread::get_id() != mMainThread)
         return kResultOk;
-    std::lock_guard<std::recursive_timed_mutex> lock(mMouseMutex);
+    std::lock_guard<TTimedMutex> lock(mMouseMutex);
     TDirty dirty;
     {
         std::lock_guard<std::mutex> taken(mDirtyMutex);
@@ -150,30 +160,32 @@ bool TPresenter::Widen(const TSurface& front, const TDirty& dirty)
     const int w = int(front.GetWidth());
     const int h = int(front.GetHeight());
     bool whole = dirty.all || mFrameSource != &front;
-    if (!mFrame || mFrame->w != w || mFrame->h != h) {
-        if (mFrame)
-            SDL_FreeSurface(mFrame);
-        mFrame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!mFrame) {
+    SDL_Surface* frame = Sdl(mFrame);
+    if (!frame || frame->w != w || frame->h != h) {
+        if (frame)
+            SDL_FreeSurface(frame);
+        frame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        mFrame = reinterpret_cast<TNativeSurface*>(frame);
+        if (!frame) {
             ReportFailure("Display: cannot make a %dx%d frame (%s)", w, h, SDL_GetError());
             return false;
         }
-        SDL_SetSurfaceBlendMode(mFrame, SDL_BLENDMODE_NONE);
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
         whole = true;
     }
     mFrameSource = &front;
-    if (SDL_LockSurface(mFrame) != 0)
+    if (SDL_LockSurface(frame) != 0)
         return false;
-    uint8_t* pixels = static_cast<uint8_t*>(mFrame->pixels);
+    uint8_t* pixels = static_cast<uint8_t*>(frame->pixels);
     const uint32_t bytes = front.GetFormat().BytesPerPixel();
     for (int i = 0; i < (whole ? 1 : dirty.count); ++i) {
         const TPixelRect r = whole ? front.Bounds() : dirty.rects[i].Intersect(front.Bounds());
         for (int y = r.top; y < r.bottom; ++y)
             front.Codec().ReadSpan(
                 front.Row(uint32_t(y)) + size_t(r.left) * bytes,
-                reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(mFrame->pitch)) + r.left, r.Width());
+                reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(frame->pitch)) + r.left, r.Width());
     }
-    SDL_UnlockSurface(mFrame);
+    SDL_UnlockSurface(frame);
     return true;
 }
 
@@ -182,7 +194,7 @@ TResult TPresenter::Show(TSurface& front, const TDirty& dirty)
     mPresents.fetch_add(1);
     if (!mWindow)
         return kResultOk;
-    SDL_Surface* window = SDL_GetWindowSurface(mWindow);
+    SDL_Surface* window = SDL_GetWindowSurface(Sdl(mWindow));
     if (!window) {
         if (!mReportedNoSurface)
             ReportFailure("Display: the window has no surface (%s); presenting nothing", SDL_GetError());
@@ -193,7 +205,7 @@ TResult TPresenter::Show(TSurface& front, const TDirty& dirty)
     if (!picture) {
         if (!Widen(front, dirty))
             return kResultOk;
-        picture = mFrame;
+        picture = Sdl(mFrame);
     }
     const int w = int(front.GetWidth());
     const int h = int(front.GetHeight());
@@ -202,11 +214,11 @@ TResult TPresenter::Show(TSurface& front, const TDirty& dirty)
         // A scaled picture is shown whole: parts scaled alone could seam.
         result = SDL_BlitScaled(picture, nullptr, window, nullptr);
         if (result == 0)
-            result = SDL_UpdateWindowSurface(mWindow);
+            result = SDL_UpdateWindowSurface(Sdl(mWindow));
     } else if (dirty.all) {
         result = SDL_BlitSurface(picture, nullptr, window, nullptr);
         if (result == 0)
-            result = SDL_UpdateWindowSurface(mWindow);
+            result = SDL_UpdateWindowSurface(Sdl(mWindow));
     } else {
         SDL_Rect rects[TDirty::kMaxRects];
         int count = 0;
@@ -221,9 +233,9 @@ TResult TPresenter::Show(TSurface& front, const TDirty& dirty)
                 result = SDL_BlitSurface(picture, &rect, window, &to);
         }
         if (result == 0 && count > 0)
-            result = SDL_UpdateWindowSurfaceRects(mWindow, rects, count);
+            result = SDL_UpdateWindowSurfaceRects(Sdl(mWindow), rects, count);
     }
-    if (picture != mFrame)
+    if (picture != Sdl(mFrame))
         SDL_FreeSurface(picture);
     if (result != 0)
         ReportFailure("Display: presenting failed (%s)", SDL_GetError());

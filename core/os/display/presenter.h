@@ -18,6 +18,7 @@
 
 #include "core/os/display/displayresult.h"
 #include "core/os/display/pixelformat.h"
+#include "core/os/thread/timedmutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,11 +27,13 @@
 #include <thread>
 #include <vector>
 
-struct SDL_Window;
-struct SDL_Surface;
-
 namespace os {
 
+// The main window as the window layer hands it out (TMainWindow::
+// GetNativeWindow), and the presenter's frame copy; only the OS layer's
+// own sources look inside.
+struct TNativeWindow;
+struct TNativeSurface;
 class TDisplay;
 class TDisplayCore;
 class TSurface;
@@ -39,14 +42,14 @@ class TPresenter {
 public:
     // `window` is not owned and must outlive the presenter; null presents
     // nowhere.
-    explicit TPresenter(SDL_Window* window);
+    explicit TPresenter(TNativeWindow* window);
     ~TPresenter();
     TPresenter(const TPresenter&) = delete;
     TPresenter& operator=(const TPresenter&) = delete;
 
     // Shows pictures in `window` from now on (null: nowhere). The owner of
     // the mouse mutex can thus make the presenter before the window exists.
-    void SetWindow(SDL_Window* window);
+    void SetWindow(TNativeWindow* window);
 
     // Shows `display`'s primary surface from now on (replacing any earlier
     // display); Detach stops it.
@@ -55,7 +58,7 @@ public:
 
     // Recursive for its owner; the cursor thread waits on it with a time
     // limit (try_lock_for).
-    std::recursive_timed_mutex& GetMouseMutex() { return mMouseMutex; }
+    TTimedMutex& GetMouseMutex() { return mMouseMutex; }
 
     // Any thread: the front buffer changed outside a flip, all of it or
     // `changed` (front-buffer pixels).
@@ -88,15 +91,15 @@ private:
     // Widens `dirty` of the front buffer into mFrame; false on failure.
     bool Widen(const TSurface& front, const TDirty& dirty);
 
-    SDL_Window* mWindow = nullptr;
+    TNativeWindow* mWindow = nullptr;
     // Front buffers SDL does not copy as they are, as A8R8G8B8; it mirrors
     // mFrameSource's pixels.
-    SDL_Surface* mFrame = nullptr;
+    TNativeSurface* mFrame = nullptr;
     const TSurface* mFrameSource = nullptr;
     bool mReportedNoSurface = false;
     std::shared_ptr<TDisplayCore> mCore;
     std::thread::id mMainThread;
-    std::recursive_timed_mutex mMouseMutex;
+    TTimedMutex mMouseMutex;
     std::atomic<bool> mDirty{false};
     std::mutex mDirtyMutex;
     TDirty mDirtyRegion;

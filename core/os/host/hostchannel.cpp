@@ -66,6 +66,7 @@ bool THostChannel::Open(int fd)
     }
     mFd = fd;
     mGone = false;
+    mSendClosed = false;
     mInStart = mInEnd = 0;
     mOut.clear();
     return true;
@@ -84,6 +85,7 @@ void THostChannel::Close()
 void THostChannel::MarkGone()
 {
     mGone = true;
+    mSendClosed = true;
     mOut.clear();
 }
 
@@ -116,7 +118,11 @@ void THostChannel::Flush()
             continue;
         if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        MarkGone();
+        // The host no longer reads (EPIPE, a reset): what we meant to say is
+        // lost, but what it said before it closed is still in our receive
+        // queue, so only the sending side ends here.
+        mSendClosed = true;
+        mOut.clear();
         return;
     }
     mOut.erase(mOut.begin(), mOut.begin() + static_cast<std::ptrdiff_t>(sent));
@@ -124,13 +130,13 @@ void THostChannel::Flush()
 
 bool THostChannel::Send(const THostMessage& message)
 {
-    if (mFd < 0 || mGone)
+    if (mFd < 0 || mGone || mSendClosed)
         return false;
     if (mOut.size() + kRecordSize > kMaxBacklog) {
         // The host has stopped reading: dropping whole records keeps the
         // stream in step, where a cut record would not.
         Flush();
-        if (mGone || mOut.size() + kRecordSize > kMaxBacklog) {
+        if (mSendClosed || mOut.size() + kRecordSize > kMaxBacklog) {
             ReportFailure("Host channel: host is not reading, message 0x%x dropped", message.message);
             return false;
         }
@@ -139,14 +145,14 @@ bool THostChannel::Send(const THostMessage& message)
     Encode(message, record);
     mOut.insert(mOut.end(), record, record + kRecordSize);
     Flush();
-    return !mGone;
+    return !mSendClosed;
 }
 
 bool THostChannel::Receive(THostMessage& message)
 {
     if (mFd < 0)
         return false;
-    if (mOut.size() > 0 && !mGone)
+    if (mOut.size() > 0 && !mSendClosed)
         Flush();
     if (mInEnd - mInStart < kRecordSize && !mGone) {
         // Keep the unfinished record at the front so the rest of the buffer

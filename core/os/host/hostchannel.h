@@ -43,7 +43,9 @@ public:
     void Close();
 
     // Queues one record and sends what the host will take now. False when
-    // the host is gone or the backlog is full (the record is dropped).
+    // the host is gone, no longer takes what we send, or the backlog is
+    // full (the record is dropped). A refused send drops only the outgoing
+    // backlog: records the host sent before it closed are still received.
     bool Send(const THostMessage& message);
 
     // Takes the next complete record that has arrived, without waiting.
@@ -65,6 +67,9 @@ private:
 
     int mFd = -1;
     bool mGone = false;
+    // The host refused what we sent (it closed or reset its end); receiving
+    // goes on until the end of its stream.
+    bool mSendClosed = false;
     // Received bytes not yet taken as records: at most a small batch.
     uint8_t mIn[kRecordSize * 32] = {};
     size_t mInStart = 0;

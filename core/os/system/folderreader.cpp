@@ -5,6 +5,15 @@
 
 namespace os {
 
+bool GetFolderId(const std::string& path, TFolderId& id)
+{
+    struct stat st {};
+    if (::stat(path.empty() ? "." : path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    id = TFolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
 TFolderReader::~TFolderReader()
 {
     Close();

@@ -1,9 +1,23 @@
 #pragma once
 // Lists the entries of one disk folder (opendir/readdir), without "." and "..".
 
+#include <compare>
+#include <cstdint>
 #include <string>
 
 namespace os {
+
+// What makes a folder the same folder whatever path, link or mount leads to
+// it: its device and inode.
+struct TFolderId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    auto operator<=>(const TFolderId&) const = default;
+};
+
+// The identity of the folder `path` names, links followed; false when it is
+// no folder (or cannot be examined).
+bool GetFolderId(const std::string& path, TFolderId& id);
 
 class TFolderReader {
 public:

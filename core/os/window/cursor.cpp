@@ -34,7 +34,8 @@ std::unique_ptr<TCursor> TCursor::FromPixels(const uint8_t* pixels, int width, i
     cursor->mHeight = height;
     cursor->mHotX = std::clamp(hotX, 0, width - 1);
     cursor->mHotY = std::clamp(hotY, 0, height - 1);
-    cursor->mCursor = SDL_CreateColorCursor(surface, cursor->mHotX, cursor->mHotY);
+    cursor->mCursor =
+        reinterpret_cast<TNativeCursor*>(SDL_CreateColorCursor(surface, cursor->mHotX, cursor->mHotY));
     SDL_FreeSurface(surface);
     if (!cursor->mCursor) {
         ReportFailure("Cursor: the system cannot make it: %s", SDL_GetError());
@@ -46,7 +47,7 @@ std::unique_ptr<TCursor> TCursor::FromPixels(const uint8_t* pixels, int width, i
 TCursor::~TCursor()
 {
     if (mCursor)
-        SDL_FreeCursor(mCursor);
+        SDL_FreeCursor(reinterpret_cast<SDL_Cursor*>(mCursor));
 }
 
 } // namespace os

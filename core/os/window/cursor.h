@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-struct SDL_Cursor;
-
 namespace os {
+
+// The system's pointer object; only the window layer looks inside.
+struct TNativeCursor;
 
 class TCursor {
 public:
@@ -29,12 +30,12 @@ public:
     int GetHeight() const { return mHeight; }
     int GetHotX() const { return mHotX; }
     int GetHotY() const { return mHotY; }
-    SDL_Cursor* GetSdlCursor() const { return mCursor; }
+    TNativeCursor* GetNativeCursor() const { return mCursor; }
 
 private:
     TCursor() = default;
 
-    SDL_Cursor* mCursor = nullptr;
+    TNativeCursor* mCursor = nullptr;
     int mWidth = 0;
     int mHeight = 0;
     int mHotX = 0;

@@ -2,6 +2,8 @@
 
 #include "core/os/system/clock.h"
 #include "core/os/system/oslog.h"
+#include "core/os/window/desktoppointer.h"
+#include "core/os/window/sdlinput.h"
 
 #include <SDL2/SDL.h>
 
@@ -24,12 +26,15 @@ TSdlEventSource::~TSdlEventSource()
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
-bool TSdlEventSource::Poll(SDL_Event& event)
+bool TSdlEventSource::Poll(TInputEvent& event)
 {
     if (!mReady)
         return false;
-    while (SDL_PollEvent(&event)) {
-        if (mWakeType == 0 || event.type != mWakeType)
+    SDL_Event raw;
+    while (SDL_PollEvent(&raw)) {
+        if (mWakeType != 0 && raw.type == mWakeType)
+            continue;
+        if (InputEventFromSdl(raw, event))
             return true;
     }
     return false;
@@ -68,6 +73,11 @@ void TSdlEventSource::GetDesktopSize(int& width, int& height)
         width = 0;
         height = 0;
     }
+}
+
+bool TSdlEventSource::GetPointerPosition(int& x, int& y)
+{
+    return mReady && ReadDesktopPointer(x, y);
 }
 
 } // namespace os

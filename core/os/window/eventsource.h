@@ -1,10 +1,10 @@
 #pragma once
 // Where the message queue gets its raw input: SDL's event queue in the
-// program, a scripted fake in tests. The queue does all translation, so a
-// fake that hands over SDL_Event records exercises the same code as a real
-// session.
+// program, a scripted fake in tests. Both hand over TInputEvent records and
+// the queue does all translation into messages, so a fake exercises the same
+// code as a real session.
 
-#include <SDL2/SDL_events.h>
+#include "core/os/window/inputevent.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ class TEventSource {
 public:
     virtual ~TEventSource() = default;
     // Takes the next raw event; false when none is waiting. Main thread.
-    virtual bool Poll(SDL_Event& event) = 0;
+    virtual bool Poll(TInputEvent& event) = 0;
     // Blocks until an event is waiting or `timeoutMs` passed; true when one
     // is waiting. Main thread.
     virtual bool WaitForEvent(uint32_t timeoutMs) = 0;
@@ -25,6 +25,9 @@ public:
     virtual bool CaptureMouse(bool capture) = 0;
     // Size of the desktop, for display-change messages.
     virtual void GetDesktopSize(int& width, int& height) = 0;
+    // Where the pointer is on the desktop now, whatever window it is over;
+    // false when the system cannot tell.
+    virtual bool GetPointerPosition(int& x, int& y) = 0;
 };
 
 // SDL's event queue. Starts SDL's event subsystem for its lifetime.
@@ -39,11 +42,12 @@ public:
     // nothing and waits sleep).
     bool IsReady() const { return mReady; }
 
-    bool Poll(SDL_Event& event) override;
+    bool Poll(TInputEvent& event) override;
     bool WaitForEvent(uint32_t timeoutMs) override;
     void Wake() override;
     bool CaptureMouse(bool capture) override;
     void GetDesktopSize(int& width, int& height) override;
+    bool GetPointerPosition(int& x, int& y) override;
 
 private:
     bool mReady = false;

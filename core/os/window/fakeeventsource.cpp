@@ -1,105 +1,98 @@
 #include "core/os/window/fakeeventsource.h"
 
 #include "core/os/system/clock.h"
+#include "core/os/window/keymap.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace os {
 
-void TFakeEventSource::Push(const SDL_Event& event)
+void TFakeEventSource::Push(const TInputEvent& event)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mEvents.push_back(event);
 }
 
-void TFakeEventSource::Key(bool down, SDL_Scancode scancode, SDL_Keycode keycode, bool repeat)
+void TFakeEventSource::Key(bool down, int vk, bool extended, bool repeat)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = keycode;
-    e.key.keysym.mod = mNumLock ? KMOD_NUM : KMOD_NONE;
+    TInputEvent e;
+    e.kind = down ? TInputKind::kKeyDown : TInputKind::kKeyUp;
+    e.key = KeyForVirtualKey(vk, extended);
+    e.repeat = repeat;
     Push(e);
 }
 
-void TFakeEventSource::KeyDown(SDL_Scancode scancode, SDL_Keycode keycode, bool repeat)
+void TFakeEventSource::KeyDown(int vk, bool extended, bool repeat)
 {
-    Key(true, scancode, keycode, repeat);
+    Key(true, vk, extended, repeat);
 }
 
-void TFakeEventSource::KeyUp(SDL_Scancode scancode, SDL_Keycode keycode)
+void TFakeEventSource::KeyUp(int vk, bool extended)
 {
-    Key(false, scancode, keycode, false);
+    Key(false, vk, extended, false);
 }
 
 void TFakeEventSource::Text(std::string_view utf8)
 {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    const size_t n = std::min(utf8.size(), sizeof e.text.text - 1);
-    std::memcpy(e.text.text, utf8.data(), n);
+    TInputEvent e;
+    e.kind = TInputKind::kText;
+    std::memcpy(e.text, utf8.data(), std::min<size_t>(utf8.size(), TInputEvent::kMaxText));
     Push(e);
 }
 
 void TFakeEventSource::MouseMove(int x, int y)
 {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
+    TInputEvent e;
+    e.kind = TInputKind::kMotion;
+    e.x = x;
+    e.y = y;
     Push(e);
 }
 
-void TFakeEventSource::Button(uint8_t button, bool down, int x, int y)
+void TFakeEventSource::Button(TMouseButton button, bool down, int x, int y)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
+    TInputEvent e;
+    e.kind = down ? TInputKind::kButtonDown : TInputKind::kButtonUp;
+    e.button = button;
+    e.x = x;
+    e.y = y;
     Push(e);
 }
 
-void TFakeEventSource::Wheel(int y, bool flipped)
+void TFakeEventSource::Wheel(int notches)
 {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    TInputEvent e;
+    e.kind = TInputKind::kWheel;
+    e.wheel = notches;
     Push(e);
 }
 
-void TFakeEventSource::Window(SDL_WindowEventID id, int data1, int data2)
+void TFakeEventSource::Window(TWindowChange change, int x, int y)
 {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = static_cast<uint8_t>(id);
-    e.window.data1 = data1;
-    e.window.data2 = data2;
+    TInputEvent e;
+    e.kind = TInputKind::kWindow;
+    e.change = change;
+    e.x = x;
+    e.y = y;
     Push(e);
 }
 
-void TFakeEventSource::Display(SDL_DisplayEventID id)
+void TFakeEventSource::DisplayChanged()
 {
-    SDL_Event e{};
-    e.type = SDL_DISPLAYEVENT;
-    e.display.event = static_cast<uint8_t>(id);
+    TInputEvent e;
+    e.kind = TInputKind::kDisplayChanged;
     Push(e);
 }
 
 void TFakeEventSource::Quit()
 {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
+    TInputEvent e;
+    e.kind = TInputKind::kQuit;
     Push(e);
 }
 
-bool TFakeEventSource::Poll(SDL_Event& event)
+bool TFakeEventSource::Poll(TInputEvent& event)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mEvents.empty())
@@ -122,8 +115,7 @@ bool TFakeEventSource::WaitForEvent(uint32_t timeoutMs)
 
 void TFakeEventSource::Wake()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    ++mWakes;
+    mWakes.fetch_add(1);
 }
 
 bool TFakeEventSource::CaptureMouse(bool capture)
@@ -142,6 +134,22 @@ void TFakeEventSource::SetDesktopSize(int width, int height)
 {
     mDesktopWidth = width;
     mDesktopHeight = height;
+}
+
+bool TFakeEventSource::GetPointerPosition(int& x, int& y)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    x = mPointerX;
+    y = mPointerY;
+    return mPointerKnown;
+}
+
+void TFakeEventSource::SetPointerPosition(int x, int y)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPointerKnown = true;
+    mPointerX = x;
+    mPointerY = y;
 }
 
 } // namespace os

@@ -141,6 +141,32 @@ const std::array<TKeyRow, SDL_NUM_SCANCODES>& KeyTable()
 
 } // namespace
 
+TVirtualKey KeyForVirtualKey(int vk, bool extended)
+{
+    struct TSided {
+        int sided;
+        TVirtualKey key;
+    };
+    static constexpr TSided kSided[] = {
+        {kVkLShift, {kVkShift, 0x2A, false}},     {kVkRShift, {kVkShift, 0x36, false}},
+        {kVkLControl, {kVkControl, 0x1D, false}}, {kVkRControl, {kVkControl, 0x1D, true}},
+        {kVkLMenu, {kVkMenu, 0x38, false}},       {kVkRMenu, {kVkMenu, 0x38, true}},
+    };
+    for (const TSided& entry : kSided)
+        if (entry.sided == vk)
+            return entry.key;
+    const TKeyRow* any = nullptr;
+    for (const TKeyRow& row : kKeys) {
+        if (row.vk != vk)
+            continue;
+        if (row.extended == extended)
+            return {row.vk, row.scan, row.extended};
+        if (!any)
+            any = &row;
+    }
+    return any ? TVirtualKey{any->vk, any->scan, any->extended} : TVirtualKey{vk, 0, extended};
+}
+
 TVirtualKey VirtualKeyFromSdl(int scancode, int keycode, bool numLock)
 {
     if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES)

@@ -10,6 +10,14 @@
 #include <string>
 
 namespace os {
+namespace {
+
+SDL_Window* Sdl(TNativeWindow* window)
+{
+    return reinterpret_cast<SDL_Window*>(window);
+}
+
+} // namespace
 
 TMainWindow::TMainWindow(TMessageQueue& queue) : mQueue(queue)
 {
@@ -19,9 +27,14 @@ TMainWindow::~TMainWindow()
 {
     mRegistration.reset();
     if (mWindow)
-        SDL_DestroyWindow(mWindow);
+        SDL_DestroyWindow(Sdl(mWindow));
     if (mVideoStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TNativeWindow* TMainWindow::GetNativeWindow() const
+{
+    return mWindow;
 }
 
 bool TMainWindow::Create(std::string_view title, int x, int y, int width, int height,
@@ -46,7 +59,8 @@ bool TMainWindow::Create(std::string_view title, int x, int y, int width, int he
         mVideoStarted = true;
     }
     const std::string text(title);
-    mWindow = SDL_CreateWindow(text.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN);
+    mWindow = reinterpret_cast<TNativeWindow*>(
+        SDL_CreateWindow(text.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN));
     if (!mWindow) {
         ReportFailure("Main window: cannot create: %s", SDL_GetError());
         return false;
@@ -63,19 +77,19 @@ void TMainWindow::SetTitle(std::string_view title)
     if (!mWindow)
         return;
     const std::string text(title);
-    SDL_SetWindowTitle(mWindow, text.c_str());
+    SDL_SetWindowTitle(Sdl(mWindow), text.c_str());
 }
 
 std::string TMainWindow::GetTitle() const
 {
-    return mWindow ? std::string(SDL_GetWindowTitle(mWindow)) : std::string();
+    return mWindow ? std::string(SDL_GetWindowTitle(Sdl(mWindow))) : std::string();
 }
 
 bool TMainWindow::SetClientSize(int width, int height)
 {
     if (!mWindow || width < 1 || height < 1)
         return false;
-    SDL_SetWindowSize(mWindow, width, height);
+    SDL_SetWindowSize(Sdl(mWindow), width, height);
     NotePlacement();
     return true;
 }
@@ -85,7 +99,7 @@ void TMainWindow::GetClientSize(int& width, int& height) const
     width = 0;
     height = 0;
     if (mWindow)
-        SDL_GetWindowSize(mWindow, &width, &height);
+        SDL_GetWindowSize(Sdl(mWindow), &width, &height);
 }
 
 void TMainWindow::GetPosition(int& x, int& y) const
@@ -93,12 +107,13 @@ void TMainWindow::GetPosition(int& x, int& y) const
     x = 0;
     y = 0;
     if (mWindow)
-        SDL_GetWindowPosition(mWindow, &x, &y);
+        SDL_GetWindowPosition(Sdl(mWindow), &x, &y);
 }
 
 bool TMainWindow::SetFullScreen(bool fullScreen)
 {
-    if (!mWindow || SDL_SetWindowFullscreen(mWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (!mWindow ||
+        SDL_SetWindowFullscreen(Sdl(mWindow), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return false;
     NotePlacement();
     return true;
@@ -106,15 +121,15 @@ bool TMainWindow::SetFullScreen(bool fullScreen)
 
 bool TMainWindow::IsFullScreen() const
 {
-    return mWindow &&
-           (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return mWindow && (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                          SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void TMainWindow::SetPosition(int x, int y)
 {
     if (!mWindow)
         return;
-    SDL_SetWindowPosition(mWindow, x, y);
+    SDL_SetWindowPosition(Sdl(mWindow), x, y);
     NotePlacement();
 }
 
@@ -122,7 +137,7 @@ void TMainWindow::Show()
 {
     if (!mWindow)
         return;
-    SDL_ShowWindow(mWindow);
+    SDL_ShowWindow(Sdl(mWindow));
     mQueue.Invalidate();
 }
 
@@ -131,37 +146,38 @@ void TMainWindow::Raise()
     if (!mWindow)
         return;
     if (IsMinimized())
-        SDL_RestoreWindow(mWindow);
-    SDL_ShowWindow(mWindow);
-    SDL_RaiseWindow(mWindow);
+        SDL_RestoreWindow(Sdl(mWindow));
+    SDL_ShowWindow(Sdl(mWindow));
+    SDL_RaiseWindow(Sdl(mWindow));
 }
 
 void TMainWindow::Minimize()
 {
     if (mWindow)
-        SDL_MinimizeWindow(mWindow);
+        SDL_MinimizeWindow(Sdl(mWindow));
 }
 
 bool TMainWindow::IsVisible() const
 {
-    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_SHOWN) != 0;
+    return mWindow && (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_SHOWN) != 0;
 }
 
 bool TMainWindow::IsMinimized() const
 {
-    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_MINIMIZED) != 0;
+    return mWindow && (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
 bool TMainWindow::IsForeground() const
 {
-    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    return mWindow && (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 void TMainWindow::SetCursor(const TCursor* cursor)
 {
     if (!mWindow)
         return;
-    SDL_Cursor* sdlCursor = cursor ? cursor->GetSdlCursor() : SDL_GetDefaultCursor();
+    SDL_Cursor* sdlCursor =
+        cursor ? reinterpret_cast<SDL_Cursor*>(cursor->GetNativeCursor()) : SDL_GetDefaultCursor();
     if (sdlCursor)
         SDL_SetCursor(sdlCursor);
 }

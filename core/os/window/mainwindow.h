@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-struct SDL_Window;
-
 namespace os {
 
+// The window as the display's presenter takes it; opaque above the OS layer.
+struct TNativeWindow;
 class TCursor;
 class TMessageQueue;
 class TWindowRegistration;
@@ -71,15 +71,15 @@ public:
     // Shows or hides the pointer over the window.
     void ShowCursor(bool show);
 
-    // For the display's presenter.
-    SDL_Window* GetSdlWindow() const { return mWindow; }
+    // For the display's presenter; null before Create.
+    TNativeWindow* GetNativeWindow() const;
 
 private:
     void NotePlacement();
 
     TMessageQueue& mQueue;
     std::unique_ptr<TWindowRegistration> mRegistration;
-    SDL_Window* mWindow = nullptr;
+    TNativeWindow* mWindow = nullptr;
     bool mVideoStarted = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include "core/os/system/clock.h"
 #include "core/os/system/unicode.h"
-#include "core/os/window/keymap.h"
 
 #include <algorithm>
 #include <climits>
@@ -212,14 +211,20 @@ int16_t TMessageQueue::KeyState(int vk) const
 
 void TMessageQueue::SetWindowPlacement(int x, int y, int width, int height)
 {
+    if (x != mPlacement.x || y != mPlacement.y)
+        mPointerRecheck = true;
     mPlacement = TPlacement{x, y, width, height};
 }
 
 uint32_t TMessageQueue::ReadSource()
 {
-    SDL_Event event;
+    TInputEvent event;
     while (mSource.Poll(event))
         Translate(event);
+    if (mPointerRecheck) {
+        mPointerRecheck = false;
+        RecheckPointer();
+    }
     const uint32_t now = TimeGetTime();
     CheckHover(now);
     return now;
@@ -233,68 +238,70 @@ void TMessageQueue::SendDisplayChange()
     Send(kWmDisplayChange, 32, MakeLParam(width, height));
 }
 
-void TMessageQueue::Translate(const SDL_Event& event)
+void TMessageQueue::Translate(const TInputEvent& event)
 {
-    switch (event.type) {
-    case SDL_WINDOWEVENT:
-        TranslateWindowEvent(event.window);
+    switch (event.kind) {
+    case TInputKind::kWindow:
+        TranslateWindowEvent(event);
         break;
-    case SDL_DISPLAYEVENT:
+    case TInputKind::kDisplayChanged:
         SendDisplayChange();
         break;
-    case SDL_QUIT:
+    case TInputKind::kQuit:
         // The session or a signal asks the program to end: the same request
         // as the close box, which the game answers in its own way.
         Send(kWmClose, 0, 0);
         break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        TranslateKey(event.key);
+    case TInputKind::kKeyDown:
+    case TInputKind::kKeyUp:
+        TranslateKey(event);
         break;
-    case SDL_TEXTINPUT:
-        TranslateText(event.text.text, strnlen(event.text.text, sizeof event.text.text));
+    case TInputKind::kText:
+        TranslateText(event.text, strnlen(event.text, sizeof event.text));
         break;
-    case SDL_MOUSEMOTION:
-        TranslateMotion(event.motion.x, event.motion.y);
+    case TInputKind::kMotion:
+        TranslateMotion(event.x, event.y);
         break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        TranslateButton(event.button);
+    case TInputKind::kButtonDown:
+    case TInputKind::kButtonUp:
+        TranslateButton(event);
         break;
-    case SDL_MOUSEWHEEL:
+    case TInputKind::kWheel:
         TranslateWheel(event.wheel);
         break;
-    default:
+    case TInputKind::kNone:
         break;
     }
 }
 
-void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
+void TMessageQueue::TranslateWindowEvent(const TInputEvent& event)
 {
     const uint32_t now = TimeGetTime();
-    switch (event.event) {
-    case SDL_WINDOWEVENT_SHOWN:
+    switch (event.change) {
+    case TWindowChange::kShown:
         mMinimised = false;
         SendPlacement(false);
         Invalidate();
+        mPointerRecheck = true;
         break;
-    case SDL_WINDOWEVENT_EXPOSED:
+    case TWindowChange::kExposed:
         Invalidate();
         break;
-    case SDL_WINDOWEVENT_MOVED: {
+    case TWindowChange::kMoved: {
         // Where a minimised window is parked says nothing about where it
         // comes back.
         if (mMinimised)
             break;
-        mPlacement.x = event.data1;
-        mPlacement.y = event.data2;
+        mPlacement.x = event.x;
+        mPlacement.y = event.y;
         TWindowPos pos{mPlacement.x, mPlacement.y, mPlacement.width, mPlacement.height, kSwpNoSize};
         Send(kWmWindowPosChanged, 0, 0, &pos);
+        mPointerRecheck = true;
         break;
     }
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
-        mPlacement.width = event.data1;
-        mPlacement.height = event.data2;
+    case TWindowChange::kSizeChanged: {
+        mPlacement.width = event.x;
+        mPlacement.height = event.y;
         if (mMinimised)
             break;
         TWindowPos pos{mPlacement.x, mPlacement.y, mPlacement.width, mPlacement.height, kSwpNoMove};
@@ -302,17 +309,17 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
         Send(kWmSize, kSizeRestored, MakeLParam(mPlacement.width, mPlacement.height));
         break;
     }
-    case SDL_WINDOWEVENT_MINIMIZED:
+    case TWindowChange::kMinimized:
         if (mMinimised)
             break;
         mMinimised = true;
         SendPlacement(true);
         Send(kWmSize, kSizeMinimized, 0);
         break;
-    case SDL_WINDOWEVENT_MAXIMIZED:
+    case TWindowChange::kMaximized:
         Send(kWmSize, kSizeMaximized, MakeLParam(mPlacement.width, mPlacement.height));
         break;
-    case SDL_WINDOWEVENT_RESTORED:
+    case TWindowChange::kRestored:
         if (mMinimised) {
             mMinimised = false;
             SendPlacement(false);
@@ -320,10 +327,11 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
         }
         Send(kWmSize, kSizeRestored, MakeLParam(mPlacement.width, mPlacement.height));
         break;
-    case SDL_WINDOWEVENT_ENTER:
+    case TWindowChange::kPointerEntered:
         mPointerInside = true;
+        mPointerRecheck = true;
         break;
-    case SDL_WINDOWEVENT_LEAVE:
+    case TWindowChange::kPointerLeft:
         mPointerInside = false;
         mHoverTracked = false;
         if (mLeaveTracked) {
@@ -331,7 +339,7 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
             Post(kWmMouseLeave, 0, 0);
         }
         break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case TWindowChange::kFocusGained:
         if (mHasFocus)
             break;
         mHasFocus = true;
@@ -342,7 +350,7 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
         mUnfocusedPressSeen = false;
         Send(kWmActivateApp, 1, 0);
         break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case TWindowChange::kFocusLost:
         if (!mHasFocus)
             break;
         mHasFocus = false;
@@ -350,24 +358,20 @@ void TMessageQueue::TranslateWindowEvent(const SDL_WindowEvent& event)
         LoseCapture();
         Send(kWmActivateApp, 0, 0);
         break;
-    case SDL_WINDOWEVENT_CLOSE:
+    case TWindowChange::kClose:
         Send(kWmClose, 0, 0);
         break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        SendDisplayChange();
-        break;
-    default:
+    case TWindowChange::kOther:
         break;
     }
 }
 
-void TMessageQueue::TranslateKey(const SDL_KeyboardEvent& event)
+void TMessageQueue::TranslateKey(const TInputEvent& event)
 {
-    const TVirtualKey key =
-        VirtualKeyFromSdl(event.keysym.scancode, event.keysym.sym, (event.keysym.mod & KMOD_NUM) != 0);
-    if (key.vk == 0)
+    const TVirtualKey key = event.key;
+    if (key.vk <= 0 || key.vk > 255)
         return;
-    const bool down = event.type == SDL_KEYDOWN;
+    const bool down = event.kind == TInputKind::kKeyDown;
     const size_t sided = static_cast<size_t>(SidedVk(key.vk, key.scan, key.extended));
     const bool wasDown = mArrivedKeys[sided];
     mArrivedKeys[sided] = down;
@@ -467,44 +471,58 @@ void TMessageQueue::TranslateMotion(int x, int y)
     Post(kWmMouseMove, MouseKeyState(), MakeLParam(x, y));
 }
 
-void TMessageQueue::TranslateButton(const SDL_MouseButtonEvent& event)
+void TMessageQueue::RecheckPointer()
+{
+    int x = 0;
+    int y = 0;
+    if (mMinimised || !mSource.GetPointerPosition(x, y))
+        return;
+    x -= mPlacement.x;
+    y -= mPlacement.y;
+    const bool inside = x >= 0 && y >= 0 && x < mPlacement.width && y < mPlacement.height;
+    if (!inside || (mPointerKnown && x == mPointerX && y == mPointerY))
+        return;
+    TranslateMotion(x, y);
+}
+
+void TMessageQueue::TranslateButton(const TInputEvent& event)
 {
     uint32_t downMessage = 0;
     uint32_t upMessage = 0;
     uint32_t bit = 0;
     uintptr_t xButton = 0;
     switch (event.button) {
-    case SDL_BUTTON_LEFT:
+    case TMouseButton::kLeft:
         downMessage = kWmLButtonDown;
         upMessage = kWmLButtonUp;
         bit = kMkLButton;
         break;
-    case SDL_BUTTON_RIGHT:
+    case TMouseButton::kRight:
         downMessage = kWmRButtonDown;
         upMessage = kWmRButtonUp;
         bit = kMkRButton;
         break;
-    case SDL_BUTTON_MIDDLE:
+    case TMouseButton::kMiddle:
         downMessage = kWmMButtonDown;
         upMessage = kWmMButtonUp;
         bit = kMkMButton;
         break;
-    case SDL_BUTTON_X1:
+    case TMouseButton::kX1:
         downMessage = kWmXButtonDown;
         upMessage = kWmXButtonUp;
         bit = kMkXButton1;
         xButton = kXButton1;
         break;
-    case SDL_BUTTON_X2:
+    case TMouseButton::kX2:
         downMessage = kWmXButtonDown;
         upMessage = kWmXButtonUp;
         bit = kMkXButton2;
         xButton = kXButton2;
         break;
-    default:
+    case TMouseButton::kNone:
         return;
     }
-    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    const bool down = event.kind == TInputKind::kButtonDown;
     mPointerX = event.x;
     mPointerY = event.y;
     mPointerKnown = true;
@@ -532,11 +550,10 @@ void TMessageQueue::TranslateButton(const SDL_MouseButtonEvent& event)
     Post(down ? downMessage : upMessage, MouseKeyState() | (xButton << 16), MakeLParam(event.x, event.y));
 }
 
-void TMessageQueue::TranslateWheel(const SDL_MouseWheelEvent& event)
+void TMessageQueue::TranslateWheel(int notches)
 {
-    if (event.y == 0)
+    if (notches == 0)
         return;
-    int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
     notches = std::clamp(notches, -(SHRT_MAX / kWheelDelta), SHRT_MAX / kWheelDelta);
     const int delta = notches * kWheelDelta;
     const uintptr_t wParam = MouseKeyState() | (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16);

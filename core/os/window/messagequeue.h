@@ -134,13 +134,20 @@ private:
     // Translates every waiting raw event, then posts a hover that has come
     // due; returns the time it read at.
     uint32_t ReadSource();
-    void Translate(const SDL_Event& event);
-    void TranslateWindowEvent(const SDL_WindowEvent& event);
-    void TranslateKey(const SDL_KeyboardEvent& event);
+    void Translate(const TInputEvent& event);
+    void TranslateWindowEvent(const TInputEvent& event);
+    void TranslateKey(const TInputEvent& event);
     void TranslateText(const char* text, size_t size);
-    void TranslateButton(const SDL_MouseButtonEvent& event);
+    void TranslateButton(const TInputEvent& event);
     void TranslateMotion(int x, int y);
-    void TranslateWheel(const SDL_MouseWheelEvent& event);
+    void TranslateWheel(int notches);
+    // After the window appeared, moved or had the pointer enter: asks the
+    // system where the pointer is, and when that is somewhere else in the
+    // client area than the events said, reports it as a pointer move, as
+    // the desktop does for a window placed under a pointer at rest. Events
+    // may be stale: the one that says the pointer entered is measured from
+    // where the window was when the system made it.
+    void RecheckPointer();
 
     void Send(uint32_t message, uintptr_t wParam, intptr_t lParam, const TWindowPos* pos = nullptr);
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -178,6 +185,8 @@ private:
     int mPointerX = 0;
     int mPointerY = 0;
     bool mPointerKnown = false;
+    // The window was shown, moved or entered since the last recheck.
+    bool mPointerRecheck = false;
     bool mPointerInside = false;
     bool mCaptured = false;
 

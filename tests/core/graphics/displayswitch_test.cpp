@@ -183,7 +183,7 @@ TEST_F(DisplaySwitch, PointerEventsCarryDisplayPositions)
     EventsUntilIdle();
     mSource.MouseMove(123, 456);
     // A release: a press on the unfocused window would only activate it.
-    mSource.Button(SDL_BUTTON_LEFT, false, 200, 100);
+    mSource.Button(os::TMouseButton::kLeft, false, 200, 100);
     // Window-system messages may come between; the pointer events keep their
     // places.
     const std::vector<TEvent> pointer = PumpUntilIdle({kEventMouseMove, kEventMouseUp});

@@ -190,6 +190,31 @@ TEST_F(DxContext, WindowedOutOfVideoMemoryRefusesWindowsFromThenOn)
     EXPECT_TRUE(renderer->IsFullScreen());
 }
 
+// The default (machine-sized) budget, and the setting that stands in for a
+// small card.
+TEST_F(DxContext, VideoMemorySettingShrinksTheDefaultBudget)
+{
+    struct TCase {
+        const char* value;
+        bool outOfMemory;
+    };
+    const TCase cases[] = {
+        {"", false},
+        {"1000000", true}, // under an 800 x 600 back buffer
+        {"-5", false},
+        {"lots", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        SetSetting(TString("videomemory"), TString(c.value));
+        TDrawState::Destroy(); // the default configuration, none set by the test
+        state = TDrawState::Get();
+        renderer = GetRenderer();
+        EXPECT_EQ(Context().Create(1, false, 800, 600, 32, 0), !c.outOfMemory);
+        EXPECT_EQ(Context().IsWindowedOutOfVideoMemory(), c.outOfMemory);
+    }
+}
+
 TEST_F(DxContext, FullScreenDepthChoice)
 {
     struct TCase {

@@ -9,6 +9,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -453,24 +454,48 @@ TEST(Jp2DecoderTest, EdgesRepeatIntoThePadding)
         ASSERT_EQ(At(image, x, 127), At(image, x, 59)) << x;
 }
 
+// Size, tiling and components are refused from the file's own numbers
+// before the codec sees it: the codec sets up every declared tile while it
+// reads the header.
 TEST(Jp2DecoderTest, DamagedAndHostileFilesFail)
 {
     const TBytes good = hmtest::EncodeJ2k(
         {4, 4, 8, false, false, -1, {Plane(4, 4, 0, 1), Plane(4, 4, 0, 2), Plane(4, 4, 0, 3)}});
-    // SIZ follows SOC: FF51, Lsiz, Rsiz, then Xsiz at 8 and Ysiz at 12.
-    auto withSize = [&](uint32_t width, uint32_t height) {
+    auto put = [](TBytes& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+    };
+    // SIZ follows SOC: FF51, Lsiz, Rsiz, then Xsiz at 8, Ysiz at 12, XTsiz at
+    // 24 and YTsiz at 28. A tile of 0 keeps the encoder's single tile.
+    auto withSize = [&](uint32_t width, uint32_t height, uint32_t tile = 0) {
         TBytes bytes = good;
-        for (int i = 0; i < 4; ++i) {
-            bytes[8 + size_t(i)] = uint8_t(width >> (24 - 8 * i));
-            bytes[12 + size_t(i)] = uint8_t(height >> (24 - 8 * i));
+        put(bytes, 8, width);
+        put(bytes, 12, height);
+        if (tile) {
+            put(bytes, 24, tile);
+            put(bytes, 28, tile);
         }
         return bytes;
     };
     const TBytes goodJp2 = hmtest::EncodeJ2k(
         {4, 4, 8, true, false, -1, {Plane(4, 4, 0, 1), Plane(4, 4, 0, 2), Plane(4, 4, 0, 3)}});
+    // The same in a JP2 file, its header box agreeing with the codestream.
+    TBytes tiledJp2 = goodJp2;
+    const size_t codestream = size_t(
+        std::search(tiledJp2.begin(), tiledJp2.end(), good.begin(), good.begin() + 4) - tiledJp2.begin());
+    const TBytes ihdr{'i', 'h', 'd', 'r'};
+    const size_t header =
+        size_t(std::search(tiledJp2.begin(), tiledJp2.end(), ihdr.begin(), ihdr.end()) - tiledJp2.begin());
+    ASSERT_LT(codestream, tiledJp2.size());
+    ASSERT_LT(header, tiledJp2.size());
+    for (size_t at : {codestream + 8, codestream + 12, header + 4, header + 8})
+        put(tiledJp2, at, 8192);
+    for (size_t at : {codestream + 24, codestream + 28})
+        put(tiledJp2, at, 33);
     struct Case {
         const char* label;
         TBytes bytes;
+        const char* reason = nullptr; // the log line's reason, when it matters
     };
     const Case cases[] = {
         {"empty", {}},
@@ -479,16 +504,24 @@ TEST(Jp2DecoderTest, DamagedAndHostileFilesFail)
         {"truncated codestream header", TBytes(good.begin(), good.begin() + 30)},
         {"jp2 signature only", TBytes(goodJp2.begin(), goodJp2.begin() + 12)},
         {"truncated jp2", TBytes(goodJp2.begin(), goodJp2.begin() + long(goodJp2.size() / 2))},
-        {"too wide", withSize(kMaxImageSide + 1, 4)},
+        {"too wide", withSize(kMaxImageSide + 1, 4), "out of range"},
         {"huge", withSize(0xffffff00, 0xffffff00)},
-        {"five components",
-         hmtest::EncodeJ2k({2, 2, 8, false, false, -1, std::vector(5, Plane(2, 2, 0, 1))})},
+        {"huge in many tiles", withSize(60000, 60000, 240), "image of 60000x60000 is out of range"},
+        {"fine tiles", withSize(8192, 8192, 33), "62001 tiles are too many"},
+        {"fine tiles in a jp2 file", tiledJp2, "62001 tiles are too many"},
+        {"five components", hmtest::EncodeJ2k({2, 2, 8, false, false, -1, std::vector(5, Plane(2, 2, 0, 1))}),
+         "5 components are not supported"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         hmtest::ExposeFile("jp2/bad.jp2", c.bytes);
+        TScopedLog log;
         TDecodedImage image;
-        EXPECT_FALSE(DecodeJp2Texture("jp2/bad.jp2", image)) << c.label;
-        EXPECT_EQ(image.pixels, nullptr) << c.label;
+        EXPECT_FALSE(DecodeJp2Texture("jp2/bad.jp2", image));
+        EXPECT_EQ(image.pixels, nullptr);
+        if (c.reason) {
+            EXPECT_NE(log.Text().find(c.reason), std::string::npos) << log.Text();
+        }
     }
 }
 

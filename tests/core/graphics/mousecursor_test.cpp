@@ -1,11 +1,11 @@
-#include "core/graphics/cursor/cursorthread.h"
-#include "core/graphics/display/drawstate.h"
 #include "core/graphics/cursor/mousecursor.h"
+#include "core/graphics/display/drawstate.h"
 #include "core/graphics/display/renderer.h"
 #include "core/graphics/textures/renderertextures.h"
 #include "core/graphics/textures/texture.h"
 #include "core/os/display/display.h"
 #include "core/os/system/clock.h"
+#include "core/os/thread/cursorthread.h"
 #include "core/platform/settings.h"
 
 #include <gtest/gtest.h>
@@ -285,12 +285,12 @@ TEST_F(MouseCursorTest, TheThreadDrawsWhileTheMainThreadChangesThings)
     ASSERT_TRUE(mCursor->SetMouseImage(image, 0, 0, false));
     mCursor->UpdateScreenRect();
     std::atomic<int> polls{0};
-    TCursorThread thread([&] { return mCursor->Poll(); },
-                         [&](uint32_t) {
-                             mClock.Advance(16);
-                             ++polls;
-                             std::this_thread::yield();
-                         });
+    os::TCursorThread thread([&] { return mCursor->Poll(); },
+                             [&](uint32_t) {
+                                 mClock.Advance(16);
+                                 ++polls;
+                                 std::this_thread::yield();
+                             });
     for (int i = 0; i < 200; ++i) {
         mCursor->SetPointerPosition(i * 3 % 790, i * 7 % 590);
         mCursor->MoveMouseCursor(i * 3 % 790, i * 7 % 590);
@@ -305,49 +305,6 @@ TEST_F(MouseCursorTest, TheThreadDrawsWhileTheMainThreadChangesThings)
     thread.Stop();
     mCursor->ShowCursor(true);
     SUCCEED();
-}
-
-TEST(CursorThreadTest, CadenceFollowsWhatThereIsToShow)
-{
-    std::mutex guard;
-    std::vector<std::pair<bool, uint32_t>> waits;
-    int polls = 0;
-    bool lastAnswer = false;
-    std::atomic<bool> enough{false};
-    TCursorThread thread(
-        [&] {
-            std::lock_guard<std::mutex> lock(guard);
-            lastAnswer = ++polls % 3 != 0;
-            return lastAnswer;
-        },
-        [&](uint32_t ms) {
-            std::lock_guard<std::mutex> lock(guard);
-            waits.emplace_back(lastAnswer, ms);
-            if (waits.size() >= 9)
-                enough = true;
-        });
-    while (!enough)
-        std::this_thread::yield();
-    thread.Stop();
-    EXPECT_FALSE(thread.IsRunning());
-    const int pollsAtStop = polls;
-    thread.Stop();
-    EXPECT_EQ(polls, pollsAtStop) << "nothing polls after Stop";
-    for (const auto& [shown, ms] : waits)
-        EXPECT_EQ(ms, shown ? TCursorThread::kActiveInterval : TCursorThread::kIdleInterval);
-}
-
-TEST(CursorThreadTest, StopEndsAnIdleWait)
-{
-    std::atomic<int> polls{0};
-    TCursorThread thread([&] {
-        ++polls;
-        return false;
-    });
-    while (polls.load() == 0)
-        std::this_thread::yield();
-    thread.Stop(); // would hang for the idle wait if Stop did not wake it
-    EXPECT_FALSE(thread.IsRunning());
 }
 
 } // namespace

@@ -151,6 +151,35 @@ TEST_P(RenderTargetTest, OnlyThePartOverTheDisplayTakesPart)
         << "beyond the display: the old colour, made opaque";
 }
 
+// A hosted display scaled by its host: the pass draws at the texture's own
+// size, and the screen's scaled viewport returns after it.
+TEST_P(RenderTargetTest, PassesIgnoreTheHostedDisplayScale)
+{
+    struct TScaledHost : TRendererHost {
+        bool IsHosted() override { return true; }
+        float GetDisplayScale() override { return 2.0f; }
+    } host;
+    SetRendererHost(&host);
+    mRenderer->SetViewport(0, 0, 300, 200);
+    const os::TViewport screen = mRenderer->GetContext().GetDevice()->GetViewport();
+    EXPECT_EQ(screen.width, 600u);
+
+    auto texture = Filled({0, 0, 0, 0});
+    ASSERT_TRUE(mState->BeginRenderTarget(texture, 0));
+    const os::TViewport pass = mRenderer->GetContext().GetDevice()->GetViewport();
+    EXPECT_EQ(pass.width, 64u);
+    EXPECT_EQ(pass.height, 64u);
+    mState->FillRect(TRect(0, 0, 32, 32), TColor(1, 0, 0, 1), nullptr);
+    mState->EndRenderTarget();
+    const os::TViewport after = mRenderer->GetContext().GetDevice()->GetViewport();
+    SetRendererHost(nullptr);
+
+    EXPECT_EQ((std::array{after.x, after.y, after.width, after.height}),
+              (std::array{screen.x, screen.y, screen.width, screen.height}));
+    EXPECT_GT(At(texture, 8, 8)[2], 0) << "the square is drawn";
+    EXPECT_EQ(At(texture, 48, 48)[2], 0) << "at its own size, not doubled";
+}
+
 TEST_P(RenderTargetTest, PassesAreRefusedWithoutASurfaceOrDevice)
 {
     EXPECT_FALSE(mState->BeginRenderTarget(nullptr, 0));

@@ -165,22 +165,18 @@ TEST_F(EventPump, KeysAndCharactersFromTheKeyboard)
 {
     struct {
         const char* what;
-        std::vector<std::pair<SDL_Scancode, bool>> keys; // scan code, down
+        std::vector<std::pair<int, bool>> keys; // virtual key, down
         TList events;
     } const cases[] = {
-        {"insert alone", {{SDL_SCANCODE_INSERT, true}}, {"2 0 0 0 0"}},
-        {"shift+insert",
-         {{SDL_SCANCODE_LSHIFT, true}, {SDL_SCANCODE_INSERT, true}},
-         {"11 16 0 0 1", "11 -124 0 0 9"}},
-        {"ctrl+c",
-         {{SDL_SCANCODE_LCTRL, true}, {SDL_SCANCODE_C, true}},
-         {"11 17 0 0 2", "11 67 0 0 2", "13 3 0 0 0"}},
+        {"insert alone", {{os::kVkInsert, true}}, {"2 0 0 0 0"}},
+        {"shift+insert", {{os::kVkLShift, true}, {os::kVkInsert, true}}, {"11 16 0 0 1", "11 -124 0 0 9"}},
+        {"ctrl+c", {{os::kVkLControl, true}, {'C', true}}, {"11 17 0 0 2", "11 67 0 0 2", "13 3 0 0 0"}},
         {"escape",
-         {{SDL_SCANCODE_ESCAPE, true}, {SDL_SCANCODE_ESCAPE, false}},
+         {{os::kVkEscape, true}, {os::kVkEscape, false}},
          {"11 27 0 0 0", "13 27 0 0 0", "12 27 0 0 0"}},
-        {"alt+a", {{SDL_SCANCODE_LALT, true}, {SDL_SCANCODE_A, true}}, {"11 18 0 0 4", "11 65 0 0 4"}},
+        {"alt+a", {{os::kVkLMenu, true}, {'A', true}}, {"11 18 0 0 4", "11 65 0 0 4"}},
         {"alt+shift+a",
-         {{SDL_SCANCODE_LSHIFT, true}, {SDL_SCANCODE_LALT, true}, {SDL_SCANCODE_A, true}},
+         {{os::kVkLShift, true}, {os::kVkLMenu, true}, {'A', true}},
          {"11 16 0 0 1", "11 18 0 0 5", "11 65 0 0 5"}},
     };
     for (const auto& c : cases) {
@@ -192,7 +188,7 @@ TEST_F(EventPump, KeysAndCharactersFromTheKeyboard)
         }
         EXPECT_EQ(Events(), c.events) << c.what;
         // Let go of everything between cases.
-        for (SDL_Scancode scan : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT})
+        for (int scan : {os::kVkLShift, os::kVkLControl, os::kVkLMenu})
             mSource.KeyUp(scan);
         Events();
     }
@@ -210,8 +206,8 @@ TEST_F(EventPump, UnicodeCharactersJoinSurrogatePairs)
 
 TEST_F(EventPump, PressesJustAfterAnActivatingClickAreIgnored)
 {
-    mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
-    mSource.Button(SDL_BUTTON_LEFT, true, 10, 10);
+    mSource.Window(os::TWindowChange::kFocusGained);
+    mSource.Button(os::TMouseButton::kLeft, true, 10, 10);
     EXPECT_EQ(Events(), (TList{"2 0 0 0 0"})); // the activating click itself
     for (int i = 0; i < 10; ++i) {
         mClock.Advance(30);
@@ -226,8 +222,8 @@ TEST_F(EventPump, PressesJustAfterAnActivatingClickAreIgnored)
 
 TEST_F(EventPump, SuppressionEndsAfter400Milliseconds)
 {
-    mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
-    mSource.Button(SDL_BUTTON_LEFT, true, 10, 10);
+    mSource.Window(os::TWindowChange::kFocusGained);
+    mSource.Button(os::TMouseButton::kLeft, true, 10, 10);
     Events(); // a few milliseconds of idle waits
     mClock.Advance(390);
     Post(os::kWmMouseWheel, 0, 0);
@@ -239,15 +235,15 @@ TEST_F(EventPump, SuppressionEndsAfter400Milliseconds)
 
 TEST_F(EventPump, PendingChangesComeOutInTheirOrder)
 {
-    mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    mSource.Window(os::TWindowChange::kFocusGained);
     Events();
     // Minimising: the sizing and the application activation both report,
     // sizing first; then the close request.
-    mSource.Window(SDL_WINDOWEVENT_MINIMIZED);
-    mSource.Window(SDL_WINDOWEVENT_CLOSE);
+    mSource.Window(os::TWindowChange::kMinimized);
+    mSource.Window(os::TWindowChange::kClose);
     EXPECT_EQ(Events(), (TList{"18 0 0 0 0", "18 0 0 0 0", "3 0 0 0 0"}));
     EXPECT_TRUE(mImpl->IsMinimized());
-    mSource.Window(SDL_WINDOWEVENT_RESTORED);
+    mSource.Window(os::TWindowChange::kRestored);
     const TList restored = Events();
     EXPECT_FALSE(mImpl->IsMinimized());
     // The repaint message read with the input comes first; then the pending
@@ -257,8 +253,8 @@ TEST_F(EventPump, PendingChangesComeOutInTheirOrder)
 
 TEST_F(EventPump, DeactivationUndoneBeforeTheNextCallIsNotReported)
 {
-    mSource.Window(SDL_WINDOWEVENT_MINIMIZED);
-    mSource.Window(SDL_WINDOWEVENT_RESTORED);
+    mSource.Window(os::TWindowChange::kMinimized);
+    mSource.Window(os::TWindowChange::kRestored);
     const TList events = Events();
     // The sizing source cancelled out; only the application activation and
     // the repaint remain.
@@ -268,10 +264,10 @@ TEST_F(EventPump, DeactivationUndoneBeforeTheNextCallIsNotReported)
 
 TEST_F(EventPump, PointerLeavingIsReportedOnce)
 {
-    mSource.Window(SDL_WINDOWEVENT_ENTER);
+    mSource.Window(os::TWindowChange::kPointerEntered);
     mSource.MouseMove(5, 6);
     EXPECT_EQ(Events(), (TList{"8 0 5 6 0"}));
-    mSource.Window(SDL_WINDOWEVENT_LEAVE);
+    mSource.Window(os::TWindowChange::kPointerLeft);
     EXPECT_EQ(Events(), (TList{"2 0 0 0 0", "9 0 0 0 0"}));
 }
 
@@ -279,7 +275,7 @@ TEST_F(EventPump, DisplayHandlerGivesPointerAndFullScreen)
 {
     TFakeDisplay display;
     mImpl->SetDisplayHandler(&display);
-    mSource.Window(SDL_WINDOWEVENT_ENTER);
+    mSource.Window(os::TWindowChange::kPointerEntered);
     mSource.MouseMove(1, 1);
     EXPECT_EQ(Events(), (TList{"8 0 11 22 0"}));
     Post(os::kWmSysKeyDown, os::kVkReturn, os::kKeyAltContextBit);

@@ -162,6 +162,35 @@ TEST_F(FileMapTest, ListsMappedNamesByPrefix)
     EXPECT_EQ(list("nothing:", true), std::vector<std::string>{});
 }
 
+// The data folders belong to the user, who may link folders into loops:
+// the scan enters each folder once and stops at a depth no real tree has.
+TEST_F(FileMapTest, ScanSurvivesLinkLoopsAndEndsAtADepthBound)
+{
+    Write("user/x.txt", "");
+    hmtest::fs::create_directory_symlink(".", mRoot / "user" / "a");
+    hmtest::fs::create_directory_symlink(".", mRoot / "user" / "b");
+    Write("assets/sub/y.txt", "");
+    hmtest::fs::create_directory_symlink("..", mRoot / "assets" / "sub" / "up");
+    std::string deep = "common";
+    for (int i = 0; i < 40; ++i) {
+        deep += "/d";
+        if (i == 5)
+            Write(deep + "/shallow.txt", "");
+    }
+    Write(deep + "/deep.txt", "");
+
+    InitFileSystem();
+    EXPECT_EQ(FileMap().count(TString("user:x.txt")), 1u);
+    EXPECT_EQ(FileMap().count(TString("user:a/x.txt")), 0u);
+    EXPECT_EQ(FileMap().count(TString("sub/y.txt")), 1u);
+    EXPECT_EQ(FileMap().count(TString("sub/up/sub/y.txt")), 0u);
+    EXPECT_EQ(FileMap().count(TString("common:d/d/d/d/d/d/shallow.txt")), 1u);
+    size_t deepKeys = 0;
+    for (const auto& [key, path] : FileMap())
+        deepKeys += std::string(key.CStr()).find("deep.txt") != std::string::npos;
+    EXPECT_EQ(deepKeys, 0u);
+}
+
 TEST_F(FileMapTest, BrowserHostedRunsScanOnlyTheAssets)
 {
     Write("assets/a.txt", "");

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,8 +64,31 @@ TEST_F(Log, LineIsTheCtimeTextAColonAndTheMessage)
     LogMessage("hello %d", 42);
     std::string text = ReadFile(LogFile());
     EXPECT_TRUE(std::regex_match(
-        text, std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] \d\d:\d\d:\d\d \d{4}: hello 42\n)")))
+        text, std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d \d{4}: hello 42\n)")))
         << text;
+}
+
+TEST(LogTime, DayHasTwoDigitsAndNamesAreEnglish)
+{
+    struct TCase {
+        int year, month, day, hour, minute, second;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {2010, 3, 4, 10, 11, 12, "Thu Mar 04 10:11:12 2010"},
+        {1999, 12, 31, 23, 59, 59, "Fri Dec 31 23:59:59 1999"},
+    };
+    for (const TCase& c : cases) {
+        std::tm when{};
+        when.tm_year = c.year - 1900;
+        when.tm_mon = c.month - 1;
+        when.tm_mday = c.day;
+        when.tm_hour = c.hour;
+        when.tm_min = c.minute;
+        when.tm_sec = c.second;
+        when.tm_isdst = -1;
+        EXPECT_EQ(FormatLogTime(std::mktime(&when)), c.text);
+    }
 }
 
 TEST_F(Log, PercentSignsExpandOnlyInTheFormat)

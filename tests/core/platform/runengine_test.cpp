@@ -115,7 +115,7 @@ TEST_F(RunEngineTest, StartsUpRunsTheGameAndShutsDownInOrder)
         seen.cmdline = state->GetState("cmdline").CStr();
         seen.userDir = state->GetState("userdatadir").CStr();
         seen.commonDir = state->GetState("commondatadir").CStr();
-        mSource.Window(SDL_WINDOWEVENT_CLOSE);
+        mSource.Window(os::TWindowChange::kClose);
         Loop(platform, &seen.types);
         seen.loadBroadcast = state->GetState("loadbroadcast").CStr();
         seen.sessionReady = state->GetState("sessionready").CStr();
@@ -447,7 +447,7 @@ TEST_F(RunEngineTest, TheScriptGeneratorGetsTheStartUpSeed)
     services.seedScriptRandom = [](unsigned int seed) { seeded = seed; };
     SetPlatformServices(services);
     gGameBody = [&](TPlatform* platform, const char*) {
-        mSource.Window(SDL_WINDOWEVENT_CLOSE);
+        mSource.Window(os::TWindowChange::kClose);
         Loop(platform, nullptr);
     };
     Run("--multiple");

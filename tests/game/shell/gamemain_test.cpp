@@ -47,7 +47,7 @@ TEST(GameShell, RunsUntilTheWindowIsClosed)
 {
     hmtest::TEngineSandbox sandbox("gameshell", 10);
     ASSERT_FALSE(sandbox.GetRoot().empty());
-    sandbox.GetSource().Window(SDL_WINDOWEVENT_CLOSE);
+    sandbox.GetSource().Window(os::TWindowChange::kClose);
 
     SettingsMap().clear();
     InstallEngineServices();

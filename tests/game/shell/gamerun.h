@@ -43,7 +43,7 @@ public:
         if (++mRuns < 2)
             return true;
         CurrentGameRun().look();
-        CurrentGameRun().source->Window(SDL_WINDOWEVENT_CLOSE);
+        CurrentGameRun().source->Window(os::TWindowChange::kClose);
         return false;
     }
 

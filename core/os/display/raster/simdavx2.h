@@ -9,8 +9,13 @@
 
 #include <cstdint>
 
+// Clang ignores GCC's target pragma; its attribute region is the same.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace os {
 
@@ -103,4 +108,8 @@ private:
 
 } // namespace os
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

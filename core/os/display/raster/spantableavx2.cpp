@@ -15,8 +15,13 @@
 #include <cstring>
 #include <utility>
 
+// Clang ignores GCC's target pragma; its attribute region is the same.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "core/os/display/raster/simdavx2.h"
 #include "core/os/display/raster/spankernel.h"
@@ -28,7 +33,11 @@ constexpr TSpanTable kAvx2Table = MakeSpanTable<TAvx2>(std::make_index_sequence<
 
 } // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const TSpanTable& SpanTableAvx2()
 {

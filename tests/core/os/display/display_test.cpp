@@ -178,6 +178,22 @@ TEST(Display, WindowedPrimaryTakesBlitsInDesktopCoordinates)
     EXPECT_EQ(front->Codec().Read(front->Row(24) + 4 * 32), 0xFF0000FFu);
 }
 
+// The software device keeps its surfaces in the process's memory: a game
+// with more textures than an old card held must not be told it ran out.
+TEST(Display, DefaultBudgetIsTheMachinesMemory)
+{
+    const TDisplayConfig config = MakeDefaultDisplayConfig();
+    ASSERT_FALSE(config.adapters.empty());
+    EXPECT_EQ(config.adapters[0].videoMemory, SoftwareVideoMemory());
+    EXPECT_GE(SoftwareVideoMemory(), 256ull << 20);
+    std::shared_ptr<TDisplay> d = Open(config, kCoopNormal);
+    std::vector<std::shared_ptr<TSurface>> held;
+    for (int i = 0; i < 20; ++i) // 80 MiB
+        held.push_back(Make(*d, 1024, 1024, kCapsTexture | kCapsVideoMemory, kFormatA8R8G8B8));
+    for (const auto& surface : held)
+        EXPECT_NE(surface, nullptr);
+}
+
 TEST(Display, VideoMemoryBudgetRefusesSurfacesThatDoNotFit)
 {
     std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);

@@ -38,6 +38,9 @@ protected:
         SDL_Quit();
     }
 
+    // The presenter takes the window in the window layer's opaque form.
+    TNativeWindow* Native() const { return reinterpret_cast<TNativeWindow*>(mWindow); }
+
     SDL_Window* mWindow = nullptr;
     std::shared_ptr<TDisplay> mDisplay;
     std::shared_ptr<TSurface> mFront;
@@ -58,7 +61,7 @@ uint32_t WindowRgb(SDL_Surface* window, int x, int y)
 
 TEST_F(PresenterTest, BlitsOnTheMainThreadPresentAtOnce)
 {
-    TPresenter presenter(mWindow);
+    TPresenter presenter(Native());
     presenter.Attach(*mDisplay);
     ASSERT_EQ(mFront->Blt(nullptr, mBack.get(), nullptr, kBltWait, nullptr), kResultOk);
     EXPECT_EQ(presenter.GetPresentCount(), 1u);
@@ -83,7 +86,7 @@ TEST_F(PresenterTest, FullScreenFlipsPresentTheNewFrontBuffer)
     desc.backBufferCount = 1;
     std::shared_ptr<TSurface> front;
     ASSERT_EQ(full->CreateSurface(desc, front), kResultOk);
-    TPresenter presenter(mWindow);
+    TPresenter presenter(Native());
     presenter.Attach(*full);
     const uint32_t before = presenter.GetPresentCount();
     TBltFx fx;
@@ -104,11 +107,11 @@ TEST_F(PresenterTest, FullScreenFlipsPresentTheNewFrontBuffer)
 
 TEST_F(PresenterTest, CursorThreadDrawsUnderTheMutexAndTheMainThreadPresents)
 {
-    TPresenter presenter(mWindow);
+    TPresenter presenter(Native());
     presenter.Attach(*mDisplay);
     const uint32_t before = presenter.GetPresentCount();
     std::thread cursor([&] {
-        std::unique_lock<std::recursive_timed_mutex> lock(presenter.GetMouseMutex(), std::defer_lock);
+        std::unique_lock<os::TTimedMutex> lock(presenter.GetMouseMutex(), std::defer_lock);
         ASSERT_TRUE(lock.try_lock_for(std::chrono::seconds(5)));
         TBltFx fx;
         fx.fillColor = 0x00FFFFFF;
@@ -128,7 +131,7 @@ TEST_F(PresenterTest, CursorThreadDrawsUnderTheMutexAndTheMainThreadPresents)
 
 TEST_F(PresenterTest, OnlyChangedRectanglesReachTheWindow)
 {
-    TPresenter presenter(mWindow);
+    TPresenter presenter(Native());
     presenter.Attach(*mDisplay);
     SDL_Surface* window = SDL_GetWindowSurface(mWindow);
     ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -157,7 +160,7 @@ TEST_F(PresenterTest, OnlyChangedRectanglesReachTheWindow)
         for (uint32_t y = 0; y < mFront->GetHeight(); ++y)
             std::fill_n(reinterpret_cast<uint32_t*>(mFront->Row(y)), mFront->GetWidth(), behind);
         std::thread cursor([&] {
-            std::lock_guard<std::recursive_timed_mutex> lock(presenter.GetMouseMutex());
+            std::lock_guard<os::TTimedMutex> lock(presenter.GetMouseMutex());
             fx.fillColor = pointer;
             for (const TPixelRect& r : c.changed)
                 EXPECT_EQ(mFront->Blt(&r, nullptr, nullptr, kBltColorFill, &fx), kResultOk);

@@ -127,6 +127,32 @@ TEST_F(HostChannel, AHostThatStopsReadingFillsABoundedBacklog)
     }
 }
 
+// A host that stops reading, says its last words and closes: our pending
+// backlog then meets a closed socket, which must not cost those words.
+TEST_F(HostChannel, RecordsSentBeforeTheHostClosedOutliveAFailedSend)
+{
+    size_t sent = 0;
+    while (mChannel.Send({0x400, static_cast<uint32_t>(sent), 0}) && sent < 1000000)
+        ++sent;
+    ASSERT_LT(sent, 1000000u);
+    std::vector<uint8_t> words;
+    for (uint32_t i = 0; i < 3; ++i) {
+        std::vector<uint8_t> record = Record(0x500 + i, i, 7);
+        words.insert(words.end(), record.begin(), record.end());
+    }
+    HostWrite(words);
+    close(mHost);
+    mHost = -1;
+
+    EXPECT_FALSE(mChannel.Send({0x401, 0, 0})) << "nobody reads any more";
+    EXPECT_FALSE(mChannel.IsGone());
+    std::vector<THostMessage> got = ReceiveAll();
+    ASSERT_EQ(got.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(got[i].message, 0x500 + i);
+    EXPECT_TRUE(mChannel.IsGone());
+}
+
 TEST(HostChannelOpen, AcceptsOnlyConnectedLocalStreamSockets)
 {
     struct TCase {

@@ -42,8 +42,10 @@ TEST_F(MainWindowTest, StartsHiddenWithTheClientSizeAskedFor)
     EXPECT_EQ(w, 480);
     EXPECT_EQ(h, 360);
     EXPECT_EQ(mWindow.GetTitle(), "Corvantis");
-    ASSERT_NE(mWindow.GetSdlWindow(), nullptr);
-    EXPECT_EQ(SDL_GetWindowFlags(mWindow.GetSdlWindow()) & SDL_WINDOW_RESIZABLE, 0u);
+    ASSERT_NE(mWindow.GetNativeWindow(), nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(reinterpret_cast<SDL_Window*>(mWindow.GetNativeWindow())) &
+                  SDL_WINDOW_RESIZABLE,
+              0u);
 
     EXPECT_FALSE(mWindow.Create("again", 0, 0, 10, 10));
     EXPECT_FALSE(mFailures.empty());
@@ -85,7 +87,7 @@ TEST_F(MainWindowTest, CloseRequestLeavesTheWindowOpen)
         return 0;
     });
     mWindow.Show();
-    mSource.Window(SDL_WINDOWEVENT_CLOSE);
+    mSource.Window(TWindowChange::kClose);
     TMessage m;
     while (mQueue.PeekMessage(m)) {
     }

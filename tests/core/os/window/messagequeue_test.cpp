@@ -3,6 +3,7 @@
 #include "core/os/system/clock.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/os/window/keymap.h"
+#include "core/os/window/sdlinput.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +121,16 @@ TEST(OsKeyMap, WithoutNumLockTheKeypadNavigates)
         // Unlike the grey navigation keys, these are not extended.
         EXPECT_FALSE(key.extended) << scancode;
     }
+    // The SDL source reads Num Lock from the event itself.
+    SDL_Event sdl{};
+    sdl.type = SDL_KEYDOWN;
+    sdl.key.keysym.scancode = SDL_SCANCODE_KP_8;
+    sdl.key.keysym.mod = KMOD_NONE;
+    TInputEvent event;
+    ASSERT_TRUE(InputEventFromSdl(sdl, event));
     TFakeEventSource source;
     TMessageQueue queue(source);
-    source.SetNumLock(false);
-    source.KeyDown(SDL_SCANCODE_KP_8);
+    source.Push(event);
     TMessage m;
     ASSERT_TRUE(queue.PeekMessage(m));
     EXPECT_EQ(m.wParam, static_cast<uintptr_t>(kVkUp));
@@ -143,29 +150,29 @@ TEST_F(MessageQueueTest, KeysAndCharactersArriveInKeyDownCharacterOrder)
     const Case cases[] = {
         {"backspace",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_BACKSPACE);
-             s.KeyUp(SDL_SCANCODE_BACKSPACE);
+             s.KeyDown(kVkBack);
+             s.KeyUp(kVkBack);
          },
          {{kWmKeyDown, kVkBack}, {kWmChar, 8}, {kWmKeyUp, kVkBack}}},
-        {"tab", [](auto& s) { s.KeyDown(SDL_SCANCODE_TAB); }, {{kWmKeyDown, kVkTab}, {kWmChar, 9}}},
-        {"enter", [](auto& s) { s.KeyDown(SDL_SCANCODE_RETURN); }, {{kWmKeyDown, kVkReturn}, {kWmChar, 13}}},
+        {"tab", [](auto& s) { s.KeyDown(kVkTab); }, {{kWmKeyDown, kVkTab}, {kWmChar, 9}}},
+        {"enter", [](auto& s) { s.KeyDown(kVkReturn); }, {{kWmKeyDown, kVkReturn}, {kWmChar, 13}}},
         {"keypad enter",
-         [](auto& s) { s.KeyDown(SDL_SCANCODE_KP_ENTER); },
+         [](auto& s) { s.KeyDown(kVkReturn, true); },
          {{kWmKeyDown, kVkReturn}, {kWmChar, 13}}},
-        {"escape", [](auto& s) { s.KeyDown(SDL_SCANCODE_ESCAPE); }, {{kWmKeyDown, kVkEscape}, {kWmChar, 27}}},
+        {"escape", [](auto& s) { s.KeyDown(kVkEscape); }, {{kWmKeyDown, kVkEscape}, {kWmChar, 27}}},
         {"letter then its text",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_A, SDLK_a);
+             s.KeyDown('A');
              s.Text("a");
-             s.KeyUp(SDL_SCANCODE_A, SDLK_a);
+             s.KeyUp('A');
          },
          {{kWmKeyDown, 'A'}, {kWmChar, 'a'}, {kWmKeyUp, 'A'}}},
         {"ctrl+c",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_LCTRL);
-             s.KeyDown(SDL_SCANCODE_C, SDLK_c);
-             s.KeyUp(SDL_SCANCODE_C, SDLK_c);
-             s.KeyUp(SDL_SCANCODE_LCTRL);
+             s.KeyDown(kVkLControl);
+             s.KeyDown('C');
+             s.KeyUp('C');
+             s.KeyUp(kVkLControl);
          },
          {{kWmKeyDown, kVkControl},
           {kWmKeyDown, 'C'},
@@ -174,10 +181,10 @@ TEST_F(MessageQueueTest, KeysAndCharactersArriveInKeyDownCharacterOrder)
           {kWmKeyUp, kVkControl}}},
         {"ctrl+z and ctrl+enter",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_RCTRL);
-             s.KeyDown(SDL_SCANCODE_Z, SDLK_z);
-             s.KeyDown(SDL_SCANCODE_RETURN);
-             s.KeyDown(SDL_SCANCODE_BACKSPACE);
+             s.KeyDown(kVkRControl);
+             s.KeyDown('Z');
+             s.KeyDown(kVkReturn);
+             s.KeyDown(kVkBack);
          },
          {{kWmKeyDown, kVkControl},
           {kWmKeyDown, 'Z'},
@@ -188,17 +195,17 @@ TEST_F(MessageQueueTest, KeysAndCharactersArriveInKeyDownCharacterOrder)
           {kWmChar, 127}}},
         {"key repeat repeats the character",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_BACKSPACE);
-             s.KeyDown(SDL_SCANCODE_BACKSPACE, SDLK_UNKNOWN, true);
+             s.KeyDown(kVkBack);
+             s.KeyDown(kVkBack, false, true);
          },
          {{kWmKeyDown, kVkBack}, {kWmChar, 8}, {kWmKeyDown, kVkBack}, {kWmChar, 8}}},
         {"alt+a is a system key",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_LALT);
-             s.KeyDown(SDL_SCANCODE_A, SDLK_a);
+             s.KeyDown(kVkLMenu);
+             s.KeyDown('A');
              s.Text("a");
-             s.KeyUp(SDL_SCANCODE_A, SDLK_a);
-             s.KeyUp(SDL_SCANCODE_LALT);
+             s.KeyUp('A');
+             s.KeyUp(kVkLMenu);
          },
          {{kWmSysKeyDown, kVkMenu},
           {kWmSysKeyDown, 'A'},
@@ -207,31 +214,31 @@ TEST_F(MessageQueueTest, KeysAndCharactersArriveInKeyDownCharacterOrder)
           {kWmKeyUp, kVkMenu}}},
         {"lone alt",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_LALT);
-             s.KeyUp(SDL_SCANCODE_LALT);
+             s.KeyDown(kVkLMenu);
+             s.KeyUp(kVkLMenu);
          },
          {{kWmSysKeyDown, kVkMenu}, {kWmSysKeyUp, kVkMenu}}},
         {"alt+enter",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_RALT);
-             s.KeyDown(SDL_SCANCODE_RETURN);
+             s.KeyDown(kVkRMenu);
+             s.KeyDown(kVkReturn);
          },
          {{kWmSysKeyDown, kVkMenu}, {kWmSysKeyDown, kVkReturn}, {kWmSysChar, 13}}},
         {"ctrl+alt text is ordinary",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_LCTRL);
-             s.KeyDown(SDL_SCANCODE_RALT);
-             s.KeyDown(SDL_SCANCODE_E, SDLK_e);
+             s.KeyDown(kVkLControl);
+             s.KeyDown(kVkRMenu);
+             s.KeyDown('E');
              s.Text("\xE2\x82\xAC");
          },
          {{kWmKeyDown, kVkControl}, {kWmSysKeyDown, kVkMenu}, {kWmSysKeyDown, 'E'}, {kWmChar, '?'}}},
         {"f10 alone",
          [](auto& s) {
-             s.KeyDown(SDL_SCANCODE_F10);
-             s.KeyUp(SDL_SCANCODE_F10);
+             s.KeyDown(kVkF10);
+             s.KeyUp(kVkF10);
          },
          {{kWmSysKeyDown, kVkF10}, {kWmSysKeyUp, kVkF10}}},
-        {"keys without a code", [](auto& s) { s.KeyDown(SDL_SCANCODE_MUTE); }, {}},
+        {"keys without a code", [](auto& s) { s.KeyDown(0); }, {}},
     };
     for (const Case& c : cases) {
         TFakeEventSource source;
@@ -247,11 +254,11 @@ TEST_F(MessageQueueTest, KeysAndCharactersArriveInKeyDownCharacterOrder)
 
 TEST_F(MessageQueueTest, KeyDataCarriesScanCodeExtendedContextAndTransitionBits)
 {
-    mSource.KeyDown(SDL_SCANCODE_LEFT);
-    mSource.KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT, true);
-    mSource.KeyUp(SDL_SCANCODE_LEFT);
-    mSource.KeyDown(SDL_SCANCODE_LALT);
-    mSource.KeyDown(SDL_SCANCODE_X, SDLK_x);
+    mSource.KeyDown(kVkLeft);
+    mSource.KeyDown(kVkLeft, true, true);
+    mSource.KeyUp(kVkLeft);
+    mSource.KeyDown(kVkLMenu);
+    mSource.KeyDown('X');
     const auto m = Drain();
     ASSERT_EQ(m.size(), 5u);
     EXPECT_EQ(m[0].lParam, 1 | (0x4B << 16) | kKeyExtendedBit);
@@ -264,10 +271,10 @@ TEST_F(MessageQueueTest, KeyDataCarriesScanCodeExtendedContextAndTransitionBits)
 
 TEST_F(MessageQueueTest, KeyStateFollowsTakenMessagesAndKeepsSidesApart)
 {
-    mSource.KeyDown(SDL_SCANCODE_LSHIFT);
-    mSource.KeyDown(SDL_SCANCODE_RSHIFT);
-    mSource.KeyUp(SDL_SCANCODE_LSHIFT);
-    mSource.KeyUp(SDL_SCANCODE_RSHIFT);
+    mSource.KeyDown(kVkLShift);
+    mSource.KeyDown(kVkRShift);
+    mSource.KeyUp(kVkLShift);
+    mSource.KeyUp(kVkRShift);
     TMessage m;
     ASSERT_TRUE(mQueue.PeekMessage(m));
     // Only the first key-down has been taken, though all four have arrived.
@@ -316,19 +323,19 @@ TEST_F(MessageQueueTest, TextBecomesLatin1BytesOrUtf16Units)
 
 TEST_F(MessageQueueTest, MouseMessagesCarryPositionKeyStateAndButtons)
 {
-    mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    mSource.Window(TWindowChange::kFocusGained);
     mClock.Advance(1000);
     mSource.MouseMove(5, 6);
     mSource.MouseMove(7, -3); // unread moves collapse into the latest
-    mSource.KeyDown(SDL_SCANCODE_LSHIFT);
-    mSource.Button(SDL_BUTTON_LEFT, true, 10, 20);
+    mSource.KeyDown(kVkLShift);
+    mSource.Button(TMouseButton::kLeft, true, 10, 20);
     mSource.MouseMove(11, 21);
-    mSource.Button(SDL_BUTTON_LEFT, false, 11, 21);
-    mSource.Button(SDL_BUTTON_RIGHT, true, 1, 2);
-    mSource.Button(SDL_BUTTON_MIDDLE, false, 1, 2);
-    mSource.Button(SDL_BUTTON_X2, true, 3, 4);
-    mSource.Button(SDL_BUTTON_X2, false, 3, 4);
-    mSource.Button(9, true, 3, 4); // no such button here
+    mSource.Button(TMouseButton::kLeft, false, 11, 21);
+    mSource.Button(TMouseButton::kRight, true, 1, 2);
+    mSource.Button(TMouseButton::kMiddle, false, 1, 2);
+    mSource.Button(TMouseButton::kX2, true, 3, 4);
+    mSource.Button(TMouseButton::kX2, false, 3, 4);
+    mSource.Button(TMouseButton::kNone, true, 3, 4); // no button the desktop knows
     const auto m = Drain();
     struct Expect {
         uint32_t message;
@@ -368,7 +375,14 @@ TEST_F(MessageQueueTest, WheelGivesSignedNotchesInDesktopCoordinates)
     mSource.MouseMove(10, 20);
     Drain();
     for (const Case& c : cases) {
-        mSource.Wheel(c.y, c.flipped);
+        // Through the SDL source, which undoes "natural scrolling".
+        SDL_Event sdl{};
+        sdl.type = SDL_MOUSEWHEEL;
+        sdl.wheel.y = c.y;
+        sdl.wheel.direction = c.flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        TInputEvent event;
+        ASSERT_TRUE(InputEventFromSdl(sdl, event));
+        mSource.Push(event);
         const auto m = Drain();
         if (c.delta == 0) {
             EXPECT_TRUE(m.empty());
@@ -395,10 +409,10 @@ TEST_F(MessageQueueTest, CaptureIsHeldUntilReleasedOrFocusIsLost)
     EXPECT_EQ(mSent[0].lParam, 0) << "no window has the capture now";
 
     mSent.clear();
-    mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    mSource.Window(TWindowChange::kFocusGained);
     Drain();
     mQueue.SetCapture();
-    mSource.Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    mSource.Window(TWindowChange::kFocusLost);
     Drain();
     EXPECT_EQ(SentCodes(), (std::vector<uint32_t>{kWmActivateApp, kWmCaptureChanged, kWmActivateApp}));
     EXPECT_FALSE(mQueue.HasCapture());
@@ -430,15 +444,15 @@ TEST_F(MessageQueueTest, ClicksThatActivateTheWindowAreAnnouncedFirst)
             return 0;
         });
         if (c.focusFirst) {
-            source.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+            source.Window(TWindowChange::kFocusGained);
             TMessage m;
             queue.PeekMessage(m);
         }
         mClock.Advance(c.delayMs);
-        source.Button(SDL_BUTTON_RIGHT, true, 1, 1);
-        source.Button(SDL_BUTTON_RIGHT, false, 1, 1);
-        source.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
-        source.Button(SDL_BUTTON_RIGHT, true, 1, 1);
+        source.Button(TMouseButton::kRight, true, 1, 1);
+        source.Button(TMouseButton::kRight, false, 1, 1);
+        source.Window(TWindowChange::kFocusGained);
+        source.Button(TMouseButton::kRight, true, 1, 1);
         TMessage m;
         ASSERT_TRUE(queue.PeekMessage(m)) << c.name;
         // The press itself is still queued when the activation is sent.
@@ -456,15 +470,15 @@ TEST_F(MessageQueueTest, ClicksThatActivateTheWindowAreAnnouncedFirst)
 
 TEST_F(MessageQueueTest, WindowNotificationsAreSentNotPosted)
 {
-    mSource.Window(SDL_WINDOWEVENT_MINIMIZED);
-    mSource.Window(SDL_WINDOWEVENT_MOVED, -32000, -32000);
-    mSource.Window(SDL_WINDOWEVENT_RESTORED);
-    mSource.Window(SDL_WINDOWEVENT_MOVED, 30, 40);
-    mSource.Window(SDL_WINDOWEVENT_CLOSE);
+    mSource.Window(TWindowChange::kMinimized);
+    mSource.Window(TWindowChange::kMoved, -32000, -32000);
+    mSource.Window(TWindowChange::kRestored);
+    mSource.Window(TWindowChange::kMoved, 30, 40);
+    mSource.Window(TWindowChange::kClose);
     mSource.Quit();
-    mSource.Display(SDL_DISPLAYEVENT_CONNECTED);
-    mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
-    mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    mSource.DisplayChanged();
+    mSource.Window(TWindowChange::kFocusGained);
+    mSource.Window(TWindowChange::kFocusGained);
     mSource.SetDesktopSize(1280, 1024);
     const auto posted = Drain();
     ASSERT_EQ(posted.size(), 1u);
@@ -506,7 +520,7 @@ TEST_F(MessageQueueTest, PostedThenQuitThenPaintThenTimer)
     mQueue.Invalidate();
     mQueue.PostQuitMessage(3);
     mQueue.PostMessage(kMainWindowHandle, kWmUser + 2, 11, 22);
-    mSource.KeyDown(SDL_SCANCODE_B, SDLK_b);
+    mSource.KeyDown('B');
 
     TMessage m;
     // A filter skips what does not match.
@@ -534,7 +548,7 @@ TEST_F(MessageQueueTest, AFullQueueRefusesPostsAndDropsInputButNotQuit)
     for (size_t i = 0; i < TMessageQueue::kMaxPosted; ++i)
         ASSERT_TRUE(mQueue.PostMessage(0, kWmUser, i, 0));
     EXPECT_FALSE(mQueue.PostMessage(0, kWmUser, 0, 0));
-    mSource.KeyDown(SDL_SCANCODE_ESCAPE);
+    mSource.KeyDown(kVkEscape);
     mQueue.PostQuitMessage(1);
     const auto all = Drain();
     ASSERT_EQ(all.size(), TMessageQueue::kMaxPosted + 1);
@@ -600,11 +614,11 @@ TEST_F(MessageQueueTest, LeaveComesOnceWhenThePointerLeaves)
     Drain();
     ASSERT_TRUE(mQueue.TrackLeave());
     ASSERT_TRUE(mQueue.TrackHover());
-    mSource.Window(SDL_WINDOWEVENT_LEAVE);
+    mSource.Window(TWindowChange::kPointerLeft);
     EXPECT_EQ(DrainCodes(), (std::vector<std::pair<uint32_t, uintptr_t>>{{kWmMouseLeave, 0}}));
     mClock.Advance(1000);
-    mSource.Window(SDL_WINDOWEVENT_ENTER);
-    mSource.Window(SDL_WINDOWEVENT_LEAVE);
+    mSource.Window(TWindowChange::kPointerEntered);
+    mSource.Window(TWindowChange::kPointerLeft);
     EXPECT_TRUE(Drain().empty()) << "hover ended with the leave; leave was one-shot";
     // Asking while the pointer is already out reports it at once.
     ASSERT_TRUE(mQueue.TrackLeave());
@@ -614,7 +628,7 @@ TEST_F(MessageQueueTest, LeaveComesOnceWhenThePointerLeaves)
 TEST_F(MessageQueueTest, WaitingEndsForDueWorkOrSleepsTheWholeTimeWithoutAWakeMask)
 {
     // With no wake mask the wait lasts its time even though input is there.
-    mSource.KeyDown(SDL_SCANCODE_A, SDLK_a);
+    mSource.KeyDown('A');
     const uint32_t before = TimeGetTime();
     EXPECT_TRUE(mQueue.MsgWait(1, false));
     EXPECT_EQ(TimeGetTime() - before, 1u);
@@ -657,6 +671,44 @@ TEST_F(MessageQueueTest, MessagesPostedFromOtherThreadsKeepTheirOrder)
     }
     poster.join();
     EXPECT_EQ(next, kCount);
+}
+
+// A window that appears, moves or is entered: where the system says the
+// pointer rests beats what the events said, and a changed place arrives as
+// a move (the window sits at 100, 50 with a 480 x 360 client area).
+TEST_F(MessageQueueTest, ThePointerIsReadAgainWhenTheWindowIsShownMovedOrEntered)
+{
+    auto moves = [this] {
+        std::vector<std::pair<int, int>> out;
+        for (const TMessage& m : Drain())
+            if (m.message == kWmMouseMove)
+                out.emplace_back(LowWordSigned(m.lParam), HighWordSigned(m.lParam));
+        return out;
+    };
+    using TMoves = std::vector<std::pair<int, int>>;
+    mSource.Window(TWindowChange::kShown);
+    EXPECT_TRUE(moves().empty()) << "the system does not say";
+
+    mSource.SetPointerPosition(150, 80);
+    mSource.Window(TWindowChange::kShown);
+    EXPECT_EQ(moves(), (TMoves{{50, 30}}));
+    mSource.Window(TWindowChange::kMoved, 120, 60);
+    EXPECT_EQ(moves(), (TMoves{{30, 20}}));
+    mSource.Window(TWindowChange::kMoved, 120, 60);
+    EXPECT_TRUE(moves().empty()) << "the same place again is no move";
+    mSource.Window(TWindowChange::kMoved, 400, 400);
+    EXPECT_TRUE(moves().empty()) << "a pointer outside the window is not the window's";
+
+    // The program places its window itself (no event comes for that).
+    mQueue.SetWindowPlacement(100, 50, 480, 360);
+    EXPECT_EQ(moves(), (TMoves{{50, 30}}));
+
+    // The system measured the entering pointer from where the window was
+    // before it moved: the reading after it wins.
+    mSource.SetPointerPosition(160, 90);
+    mSource.Window(TWindowChange::kPointerEntered);
+    mSource.MouseMove(160, 90);
+    EXPECT_EQ(moves(), (TMoves{{60, 40}}));
 }
 
 } // namespace

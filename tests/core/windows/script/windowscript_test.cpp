@@ -290,7 +290,7 @@ started = tostring(StartMovie("plays.swf", true, true)) .. tostring(IsMoviePlayi
 
     // The event pump stops it before it reports the close request.
     ASSERT_TRUE(mPlatform->CreateMainWindow());
-    mSource.Window(SDL_WINDOWEVENT_CLOSE);
+    mSource.Window(os::TWindowChange::kClose);
     const int top = lua_gettop(L);
     TEvent event;
     for (int i = 0; i < 100 && event.type != kEventClose; ++i)

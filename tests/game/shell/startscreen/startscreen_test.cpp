@@ -164,7 +164,7 @@ public:
             return true;
         gSeen.later = LookAtScreen();
         gSeen.recorded = true;
-        hmtest::CurrentGameRun().source->Window(SDL_WINDOWEVENT_CLOSE);
+        hmtest::CurrentGameRun().source->Window(os::TWindowChange::kClose);
         return false;
     }
 

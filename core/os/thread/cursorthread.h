@@ -1,8 +1,9 @@
 #pragma once
 // The thread that keeps the software pointer moving between frames: it
 // polls every 16 ms while there is a pointer to show and every 250 ms
-// otherwise, until stopped. The poll (TMouseCursor::Poll) draws into the
-// front buffer under the mouse mutex and never calls the window system.
+// otherwise, until stopped. The poll (the display's pointer poll) draws
+// into the front buffer under the mouse mutex and never calls the window
+// system.
 
 #include <atomic>
 #include <condition_variable>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+namespace os {
 
 class TCursorThread {
 public:
@@ -39,3 +42,5 @@ private:
     std::condition_variable mWake;
     std::thread mThread;
 };
+
+} // namespace os

@@ -1,6 +1,8 @@
-#include "core/graphics/cursor/cursorthread.h"
+#include "core/os/thread/cursorthread.h"
 
 #include <chrono>
+
+namespace os {
 
 TCursorThread::TCursorThread(std::function<bool()> poll, std::function<void(uint32_t)> wait)
     : mPoll(std::move(poll)), mWait(std::move(wait))
@@ -36,3 +38,5 @@ void TCursorThread::Run()
         mWake.wait_for(lock, std::chrono::milliseconds(interval), [this] { return mStop.load(); });
     }
 }
+
+} // namespace os

@@ -1,0 +1,52 @@
+#include "core/os/window/desktoppointer.h"
+
+#include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace os {
+namespace {
+
+struct TDisplayClose {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// A connection of our own: SDL does not hand out its one without a window.
+// Opened on first use, closed at exit.
+Display* Connection()
+{
+    static std::unique_ptr<Display, TDisplayClose> display;
+    static std::once_flag opened;
+    std::call_once(opened, [] { display.reset(XOpenDisplay(nullptr)); });
+    return display.get();
+}
+
+} // namespace
+
+bool ReadDesktopPointer(int& x, int& y)
+{
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return false;
+    Display* display = Connection();
+    if (!display)
+        return false;
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &buttons))
+        return false;
+    x = rootX;
+    y = rootY;
+    return true;
+}
+
+} // namespace os

@@ -1,0 +1,13 @@
+#pragma once
+// Where the pointer is on the desktop, asked of the window system itself.
+// SDL only knows what its events told it (and on X11 keeps its first answer
+// to a global query until raw input arrives), which is stale once a window
+// moves under a pointer that does not. Internal to the window layer.
+
+namespace os {
+
+// True and the desktop position on X11; false elsewhere (Wayland, the
+// headless drivers) or when the display cannot be reached.
+bool ReadDesktopPointer(int& x, int& y);
+
+} // namespace os
