@@ -556,7 +556,7 @@ bool TRenderer::SaveFrontBuffer(const char* path)
         return false;
     TDXContext& ctx = GetContext();
     // The cursor thread draws the pointer into the front buffer.
-    std::lock_guard<std::recursive_timed_mutex> lock(ctx.GetMouseMutex());
+    std::lock_guard<os::TTimedMutex> lock(ctx.GetMouseMutex());
     const std::shared_ptr<os::TSurface>& front = ctx.GetFrontBuffer();
     return front && os::WriteSurfacePng(*front, path);
 }
