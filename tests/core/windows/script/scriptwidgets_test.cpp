@@ -63,4 +63,10 @@ MakeDialog({
     EXPECT_EQ(Global("injected"), "<nil>");
 }
 
+TEST_F(ScriptWidgets, UntrustedTextIsEscapedForDisplay)
+{
+    Run(R"(shown = EscapeMarkup("<a x>\\"))");
+    EXPECT_EQ(Global("shown"), "\\<a x>\\\\");
+}
+
 } // namespace
