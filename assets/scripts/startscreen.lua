@@ -1,24 +1,78 @@
 -- The start screen: a moonlit mere at night under the game's name, and a
--- panel where the menu will stand. Each part is a window of the screen; the
--- main loop paints them with FillRect (plain windows draw nothing of their
--- own), reading their places from these descriptions.
+-- menu panel. The scenery is painted by the main loop with FillRect (plain
+-- windows draw nothing of their own), reading the places from these
+-- descriptions; the title and the menu are widgets that draw themselves.
+-- Labels are literal while no string table is loaded.
 
 gStartScreen = {
   sky = { name = "sky", x = 0, y = 0, w = 800, h = 380 },
   moon = { name = "moon", x = 604, y = 140, w = 112, h = 112 },
   mere = { name = "mere", x = 0, y = 380, w = 800, h = 220 },
-  title = { name = "title", x = 164, y = 56, w = 472, h = 56 },
-  menu = { name = "menu", x = 280, y = 440, w = 240, h = 110 },
+  menu = { name = "menu", x = 270, y = 392, w = 260, h = 190 },
   wisp = { name = "wisp", x = 0, y = 0, w = 24, h = 24 },
 }
+
+local kLabelFont = { "__DEFAULT", 18, { 0.94, 0.85, 0.56, 1 } }
+local kButtonFont = { "__DEFAULT", 20, { 0.94, 0.90, 0.78, 1 } }
+
+-- A menu button: three looks, the click and roll-over sounds, and its
+-- label on every look.
+local function MenuButton(name, label, y)
+  return Button({
+    name = name,
+    x = 310,
+    y = y,
+    graphics = { "ui/button_up.png", "ui/button_down.png", "ui/button_roll.png" },
+    sound = "audio/sfx/click.ogg",
+    rolloversound = "audio/sfx/rollover.ogg",
+    Text({ name = "label", x = 0, y = 0, w = 180, h = 32, flags = 5, label = label, font = kButtonFont }),
+  })
+end
 
 MakeDialog({
   Window(gStartScreen.sky),
   Window(gStartScreen.moon),
   Window(gStartScreen.mere),
-  Window(gStartScreen.title),
   Window(gStartScreen.menu),
   Window(gStartScreen.wisp),
+  Text({
+    name = "title",
+    x = 100,
+    y = 40,
+    w = 600,
+    h = 90,
+    flags = 5,
+    label = "<outline color=\"#28140A\" size=\"3\">Hollowmere</outline>",
+    font = { "__DEFAULT", 72, { 0.94, 0.85, 0.56, 1 } },
+  }),
+  Text({ name = "namelabel", x = 290, y = 404, w = 62, h = 26, flags = 4, label = "Name", font = kLabelFont }),
+  TextEdit({
+    name = "player",
+    x = 352,
+    y = 402,
+    w = 160,
+    h = 28,
+    flags = 4,
+    length = 16,
+    utf8 = true,
+    font = { "__DEFAULT", 18, { 1, 1, 1, 1 } },
+  }),
+  MenuButton("play", "Play", 442),
+  MenuButton("quit", "Quit", 484),
+  Text({ name = "volumelabel", x = 290, y = 538, w = 62, h = 26, flags = 4, label = "Sound", font = kLabelFont }),
+  Slider({
+    name = "volume",
+    x = 352,
+    y = 541,
+    w = 160,
+    h = 20,
+    railtop = "ui/rail_cap.png",
+    railmid = "ui/rail_mid.png",
+    railbot = "ui/rail_cap.png",
+    sliderimage = "ui/thumb.png",
+    sliderrollimage = "ui/thumb_roll.png",
+    value = 0.8,
+  }),
 })
 
 local kSkyTop = { 12, 14, 40 }
@@ -31,8 +85,6 @@ local kFarHills = { 24, 40, 52 }
 local kNearHills = { 14, 24, 30 }
 local kGlint = { 150, 150, 118 }
 local kReed = { 10, 16, 14 }
-local kTitle = { 240, 216, 144 }
-local kShadow = { 40, 20, 10 }
 local kFrame = { 138, 110, 62 }
 local kPanel = { 18, 30, 38 }
 local kSlot = { 40, 62, 70 }
@@ -40,19 +92,7 @@ local kWispHalo = { 60, 120, 90 }
 local kWispGlow = { 130, 210, 160 }
 local kWispCore = { 232, 255, 220 }
 
--- The letters of the name, five cells wide and seven high.
-local kLetters = {
-  H = { "X...X", "X...X", "X...X", "XXXXX", "X...X", "X...X", "X...X" },
-  O = { ".XXX.", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX." },
-  L = { "X....", "X....", "X....", "X....", "X....", "X....", "XXXXX" },
-  W = { "X...X", "X...X", "X...X", "X.X.X", "X.X.X", "XX.XX", "X...X" },
-  M = { "X...X", "XX.XX", "X.X.X", "X.X.X", "X...X", "X...X", "X...X" },
-  E = { "XXXXX", "X....", "X....", "XXXX.", "X....", "X....", "XXXXX" },
-  R = { "XXXX.", "X...X", "X...X", "XXXX.", "X.X..", "X..X.", "X...X" },
-}
 local kReeds = { 70, 96, 84, 112, 78, 104, 90, 74, 100, 86 }
-local kTitleText = "HOLLOWMERE"
-local kCell = 8
 
 -- The script state has no maths library; the little the painter needs is
 -- here. Coordinates may be fractional: FillRect truncates them.
@@ -157,37 +197,11 @@ local function PaintMere(w, t)
   end
 end
 
-local function PaintTitle(w, rgb, offset)
-  for n = 1, string.len(kTitleText) do
-    local rows = kLetters[string.sub(kTitleText, n, n)]
-    local left = w.x + (n - 1) * 6 * kCell + offset
-    for r = 1, 7 do
-      local row = rows[r]
-      local top = w.y + (r - 1) * kCell + offset
-      local c = 1
-      while c <= 5 do
-        if string.sub(row, c, c) == "X" then
-          local run = c
-          while run < 5 and string.sub(row, run + 1, run + 1) == "X" do
-            run = run + 1
-          end
-          Fill(left + (c - 1) * kCell, top, left + run * kCell, top + kCell, rgb)
-          c = run + 1
-        else
-          c = c + 1
-        end
-      end
-    end
-  end
-end
-
 local function PaintMenu(w)
   Fill(w.x, w.y, w.x + w.w, w.y + w.h, kFrame)
   Fill(w.x + 3, w.y + 3, w.x + w.w - 3, w.y + w.h - 3, kPanel)
-  for i = 0, 2 do
-    local y = w.y + 18 + i * 28
-    Fill(w.x + 30, y, w.x + w.w - 30, y + 18, kSlot)
-  end
+  -- The name edit's field.
+  Fill(346, 402, 512, 430, kSlot)
 end
 
 -- The wisp wanders over the water; its window goes with it.
@@ -211,8 +225,6 @@ end
 function PaintStartScreen(t)
   PaintSky(gStartScreen.sky)
   PaintMere(gStartScreen.mere, t)
-  PaintTitle(gStartScreen.title, kShadow, 3)
-  PaintTitle(gStartScreen.title, kTitle, 0)
   PaintMenu(gStartScreen.menu)
   PaintWisp(gStartScreen.wisp, t)
 end

@@ -287,6 +287,59 @@ TImage DrawDust()
     return image;
 }
 
+// The menu's button looks: a framed plate whose fill runs from `top` to
+// `low` down the plate; the frame's colour marks the state.
+constexpr int kButtonWidth = 180;
+constexpr int kButtonHeight = 32;
+
+TImage DrawButton(TRgba frame, TRgba top, TRgba low)
+{
+    TImage image(kButtonWidth, kButtonHeight);
+    for (int y = 0; y < kButtonHeight; ++y) {
+        const double t = double(y) / double(kButtonHeight - 1);
+        for (int x = 0; x < kButtonWidth; ++x) {
+            const bool edge = x < 2 || y < 2 || x >= kButtonWidth - 2 || y >= kButtonHeight - 2;
+            image.At(x, y) = edge ? frame : TRgba{Mix(top.r, low.r, t), Mix(top.g, low.g, t), Mix(top.b, low.b, t), 255};
+        }
+    }
+    return image;
+}
+
+// The slider's rail: a groove 8 pixels across, `length` pixels along (the
+// picture's height runs along the rail); the caps are rounded.
+TImage DrawRail(int length, bool cap)
+{
+    constexpr int kAcross = 8;
+    TImage image(kAcross, length);
+    for (int y = 0; y < length; ++y) {
+        for (int x = 0; x < kAcross; ++x) {
+            const bool rim = x == 0 || x == kAcross - 1;
+            const bool corner = cap && (x == 0 || x == kAcross - 1) && (y == 0 || y == length - 1);
+            image.At(x, y) = corner ? TRgba{0, 0, 0, 0} : rim ? TRgba{138, 110, 62, 255} : TRgba{30, 44, 50, 255};
+        }
+    }
+    return image;
+}
+
+// The slider's thumb: a lit disc, brighter for the rollover look.
+TImage DrawThumb(bool lit)
+{
+    constexpr int kSide = 20;
+    TImage image(kSide, kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = x + 0.5 - kSide / 2.0;
+            const double dy = y + 0.5 - kSide / 2.0;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const uint8_t a = AlphaOf(kSide / 2.0 - d);
+            const double shade = 1.0 - d / kSide;
+            image.At(x, y) = lit ? TRgba{Mix(150, 250, shade), Mix(140, 236, shade), Mix(80, 170, shade), a}
+                                 : TRgba{Mix(110, 210, shade), Mix(90, 180, shade), Mix(50, 110, shade), a};
+        }
+    }
+    return image;
+}
+
 bool WritePng(const std::string& path, const TImage& image, bool grey)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -438,7 +491,7 @@ int main(int argc, char** argv)
     }
     const std::string root = std::string(argv[1]) + "/";
     std::error_code error;
-    for (const char* folder : {"demo", "cursor", "fx"})
+    for (const char* folder : {"demo", "cursor", "fx", "ui"})
         std::filesystem::create_directories(root + folder, error);
     struct {
         const char* name;
@@ -454,6 +507,16 @@ int main(int argc, char** argv)
         {"fx/ring.png", WritePng(root + "fx/ring.png", DrawRing(), false)},
         {"fx/twinkle.png", WritePng(root + "fx/twinkle.png", DrawTwinkle(), false)},
         {"fx/dust.png", WritePng(root + "fx/dust.png", DrawDust(), false)},
+        {"ui/button_up.png",
+         WritePng(root + "ui/button_up.png", DrawButton({138, 110, 62, 255}, {40, 62, 70, 255}, {18, 30, 38, 255}), false)},
+        {"ui/button_down.png",
+         WritePng(root + "ui/button_down.png", DrawButton({240, 216, 144, 255}, {14, 24, 30, 255}, {30, 48, 56, 255}), false)},
+        {"ui/button_roll.png",
+         WritePng(root + "ui/button_roll.png", DrawButton({240, 216, 144, 255}, {70, 110, 118, 255}, {34, 60, 70, 255}), false)},
+        {"ui/rail_cap.png", WritePng(root + "ui/rail_cap.png", DrawRail(4, true), false)},
+        {"ui/rail_mid.png", WritePng(root + "ui/rail_mid.png", DrawRail(16, false), false)},
+        {"ui/thumb.png", WritePng(root + "ui/thumb.png", DrawThumb(false), false)},
+        {"ui/thumb_roll.png", WritePng(root + "ui/thumb_roll.png", DrawThumb(true), false)},
     };
     int failures = 0;
     for (const auto& file : written) {

@@ -14,6 +14,7 @@
 #include "core/windows/modalwindow.h"
 #include "core/windows/script/scriptwidgets.h"
 #include "core/windows/script/windowscript.h"
+#include "core/windows/text/textmarkup.h"
 #include "core/windows/windowlayout.h"
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowmessages.h"
@@ -76,12 +77,20 @@ TMessage* CreateNamedMessage(int type, TString text)
     return new TMessage(type, text, nullptr);
 }
 
+// Text from outside the game's content (a player's name, a server's reply)
+// shown as it stands, never read as markup.
+TString EscapeMarkup(TString text)
+{
+    return EscapeTextMarkup(text);
+}
+
 constexpr TLuaFunctionEntry kFreeFunctions[] = {
     {"GetTimer", &PushBound<&GetTimer>},
     {"GetConfig", &PushBound<&GetConfig>},
     {"IsEnabled", &PushBound<&IsEnabled>},
     {"StringToClipboard", &PushBound<&CopyToClipboard>},
     {"CreateNamedMessage", &PushBound<&CreateNamedMessage>},
+    {"EscapeMarkup", &PushBound<&EscapeMarkup>},
 };
 
 using TApi = TWindowScriptApi;

@@ -15,7 +15,12 @@
 #include "core/script/luabinding.h"
 #include "core/script/script.h"
 #include "core/script/scriptcode.h"
+#include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
+#include "core/windows/widgets/button.h"
+#include "core/windows/widgets/image.h"
+#include "core/windows/widgets/slider.h"
+#include "core/windows/widgets/textedit.h"
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowscriptlink.h"
 #include "tests/core/platform/enginesandbox.h"
@@ -65,6 +70,19 @@ struct TSeen {
     bool mapPicture = false;
     bool mapScript = false;
     std::vector<std::string> records;
+    // The menu driven through the event source: the play button's state
+    // after the pointer came over it and after a click, whether its
+    // roll-over and click sounds were playing then (stopped at once, so the
+    // next look sees only what came after), the slider's value after a drag, and the
+    // name edit's text after typing.
+    int rolloverState = -1;
+    int clickedState = -1;
+    bool rolloverSounded = false;
+    bool clickSounded = false;
+    std::string clickSound;
+    float sliderBefore = -1;
+    float sliderAfter = -1;
+    std::string typed;
 };
 
 TSeen gSeen;
@@ -146,8 +164,75 @@ void LookFirst()
     gSandbox->GetClock().Advance(500);
 }
 
+template <class T> T* Menu(const char* name)
+{
+    TWindow* top = GetWindowManager()->GetTopModal();
+    return top ? WindowCast<T>(top->FindChild(name, 1)) : nullptr;
+}
+
+// One step of driving the menu per pass, each step's events pumped before
+// the next step looks at their effect. Screen points: the play button
+// spans (310, 442)-(490, 474), the slider (352, 541)-(512, 561) with its
+// thumb at 0.8 of the way, the name edit (352, 402)-(512, 430).
+bool DriveMenu(int step)
+{
+    os::TFakeEventSource& source = *hmtest::CurrentGameRun().source;
+    switch (step) {
+    case 0:
+        // The window has the focus, and long enough that a press is no
+        // longer the click that brought it; a first click on the sky
+        // settles the activation.
+        source.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+        gSandbox->GetClock().Advance(1000);
+        source.Button(SDL_BUTTON_LEFT, true, 50, 50);
+        source.Button(SDL_BUTTON_LEFT, false, 50, 50);
+        return true;
+    case 1:
+        source.MouseMove(400, 458);
+        return true;
+    case 2:
+        if (TButton* play = Menu<TButton>("play")) {
+            gSeen.rolloverState = play->GetState();
+            gSeen.rolloverSounded = play->GetSound(TButton::kSoundRollover)->StopAll();
+            // The click is over within a pass; a long sound in its slot
+            // shows that the click plays it.
+            gSeen.clickSound = play->GetSound(TButton::kSoundClick)->GetName().CStr();
+            play->SetSound(TButton::kSoundClick, TSound::Get("audio/music/mainmenumusic.ogg", false, 0));
+        }
+        source.Button(SDL_BUTTON_LEFT, true, 400, 458);
+        source.Button(SDL_BUTTON_LEFT, false, 400, 458);
+        return true;
+    case 3:
+        if (TButton* play = Menu<TButton>("play")) {
+            gSeen.clickedState = play->GetState();
+            gSeen.clickSounded = play->GetSound(TButton::kSoundClick)->StopAll();
+        }
+        if (TSlider* volume = Menu<TSlider>("volume"))
+            gSeen.sliderBefore = volume->GetValue();
+        source.MouseMove(474, 551);
+        source.Button(SDL_BUTTON_LEFT, true, 474, 551);
+        source.MouseMove(392, 551);
+        source.Button(SDL_BUTTON_LEFT, false, 392, 551);
+        return true;
+    case 4:
+        if (TSlider* volume = Menu<TSlider>("volume"))
+            gSeen.sliderAfter = volume->GetValue();
+        source.MouseMove(430, 416);
+        source.Button(SDL_BUTTON_LEFT, true, 430, 416);
+        source.Button(SDL_BUTTON_LEFT, false, 430, 416);
+        return true;
+    case 5:
+        source.Text("Ana<b>");
+        return true;
+    default:
+        if (TTextEdit* player = Menu<TTextEdit>("player"))
+            gSeen.typed = player->GetText().CStr();
+        return false;
+    }
+}
+
 // Looks once the first frame is drawn, again once another one is (after
-// the clock moved on), then closes the window.
+// the clock moved on), drives the menu, then closes the window.
 class TTwoLooks : public TTask {
 public:
     bool IsReady(int pass) override { return pass == kTaskPassDue; }
@@ -160,9 +245,16 @@ public:
             mFrames = windows->GetFrameCount();
             return true;
         }
-        if (mRuns < 2 || (windows->GetFrameCount() == mFrames && mRuns < 200))
+        if (mRuns < 2)
             return true;
-        gSeen.later = LookAtScreen();
+        if (!mLater) {
+            if (windows->GetFrameCount() == mFrames && mRuns < 200)
+                return true;
+            gSeen.later = LookAtScreen();
+            mLater = true;
+        }
+        if (gSeen.ready && DriveMenu(mStep++))
+            return true;
         gSeen.recorded = true;
         hmtest::CurrentGameRun().source->Window(os::TWindowChange::kClose);
         return false;
@@ -171,6 +263,8 @@ public:
 private:
     int mRuns = 0;
     int mFrames = 0;
+    bool mLater = false;
+    int mStep = 0;
 };
 
 void CreateDrawStateAndLookTwice()
@@ -221,19 +315,45 @@ TEST(StartScreen, TheMainLoopScriptBuildsAndPaintsTheScreenAndTheQuitScriptEndsT
         GTEST_SKIP() << "no video driver";
     EXPECT_EQ(gSeen.top, "StartScreen");
     // Front first: the windows in the reverse order of their descriptions.
-    EXPECT_EQ(gSeen.windows, (std::vector<std::string>{"wisp", "menu", "title", "mere", "moon", "sky"}));
+    EXPECT_EQ(gSeen.windows,
+              (std::vector<std::string>{"volume", "volumelabel", "quit", "play", "player", "namelabel", "title", "wisp",
+                                        "menu", "mere", "moon", "sky"}));
     EXPECT_GE(gSeen.frames, 1);
 
     // The parts of the screen in their colours: the sky's first band, the
-    // moon, the menu panel's frame and inside, a cell of the name's first
-    // letter, and the wisp's core at the middle of its window.
+    // moon, the menu panel's frame and inside, and the wisp's core at the
+    // middle of its window.
     const std::vector<uint32_t>& front = gSeen.first.front;
     ASSERT_EQ(front.size(), size_t(kScreenWidth) * kScreenHeight);
     EXPECT_TRUE(Shows(front, 4, 4, 0x0C0E28));
     EXPECT_TRUE(Shows(front, 660, 196, 0xECE6C4));
-    EXPECT_TRUE(Shows(front, 281, 441, 0x8A6E3E));
+    EXPECT_TRUE(Shows(front, 271, 450, 0x8A6E3E));
     EXPECT_TRUE(Shows(front, 290, 450, 0x121E26));
-    EXPECT_TRUE(Shows(front, 166, 58, 0xF0D890));
+    // The title's letters in their colour, somewhere in its box; the
+    // button's label (light on the plate) in the middle of the button.
+    bool titleShown = false;
+    for (int y = 40; y < 130 && !titleShown; ++y)
+        for (int x = 100; x < 700 && !titleShown; ++x)
+            titleShown = Shows(front, x, y, 0xF0D98F);
+    EXPECT_TRUE(titleShown);
+    int labelPixels = 0;
+    for (int y = 446; y < 470; ++y)
+        for (int x = 370; x < 430; ++x)
+            labelPixels += Channel(front[size_t(y) * kScreenWidth + size_t(x)], 16) > 160;
+    EXPECT_GT(labelPixels, 20);
+
+    // The menu answers the pointer and the keyboard: the button lights up
+    // with its roll-over sound and clicks with its click sound, the
+    // slider's thumb follows a drag, and the focused edit takes typed
+    // text literally.
+    EXPECT_EQ(gSeen.rolloverState, TButton::kStateRollover);
+    EXPECT_EQ(gSeen.clickedState, TButton::kStateRollover);
+    EXPECT_TRUE(gSeen.rolloverSounded);
+    EXPECT_TRUE(gSeen.clickSounded);
+    EXPECT_EQ(gSeen.clickSound, "audio/sfx/click.ogg");
+    EXPECT_FLOAT_EQ(gSeen.sliderBefore, 0.8f);
+    EXPECT_FLOAT_EQ(gSeen.sliderAfter, 0.25f);
+    EXPECT_EQ(gSeen.typed, "Ana<b>");
     const TRect& first = gSeen.first.wisp;
     ASSERT_EQ(first.right - first.left, 24);
     ASSERT_EQ(gSeen.first.back.size(), front.size());

@@ -1,0 +1,105 @@
+#include "core/graphics/fonts/qzminivecdraw.h"
+#include "core/platform/settings.h"
+#include "core/windows/text/textlayout.h"
+#include "tests/core/graphics/fonts/fonttestsupport.h"
+#include "tests/core/windows/windowtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+
+using namespace hmtest;
+
+namespace {
+
+struct TBox {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool Empty() const { return left > right; }
+};
+
+struct TLayoutDeleter {
+    void operator()(TTextLayout* layout) const { DeleteTextLayout(layout); }
+};
+using TLayoutPtr = std::unique_ptr<TTextLayout, TLayoutDeleter>;
+
+class TextRender : public WindowTest {
+protected:
+    // What the text covers, drawn with its box at (100, 100).
+    TBox Draw(const TTextLayout& layout, float scale, int maxHeight = 600)
+    {
+        TRecordingDevice device;
+        TQzMiniVecDraw drawer(&device);
+        const float position[2] = {100, 100};
+        layout.RenderWith(drawer, position, maxHeight, scale, 0, 1.0f, nullptr);
+        TBox box;
+        for (const TDrawnLine& line : device.lines) {
+            box.left = std::min(box.left, line.x0);
+            box.right = std::max(box.right, line.x1);
+            box.top = std::min(box.top, line.row);
+            box.bottom = std::max(box.bottom, line.row + 1);
+        }
+        return box;
+    }
+    TLayoutPtr Make(const char* text, int flags)
+    {
+        const TColor white{1, 1, 1, 1};
+        return TLayoutPtr(CreateTextLayout(text, 200, 100, flags, "", 20, &white));
+    }
+};
+
+TEST_F(TextRender, ScaleTwoDoublesEveryDistanceFromTheBoxAnchor)
+{
+    // Placed from the box's middle, so the vertical offset counts.
+    TLayoutPtr layout = Make("Hollow", kTextVCenter);
+    const TBox one = Draw(*layout, 1.0f);
+    const TBox two = Draw(*layout, 2.0f);
+    ASSERT_FALSE(one.Empty());
+    ASSERT_FALSE(two.Empty());
+    const int anchorY = 100 + 50;
+    EXPECT_NEAR(two.Width(), 2 * one.Width(), 2);
+    EXPECT_NEAR(two.Height(), 2 * one.Height(), 2);
+    EXPECT_NEAR(two.left - 100, 2 * (one.left - 100), 2);
+    EXPECT_NEAR(two.top - anchorY, 2 * (one.top - anchorY), 2);
+    EXPECT_NEAR(two.bottom - anchorY, 2 * (one.bottom - anchorY), 2);
+    // At scale 1 the text lies inside its box.
+    EXPECT_GE(one.top, 100 + 40 - 1);
+    EXPECT_LE(one.bottom, 100 + 60 + 6);
+}
+
+TEST_F(TextRender, RotationTurnsTheLineAboutItsOrigin)
+{
+    TLayoutPtr layout = Make("Hollowmere", 0);
+    const TBox flat = Draw(*layout, 1.0f);
+    layout->SetRotation(90, 0, 0);
+    const TBox turned = Draw(*layout, 1.0f);
+    ASSERT_FALSE(turned.Empty());
+    EXPECT_GT(flat.Width(), flat.Height());
+    EXPECT_NEAR(turned.Height(), flat.Width(), 3);
+    EXPECT_NEAR(turned.Width(), flat.Height(), 3);
+    // A quarter turn clockwise about the box's corner puts the line left
+    // of it, running down.
+    EXPECT_LE(turned.right, 100 + 1);
+    EXPECT_GE(turned.top, 100 - 1);
+}
+
+TEST_F(TextRender, LinesOutsideTheHeightAndScalesOfZeroOrLessDrawNothing)
+{
+    TLayoutPtr layout = Make("one<br>two<br>three", 0);
+    EXPECT_TRUE(Draw(*layout, 0.0f).Empty());
+    EXPECT_TRUE(Draw(*layout, -1.0f).Empty());
+    const TBox all = Draw(*layout, 1.0f);
+    const TBox first = Draw(*layout, 1.0f, 20);
+    EXPECT_LT(first.bottom, all.bottom) << "only the first line fits 20 pixels";
+
+    SetSetting("textspriterender", "1");
+    TLayoutPtr sprite = Make("sprite", kTextVCenter);
+    EXPECT_TRUE(Draw(*sprite, 0.0f).Empty());
+    EXPECT_FALSE(Draw(*sprite, 2.0f).Empty());
+}
+
+} // namespace
