@@ -6,6 +6,7 @@
 // is the same: fetch and filter a texel, weigh it by alpha, blend.
 
 #include "core/os/display/display.h"
+#include "core/os/display/raster/spantable.h"
 #include "core/os/display/texturemaker.h"
 
 #include <benchmark/benchmark.h>
@@ -44,8 +45,10 @@ struct TVertex {
     float u, v;
 };
 
+// The argument caps the instruction set: 2 AVX2 (where present), 1 SSE2.
 void DeviceQuad(benchmark::State& state, uint32_t filter)
 {
+    LimitSpanIsa(TSpanIsa(state.range(0)));
     TDisplayConfig config = MakeDefaultDisplayConfig();
     std::shared_ptr<TDisplay> display;
     TDisplay::Create(config, nullptr, display);
@@ -136,9 +139,9 @@ void BM_PixmanLinear(benchmark::State& state)
     PixmanQuad(state, PIXMAN_FILTER_BILINEAR);
 }
 
-BENCHMARK(BM_DevicePoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DevicePoint)->Arg(2)->Arg(1)->ArgName("isa")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanPoint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeviceLinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceLinear)->Arg(2)->Arg(1)->ArgName("isa")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanLinear)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,6 +10,9 @@
 namespace os {
 namespace {
 
+// More levels than a surface of the largest side can have.
+constexpr size_t kMaxMipLevels = 16;
+
 bool IsBool(uint32_t v)
 {
     return v <= 1;
@@ -153,6 +156,7 @@ TResult TDevice::SetViewport(const TViewport& vp)
         !(vp.minZ >= 0.0f && vp.minZ <= vp.maxZ && vp.maxZ <= 1.0f))
         return kResultInvalidParams;
     mViewport = vp;
+    mRasterDirty = true;
     return kResultOk;
 }
 
@@ -176,6 +180,7 @@ TResult TDevice::SetRenderState(TRenderState state, uint32_t value)
 {
     if (size_t(state) >= mStates.size() || !ValidRenderState(state, value))
         return kResultInvalidParams;
+    mRasterDirty = mRasterDirty || mStates[size_t(state)] != value;
     mStates[size_t(state)] = value;
     return kResultOk;
 }
@@ -189,6 +194,7 @@ TResult TDevice::SetTextureStageState(uint32_t stage, TStageState state, uint32_
 {
     if (stage != 0 || size_t(state) >= mStage.size() || !ValidStageState(state, value))
         return kResultInvalidParams;
+    mRasterDirty = mRasterDirty || mStage[size_t(state)] != value;
     mStage[size_t(state)] = value;
     return kResultOk;
 }
@@ -207,6 +213,7 @@ TResult TDevice::SetTexture(uint32_t stage, std::shared_ptr<TSurface> texture)
     if (texture &&
         (!(texture->GetDesc().caps & kCapsTexture) || !IsSupportedColorFormat(texture->GetFormat())))
         return kResultInvalidParams;
+    mRasterDirty = mRasterDirty || mTexture != texture;
     mTexture = std::move(texture);
     return kResultOk;
 }
@@ -266,7 +273,9 @@ TResult TDevice::Clear(uint32_t rectCount, const TPixelRect* rects, uint32_t fla
         if (flags & kClearZBuffer) {
             const uint32_t mask = zbuffer->GetFormat().depthMask;
             const double zc = z >= 0.0f ? std::min(double(z), 1.0) : 0.0; // NaN clears to 0
-            FillPixels(*zbuffer, r.Intersect(zbuffer->Bounds()), uint32_t(zc * double(mask) + 0.5));
+            // 2D frames clear depth they never test: the fill waits until
+            // something reads the buffer, and the next clear replaces it.
+            zbuffer->DeferFill(r.Intersect(zbuffer->Bounds()), uint32_t(zc * double(mask) + 0.5));
         }
     }
     return kResultOk;
@@ -274,13 +283,38 @@ TResult TDevice::Clear(uint32_t rectCount, const TPixelRect* rects, uint32_t fla
 
 bool TDevice::PrepareRaster()
 {
+    TRasterState& st = mRasterState;
+    std::shared_ptr<TSurface> z = mTarget->GetAttachedSurface(kCapsZBuffer);
+    mRasterDirty = mRasterDirty || z.get() != st.zbuffer;
+    // The mip chain is walked on every draw: a level can be lost, attached
+    // or detached behind the device's back. Chains are cut at the deepest
+    // level a surface can have, which also ends a chain that loops.
+    size_t count = 0;
+    for (const TSurface* level = mTexture.get(); level && count < kMaxMipLevels; ++count) {
+        if (Failed(level->IsLost()))
+            return false;
+        if (count >= st.levels.size() || st.levels[count] != level || mLevelBits[count] != level->Bits())
+            mRasterDirty = true;
+        std::shared_ptr<TSurface> next = level->GetAttachedSurface(kCapsMipMap);
+        level = next.get();
+    }
+    mRasterDirty = mRasterDirty || count != st.levels.size();
+    if (z && mStates[size_t(TRenderState::ZEnable)])
+        z->ApplyDeferredFills();
+    if (!mRasterDirty)
+        return true;
+
     auto rs = [this](TRenderState s) { return mStates[size_t(s)]; };
     auto ts = [this](TStageState s) { return mStage[size_t(s)]; };
-    // Kept between draws so the mip list keeps its storage.
-    TRasterState& st = mRasterState;
     st.levels.clear();
+    mLevelBits.clear();
+    for (TSurface* level = mTexture.get(); level && st.levels.size() < kMaxMipLevels;) {
+        st.levels.push_back(level);
+        mLevelBits.push_back(level->Bits());
+        std::shared_ptr<TSurface> next = level->GetAttachedSurface(kCapsMipMap);
+        level = next.get();
+    }
     st.target = mTarget.get();
-    std::shared_ptr<TSurface> z = mTarget->GetAttachedSurface(kCapsZBuffer);
     st.zbuffer = z.get();
     st.scissor = TPixelRect{int32_t(mViewport.x), int32_t(mViewport.y),
                             int32_t(mViewport.x + mViewport.width), int32_t(mViewport.y + mViewport.height)};
@@ -296,11 +330,6 @@ bool TDevice::PrepareRaster()
     st.gouraud = rs(TRenderState::ShadeMode) == kShadeGouraud;
     st.specular = rs(TRenderState::SpecularEnable);
     st.cull = rs(TRenderState::CullMode);
-    for (std::shared_ptr<TSurface> level = mTexture; level; level = level->GetAttachedSurface(kCapsMipMap)) {
-        if (Failed(level->IsLost()))
-            return false;
-        st.levels.push_back(level.get());
-    }
     st.magFilter = ts(TStageState::MagFilter);
     st.minFilter = ts(TStageState::MinFilter);
     st.mipFilter = ts(TStageState::MipFilter);
@@ -314,6 +343,7 @@ bool TDevice::PrepareRaster()
     st.alphaArg2 = ts(TStageState::AlphaArg2);
     st.textureFactor = rs(TRenderState::TextureFactor);
     mRasterizer.Begin(st);
+    mRasterDirty = false;
     return true;
 }
 
@@ -375,6 +405,27 @@ TRasterVertex TDevice::Project(const TClipVertex& c) const
     return v;
 }
 
+bool TDevice::Visible(const TClipVertex& p, bool clipping)
+{
+    return p.pos[3] >= 1e-6f && (!clipping || (p.pos[2] >= 0 && p.pos[2] <= p.pos[3]));
+}
+
+void TDevice::Quad(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, const TClipVertex& d,
+                   bool screen)
+{
+    if (screen) {
+        mRasterizer.DrawQuad(a.v, b.v, c.v, d.v);
+        return;
+    }
+    const bool clipping = mStates[size_t(TRenderState::Clipping)] != 0;
+    if (Visible(a, clipping) && Visible(b, clipping) && Visible(c, clipping) && Visible(d, clipping)) {
+        mRasterizer.DrawQuad(Project(a), Project(b), Project(c), Project(d));
+        return;
+    }
+    Triangle(a, b, c, screen);
+    Triangle(a, c, d, screen);
+}
+
 void TDevice::Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, bool screen)
 {
     if (screen) {
@@ -382,10 +433,7 @@ void TDevice::Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVe
         return;
     }
     const bool clipping = mStates[size_t(TRenderState::Clipping)] != 0;
-    auto visible = [clipping](const TClipVertex& p) {
-        return p.pos[3] >= 1e-6f && (!clipping || (p.pos[2] >= 0 && p.pos[2] <= p.pos[3]));
-    };
-    if (visible(a) && visible(b) && visible(c)) {
+    if (Visible(a, clipping) && Visible(b, clipping) && Visible(c, clipping)) {
         // Nothing to clip (every 2D draw): no polygon bookkeeping.
         mRasterizer.DrawTriangle(Project(a), Project(b), Project(c));
         return;
@@ -525,6 +573,10 @@ TResult TDevice::Draw(uint32_t primitive, TVertexKind kind, const void* vertices
         }
         break;
     case kPrimTriangleFan:
+        if (count == 4) {
+            Quad(at(0), at(1), at(2), at(3), screen);
+            break;
+        }
         for (uint32_t i = 1; i + 1 < count; ++i)
             Triangle(at(0), at(i), at(i + 1), screen);
         break;

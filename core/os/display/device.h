@@ -7,7 +7,7 @@
 
 #include "core/os/display/devicestate.h"
 #include "core/os/display/displaycore.h"
-#include "core/os/display/rasterizer.h"
+#include "core/os/display/raster/rasterizer.h"
 
 #include <array>
 #include <memory>
@@ -79,7 +79,10 @@ private:
                  const uint16_t* indices, uint32_t indexCount, TDisplayOp op);
     bool PrepareRaster();
     TClipVertex Transform(TVertexKind kind, const uint8_t* vertex) const;
+    static bool Visible(const TClipVertex& p, bool clipping);
     void Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, bool screen);
+    void Quad(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, const TClipVertex& d,
+              bool screen);
     void Line(const TClipVertex& a, const TClipVertex& b, bool screen);
     TRasterVertex Project(const TClipVertex& c) const;
 
@@ -95,6 +98,11 @@ private:
     TMaterial mMaterial;
     TRasterizer mRasterizer;
     TRasterState mRasterState;
+    // Set by every change the raster state depends on; the state is built
+    // and handed to the rasterizer again only then.
+    bool mRasterDirty = true;
+    // The texture levels' pixels when the state was built.
+    std::vector<const uint8_t*> mLevelBits;
     std::vector<TClipVertex> mVertices; // transformed vertices of the current draw
     bool mInScene = false;
 };

@@ -49,21 +49,21 @@ void TDisplayCore::GetScreenOrigin(int32_t& x, int32_t& y) const
     y = mOriginY;
 }
 
-void TDisplayCore::SetFrontChangedHook(std::function<void()> hook)
+void TDisplayCore::SetFrontChangedHook(std::function<void(const TPixelRect&)> hook)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mFrontChanged = std::move(hook);
 }
 
-void TDisplayCore::NoteFrontChanged()
+void TDisplayCore::NoteFrontChanged(const TPixelRect& changed)
 {
-    std::function<void()> hook;
+    std::function<void(const TPixelRect&)> hook;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         hook = mFrontChanged;
     }
     if (hook)
-        hook();
+        hook(changed);
 }
 
 void TDisplayCore::SetPrimary(const std::shared_ptr<TSurface>& primary)

@@ -6,6 +6,7 @@
 // released keeps working (and reports itself lost).
 
 #include "core/os/display/faultinjector.h"
+#include "core/os/display/pixelformat.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,9 +37,10 @@ public:
     void SetWindowed(bool windowed) { mWindowed = windowed; }
     bool IsWindowed() const { return mWindowed; }
 
-    // Called after the front buffer's pixels changed (flip, blit, unlock).
-    void SetFrontChangedHook(std::function<void()> hook);
-    void NoteFrontChanged();
+    // Called after the front buffer's pixels changed (flip, blit, unlock),
+    // with the rectangle that changed, in front-buffer pixels.
+    void SetFrontChangedHook(std::function<void(const TPixelRect&)> hook);
+    void NoteFrontChanged(const TPixelRect& changed);
 
     // The current primary surface, for the presenter.
     void SetPrimary(const std::shared_ptr<TSurface>& primary);
@@ -60,7 +62,7 @@ private:
     int32_t mOriginX = 0;
     int32_t mOriginY = 0;
     std::atomic<bool> mWindowed{false};
-    std::function<void()> mFrontChanged;
+    std::function<void(const TPixelRect&)> mFrontChanged;
     std::weak_ptr<TSurface> mPrimary;
     std::vector<std::weak_ptr<TSurface>> mSurfaces;
 };

@@ -6,13 +6,18 @@
 // Only the thread that made the presenter (the main thread) talks to SDL.
 // A flip or a blit to the front buffer made on that thread is shown at
 // once; one made on another thread (the cursor thread, holding the mouse
-// mutex) only marks the picture dirty, and the main thread shows it on its
-// next PresentIfDirty. Pictures go to the window's own surface (a plain
-// software copy, scaled when the window's size differs): no GPU context is
-// made. Without a window, or when SDL gives the window no surface,
-// presenting does nothing and succeeds.
+// mutex) only marks its rectangle dirty, and the main thread shows it on
+// its next PresentIfDirty. Pictures go to the window's own surface, scaled
+// when the window's size differs: no GPU context is made. A front buffer of
+// 8-bit channels is copied by SDL straight from its memory; others are
+// widened into A8R8G8B8 first by the display's own codec, as the device
+// reads them. Only the changed rectangles are
+// copied and updated, so a moving pointer costs its own few pixels.
+// Without a window, or when SDL gives the window no surface, presenting
+// does nothing and succeeds.
 
 #include "core/os/display/displayresult.h"
+#include "core/os/display/pixelformat.h"
 
 #include <atomic>
 #include <cstdint>
@@ -52,12 +57,15 @@ public:
     // limit (try_lock_for).
     std::recursive_timed_mutex& GetMouseMutex() { return mMouseMutex; }
 
-    // Any thread: the front buffer changed outside a flip.
-    void MarkDirty() { mDirty.store(true); }
+    // Any thread: the front buffer changed outside a flip, all of it or
+    // `changed` (front-buffer pixels).
+    void MarkDirty();
+    void MarkDirty(const TPixelRect& changed);
     bool IsDirty() const { return mDirty.load(); }
-    // Main thread: shows the front buffer when it is dirty.
+    // Main thread: shows what changed of the front buffer, if anything.
     TResult PresentIfDirty();
-    // Main thread: shows the front buffer now. Other threads only mark it.
+    // Main thread: shows the whole front buffer now. Other threads only
+    // mark it.
     TResult Present();
 
     // Whether pictures can reach a window.
@@ -66,16 +74,32 @@ public:
     uint32_t GetPresentCount() const { return mPresents.load(); }
 
 private:
-    void OnFrontChanged();
-    TResult Show(const TSurface& front);
+    // What changed since the last present: a few rectangles, or all.
+    struct TDirty {
+        static constexpr int kMaxRects = 4;
+        TPixelRect rects[kMaxRects];
+        int count = 0;
+        bool all = false;
+    };
+
+    void OnFrontChanged(const TPixelRect& changed);
+    TResult PresentDirty();
+    TResult Show(TSurface& front, const TDirty& dirty);
+    // Widens `dirty` of the front buffer into mFrame; false on failure.
+    bool Widen(const TSurface& front, const TDirty& dirty);
 
     SDL_Window* mWindow = nullptr;
-    SDL_Surface* mFrame = nullptr; // the front buffer as A8R8G8B8
+    // Front buffers SDL does not copy as they are, as A8R8G8B8; it mirrors
+    // mFrameSource's pixels.
+    SDL_Surface* mFrame = nullptr;
+    const TSurface* mFrameSource = nullptr;
     bool mReportedNoSurface = false;
     std::shared_ptr<TDisplayCore> mCore;
     std::thread::id mMainThread;
     std::recursive_timed_mutex mMouseMutex;
     std::atomic<bool> mDirty{false};
+    std::mutex mDirtyMutex;
+    TDirty mDirtyRegion;
     std::atomic<uint32_t> mPresents{0};
 };
 

@@ -44,10 +44,10 @@ TResult TSurface::Check(TDisplayOp op) const
     return mCore->Faults().Check(op);
 }
 
-void TSurface::NoteChanged()
+void TSurface::NoteChanged(const TPixelRect& changed)
 {
     if (mDesc.caps & kCapsPrimary)
-        mCore->NoteFrontChanged();
+        mCore->NoteFrontChanged(changed);
 }
 
 TResult TSurface::Lock(const TPixelRect* rect, TLockedRect& out, uint32_t flags)
@@ -57,10 +57,12 @@ TResult TSurface::Lock(const TPixelRect* rect, TLockedRect& out, uint32_t flags)
         return r;
     if (mLocked)
         return kResultSurfaceBusy;
+    ApplyDeferredFills();
     TPixelRect r = rect ? *rect : Bounds();
     if (r.IsEmpty() || r.Intersect(Bounds()) != r)
         return kResultInvalidRect;
     mLocked = true;
+    mLockedRect = r;
     out.bits = Row(uint32_t(r.top)) + size_t(r.left) * mDesc.format.BytesPerPixel();
     out.pitch = mDesc.pitch;
     return kResultOk;
@@ -71,7 +73,7 @@ TResult TSurface::Unlock()
     if (!mLocked)
         return kResultNotLocked;
     mLocked = false;
-    NoteChanged();
+    NoteChanged(mLockedRect);
     return kResultOk;
 }
 
@@ -92,6 +94,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
     }
     if (d.IsEmpty())
         return kResultInvalidRect;
+    ApplyDeferredFills();
 
     if (flags & kBltColorFill) {
         if (!fx)
@@ -100,7 +103,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
         if (!windowedPrimary && clipped != d)
             return kResultInvalidRect;
         FillPixels(*this, clipped, fx->fillColor);
-        NoteChanged();
+        NoteChanged(clipped);
         return kResultOk;
     }
 
@@ -110,6 +113,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
         return kResultSurfaceLost;
     if (src->mLocked)
         return kResultSurfaceBusy;
+    src->ApplyDeferredFills();
     TPixelRect s = srcRect ? *srcRect : src->Bounds();
     if (s.IsEmpty() || s.Intersect(src->Bounds()) != s)
         return kResultInvalidRect;
@@ -134,7 +138,7 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
     }
     const TResult r = CopyPixels(*this, d, *src, s);
     if (Succeeded(r))
-        NoteChanged();
+        NoteChanged(d);
     return r;
 }
 
@@ -148,6 +152,8 @@ TResult TSurface::BltFast(int32_t x, int32_t y, TSurface* src, const TPixelRect*
         return kResultSurfaceLost;
     if (mLocked || src->mLocked)
         return kResultSurfaceBusy;
+    ApplyDeferredFills();
+    src->ApplyDeferredFills();
     const TPixelRect s = srcRect ? *srcRect : src->Bounds();
     if (s.IsEmpty() || s.Intersect(src->Bounds()) != s)
         return kResultInvalidRect;
@@ -156,7 +162,7 @@ TResult TSurface::BltFast(int32_t x, int32_t y, TSurface* src, const TPixelRect*
         return kResultInvalidRect;
     const TResult r = CopyPixels(*this, d, *src, s);
     if (Succeeded(r))
-        NoteChanged();
+        NoteChanged(d);
     return r;
 }
 
@@ -173,8 +179,10 @@ TResult TSurface::Flip(uint32_t flags)
         return kResultSurfaceLost;
     if (mLocked || back->mLocked)
         return kResultSurfaceBusy;
+    ApplyDeferredFills();
+    back->ApplyDeferredFills();
     mPixels.swap(back->mPixels);
-    NoteChanged();
+    NoteChanged(Bounds());
     return kResultOk;
 }
 
@@ -204,12 +212,32 @@ TResult TSurface::Restore()
 void TSurface::RestoreMemory()
 {
     if (CanBeLost()) {
+        mDeferredFills.clear();
         std::fill(mPixels.begin(), mPixels.end(), uint8_t(0));
         mLocked = false;
     }
     mGeneration = mCore->mLostGeneration.load();
     for (const std::shared_ptr<TSurface>& s : mAttached)
         s->RestoreMemory();
+}
+
+void TSurface::DeferFill(const TPixelRect& rect, uint32_t raw)
+{
+    const TPixelRect r = rect.Intersect(Bounds());
+    if (r.IsEmpty())
+        return;
+    std::erase_if(mDeferredFills, [&](const TDeferredFill& f) { return f.rect.Intersect(r) == f.rect; });
+    // A pile of small fills is not worth keeping.
+    if (mDeferredFills.size() >= 8)
+        ApplyDeferredFills();
+    mDeferredFills.push_back(TDeferredFill{r, raw});
+}
+
+void TSurface::ApplyDeferredFills()
+{
+    for (const TDeferredFill& f : mDeferredFills)
+        FillPixels(*this, f.rect, f.raw);
+    mDeferredFills.clear();
 }
 
 TResult TSurface::AddAttachedSurface(const std::shared_ptr<TSurface>& surface)

@@ -128,7 +128,15 @@ public:
     // First attached surface whose caps contain `caps`, or null.
     std::shared_ptr<TSurface> GetAttachedSurface(uint32_t caps) const;
 
-    // Raw access for the device: no locking protocol, no faults.
+    // Fills `rect` with the raw value `raw` later: before the pixels are
+    // next used through Lock, Blt, BltFast, Flip or ApplyDeferredFills. A
+    // fill replaces earlier pending ones it covers; a restore drops them.
+    // For depth buffers cleared every frame and rarely read.
+    void DeferFill(const TPixelRect& rect, uint32_t raw);
+    void ApplyDeferredFills();
+
+    // Raw access for the device: no locking protocol, no faults, and
+    // deferred fills not applied.
     uint8_t* Bits() { return mPixels.data(); }
     const uint8_t* Bits() const { return mPixels.data(); }
     int32_t Pitch() const { return mDesc.pitch; }
@@ -142,16 +150,22 @@ public:
 private:
     bool CanBeLost() const;
     TResult Check(TDisplayOp op) const;
-    void NoteChanged();
+    void NoteChanged(const TPixelRect& changed);
 
     std::shared_ptr<TDisplayCore> mCore;
     TSurfaceDesc mDesc;
     TPixelCodec mCodec;
     std::vector<uint8_t> mPixels;
     std::vector<std::shared_ptr<TSurface>> mAttached;
+    struct TDeferredFill {
+        TPixelRect rect;
+        uint32_t raw = 0;
+    };
+    std::vector<TDeferredFill> mDeferredFills;
     uint64_t mReservedBytes = 0;
     std::atomic<uint32_t> mGeneration{0};
     bool mLocked = false;
+    TPixelRect mLockedRect;
 };
 
 } // namespace os

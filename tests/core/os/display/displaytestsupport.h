@@ -89,6 +89,22 @@ protected:
         return texture;
     }
 
+    // A Z buffer of `format` the size of the target, attached to it.
+    std::shared_ptr<TSurface> AttachDepth(const TPixelFormat& format)
+    {
+        TSurfaceDesc desc;
+        desc.width = mTarget->GetWidth();
+        desc.height = mTarget->GetHeight();
+        desc.format = format;
+        desc.caps = kCapsZBuffer;
+        std::shared_ptr<TSurface> z;
+        EXPECT_EQ(mDisplay->CreateSurface(desc, z), kResultOk);
+        if (z) {
+            EXPECT_EQ(mTarget->AddAttachedSurface(z), kResultOk);
+        }
+        return z;
+    }
+
     void Fill(uint32_t argb) { ASSERT_EQ(mDevice->Clear(0, nullptr, kClearTarget, argb, 1.0f), kResultOk); }
 
     void DrawFan(const std::vector<TTlVertex>& v)

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -43,6 +44,18 @@ protected:
     std::shared_ptr<TSurface> mBack;
 };
 
+// The window surface's colour at (x, y), as 0xRRGGBB.
+uint32_t WindowRgb(SDL_Surface* window, int x, int y)
+{
+    uint32_t raw = 0;
+    const uint8_t* p =
+        static_cast<const uint8_t*>(window->pixels) + y * window->pitch + x * window->format->BytesPerPixel;
+    std::memcpy(&raw, p, window->format->BytesPerPixel);
+    uint8_t r, g, b;
+    SDL_GetRGB(raw, window->format, &r, &g, &b);
+    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
+
 TEST_F(PresenterTest, BlitsOnTheMainThreadPresentAtOnce)
 {
     TPresenter presenter(mWindow);
@@ -73,8 +86,17 @@ TEST_F(PresenterTest, FullScreenFlipsPresentTheNewFrontBuffer)
     TPresenter presenter(mWindow);
     presenter.Attach(*full);
     const uint32_t before = presenter.GetPresentCount();
+    TBltFx fx;
+    fx.fillColor = (20 << 11) | (40 << 5) | 10;
+    ASSERT_EQ(front->GetAttachedSurface(kCapsBackBuffer)->Blt(nullptr, nullptr, nullptr, kBltColorFill, &fx),
+              kResultOk);
     ASSERT_EQ(front->Flip(0), kResultOk);
     EXPECT_EQ(presenter.GetPresentCount(), before + 1);
+    // The 16-bit picture is scaled into the smaller window, converted as
+    // the surface's codec reads it.
+    SDL_Surface* window = SDL_GetWindowSurface(mWindow);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    EXPECT_EQ(WindowRgb(window, 32, 24), front->Codec().Read(front->Row(0)) & 0xFFFFFF);
     full->LoseSurfaces();
     EXPECT_EQ(front->Flip(0), kResultSurfaceLost);
     EXPECT_EQ(presenter.Present(), kResultSurfaceLost);
@@ -102,6 +124,60 @@ TEST_F(PresenterTest, CursorThreadDrawsUnderTheMutexAndTheMainThreadPresents)
     EXPECT_EQ(presenter.PresentIfDirty(), kResultOk);
     EXPECT_EQ(presenter.GetPresentCount(), before + 1);
     EXPECT_EQ(ReadSurfacePixels(*mFront)[size_t(12 * 64 + 12)], 0xFFFFFFFFu);
+}
+
+TEST_F(PresenterTest, OnlyChangedRectanglesReachTheWindow)
+{
+    TPresenter presenter(mWindow);
+    presenter.Attach(*mDisplay);
+    SDL_Surface* window = SDL_GetWindowSurface(mWindow);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    struct TCase {
+        const char* name;
+        std::vector<TPixelRect> changed;
+        std::vector<TPixelRect> shown;
+    } const cases[] = {
+        {"the pointer", {{10, 10, 26, 26}}, {{10, 10, 26, 26}}},
+        {"old and new pointer", {{2, 2, 10, 10}, {40, 30, 56, 46}}, {{2, 2, 10, 10}, {40, 30, 56, 46}}},
+        {"a rectangle inside another", {{4, 4, 20, 20}, {6, 6, 8, 8}}, {{4, 4, 20, 20}}},
+        {"more than are kept: the kept ones merge",
+         {{0, 0, 2, 2}, {10, 0, 12, 2}, {20, 0, 22, 2}, {30, 0, 32, 2}, {40, 6, 42, 8}},
+         {{0, 0, 32, 2}, {40, 6, 42, 8}}},
+    };
+    const uint32_t before = 0x00102030, behind = 0x00405060, pointer = 0x00F0E0D0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBltFx fx;
+        fx.fillColor = before;
+        ASSERT_EQ(mBack->Blt(nullptr, nullptr, nullptr, kBltColorFill, &fx), kResultOk);
+        ASSERT_EQ(mFront->Blt(nullptr, mBack.get(), nullptr, kBltWait, nullptr), kResultOk);
+        ASSERT_EQ(WindowRgb(window, 30, 20), before);
+        // Behind the presenter's back the whole front buffer changes; only
+        // what is reported as changed may be copied.
+        for (uint32_t y = 0; y < mFront->GetHeight(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(mFront->Row(y)), mFront->GetWidth(), behind);
+        std::thread cursor([&] {
+            std::lock_guard<std::recursive_timed_mutex> lock(presenter.GetMouseMutex());
+            fx.fillColor = pointer;
+            for (const TPixelRect& r : c.changed)
+                EXPECT_EQ(mFront->Blt(&r, nullptr, nullptr, kBltColorFill, &fx), kResultOk);
+        });
+        cursor.join();
+        ASSERT_EQ(presenter.PresentIfDirty(), kResultOk);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                bool changed = false, shown = false;
+                for (const TPixelRect& r : c.changed)
+                    changed = changed || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                for (const TPixelRect& r : c.shown)
+                    shown = shown || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                const uint32_t expected = changed ? pointer : (shown ? behind : before);
+                ASSERT_EQ(WindowRgb(window, x, y), expected) << x << ", " << y;
+            }
+        // A full present shows everything.
+        ASSERT_EQ(presenter.Present(), kResultOk);
+        EXPECT_EQ(WindowRgb(window, 63, 47), behind);
+    }
 }
 
 TEST_F(PresenterTest, WithoutAWindowPresentingDegradesToNothing)

@@ -1,9 +1,10 @@
 #include "displaytestsupport.h"
 
-#include "core/os/display/rasterizer.h"
+#include "core/os/display/raster/rasterizer.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -251,6 +252,39 @@ TEST_F(RasterTest, ListsFansAndIndexedDrawsAgree)
     ExpectMatchesGolden(*mTarget, "lists_fans_indexed");
 }
 
+// A fan forming a screen-aligned rectangle is drawn as one; it must cover
+// exactly the pixels its two triangles cover, and a sprite at texel
+// centres must come out exactly as from the triangles.
+TEST_F(RasterTest, RectanglesCoverWhatTheirTrianglesCover)
+{
+    struct TCase {
+        float x0, y0, x1, y1;
+        bool textured;
+    } const cases[] = {
+        {3.5f, 4.5f, 19.5f, 20.5f, true},     {4.0f, 5.0f, 20.0f, 21.0f, false},
+        {3.25f, 2.75f, 40.1f, 7.2f, false},   {-10.3f, -4.03125f, 12.97f, 60.0f, false},
+        {10.0f, 10.0f, 10.03f, 30.0f, false}, {30.0f, 40.0f, 2.5f, 11.5f, false},
+    };
+    mDevice->SetTexture(0, MakeTexture(16, 16, Gradient16()));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << ", " << c.y0 << " - " << c.x1 << ", " << c.y1);
+        mDevice->SetTextureStageState(0, TStageState::ColorOp, c.textured ? kTopModulate : kTopSelectArg2);
+        mDevice->SetTextureStageState(0, TStageState::AlphaOp, c.textured ? kTopModulate : kTopSelectArg2);
+        const std::vector<TTlVertex> fan = Quad(c.x0, c.y0, c.x1, c.y1, 0xFF80C040);
+        const std::vector<TTlVertex> list = {fan[0], fan[1], fan[2], fan[0], fan[2], fan[3]};
+        Fill(kBackground);
+        DrawFan(fan);
+        const std::vector<uint32_t> asRectangle = Pixels();
+        Fill(kBackground);
+        ASSERT_EQ(mDevice->BeginScene(), kResultOk);
+        EXPECT_EQ(
+            mDevice->DrawPrimitive(kPrimTriangleList, TVertexKind::TransformedLitVertex, list.data(), 6, 0),
+            kResultOk);
+        ASSERT_EQ(mDevice->EndScene(), kResultOk);
+        EXPECT_EQ(asRectangle, Pixels());
+    }
+}
+
 TEST_F(RasterTest, SharedEdgesAreDrawnExactlyOnce)
 {
     // Eight triangles around an off-grid centre, added on top of each other:
@@ -418,14 +452,7 @@ TEST_F(RasterTest, AddressingModesAndMipLevels)
 
 TEST_F(RasterTest, DepthTestKeepsTheNearerSurface)
 {
-    TSurfaceDesc zdesc;
-    zdesc.width = 48;
-    zdesc.height = 48;
-    zdesc.format = kFormatZ16;
-    zdesc.caps = kCapsZBuffer;
-    std::shared_ptr<TSurface> z;
-    ASSERT_EQ(mDisplay->CreateSurface(zdesc, z), kResultOk);
-    ASSERT_EQ(mTarget->AddAttachedSurface(z), kResultOk);
+    ASSERT_NE(AttachDepth(kFormatZ16), nullptr);
     mDevice->SetRenderState(TRenderState::ZEnable, 1);
     ASSERT_EQ(mDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f), kResultOk);
     std::vector<TTlVertex> nearQuad = Quad(0, 0, 24, 24, 0xFFFF0000);
@@ -438,6 +465,59 @@ TEST_F(RasterTest, DepthTestKeepsTheNearerSurface)
     DrawFan(farQuad);
     EXPECT_EQ(Pixel(18, 18), 0xFFFF0000u);
     EXPECT_EQ(Pixel(30, 30), 0xFF00FF00u);
+}
+
+TEST_F(RasterTest, DepthClearsWaitUntilTheBufferIsUsed)
+{
+    // Each way of using the Z buffer must find it cleared by the last
+    // clear; until then its memory is left alone.
+    struct TReader {
+        const char* name;
+        std::function<void(TDevice&, TSurface&)> use;
+    } const readers[] = {
+        {"lock",
+         [](TDevice&, TSurface& z) {
+             TLockedRect locked;
+             ASSERT_EQ(z.Lock(nullptr, locked, 0), kResultOk);
+             z.Unlock();
+         }},
+        {"blit from it",
+         [](TDevice&, TSurface& z) {
+             std::shared_ptr<TSurface> copy = TSurface::MakeFreeStanding(48, 48, kFormatZ16);
+             ASSERT_EQ(copy->BltFast(0, 0, &z, nullptr, 0), kResultOk);
+         }},
+        {"draw with depth",
+         [](TDevice& device, TSurface&) {
+             device.SetRenderState(TRenderState::ZEnable, 1);
+             std::vector<TTlVertex> far = Quad(0, 0, 4, 4, 0xFF00FF00);
+             for (TTlVertex& v : far)
+                 v.z = 1.0f;
+             ASSERT_EQ(device.BeginScene(), kResultOk);
+             device.DrawPrimitive(kPrimTriangleFan, TVertexKind::TransformedLitVertex, far.data(), 4, 0);
+             device.EndScene();
+         }},
+    };
+    for (const TReader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        MakeTarget(48, 48);
+        std::shared_ptr<TSurface> z = AttachDepth(kFormatZ16);
+        ASSERT_NE(z, nullptr);
+        auto rawAt = [&](int x, int y) {
+            uint16_t v;
+            std::memcpy(&v, z->Row(uint32_t(y)) + 2 * x, 2);
+            return v;
+        };
+        for (uint32_t y = 0; y < 48; ++y)
+            std::fill_n(reinterpret_cast<uint16_t*>(z->Row(y)), 48, uint16_t(0x1234));
+        ASSERT_EQ(mDevice->Clear(0, nullptr, kClearZBuffer, 0, 0.25f), kResultOk);
+        const TPixelRect corner{40, 40, 48, 48};
+        ASSERT_EQ(mDevice->Clear(1, &corner, kClearZBuffer, 0, 0.5f), kResultOk);
+        ASSERT_EQ(mDevice->Clear(0, nullptr, kClearZBuffer, 0, 1.0f), kResultOk);
+        EXPECT_EQ(rawAt(3, 3), 0x1234);
+        reader.use(*mDevice, *z);
+        EXPECT_EQ(rawAt(3, 3), 0xFFFF);
+        EXPECT_EQ(rawAt(44, 44), 0xFFFF);
+    }
 }
 
 TEST_F(RasterTest, SixteenBitTargetsBlendThroughTheirMasks)
@@ -522,6 +602,32 @@ TEST_F(RasterTest, PerspectiveGeometryIsClippedAtTheNearPlane)
     EXPECT_GT(lit, 0);
 }
 
+TEST_F(RasterTest, WildTextureInputsStillDraw)
+{
+    // Coordinates so far apart that stepping them across a span would
+    // overflow, and a mip chain that leads back to its top: both draw and
+    // return.
+    MakeTarget(256, 8);
+    std::shared_ptr<TSurface> texture = MakeTexture(16, 16, Gradient16(), 2);
+    ASSERT_NE(texture, nullptr);
+    std::shared_ptr<TSurface> second = texture->GetAttachedSurface(kCapsMipMap);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->AddAttachedSurface(texture), kResultOk);
+    mDevice->SetTexture(0, texture);
+    mDevice->SetTextureStageState(0, TStageState::MipFilter, kMipPoint);
+    const std::vector<std::vector<TTlVertex>> quads = {
+        Quad(0, 0, 256, 8, 0xFFFFFFFF, -1.0e30f, 0, 1.0e30f, 1),
+        Quad(0, 0, 256, 8, 0xFFFFFFFF, 3.0e11f, 0, -3.0e11f, 1),
+        Quad(0, 0, 256, 8, 0xFFFFFFFF, 0, 0, 64, 64),
+    };
+    for (const std::vector<TTlVertex>& quad : quads) {
+        Fill(kBackground);
+        DrawFan(quad);
+        EXPECT_NE(Pixel(1, 1), kBackground);
+    }
+    second->DeleteAttachedSurface(texture.get());
+}
+
 TEST_F(RasterTest, NonFiniteVerticesDrawNothing)
 {
     Fill(kBackground);
@@ -545,13 +651,7 @@ TEST_F(RasterTest, NonFiniteVerticesDrawNothing)
     std::vector<TTlVertex> deep = Quad(0, 0, 48, 48);
     for (TTlVertex& v : deep)
         v.z = nan;
-    TSurfaceDesc zdesc;
-    zdesc.width = zdesc.height = 48;
-    zdesc.format = kFormatZ32;
-    zdesc.caps = kCapsZBuffer;
-    std::shared_ptr<TSurface> z;
-    ASSERT_EQ(mDisplay->CreateSurface(zdesc, z), kResultOk);
-    mTarget->AddAttachedSurface(z);
+    ASSERT_NE(AttachDepth(kFormatZ32), nullptr);
     mDevice->SetRenderState(TRenderState::ZEnable, 1);
     EXPECT_EQ(mDevice->Clear(0, nullptr, kClearZBuffer, 0, nan), kResultOk);
     DrawFan(deep);
