@@ -7,9 +7,9 @@
 
 #include "game/shell/gamemain.h"
 
+#include "core/graphics/sprites/animatedtexture.h"
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/fonts/vecdrawowner.h"
-#include "core/graphics/sprites/animatedtexture.h"
 #include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/event.h"
@@ -18,8 +18,7 @@
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
 #include "core/script/scriptcode.h"
-#include "core/services/movie/flashhost.h"
-#include "core/services/portal/portal.h"
+#include "core/services/portalservices.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/sound/sources/oggdatasource.h"
@@ -38,9 +37,8 @@ void InstallEngineServices()
     services.destroyDrawState = &TDrawState::Destroy;
     services.seedScriptRandom = &TScriptRandom::Seed;
     InstallFontServices(services);
-    SetPortalServices(services);
+    InstallPortalServices(services);
     SetPlatformServices(services);
-    InstallFlashMovies();
     // Asset maps find their loaders by extension; the table outlives every
     // platform, so the loaders can go in before the engine starts.
     RegisterGraphicsAssetLoaders();
