@@ -1,7 +1,7 @@
 // portalhost: starts the game as a portal host would and shows what passes
 // between them.
 //
-//   portalhost [--answer] [--seconds N] PROGRAM [ARGUMENTS...]
+//   portalhost [--answer] [--seconds N] [--until PREFIX] PROGRAM [ARGUMENTS...]
 //
 // PROGRAM gets "-wnd=<descriptor>" before ARGUMENTS (add "-msn" or
 // "-zylom" there). Every command the game posts is printed on its own line
@@ -10,7 +10,9 @@
 // of wait, 4 hold, 5/6/9/10 resume, 7 start of play, 8 restart). With
 // --answer the host answers by itself: 7 to "SessionReady", 5 to every
 // other command that hands it control. With --seconds the host goes away
-// after N seconds, which ends the game. The exit status is the game's.
+// after N seconds, which ends the game; with --until it goes away once the
+// game has posted a command beginning with PREFIX, and the exit status is
+// 1 when it never did. Otherwise the exit status is the game's.
 
 #include "tools/portalhost/testhost.h"
 
@@ -78,17 +80,21 @@ int main(int argc, char** argv)
 {
     bool answer = false;
     long seconds = -1;
+    std::string until;
+    bool seen = false;
     int first = 1;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argv[first], "--answer") == 0)
             answer = true;
         else if (std::strcmp(argv[first], "--seconds") == 0 && first + 1 < argc)
             seconds = std::strtol(argv[++first], nullptr, 10);
+        else if (std::strcmp(argv[first], "--until") == 0 && first + 1 < argc)
+            until = argv[++first];
         else
             break;
     }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: portalhost [--answer] [--seconds N] PROGRAM [ARGUMENTS...]\n");
+        std::fprintf(stderr, "usage: portalhost [--answer] [--seconds N] [--until PREFIX] PROGRAM [ARGUMENTS...]\n");
         return 2;
     }
 
@@ -111,6 +117,12 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             if (answer)
                 Answer(host, command);
+            if (!until.empty() && !seen && StartsWith(command, until.c_str())) {
+                seen = true;
+                std::printf("host: closing\n");
+                std::fflush(stdout);
+                host.Close();
+            }
         }
         ReadRequests(host, line, inputOpen);
         if (seconds >= 0 && elapsed >= seconds * 1000 && host.IsReady()) {
@@ -123,5 +135,7 @@ int main(int argc, char** argv)
     for (const std::string& command : host.TakeCommands())
         std::printf("           %s\n", command.c_str());
     std::printf("host: game ended with %d\n", status);
+    if (!until.empty() && !seen)
+        return 1;
     return status;
 }
