@@ -14,6 +14,7 @@
 #include "core/windows/windowspider.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,17 @@ bool IsRelativeMouse()
 {
     TPlatform* platform = TPlatform::GetInstance();
     return platform && platform->GetMouseMode() == 1;
+}
+
+struct TBoundWindowType {
+    TString name;
+    WindowFactory factory;
+};
+
+std::vector<TBoundWindowType>& BoundWindowTypes()
+{
+    static std::vector<TBoundWindowType> types;
+    return types;
 }
 
 } // namespace
@@ -458,6 +470,8 @@ void TWindowManager::BindScript(TWindowScriptLink* script)
     if (TWindow* top = GetTopModal())
         script->ResetCurrentWindow(top);
     BindWindowManagerFunctions(script->GetScript().GetState(), this);
+    for (const TBoundWindowType& type : BoundWindowTypes())
+        script->AddWindowType(type.name, type.factory);
     if (TPlatform* platform = TPlatform::GetInstance())
         platform->AddFrameTask(&script->GetScript());
 }
@@ -468,6 +482,17 @@ void TWindowManager::DeliverToScript(TMessage* message)
         mScript->DeliverToScript(message, nullptr);
     else
         delete message;
+}
+
+void TWindowManager::AddBoundWindowType(const TString& name, WindowFactory factory)
+{
+    for (TBoundWindowType& type : BoundWindowTypes()) {
+        if (type.name == name) {
+            type.factory = factory;
+            return;
+        }
+    }
+    BoundWindowTypes().push_back({name, factory});
 }
 
 void TWindowManager::AddWindowType(const TString& name, WindowFactory factory)

@@ -151,6 +151,10 @@ public:
     // without one.
     void DeliverToScript(TMessage* message);
     void AddWindowType(const TString& name, WindowFactory factory);
+    // Types of the layers above that every bound script gets, after the
+    // manager's own functions (the services' "XSellWindow"). Main thread,
+    // before the script is bound.
+    static void AddBoundWindowType(const TString& name, WindowFactory factory);
     // Runs a script file or text with `window` as the current window.
     bool RunWindowScript(TWindow* window, const TString& file);
     void DoScriptString(TWindow* window, const TString& text);

@@ -18,7 +18,7 @@
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
 #include "core/script/scriptcode.h"
-#include "core/services/portal.h"
+#include "core/services/portalservices.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/sound/sources/oggdatasource.h"
@@ -38,7 +38,7 @@ void InstallEngineServices()
     services.destroyDrawState = &TDrawState::Destroy;
     services.seedScriptRandom = &TScriptRandom::Seed;
     InstallFontServices(services);
-    SetPortalServices(services);
+    InstallPortalServices(services);
     SetPlatformServices(services);
     // Asset maps find their loaders by extension; the table outlives every
     // platform, so the loaders can go in before the engine starts.

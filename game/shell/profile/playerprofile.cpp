@@ -4,6 +4,7 @@
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/prefsdb.h"
+#include "core/services/portal/portalbridge.h"
 #include "core/services/scores/qzhiscores.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/window.h"
@@ -264,7 +265,7 @@ void CPlayerProfile::ApplyVolumes()
     sound->SetGroupVolume(kEffectsGroup, effects);
     sound->SetGroupVolume(kInterfaceGroup, effects);
     sound->SetGroupVolume(kMusicGroup, float(GetUserInt("musiclevel", kDefaultLevel)) / 1000.0f);
-    sound->SetMasterVolume(IsSoundMuted() ? 0.0f : 1.0f);
+    sound->SetMasterVolume(MasterVolumeFor(1.0f));
 }
 
 bool CPlayerProfile::IsSoundMuted()
@@ -282,13 +283,24 @@ void CPlayerProfile::ToggleSoundMute()
         state->SetStateInt("mute", mute);
     SetUserInt("soundoff", mute);
     if (TSoundManager* sound = GetSoundManager())
-        sound->SetMasterVolume(IsSoundMuted() ? 0.0f : 1.0f);
+        sound->SetMasterVolume(MasterVolumeFor(1.0f));
+}
+
+float CPlayerProfile::MasterVolumeFor(float volume)
+{
+    // A portal host's mute wins; the player's own mute is part of what its
+    // unmute restores.
+    if (KeepPortalVolume(GetUserInt("soundoff", 0) != 0 ? 0.0f : volume))
+        return 0.0f;
+    return IsSoundMuted() ? 0.0f : volume;
 }
 
 float CPlayerProfile::ScaleMasterVolume(float volume)
 {
     CPlayerProfile* profile = Instance();
-    return profile && profile->IsSoundMuted() ? 0.0f : volume;
+    if (!profile)
+        return KeepPortalVolume(volume) ? 0.0f : volume;
+    return profile->MasterVolumeFor(volume);
 }
 
 void CPlayerProfile::LogHighScore(int score, bool medal1, bool medal2)

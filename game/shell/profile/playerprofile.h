@@ -115,7 +115,9 @@ public:
     // What the master volume should be for `volume` (a fade's or a screen's
     // level): 0 while the current profile is muted, else `volume`; `volume`
     // itself without a profile. Fades and screens that set the master
-    // volume go through it so that the player's mute stays in force.
+    // volume go through it so that the player's mute stays in force. While
+    // a portal host keeps the game quiet it is 0, and the volume asked for
+    // is what the host's unmute brings back.
     static float ScaleMasterVolume(float volume);
 
     // Scores and medals of the current user.
@@ -156,6 +158,7 @@ public:
     TQzHiscores& GetScores() { return *mScores; }
 
 private:
+    float MasterVolumeFor(float volume);
     // The current user's index for per-user values: "curuser", or -1 (the
     // global scope) when that names no user (a damaged file), so that a
     // read never adds user rows.

@@ -13,7 +13,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
 #include "core/platform/settings.h"
-#include "core/services/portal.h"
+#include "core/services/portal/portal.h"
 #include "core/windows/windowmanager.h"
 #include "tests/core/platform/enginesandbox.h"
 
@@ -316,11 +316,12 @@ TEST_F(RunEngineTest, PortalModesAddTheirHandlersToTheBus)
     gGameBody = [&](TPlatform*, const char*) { handlers = TGameState::GetInstance()->GetHandlerCount(); };
     Run("--multiple");
     const size_t plain = handlers;
-    // "-pq=" switches MSN mode on once more, after the option pairs.
+    // One handler serves every mode: "-pq=" switches MSN mode on once more,
+    // after the option pairs, without a second.
     const struct {
         const char* options;
         size_t added;
-    } cases[] = {{"--multiple -msn -aol", 2}, {"--multiple -msn -pq=1", 2}, {"--multiple -url=x-msn", 0}};
+    } cases[] = {{"--multiple -msn -aol", 1}, {"--multiple -msn -pq=1", 1}, {"--multiple -url=x-msn", 0}};
     for (const auto& c : cases) {
         Run(c.options);
         EXPECT_EQ(handlers - plain, c.added) << c.options;

@@ -2,7 +2,7 @@
 // sound manager and portal modes, as the game installs them.
 
 #include "core/platform/platformservices.h"
-#include "core/services/portal.h"
+#include "core/services/portal/portal.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/windowmanager.h"
 

@@ -2,6 +2,7 @@
 // and volumes, mute, progress, scores and the screens it reaches.
 
 #include "core/platform/displayhandler.h"
+#include "core/services/portal/portal.h"
 #include "core/services/scores/qzhiscores.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/window.h"
@@ -189,6 +190,38 @@ TEST_F(ProfileTest, ThePlayersOrThePortalsMuteSilencesTheMaster)
     mPortalMuted = true;
     DestroyPlayerProfile();
     EXPECT_FLOAT_EQ(CPlayerProfile::ScaleMasterVolume(0.5f), 0.5f) << "no profile, no player's mute";
+}
+
+TEST_F(ProfileTest, APortalHostsMuteWinsAndItsEndBringsBackTheVolumeAskedForMeanwhile)
+{
+    struct TBridgeReset {
+        TBridgeReset() { ResetPortalBridge(); }
+        ~TBridgeReset() { ResetPortalBridge(); }
+    } reset;
+    EnableMsnMode();
+    TGameState* state = TGameState::GetInstance();
+    state->SetState("windowmessage", "7"); // the host starts play
+    AddUsers({"Ada"});
+    Profile()->ApplyVolumes();
+    EXPECT_FLOAT_EQ(Volume(-1), 1.0f);
+
+    // While the bridge keeps the game quiet, a level's start and a fade
+    // change nothing audible.
+    state->SetState("pause", "1");
+    EXPECT_FLOAT_EQ(Volume(-1), 0.0f);
+    Profile()->ApplyVolumes();
+    mSound->SetMasterVolume(CPlayerProfile::ScaleMasterVolume(0.3f));
+    EXPECT_FLOAT_EQ(Volume(-1), 0.0f);
+    state->SetState("pause", "0");
+    EXPECT_FLOAT_EQ(Volume(-1), 0.3f) << "the fade's volume, not the one before the mute";
+
+    // The player's own mute, switched on meanwhile, outlasts the bridge's.
+    state->SetState("pause", "1");
+    Profile()->ToggleSoundMute();
+    state->SetState("pause", "0");
+    EXPECT_FLOAT_EQ(Volume(-1), 0.0f);
+    Profile()->ToggleSoundMute();
+    EXPECT_FLOAT_EQ(Volume(-1), 1.0f);
 }
 
 TEST_F(ProfileTest, SelectingAPlayerReloadsItsSavedProgress)

@@ -1,15 +1,12 @@
-#include "core/services/portal.h"
+#include "core/services/portal/portal.h"
 
 #include "core/platform/gamestate.h"
 #include "core/platform/log.h"
-#include "core/services/msnzylomhandler.h"
+#include "core/services/portal/msnzylomhandler.h"
 
 #include <memory>
 
 namespace {
-
-bool gMsnMode = false;
-bool gZylomMode = false;
 
 void AddPortalHandler()
 {
@@ -18,6 +15,9 @@ void AddPortalHandler()
         LogMessage("ERROR: portal mode switched on without a game state; no portal handler");
         return;
     }
+    // One handler bridges every mode: a second would post each command twice.
+    if (TMsnZylomHandler::IsInstalled())
+        return;
     state->AddHandler(std::make_unique<TMsnZylomHandler>());
 }
 
@@ -25,34 +25,19 @@ void AddPortalHandler()
 
 void EnableMsnMode()
 {
-    gMsnMode = true;
+    SetPortalMsnMode();
     AddPortalHandler();
 }
 
 void EnableZylomMode()
 {
-    gZylomMode = true;
+    SetPortalZylomMode();
     AddPortalHandler();
 }
 
 void EnableAolMode()
 {
     AddPortalHandler();
-}
-
-bool IsMsnMode()
-{
-    return gMsnMode;
-}
-
-bool IsZylomMode()
-{
-    return gZylomMode;
-}
-
-uint32_t GetPortalPausedTime()
-{
-    return 0;
 }
 
 void SetPortalServices(TPlatformServices& services)
