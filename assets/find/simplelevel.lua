@@ -5,9 +5,9 @@
 function MakeSimpleLevel(folder, id, solved, seconds)
   MakeDialog({
     Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
+      Bitmap({ name = "levelPicture", x = 0, y = 0, w = 800, h = 600, image = "find/" .. folder .. "/" .. id .. "_bg" }),
       SimpleLevel({
         name = id, x = 0, y = 0, w = 800, h = 600,
-        image = "find/" .. folder .. "/" .. id .. "_bg",
         solved = solved,
         conversation = id,
         NextLevelScript = "level/level.lua",

@@ -15,10 +15,10 @@ end
 return function()
   local screen = PushModal("StartScreen")
   ReadFile("scripts/startscreen.lua")
-  if Button then
+  do
     MakeDialog({
       Button({ name = "play", x = gStartScreen.menu.x + 40, y = gStartScreen.menu.y + 35,
-               w = gStartScreen.menu.w - 80, h = 40, label = GetString("play"),
+               w = gStartScreen.menu.w - 80, h = 40, label = "play",
                font = { "fonts/clarendon", 24, Color(240, 216, 144, 255) },
                command = function() PostMessage(CreateNamedMessage(kPlayMessage, "play")) end }),
     })

@@ -4,6 +4,7 @@
 #include "core/platform/color.h"
 #include "core/platform/platform.h"
 #include "core/windows/script/scriptwidgets.h"
+#include "core/windows/widgets/text.h"
 #include "core/windows/windowmanager.h"
 #include "game/shell/profile/playerprofile.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr int kOverlayWidth = 800;
 constexpr int kOverlayHeight = 600;
+const TColor kTimeColour(0.0f, 0.0f, 0.0f, 1.0f);
+const TColor kBonusColour(0.0f, 1.0f, 0.0f, 1.0f);
+const TColor kPenaltyColour(1.0f, 0.0f, 0.0f, 1.0f);
 
 // The dimming over the game while a popup pauses the timer: black at
 // TTimer::kPauseDim over the whole game.
@@ -98,7 +102,7 @@ void TTimer::AddBonus(int seconds)
     if (!IsTimedMode())
         return;
     mLimit += seconds * 1000;
-    SetText("mod", TString::Format("+%d", seconds));
+    SetText("mod", TString::Format("+%d", seconds), &kBonusColour);
     mTextStamp = GetTimer();
 }
 
@@ -107,7 +111,7 @@ void TTimer::Penalize()
     if (!IsTimedMode())
         return;
     mLimit -= kPenaltySeconds * 1000;
-    SetText("mod", TString::Format("-%d", kPenaltySeconds));
+    SetText("mod", TString::Format("-%d", kPenaltySeconds), &kPenaltyColour);
     mTextStamp = GetTimer();
 }
 
@@ -180,14 +184,17 @@ TString TTimer::FormatTime(int seconds)
 
 void TTimer::ShowTime(int seconds)
 {
-    SetText("timerTxt", FormatTime(seconds));
+    SetText("timerTxt", FormatTime(seconds), &kTimeColour);
 }
 
-void TTimer::SetText(const char* name, const TString& text)
+void TTimer::SetText(const char* name, const TString& text, const TColor* colour)
 {
     TWindow* parent = GetParent();
-    if (TScriptLabel* label = AsScriptWidget<TScriptLabel>(parent ? parent->FindChild(name, -1) : nullptr))
+    TWindow* window = parent ? parent->FindChild(name, -1) : nullptr;
+    if (TScriptLabel* label = AsScriptWidget<TScriptLabel>(window))
         label->SetLabel(text);
+    if (TText* widget = WindowCast<TText>(window); widget && colour)
+        widget->SetColor(*colour);
 }
 
 void TTimer::ShowPauseOverlay()

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+class TColor;
+
 class TTimer : public TWindow {
 public:
     static constexpr uint32_t kHelpDelayMs = 30000;
@@ -70,7 +72,8 @@ public:
 private:
     void ShowPauseOverlay();
     void RemovePauseOverlay();
-    void SetText(const char* name, const TString& text);
+    // The text of a label window; a text widget also takes `colour`.
+    void SetText(const char* name, const TString& text, const TColor* colour = nullptr);
     static bool IsTimedMode();
 
     TWindow* mOverlay = nullptr;

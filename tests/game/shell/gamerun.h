@@ -2,8 +2,9 @@
 // Runs the whole game headless inside an engine sandbox and looks at the
 // running program once: on the second due-task pass, after the first idle
 // pass had its frame drawn, the test's look runs and the window is asked to
-// close. The game's services stay as it installs them, except that its
-// draw-state creation also queues the look.
+// close (and Enter answers the game's question). The game's services stay
+// as it installs them, except that its draw-state creation also queues the
+// look.
 
 #include "game/shell/gamemain.h"
 
@@ -43,7 +44,11 @@ public:
         if (++mRuns < 2)
             return true;
         CurrentGameRun().look();
-        CurrentGameRun().source->Window(SDL_WINDOWEVENT_CLOSE);
+        os::TFakeEventSource& source = *CurrentGameRun().source;
+        source.Window(SDL_WINDOWEVENT_CLOSE);
+        // The game asks before it quits; Enter agrees.
+        source.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        source.KeyUp(SDL_SCANCODE_RETURN, SDLK_RETURN);
         return false;
     }
 
