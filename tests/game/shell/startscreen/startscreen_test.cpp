@@ -164,7 +164,11 @@ public:
             return true;
         gSeen.later = LookAtScreen();
         gSeen.recorded = true;
-        hmtest::CurrentGameRun().source->Window(SDL_WINDOWEVENT_CLOSE);
+        os::TFakeEventSource& source = *hmtest::CurrentGameRun().source;
+        source.Window(SDL_WINDOWEVENT_CLOSE);
+        // The game asks before it quits; Enter agrees.
+        source.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        source.KeyUp(SDL_SCANCODE_RETURN, SDLK_RETURN);
         return false;
     }
 
@@ -223,7 +227,7 @@ TEST(StartScreen, TheMainLoopScriptBuildsAndPaintsTheScreenAndTheQuitScriptEndsT
         GTEST_SKIP() << "no video driver";
     EXPECT_EQ(gSeen.top, "StartScreen");
     // Front first: the windows in the reverse order of their descriptions.
-    EXPECT_EQ(gSeen.windows, (std::vector<std::string>{"wisp", "menu", "title", "mere", "moon", "sky"}));
+    EXPECT_EQ(gSeen.windows, (std::vector<std::string>{"play", "wisp", "menu", "title", "mere", "moon", "sky"}));
     EXPECT_GE(gSeen.frames, 1);
 
     // The parts of the screen in their colours: the sky's first band, the
