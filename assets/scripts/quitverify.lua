@@ -1,3 +1,7 @@
--- Run when the player closes the window. The screens have no buttons to
--- ask with yet, so closing the window is the answer: the game quits.
-PostMessage(CreateNamedMessage(kQuitNow, "quit"))
+-- Run when the player closes the window: asks first, and quits only when
+-- the player agrees.
+
+local answer = DoModal("scripts/quitpanel.lua")
+if answer == "quit" then
+  PostMessage(CreateNamedMessage(kQuitNow, "quit"))
+end

@@ -2,8 +2,9 @@
 // Runs the whole game headless inside an engine sandbox and looks at the
 // running program once: on the second due-task pass, after the first idle
 // pass had its frame drawn, the test's look runs and the window is asked to
-// close. The game's services stay as it installs them, except that its
-// draw-state creation also queues the look.
+// close (and Enter answers the game's question). The game's services stay
+// as it installs them, except that its draw-state creation also queues the
+// look.
 
 #include "game/shell/gamemain.h"
 
@@ -43,7 +44,11 @@ public:
         if (++mRuns < 2)
             return true;
         CurrentGameRun().look();
-        CurrentGameRun().source->Window(os::TWindowChange::kClose);
+        os::TFakeEventSource& source = *CurrentGameRun().source;
+        source.Window(os::TWindowChange::kClose);
+        // The game asks before it quits; Enter agrees.
+        source.KeyDown(os::kVkReturn);
+        source.KeyUp(os::kVkReturn);
         return false;
     }
 
@@ -83,6 +88,23 @@ inline void RunGameAndLook(TEngineSandbox& sandbox, std::function<void()> look,
     RunEngine(nullptr, nullptr, "--multiple", 1, &GameMain, false);
     SetPlatformServices(TPlatformServices());
     run = TGameRun();
+}
+
+// Alt+Enter from the keyboard: the platform switches between full screen
+// and a window, and the game stores the choice.
+inline void PressAltEnter(os::TFakeEventSource& source)
+{
+    source.KeyDown(SDL_SCANCODE_LALT, SDLK_LALT);
+    source.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    source.KeyUp(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    source.KeyUp(SDL_SCANCODE_LALT, SDLK_LALT);
+}
+
+// A first start of the game in the sandbox, in which the player switches
+// to a window: the starts after it open windowed.
+inline void StartOnceAndChooseAWindow(TEngineSandbox& sandbox)
+{
+    RunGameAndLook(sandbox, [&sandbox] { PressAltEnter(sandbox.GetSource()); });
 }
 
 } // namespace hmtest

@@ -55,6 +55,7 @@ struct TLook {
 
 struct TSeen {
     bool recorded = false;
+    TButton* play = nullptr; // the start screen outlives the test's run
     bool ready = false;
     int frames = 0;
     std::string top;
@@ -188,9 +189,29 @@ bool DriveMenu(int step)
         source.Button(SDL_BUTTON_LEFT, false, 50, 50);
         return true;
     case 1:
-        source.MouseMove(400, 458);
+        if (TSlider* volume = Menu<TSlider>("volume"))
+            gSeen.sliderBefore = volume->GetValue();
+        source.MouseMove(474, 551);
+        source.Button(os::TMouseButton::kLeft, true, 474, 551);
+        source.MouseMove(392, 551);
+        source.Button(os::TMouseButton::kLeft, false, 392, 551);
         return true;
     case 2:
+        if (TSlider* volume = Menu<TSlider>("volume"))
+            gSeen.sliderAfter = volume->GetValue();
+        source.MouseMove(430, 416);
+        source.Button(os::TMouseButton::kLeft, true, 430, 416);
+        source.Button(os::TMouseButton::kLeft, false, 430, 416);
+        return true;
+    case 3:
+        source.Text("Ana<b>");
+        return true;
+    case 4:
+        if (TTextEdit* player = Menu<TTextEdit>("player"))
+            gSeen.typed = player->GetText().CStr();
+        source.MouseMove(400, 458);
+        return true;
+    case 5:
         if (TButton* play = Menu<TButton>("play")) {
             gSeen.rolloverState = play->GetState();
             gSeen.rolloverSounded = play->GetSound(TButton::kSoundRollover)->StopAll();
@@ -198,35 +219,21 @@ bool DriveMenu(int step)
             // shows that the click plays it.
             gSeen.clickSound = play->GetSound(TButton::kSoundClick)->GetName().CStr();
             play->SetSound(TButton::kSoundClick, TSound::Get("audio/music/mainmenumusic.ogg", false, 0));
+            gSeen.play = play;
         }
-        source.Button(SDL_BUTTON_LEFT, true, 400, 458);
-        source.Button(SDL_BUTTON_LEFT, false, 400, 458);
+        // "Play" leaves the start screen for the map: the last step.
+        source.Button(os::TMouseButton::kLeft, true, 400, 458);
+        source.Button(os::TMouseButton::kLeft, false, 400, 458);
         return true;
-    case 3:
-        if (TButton* play = Menu<TButton>("play")) {
-            gSeen.clickedState = play->GetState();
-            gSeen.clickSounded = play->GetSound(TButton::kSoundClick)->StopAll();
+    case 6:
+        // The click's state and sound, read on the start screen, which
+        // stays below the map.
+        if (gSeen.play) {
+            gSeen.clickedState = gSeen.play->GetState();
+            gSeen.clickSounded = gSeen.play->GetSound(TButton::kSoundClick)->StopAll();
         }
-        if (TSlider* volume = Menu<TSlider>("volume"))
-            gSeen.sliderBefore = volume->GetValue();
-        source.MouseMove(474, 551);
-        source.Button(SDL_BUTTON_LEFT, true, 474, 551);
-        source.MouseMove(392, 551);
-        source.Button(SDL_BUTTON_LEFT, false, 392, 551);
-        return true;
-    case 4:
-        if (TSlider* volume = Menu<TSlider>("volume"))
-            gSeen.sliderAfter = volume->GetValue();
-        source.MouseMove(430, 416);
-        source.Button(SDL_BUTTON_LEFT, true, 430, 416);
-        source.Button(SDL_BUTTON_LEFT, false, 430, 416);
-        return true;
-    case 5:
-        source.Text("Ana<b>");
         return true;
     default:
-        if (TTextEdit* player = Menu<TTextEdit>("player"))
-            gSeen.typed = player->GetText().CStr();
         return false;
     }
 }
@@ -256,7 +263,11 @@ public:
         if (gSeen.ready && DriveMenu(mStep++))
             return true;
         gSeen.recorded = true;
-        hmtest::CurrentGameRun().source->Window(os::TWindowChange::kClose);
+        os::TFakeEventSource& source = *hmtest::CurrentGameRun().source;
+        source.Window(os::TWindowChange::kClose);
+        // The game asks before it quits; Enter agrees.
+        source.KeyDown(os::kVkReturn);
+        source.KeyUp(os::kVkReturn);
         return false;
     }
 
@@ -306,6 +317,8 @@ TEST(StartScreen, TheMainLoopScriptBuildsAndPaintsTheScreenAndTheQuitScriptEndsT
     std::ofstream(root + "/probe.lua") << "return 1\n";
     gScriptName = "::" + root + "/probe.lua";
     gSandbox = &sandbox;
+    // The screen is looked at in a window.
+    hmtest::StartOnceAndChooseAWindow(sandbox);
     hmtest::RunGameAndLook(
         sandbox, [] {}, &LookTwice);
     gSandbox = nullptr;
