@@ -8,6 +8,7 @@
 #include "game/scenes/sceneservices.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 CPickableScene::CPickableScene(CSceneServices& services)
@@ -58,8 +59,9 @@ CPickableObject* CPickableScene::AddObjectForName(const TString& name)
 bool CPickableScene::LoadPSDScene()
 {
     std::vector<TPsdLayer> layers;
-    const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers)
-                                                  : ReadPsdLayers(mPSDFile, layers);
+    // Unlabelled images (the composite) make nothing: they are not converted.
+    const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true)
+                                                  : ReadPsdLayers(mPSDFile, layers, true);
     if (!read) {
         LogMessage("scene %s: no layers from \"%s\"; the scene stays empty\n", mSceneName.CStr(), mPSDFile.CStr());
         return false;
@@ -117,14 +119,17 @@ bool CPickableScene::LayerToTexture(const TPsdLayer& layer, TTexture& texture)
     if (!texture.Lock(pixels, pitch) || !pixels)
         return false;
     const uint8_t* from = layer.rgba.data();
-    for (int y = 0; y < layer.rows; ++y) {
-        // The texture holds blue, green, red, alpha.
+    const size_t rowBytes = size_t(layer.columns) * 4;
+    for (int y = 0; y < layer.rows; ++y, from += rowBytes) {
+        // The texture holds blue, green, red, alpha: red and blue swap
+        // places in each little-endian pixel word.
         uint8_t* to = pixels + size_t(y) * size_t(pitch) * 4;
-        for (int x = 0; x < layer.columns; ++x, from += 4, to += 4) {
-            to[0] = from[2];
-            to[1] = from[1];
-            to[2] = from[0];
-            to[3] = from[3];
+        std::memcpy(to, from, rowBytes);
+        for (int x = 0; x < layer.columns; ++x) {
+            uint32_t word;
+            std::memcpy(&word, to + size_t(x) * 4, 4);
+            word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+            std::memcpy(to + size_t(x) * 4, &word, 4);
         }
     }
     texture.Unlock();

@@ -117,21 +117,13 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdLayer& layer)
         layer.columns = int(columns);
         layer.rows = int(rows);
 
-        image.magick("RGBA");
-        image.depth(8);
-        Magick::Blob rgba;
+        // Exported straight into the layer: no encoder, no second copy.
+        layer.rgba.resize(pixels * 4);
         try {
-            image.write(&rgba);
+            image.write(0, 0, columns, rows, "RGBA", Magick::CharPixel, layer.rgba.data());
         } catch (const Magick::Warning& warning) {
             LogMessage("ReadPsdLayers: %s", warning.what());
         }
-        if (rgba.length() != pixels * 4) {
-            LogMessage("ERROR: ReadPsdLayers: layer \"%s\" gave %zu bytes for %zu pixels", label.c_str(),
-                       rgba.length(), pixels);
-            return false;
-        }
-        const auto* data = static_cast<const uint8_t*>(rgba.data());
-        layer.rgba.assign(data, data + rgba.length());
         return true;
     } catch (const std::exception& error) {
         LogMessage("ERROR: ReadPsdLayers: %s", error.what());
@@ -143,7 +135,7 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdLayer& layer)
 
 } // namespace
 
-bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out)
+bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly)
 {
     out.clear();
     if (!bytes || size == 0 || size > kMaxPsdFileBytes)
@@ -165,6 +157,10 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
     size_t pixelBudget = kMaxTotalPixels;
     // Each image is let go once converted, so the file is never held twice.
     while (!images.empty()) {
+        if (labelledOnly && images.front().label().empty()) {
+            images.pop_front();
+            continue;
+        }
         layers.emplace_back();
         if (!ConvertImage(images.front(), pixelBudget, layers.back()))
             return false;
@@ -174,7 +170,8 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
     return true;
 }
 
-bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out)
+bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
+                       bool labelledOnly)
 {
     out.clear();
     std::string folder = assetsFolder.CStr();
@@ -190,14 +187,14 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     std::vector<uint8_t> bytes;
     if (!ReadFileBytes(path, name.CStr(), bytes))
         return false;
-    if (!DecodePsdLayers(bytes.data(), bytes.size(), out)) {
+    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly)) {
         LogMessage("ReadPsdLayers: %s could not be decoded", name.CStr());
         return false;
     }
     return true;
 }
 
-bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out)
+bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly)
 {
-    return ReadPsdLayersFrom(AssetsFolder().c_str(), name, out);
+    return ReadPsdLayersFrom(AssetsFolder().c_str(), name, out, labelledOnly);
 }

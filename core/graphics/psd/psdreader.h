@@ -28,11 +28,14 @@ constexpr size_t kMaxPsdFileBytes = 64u << 20;
 // `name` as a level script gives it: relative to the installation's folder
 // inside its "assets/" folder ("assets/find/office/office.psd"), or relative
 // to the assets folder itself ("find/office/office.psd"). The assets folder
-// is the running platform's, else the one beside the executable.
-bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out);
+// is the running platform's, else the one beside the executable. With
+// `labelledOnly` images without a label (the composite) are left out
+// unconverted.
+bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly = false);
 
 // The same against the given assets folder (with or without a trailing '/').
-bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out);
+bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
+                       bool labelledOnly = false);
 
 // Decodes PSD bytes already in memory.
-bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out);
+bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly = false);
