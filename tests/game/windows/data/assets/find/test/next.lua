@@ -1,0 +1,1 @@
+gNext = (gNext or 0) + 1

@@ -1,0 +1,1 @@
+gGameOvers = (gGameOvers or 0) + 1

@@ -1,0 +1,2 @@
+gPauses = (gPauses or 0) + 1
+PauseTimer()

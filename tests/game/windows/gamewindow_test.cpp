@@ -1,0 +1,223 @@
+// The level life cycle on the fake clock: the level opens, its first
+// frame leads (after the frame) to the opening conversation and the
+// fade-in, the end of the conversation starts the timer, completion logs
+// the score, saves the progress, removes the timer, runs the closing
+// conversation and fades on to the next level script. Also: levels
+// without a conversation, completion only once, "LevelSkip", the pause
+// key, the level keys.
+
+#include "core/graphics/sprites/sprite.h"
+#include "core/platform/gamestate.h"
+#include "core/platform/gamestatehandler.h"
+#include "game/windows/dialogue.h"
+#include "game/windows/fade.h"
+#include "game/windows/timer.h"
+
+#include "tests/game/windows/gamewindowtestsupport.h"
+
+#include <vector>
+
+namespace {
+
+using hmtest::GameWindowTest;
+using hmtest::TTestLevel;
+
+// The scores the profile reports on the game-state bus.
+class TScoreWatch : public TGameStateHandler {
+public:
+    explicit TScoreWatch(std::vector<std::string>& scores) : mScores(scores) {}
+    bool SetState(const char* name, const char* value) override
+    {
+        if (std::string(name) == "LastGameHiScore")
+            mScores.push_back(value);
+        return false;
+    }
+
+private:
+    std::vector<std::string>& mScores;
+};
+
+class LevelTest : public GameWindowTest {
+protected:
+    void SetUp() override
+    {
+        GameWindowTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        TGameState::GetInstance()->AddHandler(std::make_unique<TScoreWatch>(mScores));
+    }
+    // Opens the test level with `keys` (script table text) over its
+    // defaults, as the end of a fade does.
+    TTestLevel* Open(const std::string& keys)
+    {
+        Run("gLevel = " + keys);
+        CFade::OpenTarget("find/test/test.lua", "");
+        return Find<TTestLevel>("test");
+    }
+    // The level's first frame and what follows it after the frame.
+    void FirstFrame(TTestLevel* level)
+    {
+        level->Draw();
+        Due(0);
+    }
+    void Advance() { Run("conversationAdvance()"); }
+    // Lets a fade run to its end.
+    void Fade() { Pass(61 * CFade::kTickMs, CFade::kTickMs); }
+
+    std::vector<std::string> mScores;
+};
+
+TEST_F(LevelTest, FromOpeningConversationToTheNextLevel)
+{
+    TTestLevel* level = Open("{}");
+    ASSERT_NE(level, nullptr);
+    TTimer* timer = Find<TTimer>("Timer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->IsHeld()) << "until the opening conversation ends";
+    EXPECT_EQ(timer->GetLimitMs(), 90000);
+    EXPECT_EQ(TopName(), "GameModalWindow");
+
+    // The frame only notices the level begin; the scripts run after it.
+    level->Draw();
+    EXPECT_EQ(Global("gDialogueScripts"), "<nil>");
+    EXPECT_EQ(TopName(), "GameModalWindow");
+    Due(0);
+    EXPECT_EQ(Global("gDialogueScripts"), "1");
+    EXPECT_EQ(Text("convTxt"), "Opening line one");
+    EXPECT_EQ(TopName(), "fadeDialog") << "the fade-in covers the level";
+    EXPECT_FALSE(Shown("notime")) << "hidden in timed mode";
+
+    Advance();
+    EXPECT_EQ(Text("convTxt"), "Opening line two");
+    EXPECT_EQ(level->begun, 0);
+    EXPECT_TRUE(Shown("title"));
+    Advance();
+    EXPECT_EQ(level->begun, 1);
+    EXPECT_FALSE(timer->IsHeld());
+    EXPECT_FALSE(Shown("title"));
+    Fade();
+    EXPECT_EQ(TopName(), "GameModalWindow");
+
+    // The music starts on the next frame, once.
+    level->Draw();
+    level->Draw();
+    EXPECT_EQ(vpCAudioManager::Instance().GetCachedCount(), 1u);
+
+    Progress().SetKeyItem("lamp", "items/lamp");
+    level->score = 640;
+    level->CompleteLevel();
+    EXPECT_EQ(mScores, std::vector<std::string>{"640"});
+    EXPECT_EQ(Find<TTimer>("Timer"), nullptr) << "the countdown is over";
+    CGameProgress saved;
+    saved.Load(Profile()->GetPrefs(), Profile()->GetCurrentUser());
+    EXPECT_TRUE(saved.HasKeyItem("lamp")) << "progress saved";
+    EXPECT_EQ(Text("convTxt"), "Closing line");
+    EXPECT_EQ(Global("gNext"), "<nil>");
+    Advance();
+    EXPECT_EQ(TopName(), "fadeDialog");
+    Fade();
+    EXPECT_EQ(Global("gNext"), "1");
+    EXPECT_EQ(TopName(), "GameModalWindow");
+    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), "find/test/next.lua");
+}
+
+TEST_F(LevelTest, WithoutAConversationTheLevelStillBeginsAndEnds)
+{
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    EXPECT_EQ(level->begun, 1) << "\"-pre\" has no messages";
+    EXPECT_FALSE(Find<TTimer>("Timer")->IsHeld());
+    EXPECT_EQ(Find<TDialogue>("Dialogue"), nullptr);
+    Fade();
+    level->CompleteLevel();
+    EXPECT_EQ(TopName(), "fadeDialog") << "straight on to the next level";
+    Fade();
+    EXPECT_EQ(Global("gNext"), "1");
+}
+
+TEST_F(LevelTest, CompletionHappensOnce)
+{
+    TTestLevel* level = Open("{}");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    Advance();
+    Advance();
+    Fade();
+    level->CompleteLevel();
+    Advance();
+    level->CompleteLevel();
+    Run("LevelSkip()");
+    EXPECT_EQ(mScores.size(), 1u);
+    EXPECT_EQ(Global("gDialogueScripts"), "2") << "one closing conversation";
+    Fade();
+    EXPECT_EQ(Global("gNext"), "1");
+}
+
+TEST_F(LevelTest, LevelSkipCompletesTheNewestLevel)
+{
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    level->score = 5;
+    Run("LevelSkip()");
+    EXPECT_TRUE(level->IsLevelCompleted());
+    EXPECT_EQ(mScores, std::vector<std::string>{"5"});
+    Fade();
+    EXPECT_EQ(Global("LevelSkip"), "<nil>") << "its window has gone with the level";
+}
+
+TEST_F(LevelTest, EscapePausesUnlessTheGameTakesTheKey)
+{
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    level->filtered = 27;
+    EXPECT_FALSE(level->OnChar(27));
+    EXPECT_EQ(Global("gPauses"), "<nil>");
+    level->filtered = 0;
+    EXPECT_FALSE(level->OnChar('a'));
+    EXPECT_TRUE(level->OnChar(27));
+    EXPECT_EQ(Global("gPauses"), "1");
+    EXPECT_EQ(TopName(), "scripts/pause.lua");
+    EXPECT_TRUE(Find<TTimer>("Timer")->IsPaused());
+}
+
+TEST_F(LevelTest, ScoresComeFromTheTimeLeft)
+{
+    TTestLevel* level = Open("{ conversation = '', Time = 100 }");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    mClock.Advance(25000);
+    EXPECT_EQ(TGameWindow::ScoreFromTimer(500, 500.0f), 875);
+    TTimer* timer = Find<TTimer>("Timer");
+    timer->GetParent()->RemoveChild(timer);
+    delete timer;
+    EXPECT_EQ(TGameWindow::ScoreFromTimer(500, 500.0f), 0) << "no timer, no score";
+}
+
+TEST_F(LevelTest, LevelKeys)
+{
+    TTestLevel* level = Open("{ Time = 12.9, AnimTex0 = '', AnimTex1 = 'anim/none', Particle0 = 'fx/none.lua',"
+                             " NextLevelScript = 'find/test/other.lua', solved = 'scene2', journal = 'j/page.lua' }");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetTimeLimit(), 12);
+    EXPECT_TRUE(level->GetAnimations()->GetChildren().empty()) << "the list ends at the empty name 0";
+    EXPECT_EQ(level->GetParticles()->GetChildren().size(), 1u);
+    EXPECT_STREQ(level->GetNextLevelScript().CStr(), "find/test/other.lua");
+    EXPECT_STREQ(level->GetSolved().CStr(), "scene2");
+    EXPECT_STREQ(Profile()->GetJournalPage().CStr(), "j/page.lua");
+    TTestLevel* plain = Open("{ Time = false, NextLevelScript = false }");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetTimeLimit(), 0);
+}
+
+// Cut scenes are movies, which this platform does not play: the level
+// begins with its fade-in all the same.
+TEST_F(LevelTest, ACutSceneIsSkippedAndTheFadeInRuns)
+{
+    TTestLevel* level = Open("{ conversation = '', CutScene = 'movies/intro' }");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    EXPECT_EQ(TopName(), "fadeDialog");
+    EXPECT_NE(LogText().find("movies/intro"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The countdown: its display, bonuses and penalties, holds and pauses,
+// game over, the fraction left that scores read, and untimed play.
+
+#include "game/windows/timer.h"
+
+#include "tests/game/windows/gamewindowtestsupport.h"
+
+namespace {
+
+using hmtest::GameWindowTest;
+
+class TimerTest : public GameWindowTest {
+protected:
+    void SetUp() override
+    {
+        GameWindowTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        Run("ReadFile('scripts/timer.lua')");
+        mTimer = Find<TTimer>("Timer");
+        ASSERT_NE(mTimer, nullptr);
+    }
+    // Clock time passes; then one tick.
+    void Tick(uint32_t ms)
+    {
+        mClock.Advance(ms);
+        mTimer->OnAnimate();
+    }
+
+    TTimer* mTimer = nullptr;
+};
+
+TEST(TimerFormat, MinutesAndSecondsOfAtLeastTwoDigits)
+{
+    const struct {
+        int seconds;
+        const char* shown;
+    } cases[] = {{0, "00:00"}, {59, "00:59"}, {90, "01:30"}, {605, "10:05"}, {6000, "100:00"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(TTimer::FormatTime(c.seconds).CStr(), c.shown) << c.seconds;
+}
+
+TEST_F(TimerTest, CountsDownFromTheLimit)
+{
+    mTimer->Start(90);
+    EXPECT_EQ(Text("timerTxt"), "01:30");
+    Tick(1000);
+    EXPECT_EQ(Text("timerTxt"), "01:29");
+    Tick(44000);
+    EXPECT_FLOAT_EQ(mTimer->GetFractionLeft(), 0.5f);
+}
+
+TEST_F(TimerTest, BonusesAddUpAndTheirTextGoesAfterASecond)
+{
+    mTimer->Start(60);
+    Tick(100);
+    mTimer->AddBonus(15);
+    mClock.Advance(500);
+    mTimer->AddBonus(15);
+    EXPECT_EQ(mTimer->GetLimitMs(), 90000);
+    EXPECT_EQ(Text("mod"), "+15");
+    Tick(1000);
+    EXPECT_EQ(Text("mod"), "+15") << "a second from the later bonus has not passed";
+    Tick(1);
+    EXPECT_EQ(Text("mod"), "");
+    mTimer->Penalize();
+    EXPECT_EQ(mTimer->GetLimitMs(), 80000);
+    EXPECT_EQ(Text("mod"), "-10");
+}
+
+TEST_F(TimerTest, UntimedPlayShowsNothingAndTakesNoPenalty)
+{
+    Profile()->SetUserTimedMode(false);
+    mTimer->Start(60);
+    mTimer->Penalize();
+    mTimer->AddBonus(15);
+    EXPECT_EQ(mTimer->GetLimitMs(), 60000);
+    Tick(100);
+    EXPECT_EQ(Text("timerTxt"), "");
+    EXPECT_EQ(Text("mod"), "");
+    // The fraction left still scores.
+    Tick(29900);
+    EXPECT_FLOAT_EQ(mTimer->GetFractionLeft(), 0.5f);
+}
+
+TEST_F(TimerTest, HeldTimeIsGivenBack)
+{
+    mTimer->Start(90);
+    mTimer->Hold();
+    Tick(20000);
+    EXPECT_EQ(Text("timerTxt"), "01:30");
+    mTimer->Release();
+    // The first tick after the release gives back everything up to itself.
+    Tick(100);
+    EXPECT_EQ(Text("timerTxt"), "01:30");
+    EXPECT_EQ(mTimer->GetLimitMs(), 110100);
+    Tick(1000);
+    EXPECT_EQ(Text("timerTxt"), "01:29");
+}
+
+TEST_F(TimerTest, APauseDimsTheGameUntilTheNextTick)
+{
+    mTimer->Start(90);
+    Tick(100);
+    Profile()->PauseTimer();
+    TWindow* overlay = mTimer->GetPauseOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->GetParent(), mTimer->GetParent());
+    EXPECT_EQ(overlay->GetParent()->GetChildren().front(), overlay) << "in front of the game";
+    EXPECT_EQ(overlay->GetWidth(), 800);
+    Tick(30000);
+    EXPECT_EQ(mTimer->GetPauseOverlay(), nullptr);
+    EXPECT_EQ(Text("timerTxt"), "01:29");
+}
+
+// The clock's reading passes 2^31 after 24.8 days of uptime; a pause then
+// must still be given back.
+TEST_F(TimerTest, PausesCountOnAClockPastTwoToTheThirtyOne)
+{
+    mClock.Advance(0x80000000u);
+    mTimer->Start(90);
+    mTimer->Pause();
+    Tick(20000);
+    EXPECT_EQ(Text("timerTxt"), "01:30");
+    EXPECT_EQ(mTimer->GetLimitMs(), 110000);
+}
+
+TEST_F(TimerTest, TimeRunningOutOpensTheGameOverScreenOnce)
+{
+    mTimer->Start(2);
+    Tick(1000);
+    EXPECT_EQ(Global("gGameOvers"), "<nil>");
+    Tick(1000);
+    EXPECT_EQ(Global("gGameOvers"), "1");
+    EXPECT_EQ(Text("timerTxt"), "00:00");
+    EXPECT_TRUE(mTimer->IsGameOver());
+    for (int i = 0; i < 5; ++i)
+        Tick(100);
+    EXPECT_EQ(Global("gGameOvers"), "1") << "the screen closed and the level plays on";
+    EXPECT_LT(mTimer->GetFractionLeft(), 0.0f);
+}
+
+// A limit of 0 is no countdown: no game over at the first tick, and the
+// score's fraction is whole instead of a division by zero.
+TEST_F(TimerTest, ALimitOfZeroIsNoCountdown)
+{
+    mTimer->Start(0);
+    Tick(5000);
+    EXPECT_EQ(Global("gGameOvers"), "<nil>");
+    EXPECT_FALSE(mTimer->IsGameOver());
+    EXPECT_FLOAT_EQ(mTimer->GetFractionLeft(), 1.0f);
+    EXPECT_EQ(Text("timerTxt"), "");
+}
+
+TEST_F(TimerTest, IdleAndHelpDelayStamps)
+{
+    mTimer->Start(600);
+    EXPECT_FALSE(mTimer->IsIdleLong());
+    mClock.Advance(90001);
+    EXPECT_TRUE(mTimer->IsIdleLong());
+    mTimer->ResetIdle();
+    EXPECT_FALSE(mTimer->IsIdleLong());
+    mTimer->RestartHelpDelay();
+    EXPECT_NE(mTimer->GetHelpDelayStamp(), 0u);
+    Tick(29999);
+    EXPECT_NE(mTimer->GetHelpDelayStamp(), 0u);
+    Tick(1);
+    EXPECT_EQ(mTimer->GetHelpDelayStamp(), 0u);
+}
+
+} // namespace
