@@ -63,7 +63,7 @@ bool CPickableScene::LoadPSDScene()
     const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true)
                                                   : ReadPsdLayers(mPSDFile, layers, true);
     if (!read) {
-        LogMessage("scene %s: no layers from \"%s\"; the scene stays empty\n", mSceneName.CStr(), mPSDFile.CStr());
+        LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(), mPSDFile.CStr());
         return false;
     }
     for (const TPsdLayer& layer : layers)
@@ -75,7 +75,7 @@ std::shared_ptr<TSprite> CPickableScene::MakeLayerSprite(const TPsdLayer& layer)
 {
     std::shared_ptr<TTexture> texture = TTexture::Create(layer.columns, layer.rows, true);
     if (!texture || !LayerToTexture(layer, *texture)) {
-        LogMessage("scene %s: no texture for layer \"%s\"\n", mSceneName.CStr(), layer.label.CStr());
+        LogMessage("scene %s: no texture for layer \"%s\"", mSceneName.CStr(), layer.label.CStr());
         return nullptr;
     }
     std::shared_ptr<TSprite> sprite = TSprite::Create(1, texture);
@@ -99,7 +99,7 @@ void CPickableScene::StripLayer(const TPsdLayer& layer)
     if (layer.label.Find("Background") >= 0) {
         std::shared_ptr<TTexture> texture = TTexture::Create(layer.columns, layer.rows, true);
         if (!texture || !LayerToTexture(layer, *texture)) {
-            LogMessage("scene %s: no texture for the background\n", mSceneName.CStr());
+            LogMessage("scene %s: no texture for the background", mSceneName.CStr());
             return;
         }
         OnBackgroundLoaded(texture);
@@ -260,4 +260,34 @@ bool CPickableScene::RebuildObjects()
         ++index;
     }
     return loaded;
+}
+
+void CPickableScene::SelectHiddenObjects(const std::function<uint32_t()>& random)
+{
+    TObjects chosen;
+    auto moveAll = [&](auto isKind) {
+        for (auto it = mObjects.begin(); it != mObjects.end();) {
+            if (isKind(it->get())) {
+                chosen.push_back(std::move(*it));
+                it = mObjects.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    moveAll([](CPickableObject* o) { return dynamic_cast<CKeyObject*>(o) != nullptr; });
+    moveAll([](CPickableObject* o) { return dynamic_cast<CHintObject*>(o) != nullptr; });
+    moveAll([](CPickableObject* o) { return dynamic_cast<CBonusObject*>(o) != nullptr; });
+    moveAll([](CPickableObject* o) { return dynamic_cast<CInventoryObject*>(o) != nullptr; });
+    // A scene with fewer names than the list ends the draws early rather
+    // than drawing from nothing.
+    int draws = 0;
+    for (; draws < kListedNames && !mObjects.empty(); ++draws) {
+        const TString name = mObjects[random() % uint32_t(mObjects.size())]->GetDisplayName();
+        moveAll([&](CPickableObject* o) { return o->GetDisplayName() == name; });
+    }
+    if (draws < kListedNames)
+        LogMessage("scene %s: only %d names to find", mSceneName.CStr(), draws);
+    ClearObjects();
+    mObjects = std::move(chosen);
 }

@@ -14,7 +14,9 @@
 #include "core/platform/tstring.h"
 #include "game/scenes/pickableobject.h"
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class CSceneServices;
@@ -25,6 +27,8 @@ struct TPsdLayer;
 class CPickableScene {
 public:
     using TObjects = std::deque<std::unique_ptr<CPickableObject>>;
+    // Names the hidden-object game lists besides its special objects.
+    static constexpr int kListedNames = 10;
 
     explicit CPickableScene(CSceneServices& services);
     virtual ~CPickableScene();
@@ -86,6 +90,13 @@ public:
     bool ReleaseObjectAt(int x, int y);
     // A press in the play area: a pick, or else a wrong click.
     bool Press(int x, int y);
+
+    // The hidden-object game's choice: the key, hint, print and inventory
+    // objects in that order, then the objects of ten display names drawn
+    // at random (`random` gives the draws), every copy of a drawn name
+    // with it. The other objects go; their sprites stay as decoration. A
+    // scene with fewer than ten names lists them all.
+    void SelectHiddenObjects(const std::function<uint32_t()>& random);
 
     // Reloads the PSD file after a texture loss and keeps what the player
     // did: only objects that were in the queue come back, each with its

@@ -31,6 +31,7 @@
 #include "game/windows/dialogue.h"
 #include "game/windows/fade.h"
 #include "game/windows/levelselect.h"
+#include "game/scenes/hiddenobjectgame.h"
 #include "game/windows/simplelevel.h"
 #include "game/windows/timer.h"
 
@@ -114,7 +115,8 @@ const TWindowType kWindowTypes[] = {
     {"Dialogue", &TDialogue::Create},
     {"Timer", &TTimer::Create},
     {"LevelSelect", &TLevelSelect::Create},
-    // The demo's stand-in level until the scenes exist.
+    {"HiddenObjectGame", &CHiddenObjectGame::Create},
+    // The demo's stand-in level for the scenes not drawn yet.
     {"SimpleLevel", &CSimpleLevel::Create},
 };
 
