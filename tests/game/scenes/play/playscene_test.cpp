@@ -106,14 +106,28 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
     EXPECT_EQ(Profile()->GetHints(), hintsBefore + 1);
 }
 
-TEST_F(PlayScene, WrongClicksFindNothing)
+TEST_F(PlayScene, WrongClicksCostTimeAndQuickFindsGiveItBack)
 {
+    // The timer shows what it took or gave in "mod".
     // The window pane: background only.
     Click(560, 60);
-    Click(560, 60);
+    EXPECT_EQ(Text("mod"), "-10");
     EXPECT_EQ(mScene->CountRemaining(), 12);
     for (const auto& object : mScene->GetObjects())
         EXPECT_FALSE(object->IsFound());
+
+    CPickableObject& first = *mScene->GetObjects()[4];
+    CPickableObject& next = *mScene->GetObjects()[5];
+    CPickableObject& late = *mScene->GetObjects()[6];
+    Click(PointOf(first).x, PointOf(first).y);
+    EXPECT_EQ(Text("mod"), "-10") << "the first find gives nothing";
+    Pass(4900);
+    Click(PointOf(next).x, PointOf(next).y);
+    EXPECT_EQ(Text("mod"), "+15");
+    Pass(5100);
+    Click(PointOf(late).x, PointOf(late).y);
+    EXPECT_TRUE(late.IsFound());
+    EXPECT_NE(Text("mod"), "+15") << "five seconds later: no bonus";
 }
 
 } // namespace
