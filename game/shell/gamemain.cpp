@@ -25,6 +25,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/sound/sources/oggdatasource.h"
 #include "core/windows/script/windowscript.h"
+#include "core/windows/text/textoverlay.h"
 #include "core/windows/windowmanager.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/playerprofile.h"
@@ -56,6 +57,8 @@ void InstallEngineServices()
     RegisterScriptCodeLoader();
     RegisterOggDataSource();
     RegisterSoundAssetLoaders();
+    // The draw state's debug overlay writes its figures through a text layout.
+    InstallTextOverlay();
 }
 
 void ConfigureEngineSettings()
