@@ -8,6 +8,8 @@
 #include "core/platform/stringtable.h"
 #include "core/platform/task.h"
 #include "core/windows/windowmanager.h"
+#include "core/windows/widgets/image.h"
+#include "core/windows/widgets/text.h"
 #include "core/windows/windowstyle.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/gameprogress.h"
@@ -58,8 +60,27 @@ void CPickableObjectGame::InitGame(TWindowStyle& style)
     SetSceneName(style.GetString("scene", ""));
 }
 
+TImage* CPickableObjectGame::FindBackgroundImage() const
+{
+    TWindow* parent = GetParent();
+    return parent ? WindowCast<TImage>(parent->FindChild("backgroundimage", -1)) : nullptr;
+}
+
+void CPickableObjectGame::OnBackgroundLoaded(const std::shared_ptr<TTexture>& texture)
+{
+    if (TImage* image = FindBackgroundImage()) {
+        image->SetTexture(texture, 1.0f);
+        mBackground.reset();
+    } else {
+        // Without the image window the scene shows the picture itself.
+        mBackground = texture;
+    }
+}
+
 void CPickableObjectGame::PostInit(TWindowStyle& style)
 {
+    if (TImage* image = FindBackgroundImage())
+        SetBackgroundOrigin(image->GetRect().left, image->GetRect().top);
     if (GetPSDFile().Length() == 0)
         LogMessage("%s: no \"PSDFile\"; scenes are built from PSD files only", GetSceneName().CStr());
     else
@@ -205,7 +226,19 @@ void CPickableObjectGame::ShowKeyItemPopup(const CKeyObject& key)
 
 void CPickableObjectGame::ShowRequirement(const TString& item, const TString& required)
 {
-    LogMessage("%s: %s needs %s", GetSceneName().CStr(), item.CStr(), required.CStr());
-    if (TWindowManager* manager = GetWindowManager())
-        manager->DoScriptString(this, "DoModal('scripts/requirement.lua')");
+    TWindowManager* manager = GetWindowManager();
+    if (!manager)
+        return;
+    manager->DoScriptString(this, "DoModal('scripts/requirement.lua')");
+    TWindow* popup = manager->GetTopModal();
+    // The script's "description" must be a text; anything else is left.
+    TText* description = popup ? WindowCast<TText>(popup->FindChild("description", -1)) : nullptr;
+    if (!description) {
+        LogMessage("%s: the requirement popup has no text \"description\"", GetSceneName().CStr());
+        return;
+    }
+    TString text = GetText("requirement");
+    text.Replace("*item*", item);
+    text.Replace("*requires*", required);
+    description->SetText(text);
 }

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class TImage;
 class TTexture;
 
 class CPickableObjectGame : public TGameWindow, public CSceneServices, public CPickableScene {
@@ -75,9 +76,12 @@ protected:
     void ClearTexturesLost() { mTexturesLost = false; }
 
     void OnObjectHit() override { ResetTimerIdle(); }
-    void OnBackgroundLoaded(const std::shared_ptr<TTexture>& texture) override { mBackground = texture; }
+    // Into the "backgroundimage" image beside the scene, whose corner is
+    // the scene's origin; drawn by the scene itself when there is none.
+    void OnBackgroundLoaded(const std::shared_ptr<TTexture>& texture) override;
 
 private:
+    TImage* FindBackgroundImage() const;
     class CTextureListener;
 
     std::unique_ptr<CTextureListener> mTextureListener;

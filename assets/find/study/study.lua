@@ -3,6 +3,7 @@
 -- scene generator; the layers named "scn1-..." belong to this scene.
 MakeDialog({
   Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
+    Bitmap({ name = "backgroundimage", x = 0, y = 0, w = 800, h = 600 }),
     HiddenObjectGame({
       name = "study", x = 0, y = 0, w = 800, h = 600,
       PSDFile = "find/study/study.psd",

@@ -8,6 +8,8 @@
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/windows/fade.h"
 #include "game/windows/timer.h"
+#include "core/windows/widgets/image.h"
+#include "core/windows/widgets/text.h"
 
 #include "tests/game/windows/gamewindowtestsupport.h"
 
@@ -88,6 +90,12 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
     EXPECT_EQ(mScene->CountRemaining(), 12);
     const int hintsBefore = Profile()->GetHints();
 
+    // The background layer went into the level's image window.
+    TImage* background = Find<TImage>("backgroundimage");
+    ASSERT_NE(background, nullptr);
+    EXPECT_NE(background->GetTexture(), nullptr);
+    EXPECT_EQ(mScene->GetBackground(), nullptr);
+
     std::vector<CPickableObject*> order;
     for (const auto& object : objects)
         order.push_back(object.get());
@@ -128,6 +136,36 @@ TEST_F(PlayScene, WrongClicksCostTimeAndQuickFindsGiveItBack)
     Click(PointOf(late).x, PointOf(late).y);
     EXPECT_TRUE(late.IsFound());
     EXPECT_NE(Text("mod"), "+15") << "five seconds later: no bonus";
+}
+
+TEST_F(PlayScene, ObjectNeedingAnItemOpensThePopupUntilTheItemIsHeld)
+{
+    CPickableObject* chest = nullptr;
+    CPickableObject* key = nullptr;
+    for (const auto& object : mScene->GetObjects()) {
+        if (object->GetDisplayName() == "chest-req-key")
+            chest = object.get();
+        if (object->GetDisplayName() == "key")
+            key = object.get();
+    }
+    ASSERT_NE(key, nullptr);
+    if (!chest)
+        GTEST_SKIP() << "the chest was not drawn for the list this time";
+    const THitPoint at = PointOf(*chest);
+    Click(at.x, at.y);
+    EXPECT_FALSE(chest->IsFound());
+    EXPECT_EQ(TopName(), "scripts/requirement.lua");
+    TText* description = Find<TText>("description");
+    ASSERT_NE(description, nullptr);
+    // No string table here: the label's "#####" is shown as it is.
+    EXPECT_STREQ(description->GetText().CStr(), "#####");
+    Click(400, 300);
+    Pass(100);
+    EXPECT_NE(TopName(), "scripts/requirement.lua");
+
+    Click(PointOf(*key).x, PointOf(*key).y);
+    Click(at.x, at.y);
+    EXPECT_TRUE(chest->IsFound());
 }
 
 } // namespace
