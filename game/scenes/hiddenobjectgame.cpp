@@ -6,12 +6,21 @@
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/platform.h"
 #include "core/script/message.h"
+#include "core/windows/windowmanager.h"
 #include "game/scenes/ephemeralsprite.h"
+#include "game/scenes/hiddenobjectgamegui.h"
 #include "game/windows/timer.h"
 
 #include <vector>
 
 namespace {
+
+CHiddenObjectGameGUI* FindHud()
+{
+    TWindowManager* manager = GetWindowManager();
+    TWindow* root = manager ? manager->GetRoot() : nullptr;
+    return root ? WindowCast<CHiddenObjectGameGUI>(root->FindChild("HiddenGUI", -1)) : nullptr;
+}
 
 std::shared_ptr<TSprite> Effect(const char* script)
 {
@@ -80,6 +89,9 @@ void CHiddenObjectGame::OnObjectPicked(CPickableObject& object, int x, int y)
         object.GetSprite()->SetVisible(false);
     object.SetFound(true);
 
+    if (CHiddenObjectGameGUI* hud = FindHud())
+        hud->RefreshItemList(GetObjects());
+
     const uint32_t now = GetTimer();
     TTimer* timer = FindTimer();
     if (mFoundOnce && uint32_t(now - mLastFind) < kQuickFindMs && timer)
@@ -91,6 +103,28 @@ void CHiddenObjectGame::OnObjectPicked(CPickableObject& object, int x, int y)
         KeepHintObjects();
         CompleteLevel();
     }
+}
+
+void CHiddenObjectGame::CreateGUI(TWindowStyle& style)
+{
+    SetSize(800, 600);
+    TWindow* parent = GetParent();
+    TWindow* grandparent = parent ? parent->GetParent() : nullptr;
+    if (TWindowManager* manager = GetWindowManager(); manager && grandparent)
+        manager->DoScriptString(grandparent, "ReadFile('scripts/hiddenGUI.lua')");
+}
+
+void CHiddenObjectGame::OnLevelBegun()
+{
+    if (CHiddenObjectGameGUI* hud = FindHud())
+        hud->RefreshItemList(GetObjects());
+}
+
+void CHiddenObjectGame::ShowPrint(const TString& print)
+{
+    // A print found outside a hidden-object HUD has nowhere to show.
+    if (CHiddenObjectGameGUI* hud = FindHud())
+        hud->ShowPrint(print);
 }
 
 void CHiddenObjectGame::OnWrongClick(int x, int y)

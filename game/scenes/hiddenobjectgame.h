@@ -36,6 +36,10 @@ public:
     int GetScore() override { return ScoreFromTimer(0, kScoreWeight); }
     void Draw() override;
     bool OnMessage(TMessage* message) override;
+    // Runs "scripts/hiddenGUI.lua" beside the level: the HUD.
+    void CreateGUI(TWindowStyle& style) override;
+    // Into the HUD's prints panel.
+    void ShowPrint(const TString& print) override;
 
     // Listed objects still to find, hints and prints not counted.
     int CountRemaining() const;
@@ -47,6 +51,8 @@ protected:
     void OnObjectPicked(CPickableObject& object, int x, int y) override;
     void OnWrongClick(int x, int y) override;
     void OnTexturesLost() override;
+    // Play begins: the HUD lists the objects.
+    void OnLevelBegun() override;
 
 private:
     // Shows `effect` on every object with a visible sprite that passes

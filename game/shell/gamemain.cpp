@@ -33,6 +33,7 @@
 #include "game/windows/fade.h"
 #include "game/windows/levelselect.h"
 #include "game/scenes/hiddenobjectgame.h"
+#include "game/scenes/hiddenobjectgamegui.h"
 #include "game/windows/simplelevel.h"
 #include "game/windows/timer.h"
 
@@ -119,6 +120,7 @@ const TWindowType kWindowTypes[] = {
     {"Timer", &TTimer::Create},
     {"LevelSelect", &TLevelSelect::Create},
     {"HiddenObjectGame", &CHiddenObjectGame::Create},
+    {"HiddenGUI", &CHiddenObjectGameGUI::Create},
     // The demo's stand-in level for the scenes not drawn yet.
     {"SimpleLevel", &CSimpleLevel::Create},
 };

@@ -6,6 +6,7 @@
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/event.h"
 #include "game/scenes/hiddenobjectgame.h"
+#include "game/scenes/hiddenobjectgamegui.h"
 #include "game/windows/fade.h"
 #include "game/windows/timer.h"
 #include "core/windows/widgets/image.h"
@@ -13,6 +14,7 @@
 
 #include "tests/game/windows/gamewindowtestsupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -166,6 +168,48 @@ TEST_F(PlayScene, ObjectNeedingAnItemOpensThePopupUntilTheItemIsHeld)
     Click(PointOf(*key).x, PointOf(*key).y);
     Click(at.x, at.y);
     EXPECT_TRUE(chest->IsFound());
+}
+
+TEST_F(PlayScene, HudListsTheNamesToFindAndShowsPrints)
+{
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    auto entries = [&] {
+        std::vector<TText*> texts;
+        for (TWindow* child : hud->GetChildren())
+            if (TText* text = WindowCast<TText>(child))
+                texts.push_back(text);
+        return texts;
+    };
+    // The key item, the inventory item and ten names; no hint, no print.
+    std::vector<TText*> list = entries();
+    ASSERT_EQ(list.size(), 12u);
+    std::vector<int> tops;
+    for (TText* text : list)
+        tops.push_back(text->GetRect().top);
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(tops.front(), 125);
+    EXPECT_EQ(tops.back(), 125 + 11 * 20);
+    EXPECT_EQ(hud->FindChild("amulet", 1) != nullptr, true);
+    for (TText* text : list)
+        EXPECT_EQ(text->GetText().Find("-req-"), -1) << text->GetText().CStr();
+
+    // A print: the panel comes in and the print blinks.
+    CPickableObject* print = mScene->GetObjects()[2].get();
+    ASSERT_STREQ(print->GetDisplayName().CStr(), "print1");
+    Click(PointOf(*print).x, PointOf(*print).y);
+    EXPECT_NE(hud->GetPanelHideTime(), 0u);
+    EXPECT_TRUE(hud->GetPanel()->GetFlags() & kWindowVisible);
+    EXPECT_EQ(hud->GetBlinkingPrint(), hud->FindChild("print1", -1));
+    Pass(3100);
+    mRoot->Draw();
+    hud->Draw();
+    EXPECT_EQ(hud->GetPanelHideTime(), 0u);
+    EXPECT_FALSE(hud->GetPanel()->GetFlags() & kWindowVisible);
+
+    // A find rebuilds the list: still one entry per name.
+    Click(PointOf(*mScene->GetObjects()[0]).x, PointOf(*mScene->GetObjects()[0]).y);
+    EXPECT_EQ(entries().size(), 12u);
 }
 
 } // namespace
