@@ -4,6 +4,7 @@
 #include "core/windows/widgets/text.h"
 #include "core/windows/windowmanager.h"
 #include "game/scenes/scenenames.h"
+#include "game/scenes/silhouette.h"
 #include "game/windows/timer.h"
 
 #include <vector>
@@ -146,4 +147,45 @@ void CHiddenObjectGameGUI::AnimatePrintsPanel(uint32_t now)
 void CHiddenObjectGameGUI::Draw()
 {
     AnimatePrintsPanel(GetTimer());
+}
+
+namespace {
+
+TSilhouette* FindSilhouette(TWindow* root)
+{
+    return root ? WindowCast<TSilhouette>(root->FindChild("Silhouette", -1)) : nullptr;
+}
+
+} // namespace
+
+bool CHiddenObjectGameGUI::OnMouseDown(const TPoint& point)
+{
+    TWindow* hit = nullptr;
+    for (TWindow* child : GetChildren()) {
+        const TRect r = child->GetRect();
+        if (WindowCast<TText>(child) && r.left < point.x && point.x < r.right && r.top < point.y &&
+            point.y < r.bottom) {
+            hit = child;
+            break;
+        }
+    }
+    if (!hit)
+        return false;
+    TWindowManager* manager = GetWindowManager();
+    TWindow* root = manager ? manager->GetRoot() : nullptr;
+    TSilhouette* silhouette = FindSilhouette(root);
+    if (!silhouette && manager) {
+        manager->DoScriptString(this, "ReadFile('scripts/silhouette.lua')");
+        silhouette = FindSilhouette(root);
+    }
+    if (!silhouette)
+        return true;
+    if (silhouette->GetImageName() == hit->GetName()) {
+        if (TWindow* parent = silhouette->GetParent())
+            parent->RemoveChild(silhouette);
+        manager->DeleteWindowLater(silhouette);
+    } else {
+        silhouette->SetImage(hit->GetName());
+    }
+    return true;
 }

@@ -26,6 +26,9 @@ public:
     // Hides the panel and the prints; no fitting.
     void PostInit(TWindowStyle& style) override;
     void Draw() override;
+    // A click on a list entry shows that object's silhouette, or hides it
+    // when it shows already.
+    bool OnMouseDown(const TPoint& point) override;
 
     void SetChildShown(const TString& name, bool shown);
     // The list anew from the scene's objects, front to back.

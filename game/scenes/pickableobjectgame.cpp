@@ -14,6 +14,7 @@
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/gameprogress.h"
 #include "game/shell/profile/playerprofile.h"
+#include "game/scenes/hints.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/timer.h"
 
@@ -210,8 +211,13 @@ int CPickableObjectGame::GetHints()
 
 void CPickableObjectGame::SetHints(int hints)
 {
+    // The count never goes below zero.
     if (CPlayerProfile* profile = CPlayerProfile::Instance())
         profile->SetHints(hints < 0 ? 0 : hints);
+    TWindowManager* manager = GetWindowManager();
+    TWindow* top = manager ? manager->GetTopModal() : nullptr;
+    if (THints* counter = top ? WindowCast<THints>(top->FindChild("Hints", -1)) : nullptr)
+        counter->UpdateCount();
 }
 
 void CPickableObjectGame::ShowPrint(const TString& print)

@@ -34,6 +34,9 @@
 #include "game/windows/levelselect.h"
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/scenes/hiddenobjectgamegui.h"
+#include "game/scenes/hints.h"
+#include "game/scenes/silhouette.h"
+#include "game/scenes/torch.h"
 #include "game/windows/simplelevel.h"
 #include "game/windows/timer.h"
 
@@ -121,6 +124,9 @@ const TWindowType kWindowTypes[] = {
     {"LevelSelect", &TLevelSelect::Create},
     {"HiddenObjectGame", &CHiddenObjectGame::Create},
     {"HiddenGUI", &CHiddenObjectGameGUI::Create},
+    {"Hints", &THints::Create},
+    {"Silhouette", &TSilhouette::Create},
+    {"Torch", &TTorch::Create},
     // The demo's stand-in level for the scenes not drawn yet.
     {"SimpleLevel", &CSimpleLevel::Create},
 };

@@ -7,6 +7,9 @@
 #include "core/platform/event.h"
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/scenes/hiddenobjectgamegui.h"
+#include "game/scenes/hints.h"
+#include "game/scenes/torch.h"
+#include "core/windows/widgets/button.h"
 #include "game/windows/fade.h"
 #include "game/windows/timer.h"
 #include "core/windows/widgets/image.h"
@@ -210,6 +213,38 @@ TEST_F(PlayScene, HudListsTheNamesToFindAndShowsPrints)
     // A find rebuilds the list: still one entry per name.
     Click(PointOf(*mScene->GetObjects()[0]).x, PointOf(*mScene->GetObjects()[0]).y);
     EXPECT_EQ(entries().size(), 12u);
+}
+
+TEST_F(PlayScene, HintCounterSpendsHintsUntilNoneAreLeft)
+{
+    Profile()->SetHints(3);
+    Run("MakeDialog({ Hints({ name = 'Hints', x = 0, y = 0, w = 100, h = 100,"
+        " Text({ name = 'numHints', x = 0, y = 0, w = 60, h = 20 }),"
+        " Button({ name = 'hint2', x = 0, y = 30, w = 20, h = 20 }) }) })");
+    auto* hints = Find<THints>("Hints");
+    ASSERT_NE(hints, nullptr);
+    EXPECT_STREQ(Find<TText>("numHints")->GetText().CStr(), "3");
+    Run("ShowHint()");
+    EXPECT_EQ(Profile()->GetHints(), 2);
+    EXPECT_STREQ(Find<TText>("numHints")->GetText().CStr(), "2");
+    EXPECT_FALSE(Find<TButton>("hint2")->GetFlags() & kWindowVisible);
+    Profile()->SetHints(0);
+    Run("ShowHint()");
+    EXPECT_EQ(Profile()->GetHints(), 0);
+    // The last counter gone, the function goes with it.
+    hints->GetParent()->RemoveChild(hints);
+    delete hints;
+    EXPECT_EQ(Global("ShowHint"), "<nil>");
+}
+
+TEST_F(PlayScene, TorchWithoutAPictureLetsThePointerPass)
+{
+    Run("MakeDialog({ Torch({ name = 'torch', x = 0, y = 0, w = 800, h = 600,"
+        " Texture = 'find/none_lit', NoTexture = 'find/none_dark' }) })");
+    auto* torch = Find<TTorch>("torch");
+    ASSERT_NE(torch, nullptr);
+    EXPECT_EQ(torch->GetSprite(), nullptr);
+    EXPECT_FALSE(torch->OnMouseMove(TPoint{10, 10}));
 }
 
 } // namespace
