@@ -48,7 +48,8 @@ public:
 const std::filesystem::path& SceneFolder()
 {
     static const std::filesystem::path folder = [] {
-        const auto path = std::filesystem::temp_directory_path() / ("hm_bench_psd_" + std::to_string(::getpid()));
+        const auto path =
+            std::filesystem::temp_directory_path() / ("hm_bench_psd_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         TPsdFixture psd;
         psd.width = 800;
@@ -56,8 +57,8 @@ const std::filesystem::path& SceneFolder()
         psd.composite = PatternPixels(800, 600, 1);
         psd.layers.push_back({"Background", 0, 0, 800, 600, PatternPixels(800, 600, 2)});
         for (int i = 0; i < 39; ++i)
-            psd.layers.push_back({"scn1-pick-thing" + std::to_string(i), (i % 10) * 76 + 20, (i / 10) * 130 + 40, 64,
-                                  64, PatternPixels(64, 64, unsigned(10 + i))});
+            psd.layers.push_back({"scn1-pick-thing" + std::to_string(i), (i % 10) * 76 + 20,
+                                  (i / 10) * 130 + 40, 64, 64, PatternPixels(64, 64, unsigned(10 + i))});
         WriteFileBytes((path / "scene.psd").string(), psd.Bytes());
         return path;
     }();

@@ -4,8 +4,8 @@
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/platform.h"
 
-CEphemeralSprite::CEphemeralSprite(const std::shared_ptr<TSprite>& sprite, const std::shared_ptr<TSprite>* parent,
-                                   TClock* clock)
+CEphemeralSprite::CEphemeralSprite(const std::shared_ptr<TSprite>& sprite,
+                                   const std::shared_ptr<TSprite>* parent, TClock* clock)
     : mSprite(sprite), mParent(parent)
 {
     if (TFxSpriteAnimTask* task = TFxSpriteAnimTask::Get())

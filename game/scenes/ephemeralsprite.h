@@ -17,7 +17,8 @@ public:
     // `parent` is the game window's holder of the sprite the effect is
     // added to. `clock` (null: the platform time) drives the shared effect
     // animation, so effects pause with the window's modal state.
-    CEphemeralSprite(const std::shared_ptr<TSprite>& sprite, const std::shared_ptr<TSprite>* parent, TClock* clock);
+    CEphemeralSprite(const std::shared_ptr<TSprite>& sprite, const std::shared_ptr<TSprite>* parent,
+                     TClock* clock);
     virtual ~CEphemeralSprite() = default;
     CEphemeralSprite(const CEphemeralSprite&) = delete;
     CEphemeralSprite& operator=(const CEphemeralSprite&) = delete;

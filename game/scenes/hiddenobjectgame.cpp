@@ -45,9 +45,11 @@ void CHiddenObjectGame::InitGame(TWindowStyle& style)
     mEffectsRoot = TSprite::Create(0, nullptr);
     mFreeHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/freehint.lua"), &mEffectsRoot, nullptr);
     mHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/hint.lua"), &mEffectsRoot, nullptr);
-    mFindEffect = std::make_unique<CEphemeralMovingSprite>(Effect("fx/hinttrail.lua"), &mEffectsRoot, nullptr);
+    mFindEffect =
+        std::make_unique<CEphemeralMovingSprite>(Effect("fx/hinttrail.lua"), &mEffectsRoot, nullptr);
     mExtraHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/extrahint.lua"), &mEffectsRoot, nullptr);
-    mFingerprintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/fingerprint.lua"), &mEffectsRoot, nullptr);
+    mFingerprintEffect =
+        std::make_unique<CEphemeralSprite>(Effect("fx/fingerprint.lua"), &mEffectsRoot, nullptr);
     SetTextureListener(true);
 }
 
@@ -173,7 +175,8 @@ bool CHiddenObjectGame::OnMessage(TMessage* message)
         return true;
     }
     if (text == "ShowFreeHint") {
-        MarkObjects(*mFreeHintEffect, [](CPickableObject&) { return true; }, nullptr);
+        MarkObjects(
+            *mFreeHintEffect, [](CPickableObject&) { return true; }, nullptr);
         return true;
     }
     return false;

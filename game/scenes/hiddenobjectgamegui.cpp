@@ -26,7 +26,8 @@ void CHiddenObjectGameGUI::PostInit(TWindowStyle& style)
 void CHiddenObjectGameGUI::SetChildShown(const TString& name, bool shown)
 {
     if (TWindow* child = FindChild(name, -1))
-        child->SetFlags(shown ? child->GetFlags() | kWindowVisible : child->GetFlags() & ~uint32_t(kWindowVisible));
+        child->SetFlags(shown ? child->GetFlags() | kWindowVisible
+                              : child->GetFlags() & ~uint32_t(kWindowVisible));
 }
 
 void CHiddenObjectGameGUI::ClearItemTexts()

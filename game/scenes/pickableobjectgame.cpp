@@ -7,14 +7,14 @@
 #include "core/platform/platform.h"
 #include "core/platform/stringtable.h"
 #include "core/platform/task.h"
-#include "core/windows/windowmanager.h"
 #include "core/windows/widgets/image.h"
 #include "core/windows/widgets/text.h"
+#include "core/windows/windowmanager.h"
 #include "core/windows/windowstyle.h"
+#include "game/scenes/hints.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/gameprogress.h"
 #include "game/shell/profile/playerprofile.h"
-#include "game/scenes/hints.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/timer.h"
 
@@ -41,7 +41,9 @@ CGameProgress* Progress()
 
 } // namespace
 
-CPickableObjectGame::CPickableObjectGame() : CPickableScene(static_cast<CSceneServices&>(*this)) {}
+CPickableObjectGame::CPickableObjectGame() : CPickableScene(static_cast<CSceneServices&>(*this))
+{
+}
 
 CPickableObjectGame::~CPickableObjectGame()
 {

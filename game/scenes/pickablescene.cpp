@@ -61,9 +61,10 @@ bool CPickableScene::LoadPSDScene()
     std::vector<TPsdLayer> layers;
     // Unlabelled images (the composite) make nothing: they are not converted.
     const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true)
-                                                  : ReadPsdLayers(mPSDFile, layers, true);
+                                                 : ReadPsdLayers(mPSDFile, layers, true);
     if (!read) {
-        LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(), mPSDFile.CStr());
+        LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(),
+                   mPSDFile.CStr());
         return false;
     }
     for (const TPsdLayer& layer : layers)
@@ -252,8 +253,9 @@ bool CPickableScene::RebuildObjects()
     // Back into the old order; entries that found no object are skipped.
     size_t index = 0;
     for (const TEntry& entry : snapshot) {
-        auto it = std::find_if(mObjects.begin() + std::ptrdiff_t(index), mObjects.end(),
-                               [&](const std::unique_ptr<CPickableObject>& object) { return matches(entry, *object); });
+        auto it = std::find_if(
+            mObjects.begin() + std::ptrdiff_t(index), mObjects.end(),
+            [&](const std::unique_ptr<CPickableObject>& object) { return matches(entry, *object); });
         if (it == mObjects.end())
             continue;
         std::iter_swap(mObjects.begin() + std::ptrdiff_t(index), it);

@@ -89,7 +89,8 @@ bool WriteScene(const TScenePlan& plan, const std::filesystem::path& folder)
     std::vector<TLayer> layers;
     layers.push_back({"Background", plan.background, 0, 0});
     for (const auto& decoration : plan.decorations)
-        layers.push_back({plan.scene + "-" + decoration.name, decoration.picture, decoration.x, decoration.y});
+        layers.push_back(
+            {plan.scene + "-" + decoration.name, decoration.picture, decoration.x, decoration.y});
     for (const TLayerPlan& object : plan.objects) {
         TPicture picture = DrawObject(object.thing);
         if (picture.width == 0) {
@@ -125,7 +126,8 @@ bool WriteScene(const TScenePlan& plan, const std::filesystem::path& folder)
     for (const TLayer& layer : layers) {
         Magick::Image image = ToImage(layer.picture);
         image.label(layer.label);
-        image.page(Magick::Geometry(size_t(layer.picture.width), size_t(layer.picture.height), layer.x, layer.y));
+        image.page(
+            Magick::Geometry(size_t(layer.picture.width), size_t(layer.picture.height), layer.x, layer.y));
         images.push_back(image);
     }
     const std::filesystem::path psd = folder / (plan.folder + ".psd");

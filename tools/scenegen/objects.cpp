@@ -215,7 +215,8 @@ TPicture Mushroom()
 TPicture Leaf()
 {
     TSketch s(70, 50);
-    s.Path("M 4 44 C 10 4 50 0 66 6 C 60 30 40 48 4 44 Z", Grade("#e8a030", "#a04010", true).Line("#5a2a08", 2));
+    s.Path("M 4 44 C 10 4 50 0 66 6 C 60 30 40 48 4 44 Z",
+           Grade("#e8a030", "#a04010", true).Line("#5a2a08", 2));
     s.Line(4, 44, 56, 12, "#5a2a08", 2);
     return s.Finish();
 }
@@ -301,7 +302,8 @@ TPicture Can()
 TPicture Barrel()
 {
     TSketch s(80, 100);
-    s.Path("M 10 6 C 0 40 0 60 10 94 L 70 94 C 80 60 80 40 70 6 Z", Grade("#9a6030", "#5a3010", true).Line("#2a1404", 2));
+    s.Path("M 10 6 C 0 40 0 60 10 94 L 70 94 C 80 60 80 40 70 6 Z",
+           Grade("#9a6030", "#5a3010", true).Line("#2a1404", 2));
     s.Line(4, 30, 76, 30, "#404048", 4);
     s.Line(4, 70, 76, 70, "#404048", 4);
     s.Ellipse(40, 6, 30, 5, Fill("#7a4a20").Line("#2a1404", 2));
@@ -338,14 +340,17 @@ TPicture Anchor()
 const std::map<std::string, TPainter>& Painters()
 {
     static const std::map<std::string, TPainter> painters = {
-        {"cup", Cup},           {"book", Book},       {"candle", Candle},     {"apple", Apple},
-        {"clock", Clock},       {"feather", Feather}, {"glasses", Glasses},   {"teapot", Teapot},
-        {"bottle", Bottle},     {"hat", Hat},         {"bell", Bell},         {"spoon", Spoon},
-        {"amulet", Amulet},     {"star", Star},       {"print", Print},       {"key", SmallKey},
-        {"chest", Chest},       {"umbrella", Umbrella}, {"mushroom", Mushroom}, {"leaf", Leaf},
-        {"coin", Coin},         {"lamp", Lamp},       {"shell", Shell},       {"scissors", Scissors},
-        {"ring", Ring},         {"butterfly", Butterfly}, {"bird", Bird},     {"can", Can},
-        {"barrel", Barrel},     {"jar", Jar},         {"rope", Rope},         {"anchor", Anchor},
+        {"cup", Cup},           {"book", Book},           {"candle", Candle},
+        {"apple", Apple},       {"clock", Clock},         {"feather", Feather},
+        {"glasses", Glasses},   {"teapot", Teapot},       {"bottle", Bottle},
+        {"hat", Hat},           {"bell", Bell},           {"spoon", Spoon},
+        {"amulet", Amulet},     {"star", Star},           {"print", Print},
+        {"key", SmallKey},      {"chest", Chest},         {"umbrella", Umbrella},
+        {"mushroom", Mushroom}, {"leaf", Leaf},           {"coin", Coin},
+        {"lamp", Lamp},         {"shell", Shell},         {"scissors", Scissors},
+        {"ring", Ring},         {"butterfly", Butterfly}, {"bird", Bird},
+        {"can", Can},           {"barrel", Barrel},       {"jar", Jar},
+        {"rope", Rope},         {"anchor", Anchor},
     };
     return painters;
 }

@@ -62,7 +62,8 @@ void Darken(TPicture& picture, double factor)
 {
     for (size_t i = 0; i < picture.rgba.size(); i += 4)
         for (int c = 0; c < 3; ++c)
-            picture.rgba[i + size_t(c)] = uint8_t(std::clamp(picture.rgba[i + size_t(c)] * factor, 0.0, 255.0));
+            picture.rgba[i + size_t(c)] =
+                uint8_t(std::clamp(picture.rgba[i + size_t(c)] * factor, 0.0, 255.0));
 }
 
 std::string PixelHash(const TPicture& picture)

@@ -16,7 +16,10 @@ struct TPicture {
     TPicture() = default;
     TPicture(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 0) {}
     uint8_t* At(int x, int y) { return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
-    const uint8_t* At(int x, int y) const { return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
+    const uint8_t* At(int x, int y) const
+    {
+        return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    }
 };
 
 struct TBox {

@@ -92,7 +92,8 @@ TPicture CellarVault()
     s.Rect(0, 0, 800, 600, Grade("#5a5048", "#2a2420"));
     for (int row = 0; row < 14; ++row)
         for (int col = 0; col < 11; ++col)
-            s.Rect(col * 80 - (row % 2) * 40, row * 32, 76, 28, Fill(row % 3 ? "#6a5e54" : "#5e544a").Line("#3a322c", 2), 3);
+            s.Rect(col * 80 - (row % 2) * 40, row * 32, 76, 28,
+                   Fill(row % 3 ? "#6a5e54" : "#5e544a").Line("#3a322c", 2), 3);
     s.Path("M 250 600 L 250 260 C 250 140 550 140 550 260 L 550 600 Z", Fill("#1a1410"));
     s.Rect(0, 470, 800, 130, Grade("#3a322a", "#1a1612"));
     return s.Finish();
@@ -119,14 +120,22 @@ std::vector<TScenePlan> Scenes()
     study.background = StudyRoom();
     study.decorations = {{"rug", Rug(), 220, 500}, {"desk", Desk(), 300, 300}};
     study.objects = {
-        {"scn1-pick-cup", "cup", 330, 242},       {"scn1-pick-book", "book", 440, 234},
-        {"scn1-pick-candle", "candle", 620, 204}, {"scn1-pick-apple", "apple", 80, 460},
-        {"scn1-pick-clock", "clock", 300, 60},    {"scn1-pick-feather", "feather", 720, 300},
-        {"scn1-pick-glasses", "glasses", 560, 480}, {"scn1-pick-teapot", "teapot", 150, 330},
-        {"scn1-pick-bottle", "bottle", 262, 232}, {"scn1-pick-hat", "hat", 540, 236},
-        {"scn1-pick-bell", "bell", 400, 120},     {"scn1-pick-spoon", "spoon", 360, 540},
-        {"scn1-key-amulet", "amulet", 700, 440},  {"scn1-hint-star", "star", 460, 20},
-        {"scn1-print-print1", "print", 650, 250}, {"scn1-inv-key", "key", 40, 540},
+        {"scn1-pick-cup", "cup", 330, 242},
+        {"scn1-pick-book", "book", 440, 234},
+        {"scn1-pick-candle", "candle", 620, 204},
+        {"scn1-pick-apple", "apple", 80, 460},
+        {"scn1-pick-clock", "clock", 300, 60},
+        {"scn1-pick-feather", "feather", 720, 300},
+        {"scn1-pick-glasses", "glasses", 560, 480},
+        {"scn1-pick-teapot", "teapot", 150, 330},
+        {"scn1-pick-bottle", "bottle", 262, 232},
+        {"scn1-pick-hat", "hat", 540, 236},
+        {"scn1-pick-bell", "bell", 400, 120},
+        {"scn1-pick-spoon", "spoon", 360, 540},
+        {"scn1-key-amulet", "amulet", 700, 440},
+        {"scn1-hint-star", "star", 460, 20},
+        {"scn1-print-print1", "print", 650, 250},
+        {"scn1-inv-key", "key", 40, 540},
         {"scn1-pick-chest-req-key", "chest", 640, 500},
     };
     scenes.push_back(std::move(study));
@@ -137,14 +146,22 @@ std::vector<TScenePlan> Scenes()
     garden.background = GardenView();
     garden.decorations = {{"tree", Tree(), 520, 20}, {"bench", Bench(), 360, 330}};
     garden.objects = {
-        {"scn2-pick-umbrella", "umbrella", 600, 360}, {"scn2-pick-mushroom", "mushroom", 120, 500},
-        {"scn2-pick-leaf", "leaf", 200, 380},        {"scn2-pick-coin", "coin", 480, 520},
-        {"scn2-pick-lamp", "lamp", 700, 200},        {"scn2-pick-shell", "shell", 300, 470},
-        {"scn2-pick-scissors", "scissors", 560, 480}, {"scn2-pick-ring", "ring", 380, 400},
-        {"scn2-pick-butterfly", "butterfly", 60, 60}, {"scn2-pick-bird", "bird", 20, 250},
-        {"scn2-pick-can", "can", 660, 500},          {"scn2-pick-apple", "apple", 240, 170},
-        {"scn2-key-amulet", "amulet", 400, 250},     {"scn2-hint-star", "star", 500, 60},
-        {"scn2-print-print2", "print", 720, 420},    {"scn2-inv-key", "key", 180, 560},
+        {"scn2-pick-umbrella", "umbrella", 600, 360},
+        {"scn2-pick-mushroom", "mushroom", 120, 500},
+        {"scn2-pick-leaf", "leaf", 200, 380},
+        {"scn2-pick-coin", "coin", 480, 520},
+        {"scn2-pick-lamp", "lamp", 700, 200},
+        {"scn2-pick-shell", "shell", 300, 470},
+        {"scn2-pick-scissors", "scissors", 560, 480},
+        {"scn2-pick-ring", "ring", 380, 400},
+        {"scn2-pick-butterfly", "butterfly", 60, 60},
+        {"scn2-pick-bird", "bird", 20, 250},
+        {"scn2-pick-can", "can", 660, 500},
+        {"scn2-pick-apple", "apple", 240, 170},
+        {"scn2-key-amulet", "amulet", 400, 250},
+        {"scn2-hint-star", "star", 500, 60},
+        {"scn2-print-print2", "print", 720, 420},
+        {"scn2-inv-key", "key", 180, 560},
         {"scn2-pick-chest-req-key", "chest", 20, 420},
     };
     scenes.push_back(std::move(garden));
@@ -156,14 +173,14 @@ std::vector<TScenePlan> Scenes()
     cellar.decorations = {{"shelf", Shelf(), 60, 240}};
     cellar.light = 0.35;
     cellar.objects = {
-        {"scn3-pick-barrel", "barrel", 600, 430}, {"scn3-pick-jar", "jar", 90, 180},
-        {"scn3-pick-rope", "rope", 330, 490},     {"scn3-pick-anchor", "anchor", 700, 60},
-        {"scn3-pick-bottle", "bottle", 170, 150}, {"scn3-pick-candle", "candle", 460, 380},
-        {"scn3-pick-coin", "coin", 80, 520},      {"scn3-pick-bell", "bell", 300, 90},
-        {"scn3-pick-lamp", "lamp", 40, 330},      {"scn3-pick-spoon", "spoon", 200, 420},
-        {"scn3-pick-hat", "hat", 520, 520},       {"scn3-pick-clock", "clock", 610, 250},
-        {"scn3-key-amulet", "amulet", 390, 200},  {"scn3-hint-star", "star", 730, 360},
-        {"scn3-print-print3", "print", 250, 250}, {"scn3-inv-key", "key", 660, 160},
+        {"scn3-pick-barrel", "barrel", 600, 430},     {"scn3-pick-jar", "jar", 90, 180},
+        {"scn3-pick-rope", "rope", 330, 490},         {"scn3-pick-anchor", "anchor", 700, 60},
+        {"scn3-pick-bottle", "bottle", 170, 150},     {"scn3-pick-candle", "candle", 460, 380},
+        {"scn3-pick-coin", "coin", 80, 520},          {"scn3-pick-bell", "bell", 300, 90},
+        {"scn3-pick-lamp", "lamp", 40, 330},          {"scn3-pick-spoon", "spoon", 200, 420},
+        {"scn3-pick-hat", "hat", 520, 520},           {"scn3-pick-clock", "clock", 610, 250},
+        {"scn3-key-amulet", "amulet", 390, 200},      {"scn3-hint-star", "star", 730, 360},
+        {"scn3-print-print3", "print", 250, 250},     {"scn3-inv-key", "key", 660, 160},
         {"scn3-pick-chest-req-key", "chest", 40, 60},
     };
     scenes.push_back(std::move(cellar));

@@ -41,18 +41,21 @@ const char* FontFile(TFont font)
 
 } // namespace
 
-TSketch::TSketch(int width, int height) : mWidth(width), mHeight(height) {}
+TSketch::TSketch(int width, int height) : mWidth(width), mHeight(height)
+{
+}
 
-void TSketch::Shape(const TPaint& paint, double x0, double y0, double x1, double y1, const std::string& primitive)
+void TSketch::Shape(const TPaint& paint, double x0, double y0, double x1, double y1,
+                    const std::string& primitive)
 {
     std::string fill = "none";
     if (!paint.fill.empty() && !paint.fillTo.empty()) {
         const std::string id = "g" + std::to_string(mGradients++);
         const double ax = paint.across ? x0 : (x0 + x1) / 2, ay = paint.across ? (y0 + y1) / 2 : y0;
         const double bx = paint.across ? x1 : (x0 + x1) / 2, by = paint.across ? (y0 + y1) / 2 : y1;
-        mScript += "push defs\npush gradient " + Quote(id) + " linear " + Num(ax) + "," + Num(ay) + " " + Num(bx) +
-                   "," + Num(by) + "\nstop-color " + Quote(paint.fill) + " 0\nstop-color " + Quote(paint.fillTo) +
-                   " 1\npop gradient\npop defs\n";
+        mScript += "push defs\npush gradient " + Quote(id) + " linear " + Num(ax) + "," + Num(ay) + " " +
+                   Num(bx) + "," + Num(by) + "\nstop-color " + Quote(paint.fill) + " 0\nstop-color " +
+                   Quote(paint.fillTo) + " 1\npop gradient\npop defs\n";
         fill = "url(#" + id + ")";
     } else if (!paint.fill.empty()) {
         fill = paint.fill;
@@ -75,7 +78,8 @@ void TSketch::Rect(double x, double y, double width, double height, const TPaint
 {
     const std::string corners = Num(x) + "," + Num(y) + " " + Num(x + width) + "," + Num(y + height);
     Shape(paint, x, y, x + width, y + height,
-          round > 0 ? "roundrectangle " + corners + " " + Num(round) + "," + Num(round) : "rectangle " + corners);
+          round > 0 ? "roundrectangle " + corners + " " + Num(round) + "," + Num(round)
+                    : "rectangle " + corners);
 }
 
 void TSketch::Polygon(const std::vector<TPoint>& points, const TPaint& paint)
@@ -106,22 +110,24 @@ void TSketch::Line(double x0, double y0, double x1, double y1, const std::string
           "line " + Num(x0) + "," + Num(y0) + " " + Num(x1) + "," + Num(y1));
 }
 
-void TSketch::Arc(double cx, double cy, double rx, double ry, double start, double end, const std::string& colour,
-                  double width)
+void TSketch::Arc(double cx, double cy, double rx, double ry, double start, double end,
+                  const std::string& colour, double width)
 {
     Shape(Outline(colour, width), cx - rx, cy - ry, cx + rx, cy + ry,
-          "ellipse " + Num(cx) + "," + Num(cy) + " " + Num(rx) + "," + Num(ry) + " " + Num(start) + "," + Num(end));
+          "ellipse " + Num(cx) + "," + Num(cy) + " " + Num(rx) + "," + Num(ry) + " " + Num(start) + "," +
+              Num(end));
 }
 
-void TSketch::Text(double x, double y, const std::string& text, TFont font, double size, const std::string& colour)
+void TSketch::Text(double x, double y, const std::string& text, TFont font, double size,
+                   const std::string& colour)
 {
     mScript += "push graphic-context\nfont " + Quote(FontFile(font)) + "\nfont-size " + Num(size) +
-               "\ntext-anchor middle\nfill " + Quote(colour) + "\nstroke 'none'\ntext " + Num(x) + "," + Num(y) + " " +
-               Quote(text) + "\npop graphic-context\n";
+               "\ntext-anchor middle\nfill " + Quote(colour) + "\nstroke 'none'\ntext " + Num(x) + "," +
+               Num(y) + " " + Quote(text) + "\npop graphic-context\n";
 }
 
-void TSketch::Glow(double cx, double cy, double rx, double ry, const std::string& inner, const std::string& outer,
-                   int steps)
+void TSketch::Glow(double cx, double cy, double rx, double ry, const std::string& inner,
+                   const std::string& outer, int steps)
 {
     for (int i = 0; i < steps; ++i) {
         const double t = steps > 1 ? double(i) / (steps - 1) : 1.0;

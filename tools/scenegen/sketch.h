@@ -80,7 +80,8 @@ public:
     void Arc(double cx, double cy, double rx, double ry, double start, double end, const std::string& colour,
              double width);
     // Centred on x; y is the baseline.
-    void Text(double x, double y, const std::string& text, TFont font, double size, const std::string& colour);
+    void Text(double x, double y, const std::string& text, TFont font, double size,
+              const std::string& colour);
     // A soft round light: `steps` ellipses from `outer` at the rim to
     // `inner` at the centre.
     void Glow(double cx, double cy, double rx, double ry, const std::string& inner, const std::string& outer,

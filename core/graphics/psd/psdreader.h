@@ -38,4 +38,5 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
                        bool labelledOnly = false);
 
 // Decodes PSD bytes already in memory.
-bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly = false);
+bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out,
+                     bool labelledOnly = false);

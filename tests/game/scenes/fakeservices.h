@@ -28,7 +28,10 @@ public:
         return it == texts.end() ? TString("#####") : TString(it->second.c_str());
     }
     void PlaySound(const TString& name) override { sounds.push_back(name.CStr()); }
-    void SetKeyItem(const TString& item, const TString& texture) override { keyItems[item.CStr()] = texture.CStr(); }
+    void SetKeyItem(const TString& item, const TString& texture) override
+    {
+        keyItems[item.CStr()] = texture.CStr();
+    }
     void SetInventoryItem(const TString& item, const TString& texture) override
     {
         inventory[item.CStr()] = texture.CStr();
@@ -39,7 +42,10 @@ public:
     int GetHints() override { return hints; }
     void SetHints(int value) override { hints = value; }
     void ShowPrint(const TString& print) override { prints.push_back(print.CStr()); }
-    void ShowKeyItemPopup(const CKeyObject& key) override { keyPopups.push_back(key.GetDisplayName().CStr()); }
+    void ShowKeyItemPopup(const CKeyObject& key) override
+    {
+        keyPopups.push_back(key.GetDisplayName().CStr());
+    }
     void ShowRequirement(const TString& item, const TString& required) override
     {
         requirements.emplace_back(item.CStr(), required.CStr());

@@ -27,9 +27,9 @@ TEST(PickableObject, EachKindPlaysItsSoundAndCollects)
         object->PlaySound();
         object->OnPicked();
     }
-    EXPECT_EQ(services.sounds, (std::vector<std::string>{"audio/sfx/find.ogg", "audio/sfx/find.ogg",
-                                                         "audio/sfx/print.ogg", "audio/sfx/find.ogg",
-                                                         "audio/sfx/badge.ogg"}));
+    EXPECT_EQ(services.sounds,
+              (std::vector<std::string>{"audio/sfx/find.ogg", "audio/sfx/find.ogg", "audio/sfx/print.ogg",
+                                        "audio/sfx/find.ogg", "audio/sfx/badge.ogg"}));
     // Objects without a texture store an empty picture name.
     EXPECT_EQ(services.keyItems, (std::map<std::string, std::string>{{"amulet", ""}}));
     EXPECT_EQ(services.keyPopups, std::vector<std::string>{"amulet"});

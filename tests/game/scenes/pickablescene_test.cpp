@@ -38,14 +38,10 @@ TPsdFixture SceneFile()
     psd.width = 100;
     psd.height = 80;
     psd.layers = {
-        Solid("Background", 0, 0, 80, 10),
-        Solid("scn1-pick-ring", 10, 10, 20, 200, true),
-        Solid("scn1-pick-cup", 20, 10, 20, 220),
-        Solid("scn1-tree", 60, 60, 10, 30),
-        Solid("scn2-pick-cup", 40, 40, 10, 50),
-        Solid("scn1-pick-chest-req-key", 60, 10, 10, 60),
-        Solid("scn1-inv-key", 80, 10, 10, 70),
-        Solid("scn1-hint-star", 80, 40, 10, 80),
+        Solid("Background", 0, 0, 80, 10),       Solid("scn1-pick-ring", 10, 10, 20, 200, true),
+        Solid("scn1-pick-cup", 20, 10, 20, 220), Solid("scn1-tree", 60, 60, 10, 30),
+        Solid("scn2-pick-cup", 40, 40, 10, 50),  Solid("scn1-pick-chest-req-key", 60, 10, 10, 60),
+        Solid("scn1-inv-key", 80, 10, 10, 70),   Solid("scn1-hint-star", 80, 40, 10, 80),
     };
     return psd;
 }
@@ -71,7 +67,10 @@ protected:
         events.push_back("released " + std::string(object.GetDisplayName().CStr()));
     }
     void OnReleaseMissed() override { events.push_back("release missed"); }
-    void OnWrongClick(int x, int y) override { events.push_back("wrong " + std::to_string(x) + "," + std::to_string(y)); }
+    void OnWrongClick(int x, int y) override
+    {
+        events.push_back("wrong " + std::to_string(x) + "," + std::to_string(y));
+    }
     void OnBackgroundLoaded(const std::shared_ptr<TTexture>& texture) override { background = texture; }
 };
 
@@ -128,7 +127,8 @@ TEST_F(PickableScene, LayersBecomeObjectsBackgroundAndDecorations)
     int pitch = 0;
     const auto texture = Object("cup").GetSprite()->GetTexture();
     ASSERT_TRUE(texture->Lock(pixels, pitch));
-    EXPECT_EQ((std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]}), (std::vector<int>{90, 40, 220, 255}));
+    EXPECT_EQ((std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]}),
+              (std::vector<int>{90, 40, 220, 255}));
     texture->Unlock();
 }
 
@@ -153,12 +153,12 @@ TEST_F(PickableScene, PressesArePixelExactAndTheTopObjectWins)
         const char* event;
     };
     const Case cases[] = {
-        {12, 20, "picked ring"},  // only the ring
-        {26, 20, "picked cup"},   // both: the cup was read later
-        {16, 20, "wrong 16,20"},  // the ring's clear hole
-        {50, 70, "wrong 50,70"},  // background only
-        {65, 65, "wrong 65,65"},  // a decoration is no object
-        {45, 45, "wrong 45,45"},  // the other scene's layer is not there
+        {12, 20, "picked ring"}, // only the ring
+        {26, 20, "picked cup"},  // both: the cup was read later
+        {16, 20, "wrong 16,20"}, // the ring's clear hole
+        {50, 70, "wrong 50,70"}, // background only
+        {65, 65, "wrong 65,65"}, // a decoration is no object
+        {45, 45, "wrong 45,45"}, // the other scene's layer is not there
     };
     for (const Case& c : cases) {
         mScene->events.clear();

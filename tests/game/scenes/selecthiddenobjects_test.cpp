@@ -38,8 +38,8 @@ TEST_F(SelectHiddenObjects, SpecialKindsThenTenDrawnNamesWithTheirCopies)
     Add({"pick-a", "inv-knife", "pick-b", "pick-c", "print-print1", "pick-a", "pick-d", "hint-star", "pick-e",
          "key-amulet", "pick-f", "pick-g", "pick-h", "pick-i", "pick-j", "pick-k", "pick-a", "pick-l"});
     mScene.SelectHiddenObjects(&First);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"amulet", "star", "print1", "knife", "a", "a", "a", "b", "c", "d",
-                                                 "e", "f", "g", "h", "i", "j"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"amulet", "star", "print1", "knife", "a", "a", "a", "b", "c",
+                                                 "d", "e", "f", "g", "h", "i", "j"}));
 }
 
 TEST_F(SelectHiddenObjects, DrawsFollowTheRandomNumbersModuloTheQueue)

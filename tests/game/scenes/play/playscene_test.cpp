@@ -5,15 +5,15 @@
 
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/event.h"
+#include "core/windows/widgets/button.h"
+#include "core/windows/widgets/image.h"
+#include "core/windows/widgets/text.h"
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/scenes/hiddenobjectgamegui.h"
 #include "game/scenes/hints.h"
 #include "game/scenes/torch.h"
-#include "core/windows/widgets/button.h"
 #include "game/windows/fade.h"
 #include "game/windows/timer.h"
-#include "core/windows/widgets/image.h"
-#include "core/windows/widgets/text.h"
 
 #include "tests/game/windows/gamewindowtestsupport.h"
 
