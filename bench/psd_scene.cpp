@@ -18,8 +18,11 @@
 #include "game/scenes/sceneservices.h"
 #include "tests/core/graphics/psd/psdfixture.h"
 
-#include <Magick++.h>
 #include <benchmark/benchmark.h>
+
+// After the benchmark header: the image library's headers declare the C
+// assertion function inside their namespace.
+#include <Magick++.h>
 
 #include <cstdlib>
 #include <filesystem>

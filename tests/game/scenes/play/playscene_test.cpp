@@ -215,6 +215,42 @@ TEST_F(PlayScene, HudListsTheNamesToFindAndShowsPrints)
     EXPECT_EQ(entries().size(), 12u);
 }
 
+TEST_F(PlayScene, HudCountsCopiesGreysDoneNamesAndSkipsHintsAndPrints)
+{
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    CPickableScene::TObjects objects;
+    for (const char* name : {"pick-cup", "hint-star", "pick-cup", "print-print1", "pick-chest-req-key", "pick-cup"})
+        objects.push_back(mScene->CreateObjectForName(name));
+    auto texts = [&] {
+        std::vector<std::string> shown;
+        for (TWindow* child : hud->GetChildren())
+            if (TText* text = WindowCast<TText>(child))
+                shown.push_back(std::to_string(text->GetRect().top) + " " + text->GetText().CStr());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    struct Case {
+        int found;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {0, {"125 cup (3)", "145 chest"}},
+        {1, {"125 cup (2)", "145 chest"}},
+        {2, {"125 cup", "145 chest"}},
+        {3, {"125 cup", "145 chest"}},
+    };
+    const size_t cups[] = {0, 2, 5};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            objects[cups[i]]->SetFound(i < c.found);
+        hud->RefreshItemList(objects);
+        EXPECT_EQ(texts(), c.shown) << c.found;
+    }
+    // The entry keeps the full name for the silhouette.
+    EXPECT_NE(hud->FindChild("chest-req-key", 1), nullptr);
+}
+
 TEST_F(PlayScene, HintCounterSpendsHintsUntilNoneAreLeft)
 {
     Profile()->SetHints(3);
