@@ -15,6 +15,8 @@
 #include <openjpeg.h>
 #include <png.h>
 
+#include "demoimage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,24 +35,6 @@ constexpr int kCursorHeight = 30;
 // The wisp's frames: kWispFrames squares of kWispSide side by side.
 constexpr int kWispSide = 64;
 constexpr int kWispFrames = 4;
-
-struct TRgba {
-    uint8_t r, g, b, a;
-};
-
-struct TImage {
-    int width = 0;
-    int height = 0;
-    std::vector<TRgba> pixels;
-
-    TImage(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), TRgba{0, 0, 0, 0}) {}
-    TRgba& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-uint8_t Mix(int from, int to, double t)
-{
-    return uint8_t(std::lround(from + (to - from) * t));
-}
 
 // Teal into amber along the diagonal, with a pale diamond in the middle.
 TImage DrawTile()
@@ -285,6 +269,8 @@ TImage DrawDust()
     return image;
 }
 
+} // namespace
+
 bool WritePng(const std::string& path, const TImage& image, bool grey)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -320,6 +306,8 @@ bool WritePng(const std::string& path, const TImage& image, bool grey)
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
 }
+
+namespace {
 
 bool WriteJpeg(const std::string& path, const TImage& image)
 {
@@ -422,7 +410,7 @@ int main(int argc, char** argv)
         {"fx/twinkle.png", WritePng(root + "fx/twinkle.png", DrawTwinkle(), false)},
         {"fx/dust.png", WritePng(root + "fx/dust.png", DrawDust(), false)},
     };
-    int failures = 0;
+    int failures = WriteShellPictures(root);
     for (const auto& file : written) {
         if (!file.ok) {
             std::fprintf(stderr, "cannot write %s%s\n", root.c_str(), file.name);

@@ -85,4 +85,21 @@ inline void RunGameAndLook(TEngineSandbox& sandbox, std::function<void()> look,
     run = TGameRun();
 }
 
+// Alt+Enter from the keyboard: the platform switches between full screen
+// and a window, and the game stores the choice.
+inline void PressAltEnter(os::TFakeEventSource& source)
+{
+    source.KeyDown(SDL_SCANCODE_LALT, SDLK_LALT);
+    source.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    source.KeyUp(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    source.KeyUp(SDL_SCANCODE_LALT, SDLK_LALT);
+}
+
+// A first start of the game in the sandbox, in which the player switches
+// to a window: the starts after it open windowed.
+inline void StartOnceAndChooseAWindow(TEngineSandbox& sandbox)
+{
+    RunGameAndLook(sandbox, [&sandbox] { PressAltEnter(sandbox.GetSource()); });
+}
+
 } // namespace hmtest

@@ -1,7 +1,8 @@
-// The whole program headless on the software display: the game's start-up
-// switches to its 800 x 600 windowed display and the first idle pass
-// presents a cleared frame. Without content (no main-loop script) it stays
-// the screen root's black.
+// The whole program headless on the software display: a first start opens
+// full screen, Alt+Enter switches to a window and the next start remembers
+// it; that start switches to its 800 x 600 windowed display and the first
+// idle pass presents a cleared frame. Without content (no main-loop
+// script) it stays the screen root's black.
 
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/display/renderer.h"
@@ -61,6 +62,14 @@ TEST(GameShell, StartsOnItsWindowedDisplayAndPresentsAFrame)
 {
     hmtest::TEngineSandbox sandbox("startdisplay", 10);
     ASSERT_FALSE(sandbox.GetRoot().empty());
+    bool firstFullScreen = false;
+    hmtest::RunGameAndLook(sandbox, [&] {
+        int width = 0;
+        int height = 0;
+        if (TRenderer* renderer = GetRenderer())
+            renderer->GetWindowSize(width, height, firstFullScreen);
+        hmtest::PressAltEnter(sandbox.GetSource());
+    });
     // Once the first idle pass had its frame drawn.
     auto look = [] { gSeen.frames = GetWindowManager()->GetFrameCount(); };
     hmtest::RunGameAndLook(sandbox, look, [](TPlatformServices& services) {
@@ -69,6 +78,9 @@ TEST(GameShell, StartsOnItsWindowedDisplayAndPresentsAFrame)
     });
 
     ASSERT_TRUE(gSeen.recorded);
+    if (gSeen.ready) {
+        EXPECT_TRUE(firstFullScreen) << "a fresh installation starts full screen";
+    }
     if (!gSeen.ready && gSeen.clientWidth == 0)
         GTEST_SKIP() << "no video driver";
     EXPECT_TRUE(gSeen.ready);

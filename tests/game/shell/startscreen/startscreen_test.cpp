@@ -212,6 +212,8 @@ TEST(StartScreen, TheMainLoopScriptBuildsAndPaintsTheScreenAndTheQuitScriptEndsT
     std::ofstream(root + "/probe.lua") << "return 1\n";
     gScriptName = "::" + root + "/probe.lua";
     gSandbox = &sandbox;
+    // The screen is looked at in a window.
+    hmtest::StartOnceAndChooseAWindow(sandbox);
     hmtest::RunGameAndLook(
         sandbox, [] {}, &LookTwice);
     gSandbox = nullptr;

@@ -1,0 +1,12 @@
+-- The level's countdown: the "Timer" with the remaining time and, below
+-- it, the last bonus or penalty. Built in the level's modal window; the
+-- level starts it.
+local Label = Text or Window
+
+MakeDialog({
+  Timer({ name = "Timer", x = 680, y = 8, w = 112, h = 64 }),
+  Label({ name = "timerTxt", x = 680, y = 8, w = 112, h = 32, label = "",
+          font = { "fonts/clarendon", 24, Color(255, 244, 214, 255) }, flags = kHAlignCenter }),
+  Label({ name = "mod", x = 680, y = 40, w = 112, h = 28, label = "",
+          font = { "fonts/clarendon", 20, Color(255, 255, 255, 255) }, flags = kHAlignCenter }),
+})

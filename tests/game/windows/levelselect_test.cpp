@@ -1,0 +1,116 @@
+// The map: which scene buttons are open, finished (hidden behind a done
+// mark) or locked, by the player's solved scenes; "NextLevel"; and the
+// round from the map into a scene and back with the scene marked done.
+
+#include "core/graphics/sprites/sprite.h"
+#include "game/windows/fade.h"
+#include "game/windows/levelselect.h"
+
+#include "tests/game/windows/gamewindowtestsupport.h"
+
+#include <vector>
+
+namespace {
+
+using hmtest::GameWindowTest;
+
+class LevelSelectTest : public GameWindowTest {
+protected:
+    TLevelSelect* OpenMap()
+    {
+        CFade::OpenTarget(CFade::kLevelMap, "");
+        return Find<TLevelSelect>("levelselect");
+    }
+    std::string Button(int scene) { return "find/scene" + std::to_string(scene) + "/scene" + std::to_string(scene) + ".lua"; }
+    // "o" open, "-" hidden, per scene 1 to 5.
+    std::string Buttons()
+    {
+        std::string seen;
+        for (int scene = 1; scene <= 5; ++scene)
+            seen += Shown(Button(scene).c_str()) ? "o" : "-";
+        return seen;
+    }
+};
+
+TEST(LevelSelectNames, TheSceneKeyOfAButtonName)
+{
+    const struct {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"find/scene1/scene1.lua", "scene1"}, {"scene2/scene2.lua", "scene2"},
+        {"a/b/c/d.lua", "c/d"},               {"scene3.lua", "scene3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TLevelSelect::SceneKey(c.name), c.key) << c.name;
+}
+
+TEST_F(LevelSelectTest, OpenFinishedAndLockedScenes)
+{
+    const struct {
+        std::vector<std::string> solved;
+        const char* buttons;
+        size_t marks;
+    } cases[] = {
+        {{}, "oo---", 0},
+        {{"scene1"}, "-o---", 1},
+        {{"scene1", "scene3"}, "-o-o-", 2},
+        {{"scene1", "scene2", "scene3", "scene4"}, "----o", 4},
+        {{"scene1", "scene2", "scene3", "scene4", "scene5"}, "ooooo", 0},
+        // Other levels count towards the rows too.
+        {{"office1", "office2"}, "oooo-", 0},
+    };
+    for (const auto& c : cases) {
+        Progress() = CGameProgress();
+        for (const std::string& scene : c.solved)
+            Progress().AddSolved(scene);
+        TLevelSelect* map = OpenMap();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(Buttons(), c.buttons) << testing::PrintToString(c.solved);
+        EXPECT_EQ(map->GetMarkers()->GetChildren().size(), c.marks) << testing::PrintToString(c.solved);
+        EXPECT_TRUE(Shown("legend")) << "a button without \".lua\" is left alone";
+        EXPECT_TRUE(Shown("find/scene5/notabutton.lua")) << "so is a window that is no button";
+        Idle();
+    }
+}
+
+TEST_F(LevelSelectTest, TheDoneMarkSitsOnTheMiddleOfItsButton)
+{
+    Progress().AddSolved("scene2");
+    TLevelSelect* map = OpenMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetMarkers()->GetChildren().size(), 1u);
+    const TDrawSpec& spec = map->GetMarkers()->GetChildren().front()->GetSpec();
+    // Scene 2's button: x 200, y 100, 80 x 60.
+    EXPECT_FLOAT_EQ(spec.mMatrix.At(2, 0), 240.0f);
+    EXPECT_FLOAT_EQ(spec.mMatrix.At(2, 1), 130.0f);
+}
+
+TEST_F(LevelSelectTest, FromTheMapIntoASceneAndBackWithTheSceneDone)
+{
+    Profile()->SetHints(0);
+    ASSERT_NE(OpenMap(), nullptr);
+    Run("NextLevel('find/scene1/scene1.lua')");
+    EXPECT_EQ(Profile()->GetHints(), 3);
+    EXPECT_EQ(TopName(), "fadeDialog");
+    Pass(61 * CFade::kTickMs, CFade::kTickMs);
+    EXPECT_EQ(Find<TLevelSelect>("levelselect"), nullptr) << "the map closed";
+    hmtest::TTestLevel* scene = Find<hmtest::TTestLevel>("scene1");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), "find/scene1/scene1.lua");
+
+    scene->Draw();
+    Due(0);
+    Pass(61 * CFade::kTickMs, CFade::kTickMs);
+    Run("LevelSkip()");
+    Pass(61 * CFade::kTickMs, CFade::kTickMs);
+    TLevelSelect* map = Find<TLevelSelect>("levelselect");
+    ASSERT_NE(map, nullptr) << "back on the map";
+    EXPECT_EQ(Buttons(), "-o---");
+    EXPECT_EQ(map->GetMarkers()->GetChildren().size(), 1u);
+    CGameProgress saved;
+    saved.Load(Profile()->GetPrefs(), Profile()->GetCurrentUser());
+    EXPECT_TRUE(saved.IsSolved("scene1"));
+}
+
+} // namespace
