@@ -220,7 +220,8 @@ TEST_F(PlayScene, HudCountsCopiesGreysDoneNamesAndSkipsHintsAndPrints)
     auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
     ASSERT_NE(hud, nullptr);
     CPickableScene::TObjects objects;
-    for (const char* name : {"pick-cup", "hint-star", "pick-cup", "print-print1", "pick-chest-req-key", "pick-cup"})
+    for (const char* name : {"scn1-pick-cup", "hint-star", "scn1-pick-cup", "print-print1",
+                             "scn1-pick-chest-req-key", "scn1-pick-cup"})
         objects.push_back(mScene->CreateObjectForName(name));
     auto texts = [&] {
         std::vector<std::string> shown;
