@@ -78,3 +78,14 @@ function(hm_add_subfolders dir)
     endif()
   endforeach()
 endfunction()
+
+# The C entry points a test-harness module finds in the executable: kept in
+# the link although nothing in the program calls them, and exported.
+set(HM_HARNESS_EXPORTS HmFindWindow HmPostMessage HmRegisterWindow HmUnregisterWindow
+    HmUseFakeClock HmHarnessRequest)
+function(hm_export_harness_api target)
+  foreach(symbol IN LISTS HM_HARNESS_EXPORTS)
+    target_link_options(${target} PRIVATE "LINKER:--undefined=${symbol}"
+                        "LINKER:--export-dynamic-symbol=${symbol}")
+  endforeach()
+endfunction()

@@ -9,6 +9,7 @@ packages=(
   libmagick++-6.q16-dev libvorbis-dev libogg-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libfreetype-dev fonts-dejavu-core
+  xvfb xdotool x11-apps x11-utils imagemagick
 )
 
 missing=()

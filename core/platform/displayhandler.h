@@ -78,6 +78,9 @@ public:
     virtual void ToggleDebugOverlay() {}
     // The pointer left the window: the software pointer is taken off.
     virtual void EraseMouseCursor() {}
+    // Writes what the front buffer shows as a PNG file (the test harness's
+    // captures). False when there is no display or the file fails.
+    virtual bool SaveFrontBuffer(const char* path) { return false; }
     // The cursor thread: redraws the software pointer where the mouse is
     // when the display is ready; true while there is a pointer to show.
     virtual bool DrawCursor() { return false; }

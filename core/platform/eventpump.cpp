@@ -20,6 +20,7 @@
 #include "core/platform/platformservices.h"
 #include "core/platform/task.h"
 #include "core/platform/soundservice.h"
+#include "core/platform/testharness.h"
 #include "core/platform/windowservice.h"
 
 namespace {
@@ -319,6 +320,7 @@ void TPlatformImpl::RunIdlePass(TEvent& event)
     // The cursor thread draws the pointer but never shows it itself.
     if (mDisplay)
         mDisplay->PresentIfDirty();
+    ServiceTestHarness(mDisplay, mWindowManager.get());
     MakeEvent(event, kEventRedraw);
     mQueue->MsgWait(1, false);
 }

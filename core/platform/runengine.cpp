@@ -13,6 +13,7 @@
 #include "core/platform/platformimpl.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
+#include "core/platform/testharness.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,8 @@ void SetEngineEventSource(os::TEventSource* source)
 void RunEngine(void* instance, void* previousInstance, const char* commandLineIn, int showCommand,
                TGameMain gameMain, bool allowMultiple)
 {
+    // The harness sees the command line first and may hand back its own.
+    LoadTestHarness(&commandLineIn);
     SetCommandLineText(commandLineIn);
     const char* commandLine = GetCommandLineText();
 
@@ -149,6 +152,7 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
         }
     }
 
+    QuitTestHarness();
     platform.reset();
     os::SetFailureSink(nullptr);
     NoteEngineStep("done");

@@ -17,6 +17,7 @@
 #include "core/platform/rect.h"
 #include "core/platform/settings.h"
 #include "core/platform/soundservice.h"
+#include "core/platform/testharness.h"
 #include "core/platform/windowservice.h"
 
 #include <cstdlib>
@@ -54,7 +55,8 @@ bool TPlatformImpl::CreateMainWindow()
 
     mWindow = std::make_unique<os::TMainWindow>(*mQueue);
     mQueue->SetWindowProc([this](const os::TMessage& message) { return WindowProc(message); });
-    if (!mWindow->Create(kWindowTitle, 0, 0, kWindowWidth, kWindowHeight)) {
+    // Registered under its class name, so a harness thread can find it.
+    if (!mWindow->Create(kWindowTitle, 0, 0, kWindowWidth, kWindowHeight, MakeWindowClassName(mExePath.CStr()))) {
         LogMessage("ERROR: TPlatformImpl::CreateMainWindow: the main window could not be created");
         mQueue->SetWindowProc(nullptr);
         mWindow.reset();

@@ -24,4 +24,7 @@ public:
     // Stops the window script's movie; the event pump calls it before it
     // reports a close request.
     virtual void CancelMovie() = 0;
+    // Whether a window of that name is in the tree and shown up to its modal
+    // boundary (the test harness's checks).
+    virtual bool IsWindowShown(const char* name) const { return false; }
 };

@@ -501,6 +501,26 @@ void TWindowManager::CancelMovie()
         mScript->CancelMovie();
 }
 
+namespace {
+
+bool HasShownWindow(const TWindow& window, const TString& name)
+{
+    if (window.GetName() == name && window.IsShown())
+        return true;
+    for (const TWindow* child : window.GetChildren()) {
+        if (HasShownWindow(*child, name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TWindowManager::IsWindowShown(const char* name) const
+{
+    return mRoot && name && HasShownWindow(*mRoot, TString(name));
+}
+
 std::unique_ptr<TWindowService> MakeWindowManager()
 {
     return std::make_unique<TWindowManager>();

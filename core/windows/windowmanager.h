@@ -156,6 +156,7 @@ public:
     void DoScriptString(TWindow* window, const TString& text);
     // Stops the script's movie (the event pump, before a close request).
     void CancelMovie() override;
+    bool IsWindowShown(const char* name) const override;
 
     // The background cache (null: none); dropped on a display change.
     const std::shared_ptr<TTexture>& GetCacheTexture() const { return mCacheTexture; }

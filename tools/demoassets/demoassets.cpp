@@ -6,6 +6,8 @@
 // Every picture is drawn here in code, so the output is reproducible:
 //   demoassets <assets folder>
 // Its "demo/", "cursor/" and "fx/" subfolders are made when missing.
+//   demoassets --icon <file.png>
+// draws the program's 64x64 desktop icon.
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstddef>
@@ -383,12 +385,43 @@ bool WriteJp2(const std::string& path, const TImage& image)
     return ok;
 }
 
+// The desktop icon: a full moon over the dark mere, on a rounded night-blue
+// square with clear corners.
+TImage DrawIcon()
+{
+    constexpr int kIcon = 64;
+    TImage image(kIcon, kIcon);
+    for (int y = 0; y < kIcon; ++y) {
+        for (int x = 0; x < kIcon; ++x) {
+            const double cornerX = std::max(std::abs(x + 0.5 - 32.0) - 22.0, 0.0);
+            const double cornerY = std::max(std::abs(y + 0.5 - 32.0) - 22.0, 0.0);
+            const uint8_t alpha = AlphaOf(10.0 - std::hypot(cornerX, cornerY) + 0.5);
+            const auto sky = uint8_t(40 + y);
+            TRgba pixel{uint8_t(sky / 3), uint8_t(sky / 2), sky, alpha};
+            if (std::hypot(x + 0.5 - 40.0, y + 0.5 - 22.0) < 11.0)
+                pixel = TRgba{240, 236, 210, alpha};
+            if (y >= 42)
+                pixel = TRgba{16, 30, uint8_t(60 + (y % 4 == 0 ? 40 : 0)), alpha};
+            image.At(x, y) = pixel;
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The desktop icon goes beside the installed program, not into the
+    // assets.
+    if (argc == 3 && std::string(argv[1]) == "--icon") {
+        if (WritePng(argv[2], DrawIcon(), false))
+            return 0;
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <assets folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <assets folder> | --icon <file.png>\n", argv[0]);
         return 2;
     }
     const std::string root = std::string(argv[1]) + "/";

@@ -8,6 +8,7 @@
 #include "core/graphics/textures/texture.h"
 #include "core/graphics/textures/textureaccess.h"
 #include "core/os/display/display.h"
+#include "core/os/display/pngfile.h"
 #include "core/platform/file.h"
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
@@ -547,6 +548,17 @@ bool TRenderer::DrawCursor()
 void TRenderer::PresentIfDirty()
 {
     CheckDx(mData->mContext->PresentIfDirty(), "dxdisplayhandler", __LINE__);
+}
+
+bool TRenderer::SaveFrontBuffer(const char* path)
+{
+    if (!path || !IsDisplayReady())
+        return false;
+    TDXContext& ctx = GetContext();
+    // The cursor thread draws the pointer into the front buffer.
+    std::lock_guard<std::recursive_timed_mutex> lock(ctx.GetMouseMutex());
+    const std::shared_ptr<os::TSurface>& front = ctx.GetFrontBuffer();
+    return front && os::WriteSurfacePng(*front, path);
 }
 
 std::shared_ptr<TTexture> TRenderer::GetSystemCursorImage()

@@ -78,6 +78,7 @@ public:
     void ToggleDebugOverlay() override;
     bool DrawCursor() override;
     void PresentIfDirty() override;
+    bool SaveFrontBuffer(const char* path) override;
     // After a (re)creation: assets restore, the after-restore tasks run, the
     // windows redraw. Logs "RestoreAssets: DX broken" without a device.
     void RestoreAssets();

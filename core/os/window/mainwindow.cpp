@@ -3,6 +3,7 @@
 #include "core/os/system/oslog.h"
 #include "core/os/window/cursor.h"
 #include "core/os/window/messagequeue.h"
+#include "core/os/window/windowregistry.h"
 
 #include <SDL2/SDL.h>
 
@@ -16,13 +17,15 @@ TMainWindow::TMainWindow(TMessageQueue& queue) : mQueue(queue)
 
 TMainWindow::~TMainWindow()
 {
+    mRegistration.reset();
     if (mWindow)
         SDL_DestroyWindow(mWindow);
     if (mVideoStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool TMainWindow::Create(std::string_view title, int x, int y, int width, int height)
+bool TMainWindow::Create(std::string_view title, int x, int y, int width, int height,
+                         std::string_view className)
 {
     if (mWindow) {
         ReportFailure("Main window: already created");
@@ -49,6 +52,9 @@ bool TMainWindow::Create(std::string_view title, int x, int y, int width, int he
         return false;
     }
     NotePlacement();
+    if (!className.empty())
+        mRegistration = std::make_unique<TWindowRegistration>(std::string(className), MakeQueuePoster(mQueue),
+                                                              kMainWindowHandle);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/os/window/messages.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace os {
 
 class TCursor;
 class TMessageQueue;
+class TWindowRegistration;
 
 class TMainWindow {
 public:
@@ -27,8 +29,11 @@ public:
 
     // Creates the window hidden, with a client area of `width` x `height`
     // at `x`, `y`. False (with a failure line) when the system has no video
-    // or refuses; also false when the window already exists.
-    bool Create(std::string_view title, int x, int y, int width, int height);
+    // or refuses; also false when the window already exists. A non-empty
+    // `className` registers the window under it (FindWindow, PostMessage
+    // from other threads) as kMainWindowHandle until it is destroyed.
+    bool Create(std::string_view title, int x, int y, int width, int height,
+                std::string_view className = {});
     bool IsCreated() const { return mWindow != nullptr; }
     uint32_t GetHandle() const { return kMainWindowHandle; }
 
@@ -73,6 +78,7 @@ private:
     void NotePlacement();
 
     TMessageQueue& mQueue;
+    std::unique_ptr<TWindowRegistration> mRegistration;
     SDL_Window* mWindow = nullptr;
     bool mVideoStarted = false;
 };

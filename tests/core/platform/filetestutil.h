@@ -6,6 +6,7 @@
 #include "core/platform/filemap.h"
 #include "core/platform/packfile.h"
 #include "core/platform/settings.h"
+#include "tools/packer/packbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,62 +93,8 @@ protected:
     fs::path mOldCwd;
 };
 
-// Builds pack bytes; entries may lie about their offsets and sizes.
-class TPackBuilder {
-public:
-    struct TEntry {
-        std::string name;
-        std::string data;
-        int64_t offset = -1; // -1: where the data is placed
-        int64_t size = -1;   // -1: the data's size
-    };
-
-    TPackBuilder& Add(const std::string& name, const std::string& data)
-    {
-        mEntries.push_back({name, data});
-        return *this;
-    }
-    TPackBuilder& AddRaw(const TEntry& entry)
-    {
-        mEntries.push_back(entry);
-        return *this;
-    }
-    // Overrides the stated entry count.
-    TPackBuilder& Count(int32_t count)
-    {
-        mCount = count;
-        return *this;
-    }
-
-    std::string Build() const
-    {
-        std::string dir;
-        size_t dirSize = 8;
-        for (const TEntry& e : mEntries)
-            dirSize += 1 + e.name.size() + 8;
-        std::string data;
-        Put32(dir, mCount != kUnset ? mCount : int32_t(mEntries.size()));
-        for (const TEntry& e : mEntries) {
-            const int64_t placed = int64_t(dirSize + data.size());
-            dir += char(uint8_t(e.name.size()));
-            dir += e.name;
-            Put32(dir, int32_t(e.offset >= 0 || e.offset < -1 ? e.offset : placed));
-            Put32(dir, int32_t(e.size != -1 ? e.size : int64_t(e.data.size())));
-            data += e.data;
-        }
-        return "QZPK" + dir + data;
-    }
-
-private:
-    static constexpr int32_t kUnset = INT32_MIN;
-    static void Put32(std::string& out, int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            out += char(uint8_t(uint32_t(v) >> (8 * i)));
-    }
-
-    std::vector<TEntry> mEntries;
-    int32_t mCount = kUnset;
-};
+// Builds pack bytes (the pack tool's own builder); entries may lie about
+// their offsets and sizes.
+using TPackBuilder = ::TPackBuilder;
 
 } // namespace hmtest

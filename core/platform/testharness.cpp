@@ -1,0 +1,192 @@
+#include "core/platform/testharness.h"
+
+#include "core/os/system/clock.h"
+#include "core/os/system/diskpaths.h"
+#include "core/os/system/exepath.h"
+#include "core/os/system/module.h"
+#include "core/os/window/messages.h"
+#include "core/os/window/windowregistry.h"
+#include "core/platform/displayhandler.h"
+#include "core/platform/harnessapi.h"
+#include "core/platform/windowservice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr const char* kHarnessFile = "qzHarness.dll";
+
+std::unique_ptr<os::TModule> gModule;
+std::atomic<uint32_t> gHarnessWindow{0};
+std::atomic<uint32_t> gFrames{0};
+
+// One request at a time travels to the main thread and back; a caller that
+// gives up leaves its answer to be dropped.
+struct TRequestSlot {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool busy = false;    // a caller owns the slot
+    bool waiting = false; // the request waits for the main thread
+    bool answered = false;
+    uint64_t serial = 0; // of the current request
+    std::string request;
+    std::string reply;
+};
+TRequestSlot gSlot;
+
+// The harness's clock: time moves only as the program sleeps. The sleeper
+// still gives up its time slice, so the other threads keep going.
+class THarnessClock : public os::TClockSource {
+public:
+    explicit THarnessClock(uint32_t start) : mNow(start) {}
+    uint32_t NowMs() override { return mNow.load(); }
+    void SleepMs(uint32_t ms) override
+    {
+        mNow.fetch_add(ms);
+        std::this_thread::yield();
+    }
+
+private:
+    std::atomic<uint32_t> mNow;
+};
+
+std::string Answer(const std::string& request, TDisplayHandler* display, TWindowService* windows)
+{
+    const size_t blank = request.find(' ');
+    const std::string verb = request.substr(0, blank);
+    const std::string argument = blank == std::string::npos ? std::string() : request.substr(blank + 1);
+    if (verb == "capture")
+        return display && !argument.empty() && display->SaveFrontBuffer(argument.c_str()) ? "ok" : "failed";
+    if (verb == "shown")
+        return windows && windows->IsWindowShown(argument.c_str()) ? "1" : "0";
+    return {};
+}
+
+} // namespace
+
+void LoadTestHarness(const char** commandLine)
+{
+    const std::string exeFolder = os::ExecutableFolder();
+    if (!exeFolder.empty())
+        LoadTestHarness(commandLine, exeFolder + "assets/");
+}
+
+void LoadTestHarness(const char** commandLine, const std::string& folder)
+{
+    if (gModule || folder.empty())
+        return;
+    // An absent harness is the normal case and stays silent.
+    const std::string path = folder + kHarnessFile;
+    if (!os::CanRead(path))
+        return;
+    auto module = os::TModule::Load(path, folder);
+    if (!module)
+        return;
+    auto hook = reinterpret_cast<THmTestHook>(module->GetSymbol("TestHook"));
+    if (!hook)
+        return;
+    gModule = std::move(module);
+    gHarnessWindow = hook(commandLine);
+}
+
+void QuitTestHarness()
+{
+    const uint32_t window = gHarnessWindow.exchange(0);
+    if (window != 0)
+        os::PostMessage(window, os::kWmQuit, 0, 0);
+}
+
+uint32_t GetTestHarnessWindow()
+{
+    return gHarnessWindow;
+}
+
+void ServiceTestHarness(TDisplayHandler* display, TWindowService* windows)
+{
+    gFrames.fetch_add(1);
+    std::string request;
+    uint64_t serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(gSlot.mutex);
+        if (!gSlot.waiting)
+            return;
+        request = gSlot.request;
+        serial = gSlot.serial;
+    }
+    std::string reply = Answer(request, display, windows);
+    {
+        std::lock_guard<std::mutex> lock(gSlot.mutex);
+        if (serial != gSlot.serial || !gSlot.waiting)
+            return; // its caller gave up
+        gSlot.waiting = false;
+        gSlot.answered = true;
+        gSlot.reply = std::move(reply);
+    }
+    gSlot.changed.notify_all();
+}
+
+std::string MakeWindowClassName(const std::string& executablePath)
+{
+    std::string name;
+    for (const char c : executablePath) {
+        if (c != '/' && c != ':')
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name + "_WNDCLASS";
+}
+
+extern "C" {
+
+void HmUseFakeClock(uint32_t startMs)
+{
+    // Lives to the end of the process: other threads may read the clock
+    // until then.
+    static THarnessClock* clock = new THarnessClock(startMs);
+    os::SetClockSource(clock);
+}
+
+int HmHarnessRequest(const char* request, char* reply, int replySize, uint32_t timeoutMs)
+{
+    if (!request || !reply || replySize < 1)
+        return 0;
+    reply[0] = '\0';
+    const std::string text(request);
+    std::string answer;
+    if (text == "frames") {
+        answer = std::to_string(gFrames.load());
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::unique_lock<std::mutex> lock(gSlot.mutex);
+        if (!gSlot.changed.wait_until(lock, deadline, [] { return !gSlot.busy; }))
+            return 0;
+        gSlot.busy = true;
+        gSlot.waiting = true;
+        gSlot.answered = false;
+        ++gSlot.serial;
+        gSlot.request = text;
+        const bool answered = gSlot.changed.wait_until(lock, deadline, [] { return gSlot.answered; });
+        gSlot.waiting = false;
+        gSlot.busy = false;
+        answer = answered ? gSlot.reply : std::string();
+        lock.unlock();
+        gSlot.changed.notify_all();
+        if (!answered)
+            return 0;
+    }
+    if (answer.empty())
+        return 0;
+    const size_t length = std::min(answer.size(), static_cast<size_t>(replySize - 1));
+    std::memcpy(reply, answer.data(), length);
+    reply[length] = '\0';
+    return 1;
+}
+
+} // extern "C"

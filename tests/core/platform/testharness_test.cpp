@@ -1,0 +1,199 @@
+#include "core/platform/testharness.h"
+
+#include "core/os/system/oslog.h"
+#include "core/os/window/messages.h"
+#include "core/os/window/windowregistry.h"
+#include "core/platform/displayhandler.h"
+#include "core/platform/harnessapi.h"
+#include "core/platform/windowservice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh installation-like folder; the harness module is copied into it
+// under its installed name.
+class TestHarnessTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mFolder = fs::temp_directory_path() /
+                  ("hm_harness_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder / "assets");
+        os::SetFailureSink([this](const std::string& line) { mLines.push_back(line); });
+    }
+    void TearDown() override
+    {
+        os::SetFailureSink({});
+        fs::remove_all(mFolder);
+    }
+    std::string Assets() const { return (mFolder / "assets").string() + "/"; }
+    void Install(const char* module, const fs::path& where)
+    {
+        fs::copy_file(module, where, fs::copy_options::overwrite_existing);
+    }
+
+    fs::path mFolder;
+    std::vector<std::string> mLines;
+};
+
+TEST_F(TestHarnessTest, WithoutAUsableModuleTheCommandLineStaysAndNothingIsLogged)
+{
+    const char* const original = "game.exe --multiple";
+    const char* commandLine = original;
+    LoadTestHarness(&commandLine, Assets());
+    EXPECT_EQ(commandLine, original);
+
+    // A module without the hook, and one beside the assets folder instead
+    // of in it, are not used.
+    Install(HM_TEST_HARNESS_NOHOOK, mFolder / "assets" / "qzHarness.dll");
+    LoadTestHarness(&commandLine, Assets());
+    EXPECT_EQ(commandLine, original);
+    fs::remove(mFolder / "assets" / "qzHarness.dll");
+    Install(HM_TEST_HARNESS, mFolder / "qzHarness.dll");
+    fs::create_symlink(mFolder / "qzHarness.dll", mFolder / "assets" / "qzHarness.dll");
+    LoadTestHarness(&commandLine, Assets());
+    EXPECT_EQ(commandLine, original);
+    EXPECT_EQ(GetTestHarnessWindow(), 0u);
+    QuitTestHarness(); // no window: nothing happens
+    ASSERT_EQ(mLines.size(), 1u); // the refused link
+    EXPECT_NE(mLines[0].find("outside"), std::string::npos);
+}
+
+TEST_F(TestHarnessTest, TheHookReplacesTheCommandLineAndItsWindowIsToldToQuit)
+{
+    std::vector<os::TMessage> posted;
+    os::TWindowRegistration harnessWindow(
+        "harness", [&](const os::TMessage& message) {
+            posted.push_back(message);
+            return true;
+        },
+        0x4242);
+    Install(HM_TEST_HARNESS, mFolder / "assets" / "qzHarness.dll");
+    const char* commandLine = "game.exe";
+    LoadTestHarness(&commandLine, Assets());
+    EXPECT_STREQ(commandLine, "replaced by the harness");
+    EXPECT_EQ(GetTestHarnessWindow(), 0x4242u);
+
+    QuitTestHarness();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, os::kWmQuit);
+    EXPECT_EQ(posted[0].window, 0x4242u);
+    // Told once.
+    QuitTestHarness();
+    EXPECT_EQ(posted.size(), 1u);
+}
+
+TEST(WindowClassNameTest, ComesFromTheLowerCasedPathWithoutSeparators)
+{
+    EXPECT_EQ(MakeWindowClassName("/opt/Games/Hollowmere/hollowmere"), "optgameshollowmerehollowmere_WNDCLASS");
+    EXPECT_EQ(MakeWindowClassName("c:/a b/x.exe"), "ca bx.exe_WNDCLASS");
+    EXPECT_EQ(MakeWindowClassName(""), "_WNDCLASS");
+}
+
+// Answers for the main thread's side of the harness's questions.
+class TFakeDisplay : public TDisplayHandler {
+public:
+    bool CheckDevice() override { return true; }
+    void Restore() override {}
+    bool IsFullScreen() const override { return false; }
+    bool SetFullScreen(bool) override { return false; }
+    void GetMousePosition(int& x, int& y) override { x = y = 0; }
+    void ResetWorkingCount() override {}
+    bool SaveFrontBuffer(const char* path) override
+    {
+        saved = path;
+        return std::strstr(path, "bad") == nullptr;
+    }
+    std::string saved;
+};
+
+class TFakeWindows : public TWindowService {
+public:
+    void Invalidate() override {}
+    bool IsSuspended() const override { return false; }
+    bool SetUtf8Mode(bool) override { return false; }
+    void SetScreenSize(int, int) override {}
+    bool IsInputBlocked() const override { return false; }
+    void CancelMovie() override {}
+    bool IsWindowShown(const char* name) const override { return std::strcmp(name, "menu") == 0; }
+};
+
+struct TRequestCase {
+    const char* request;
+    int answered;
+    const char* reply;
+};
+
+TEST(HarnessRequestTest, QuestionsAreAnsweredOnTheServicingThread)
+{
+    const TRequestCase cases[] = {
+        {"shown menu", 1, "1"},
+        {"shown options", 1, "0"},
+        {"capture /tmp/shot.png", 1, "ok"},
+        {"capture /tmp/bad.png", 1, "failed"},
+        {"capture", 1, "failed"},
+        {"unknown", 0, ""},
+    };
+    TFakeDisplay display;
+    TFakeWindows windows;
+    for (const TRequestCase& c : cases) {
+        std::atomic<bool> done{false};
+        int answered = -1;
+        char reply[8] = "x";
+        std::thread asker([&] {
+            answered = HmHarnessRequest(c.request, reply, sizeof reply, 10000);
+            done = true;
+        });
+        while (!done)
+            ServiceTestHarness(&display, &windows);
+        asker.join();
+        EXPECT_EQ(answered, c.answered) << c.request;
+        EXPECT_STREQ(reply, c.reply) << c.request;
+    }
+    EXPECT_EQ(display.saved, "/tmp/bad.png");
+}
+
+TEST(HarnessRequestTest, FramesCountIdlePassesAndUnservicedQuestionsTimeOut)
+{
+    char before[32];
+    char after[32];
+    ASSERT_EQ(HmHarnessRequest("frames", before, sizeof before, 0), 1);
+    for (int i = 0; i < 3; ++i)
+        ServiceTestHarness(nullptr, nullptr);
+    ASSERT_EQ(HmHarnessRequest("frames", after, sizeof after, 0), 1);
+    EXPECT_EQ(std::stoul(after) - std::stoul(before), 3u);
+
+    char reply[4] = "x";
+    EXPECT_EQ(HmHarnessRequest("shown menu", reply, sizeof reply, 20), 0);
+    EXPECT_STREQ(reply, "");
+    // Its late answer does not go to the next question.
+    std::thread late([] { ServiceTestHarness(nullptr, nullptr); });
+    late.join();
+    std::atomic<bool> done{false};
+    std::thread asker([&] {
+        EXPECT_EQ(HmHarnessRequest("shown menu", reply, sizeof reply, 10000), 1);
+        done = true;
+    });
+    TFakeWindows windows;
+    while (!done)
+        ServiceTestHarness(nullptr, &windows);
+    asker.join();
+    EXPECT_STREQ(reply, "1");
+    EXPECT_EQ(HmHarnessRequest(nullptr, reply, sizeof reply, 0), 0);
+    EXPECT_EQ(HmHarnessRequest("frames", reply, 0, 0), 0);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#!/bin/sh
+# A playthrough as a new player would make it, headless, driven by a
+# harness script, with a fresh data folder. The program runs either from a
+# folder of its own with the build's loose assets linked in ("loose"), or
+# from what `cmake --install` lays out, its assets in packs ("installed").
+# The harness module is put into the assets folder. It passes when the
+# program ends with status 0, the harness passed every step, the log has no
+# "ERROR" line and every capture named in the layouts folder has the layout
+# it should.
+#
+#   playthrough.sh loose|installed BUILD HARNESS CAPTURECHECK SCRIPT LAYOUTS WORK
+set -u
+mode=$1 build=$2 harness=$3 check=$4 script=$5 layouts=$6 work=$7
+
+rm -rf "$work"
+mkdir -p "$work/out" "$work/data"
+if [ "$mode" = installed ]; then
+  cmake --install "$build" --prefix "$work/install" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+  program="$work/install/bin/hollowmere"
+  game=$(dirname "$(readlink -f "$program")")
+  if find "$game/assets" -name '*.lua' | grep -q .; then
+    echo "playthrough: the installation has loose scripts"
+    exit 1
+  fi
+else
+  game="$work/game"
+  mkdir -p "$game/assets"
+  cp "$build/hollowmere" "$game/"
+  for entry in "$build/assets"/*; do
+    ln -s "$entry" "$game/assets/"
+  done
+  program="$game/hollowmere"
+fi
+cp "$harness" "$game/assets/qzHarness.dll"
+
+export XDG_DATA_HOME="$work/data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+"$program" "--harness=$script" "--harness-out=$work/out"
+status=$?
+failed=0
+if [ "$status" -ne 0 ]; then
+  echo "playthrough: the program ended with status $status"
+  failed=1
+fi
+if ! grep -qx passed "$work/out/harness-result.txt" 2>/dev/null; then
+  echo "playthrough: harness: $(cat "$work/out/harness-result.txt" 2>/dev/null || echo 'no result')"
+  failed=1
+fi
+log=$(find "$work/data" -name logfile.txt | head -n 1)
+if [ -z "$log" ]; then
+  echo "playthrough: no logfile.txt"
+  failed=1
+elif grep -n "ERROR" "$log"; then
+  echo "playthrough: the log has ERROR lines"
+  failed=1
+fi
+for layout in "$layouts"/*.layout; do
+  capture="$work/out/$(basename "$layout" .layout).png"
+  "$check" "$capture" "$layout" || failed=1
+done
+[ "$failed" -eq 0 ] && echo "playthrough: passed"
+exit "$failed"

@@ -1,0 +1,199 @@
+#include "tools/harness/harnessrunner.h"
+
+#include "core/os/window/messages.h"
+
+#include <charconv>
+
+namespace harness {
+namespace {
+
+// How long one question may wait for the main thread, and how often a
+// waiting step looks again.
+constexpr uint32_t kAskMs = 2000;
+constexpr uint32_t kPollMs = 10;
+
+intptr_t PackPoint(int x, int y)
+{
+    return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
+
+// Decodes one UTF-8 sequence at `i`; U+FFFD for a malformed one.
+uint32_t NextCodePoint(const std::string& text, size_t& i)
+{
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i++);
+    int more = 0;
+    uint32_t code = lead;
+    if (lead >= 0xF0 && lead < 0xF5) {
+        more = 3;
+        code = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        more = 2;
+        code = lead & 0x0F;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+        more = 1;
+        code = lead & 0x1F;
+    } else if (lead >= 0x80) {
+        return 0xFFFD;
+    }
+    for (int k = 0; k < more; ++k) {
+        if (i >= text.size() || (byte(i) & 0xC0) != 0x80)
+            return 0xFFFD;
+        code = (code << 6) | (byte(i++) & 0x3F);
+    }
+    return code;
+}
+
+} // namespace
+
+THarnessRunner::THarnessRunner(THarnessTarget& target, std::string outputFolder)
+    : mTarget(target), mOutputFolder(std::move(outputFolder))
+{
+}
+
+bool THarnessRunner::Run(const std::vector<TStep>& steps)
+{
+    mFailure.clear();
+    for (const TStep& step : steps) {
+        mLine = step.line;
+        if (mStop)
+            return Fail("the program ended first");
+        if (!RunStep(step))
+            return false;
+    }
+    return true;
+}
+
+bool THarnessRunner::Fail(const std::string& why)
+{
+    mFailure = "line " + std::to_string(mLine) + ": " + why;
+    return false;
+}
+
+template <typename TReady>
+bool THarnessRunner::WaitFor(uint32_t timeoutMs, TReady ready)
+{
+    const uint64_t end = mTarget.NowMs() + timeoutMs;
+    while (!mStop) {
+        if (ready())
+            return true;
+        if (mTarget.NowMs() >= end)
+            return false;
+        mTarget.Pause(kPollMs);
+    }
+    return false;
+}
+
+bool THarnessRunner::AskNumber(const std::string& request, uint64_t& value)
+{
+    std::string reply;
+    if (!mTarget.Ask(request, reply, kAskMs))
+        return false;
+    const auto result = std::from_chars(reply.data(), reply.data() + reply.size(), value);
+    return result.ec == std::errc();
+}
+
+bool THarnessRunner::IsShown(const std::string& name, bool& shown)
+{
+    std::string reply;
+    if (!mTarget.Ask("shown " + name, reply, kAskMs))
+        return false;
+    shown = reply == "1";
+    return true;
+}
+
+bool THarnessRunner::PostMouse(uint32_t message, uintptr_t keys, int x, int y)
+{
+    return mTarget.Post(mWindow, message, keys, PackPoint(x, y));
+}
+
+bool THarnessRunner::PostText(const std::string& utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        const uint32_t code = NextCodePoint(utf8, i);
+        if (code < 0x10000) {
+            if (!mTarget.Post(mWindow, os::kWmChar, code, 1))
+                return false;
+            continue;
+        }
+        const uint32_t rest = code - 0x10000;
+        if (!mTarget.Post(mWindow, os::kWmChar, 0xD800 + (rest >> 10), 1) ||
+            !mTarget.Post(mWindow, os::kWmChar, 0xDC00 + (rest & 0x3FF), 1))
+            return false;
+    }
+    return true;
+}
+
+bool THarnessRunner::RunStep(const TStep& step)
+{
+    if (step.kind == TStepKind::kSeed)
+        return true; // taken before the program started
+    if (step.kind == TStepKind::kWaitMain) {
+        if (!WaitFor(step.timeoutMs, [this] { return (mWindow = mTarget.FindMainWindow()) != 0; }))
+            return Fail("no main window");
+        return true;
+    }
+    if (mWindow == 0)
+        return Fail("no main window yet (wait_main first)");
+
+    switch (step.kind) {
+    case TStepKind::kWaitFrames: {
+        uint64_t start = 0;
+        if (!AskNumber("frames", start))
+            return Fail("the program does not count frames");
+        uint64_t now = start;
+        if (!WaitFor(step.timeoutMs, [&] { return AskNumber("frames", now) && now >= start + step.x; }))
+            return Fail("frames stopped at " + std::to_string(now - start));
+        return true;
+    }
+    case TStepKind::kWaitShown: {
+        bool shown = false;
+        if (!WaitFor(step.timeoutMs, [&] { return IsShown(step.text, shown) && shown; }))
+            return Fail("\"" + step.text + "\" was not shown");
+        return true;
+    }
+    case TStepKind::kAssertShown:
+    case TStepKind::kAssertHidden: {
+        bool shown = false;
+        if (!IsShown(step.text, shown))
+            return Fail("the program did not answer");
+        if (shown != (step.kind == TStepKind::kAssertShown))
+            return Fail("\"" + step.text + (shown ? "\" is shown" : "\" is not shown"));
+        return true;
+    }
+    case TStepKind::kMove:
+        return PostMouse(os::kWmMouseMove, 0, step.x, step.y) || Fail("the post failed");
+    case TStepKind::kClick: {
+        const uint32_t down = step.right ? os::kWmRButtonDown : os::kWmLButtonDown;
+        const uint32_t up = step.right ? os::kWmRButtonUp : os::kWmLButtonUp;
+        const uintptr_t button = step.right ? os::kMkRButton : os::kMkLButton;
+        const bool posted = PostMouse(os::kWmMouseMove, 0, step.x, step.y) &&
+                            PostMouse(down, button, step.x, step.y) && PostMouse(up, 0, step.x, step.y);
+        return posted || Fail("the post failed");
+    }
+    case TStepKind::kKey: {
+        const auto vk = static_cast<uintptr_t>(step.x);
+        // A posted key makes no character of itself; the control keys
+        // bring theirs as the keyboard would.
+        const bool control = vk == os::kVkReturn || vk == os::kVkEscape || vk == os::kVkTab || vk == os::kVkBack;
+        const bool posted = mTarget.Post(mWindow, os::kWmKeyDown, vk, 1) &&
+                            (!control || mTarget.Post(mWindow, os::kWmChar, vk, 1)) &&
+                            mTarget.Post(mWindow, os::kWmKeyUp, vk, static_cast<intptr_t>(0xC0000001u));
+        return posted || Fail("the post failed");
+    }
+    case TStepKind::kType:
+        return PostText(step.text) || Fail("the post failed");
+    case TStepKind::kCapture: {
+        std::string reply;
+        if (!mTarget.Ask("capture " + mOutputFolder + step.text, reply, kAskMs) || reply != "ok")
+            return Fail("capture " + step.text + " failed");
+        return true;
+    }
+    case TStepKind::kClose:
+        return mTarget.Post(mWindow, os::kWmClose, 0, 0) || Fail("the post failed");
+    default:
+        return true;
+    }
+}
+
+} // namespace harness

@@ -1,0 +1,60 @@
+#pragma once
+// Carries out a parsed script against a running program: input goes to the
+// main window as posted messages, questions go to the program's main thread
+// between frames (frames, captures, shown windows). The target is an
+// interface so the steps can be tested without a program.
+
+#include "tools/harness/harnessscript.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+class THarnessTarget {
+public:
+    virtual ~THarnessTarget() = default;
+    // The main window's handle; 0 while there is none.
+    virtual uint32_t FindMainWindow() = 0;
+    virtual bool Post(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+    // A question for the program; false when unanswered within `timeoutMs`.
+    virtual bool Ask(const std::string& request, std::string& reply, uint32_t timeoutMs) = 0;
+    // Real time, for the runner's own waiting.
+    virtual uint64_t NowMs() = 0;
+    virtual void Pause(uint32_t ms) = 0;
+};
+
+class THarnessRunner {
+public:
+    // Captures are written below `outputFolder` (ending in '/').
+    THarnessRunner(THarnessTarget& target, std::string outputFolder);
+
+    // Runs every step in order; false at the first that fails, with
+    // GetFailure telling which and why. RequestStop makes a waiting step
+    // fail at once (the program is ending).
+    bool Run(const std::vector<TStep>& steps);
+    void RequestStop() { mStop = true; }
+    const std::string& GetFailure() const { return mFailure; }
+
+private:
+    bool RunStep(const TStep& step);
+    bool Fail(const std::string& why);
+    // Polls `ready` until it holds or `timeoutMs` passes.
+    template <typename TReady>
+    bool WaitFor(uint32_t timeoutMs, TReady ready);
+    bool AskNumber(const std::string& request, uint64_t& value);
+    bool IsShown(const std::string& name, bool& shown);
+    bool PostMouse(uint32_t message, uintptr_t keys, int x, int y);
+    bool PostText(const std::string& utf8);
+
+    THarnessTarget& mTarget;
+    std::string mOutputFolder;
+    std::atomic<bool> mStop{false};
+    uint32_t mWindow = 0;
+    std::string mFailure;
+    int mLine = 0;
+};
+
+} // namespace harness

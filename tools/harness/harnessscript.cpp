@@ -1,0 +1,188 @@
+#include "tools/harness/harnessscript.h"
+
+#include "core/os/window/messages.h"
+
+#include <array>
+#include <charconv>
+#include <sstream>
+#include <string_view>
+
+namespace harness {
+namespace {
+
+struct TKeyName {
+    std::string_view name;
+    int code;
+};
+
+constexpr std::array kKeyNames = {
+    TKeyName{"enter", os::kVkReturn},  TKeyName{"escape", os::kVkEscape}, TKeyName{"tab", os::kVkTab},
+    TKeyName{"backspace", os::kVkBack}, TKeyName{"space", os::kVkSpace},  TKeyName{"left", os::kVkLeft},
+    TKeyName{"right", os::kVkRight},   TKeyName{"up", os::kVkUp},         TKeyName{"down", os::kVkDown},
+    TKeyName{"home", os::kVkHome},     TKeyName{"end", os::kVkEnd},       TKeyName{"delete", os::kVkDelete},
+};
+
+struct TVerb {
+    std::string_view name;
+    TStepKind kind;
+    int numbers;   // leading numeric arguments required
+    bool hasText;  // a name, file or text follows
+    bool optional; // an optional last word (timeout or "right")
+};
+
+constexpr std::array kVerbs = {
+    TVerb{"seed", TStepKind::kSeed, 0, false, false},
+    TVerb{"wait_main", TStepKind::kWaitMain, 0, false, true},
+    TVerb{"wait_frames", TStepKind::kWaitFrames, 1, false, false},
+    TVerb{"wait_shown", TStepKind::kWaitShown, 0, true, true},
+    TVerb{"move", TStepKind::kMove, 2, false, false},
+    TVerb{"click", TStepKind::kClick, 2, false, true},
+    TVerb{"key", TStepKind::kKey, 0, true, false},
+    TVerb{"type", TStepKind::kType, 0, true, false},
+    TVerb{"capture", TStepKind::kCapture, 0, true, false},
+    TVerb{"assert_shown", TStepKind::kAssertShown, 0, true, false},
+    TVerb{"assert_hidden", TStepKind::kAssertHidden, 0, true, false},
+    TVerb{"close", TStepKind::kClose, 0, false, false},
+};
+
+// Coordinates and counts stay within what a message parameter carries.
+constexpr int kLargest = 32767;
+
+bool ReadNumber(const std::string& word, int& value)
+{
+    const char* end = word.data() + word.size();
+    const auto result = std::from_chars(word.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end && value >= 0 && value <= kLargest;
+}
+
+// Milliseconds, 1 to ten minutes.
+bool ReadMilliseconds(const std::string& word, uint32_t& timeout)
+{
+    uint32_t value = 0;
+    const char* end = word.data() + word.size();
+    const auto result = std::from_chars(word.data(), end, value);
+    if (result.ec != std::errc() || result.ptr != end || value == 0 || value > 600000)
+        return false;
+    timeout = value;
+    return true;
+}
+
+bool ParseLine(const std::string& line, TStep& step, std::string& why)
+{
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    const TVerb* found = nullptr;
+    for (const TVerb& candidate : kVerbs) {
+        if (candidate.name == verb)
+            found = &candidate;
+    }
+    if (!found) {
+        why = "unknown step \"" + verb + "\"";
+        return false;
+    }
+    step.kind = found->kind;
+    int numbers[2] = {0, 0};
+    for (int i = 0; i < found->numbers; ++i) {
+        std::string word;
+        if (!(words >> word) || !ReadNumber(word, numbers[i])) {
+            why = "\"" + verb + "\" needs " + std::to_string(found->numbers) + " numbers from 0 to 32767";
+            return false;
+        }
+    }
+    step.x = numbers[0];
+    step.y = numbers[1];
+    if (found->kind == TStepKind::kSeed) {
+        std::string word;
+        if (!(words >> word) || !ReadMilliseconds(word, step.seed)) {
+            why = "\"seed\" needs a start time from 1 to 600000 ms";
+            return false;
+        }
+    }
+    if (found->kind == TStepKind::kType) {
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        step.text = rest;
+    } else if (found->hasText) {
+        words >> step.text;
+    }
+    if (found->hasText && step.text.empty()) {
+        why = "\"" + verb + "\" needs a name";
+        return false;
+    }
+    std::string extra;
+    if (words >> extra) {
+        bool good = found->optional;
+        if (good && found->kind == TStepKind::kClick)
+            good = step.right = extra == "right";
+        else if (good)
+            good = ReadMilliseconds(extra, step.timeoutMs);
+        std::string more;
+        if (!good || words >> more) {
+            why = "unexpected \"" + (good ? more : extra) + "\"";
+            return false;
+        }
+    }
+    if (found->kind == TStepKind::kKey) {
+        step.x = KeyCodeOf(step.text);
+        if (step.x == 0) {
+            why = "unknown key \"" + step.text + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int KeyCodeOf(const std::string& name)
+{
+    for (const TKeyName& key : kKeyNames) {
+        if (key.name == name)
+            return key.code;
+    }
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+        int number = 0;
+        if (ReadNumber(name.substr(1), number) && number >= 1 && number <= 12)
+            return os::kVkF1 + number - 1;
+    }
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c >= '0' && c <= '9')
+            return c;
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 'A';
+    }
+    return 0;
+}
+
+bool ParseScript(const std::string& source, std::vector<TStep>& steps, std::string& error)
+{
+    steps.clear();
+    std::istringstream lines(source);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        TStep step;
+        step.line = number;
+        std::string why;
+        if (!ParseLine(line.substr(first), step, why)) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+        if (step.kind == TStepKind::kSeed && !steps.empty()) {
+            error = "line " + std::to_string(number) + ": \"seed\" must come first";
+            return false;
+        }
+        steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+} // namespace harness
