@@ -32,6 +32,11 @@
 #include "game/windows/dialogue.h"
 #include "game/windows/fade.h"
 #include "game/windows/levelselect.h"
+#include "game/scenes/hiddenobjectgame.h"
+#include "game/scenes/hiddenobjectgamegui.h"
+#include "game/scenes/hints.h"
+#include "game/scenes/silhouette.h"
+#include "game/scenes/torch.h"
 #include "game/windows/simplelevel.h"
 #include "game/windows/timer.h"
 
@@ -117,7 +122,12 @@ const TWindowType kWindowTypes[] = {
     {"Dialogue", &TDialogue::Create},
     {"Timer", &TTimer::Create},
     {"LevelSelect", &TLevelSelect::Create},
-    // The demo's stand-in level until the scenes exist.
+    {"HiddenObjectGame", &CHiddenObjectGame::Create},
+    {"HiddenGUI", &CHiddenObjectGameGUI::Create},
+    {"Hints", &THints::Create},
+    {"Silhouette", &TSilhouette::Create},
+    {"Torch", &TTorch::Create},
+    // The demo's stand-in level for the scenes not drawn yet.
     {"SimpleLevel", &CSimpleLevel::Create},
 };
 

@@ -1,0 +1,200 @@
+#include "core/graphics/psd/psdreader.h"
+
+#include "core/graphics/psd/magicklibrary.h"
+#include "core/graphics/psd/psdpath.h"
+#include "core/os/system/exepath.h"
+#include "core/platform/log.h"
+#include "core/platform/platform.h"
+#include "core/platform/platformimpl.h"
+
+#include <Magick++.h>
+
+#include <cstddef>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <string>
+
+namespace {
+
+// Page rectangles beyond this, in either direction, are no canvas a scene
+// can have; within it centre sums stay far inside an int.
+constexpr long long kMaxPageValue = 1 << 24;
+// All layers of one file together, in pixels.
+constexpr size_t kMaxTotalPixels = TMagickLibrary::kMaxArea;
+
+std::string AssetsFolder()
+{
+    if (TPlatform* platform = TPlatform::GetInstance())
+        return platform->GetImpl()->GetAssetsFolder().CStr();
+    const std::string exeFolder = os::ExecutableFolder();
+    return exeFolder.empty() ? std::string() : exeFolder + "assets/";
+}
+
+bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_t>& bytes)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        LogMessage("ReadPsdLayers: %s not found", name);
+        return false;
+    }
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > kMaxPsdFileBytes) {
+        LogMessage("ReadPsdLayers: %s is empty, unreadable or larger than %zu bytes", name, kMaxPsdFileBytes);
+        return false;
+    }
+    bytes.resize(size_t(size));
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    if (!in || in.gcount() != std::streamsize(size)) {
+        LogMessage("ReadPsdLayers: %s could not be read", name);
+        return false;
+    }
+    return true;
+}
+
+// Warnings come with images the library chose to return; they are noted
+// and the images taken. Errors (a truncated or corrupt file, a limit hit)
+// end the read.
+bool ReadImages(const uint8_t* bytes, size_t size, std::list<Magick::Image>& images)
+{
+    try {
+        const Magick::Blob blob(bytes, size);
+        Magick::ReadOptions options;
+        // The bytes go to the PSD coder whatever they begin with: no other
+        // coder is asked what they might be.
+        std::strcpy(options.imageInfo()->magick, "PSD");
+        Magick::readImages(&images, blob, options);
+        return true;
+    } catch (const Magick::Warning& warning) {
+        LogMessage("ReadPsdLayers: %s", warning.what());
+        return true;
+    } catch (const std::exception& error) {
+        LogMessage("ERROR: ReadPsdLayers: %s", error.what());
+    } catch (...) {
+        LogMessage("ERROR: ReadPsdLayers: the image library failed");
+    }
+    return false;
+}
+
+bool InPageRange(std::ptrdiff_t offset)
+{
+    return offset >= -kMaxPageValue && offset <= kMaxPageValue;
+}
+
+bool InPageRange(size_t extent)
+{
+    return extent <= size_t(kMaxPageValue);
+}
+
+bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdLayer& layer)
+{
+    try {
+        const size_t columns = image.columns();
+        const size_t rows = image.rows();
+        const MagickCore::RectangleInfo& page = image.constImage()->page;
+        if (columns == 0 || rows == 0 || columns > TMagickLibrary::kMaxSide ||
+            rows > TMagickLibrary::kMaxSide || !InPageRange(page.width) || !InPageRange(page.height) ||
+            !InPageRange(page.x) || !InPageRange(page.y)) {
+            LogMessage("ERROR: ReadPsdLayers: an image of %zu x %zu pixels is out of range", columns, rows);
+            return false;
+        }
+        const size_t pixels = columns * rows;
+        if (pixels > pixelBudget) {
+            LogMessage("ERROR: ReadPsdLayers: the layers hold more than %zu pixels", kMaxTotalPixels);
+            return false;
+        }
+        pixelBudget -= pixels;
+
+        const std::string label = image.label();
+        layer.label = TString(label.data(), int(label.size()));
+        layer.pageWidth = int(page.width);
+        layer.pageHeight = int(page.height);
+        layer.pageX = int(page.x);
+        layer.pageY = int(page.y);
+        layer.columns = int(columns);
+        layer.rows = int(rows);
+
+        // Exported straight into the layer: no encoder, no second copy.
+        layer.rgba.resize(pixels * 4);
+        try {
+            image.write(0, 0, columns, rows, "RGBA", Magick::CharPixel, layer.rgba.data());
+        } catch (const Magick::Warning& warning) {
+            LogMessage("ReadPsdLayers: %s", warning.what());
+        }
+        return true;
+    } catch (const std::exception& error) {
+        LogMessage("ERROR: ReadPsdLayers: %s", error.what());
+    } catch (...) {
+        LogMessage("ERROR: ReadPsdLayers: the image library failed");
+    }
+    return false;
+}
+
+} // namespace
+
+bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly)
+{
+    out.clear();
+    if (!bytes || size == 0 || size > kMaxPsdFileBytes)
+        return false;
+    if (!TMagickLibrary::Initialize()) {
+        LogMessage("ERROR: ReadPsdLayers: the image library is not available");
+        return false;
+    }
+    std::list<Magick::Image> images;
+    if (!ReadImages(bytes, size, images))
+        return false;
+    if (images.empty() || images.size() > TMagickLibrary::kMaxImages) {
+        LogMessage("ERROR: ReadPsdLayers: %zu images", images.size());
+        return false;
+    }
+
+    std::vector<TPsdLayer> layers;
+    layers.reserve(images.size());
+    size_t pixelBudget = kMaxTotalPixels;
+    // Each image is let go once converted, so the file is never held twice.
+    while (!images.empty()) {
+        if (labelledOnly && images.front().label().empty()) {
+            images.pop_front();
+            continue;
+        }
+        layers.emplace_back();
+        if (!ConvertImage(images.front(), pixelBudget, layers.back()))
+            return false;
+        images.pop_front();
+    }
+    out = std::move(layers);
+    return true;
+}
+
+bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
+                       bool labelledOnly)
+{
+    out.clear();
+    std::string folder = assetsFolder.CStr();
+    if (folder.empty()) {
+        LogMessage("ReadPsdLayers: no assets folder for %s", name.CStr());
+        return false;
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    const std::string path = ResolvePsdPath(folder, name.CStr());
+    if (path.empty())
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, name.CStr(), bytes))
+        return false;
+    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly)) {
+        LogMessage("ReadPsdLayers: %s could not be decoded", name.CStr());
+        return false;
+    }
+    return true;
+}
+
+bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly)
+{
+    return ReadPsdLayersFrom(AssetsFolder().c_str(), name, out, labelledOnly);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Reads every image of a layered PSD file: the merged composite the image
+// library returns first (no label), then each layer with its name, page
+// rectangle and 8-bit RGBA pixels. The scenes build their backgrounds,
+// decorations and objects from these.
+//
+// PSD files are read by plain path, not through the engine's file system,
+// so they cannot come from pack files. The file's bytes are read here and
+// handed to the image library in memory, always to its PSD coder; the
+// library itself opens no file (see magicklibrary.h).
+//
+// Every failure leaves `out` empty, returns false and logs one line: a name
+// that is refused (psdpath.h), a missing or oversized file, a file the
+// library cannot decode (a truncated or corrupt file, an image past the
+// limits), or a layer that cannot be converted. Nothing is handed out in
+// part. Main thread or any other: the calls are reentrant.
+
+#include "core/graphics/psd/psdlayer.h"
+#include "core/platform/tstring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Largest PSD file the reader takes, in bytes.
+constexpr size_t kMaxPsdFileBytes = 64u << 20;
+
+// `name` as a level script gives it: relative to the installation's folder
+// inside its "assets/" folder ("assets/find/office/office.psd"), or relative
+// to the assets folder itself ("find/office/office.psd"). The assets folder
+// is the running platform's, else the one beside the executable. With
+// `labelledOnly` images without a label (the composite) are left out
+// unconverted.
+bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly = false);
+
+// The same against the given assets folder (with or without a trailing '/').
+bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
+                       bool labelledOnly = false);
+
+// Decodes PSD bytes already in memory.
+bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out,
+                     bool labelledOnly = false);

@@ -1,0 +1,55 @@
+#include "game/scenes/ephemeralsprite.h"
+
+#include "core/graphics/particles/fxspriteanimtask.h"
+#include "core/graphics/sprites/sprite.h"
+#include "core/platform/platform.h"
+
+CEphemeralSprite::CEphemeralSprite(const std::shared_ptr<TSprite>& sprite,
+                                   const std::shared_ptr<TSprite>* parent, TClock* clock)
+    : mSprite(sprite), mParent(parent)
+{
+    if (TFxSpriteAnimTask* task = TFxSpriteAnimTask::Get())
+        task->SetClock(clock);
+}
+
+void CEphemeralSprite::Show(int x, int y)
+{
+    Show(x, y, GetTimer());
+}
+
+void CEphemeralSprite::Show(int x, int y, uint32_t now)
+{
+    if (!mSprite || !mParent || !*mParent)
+        return;
+    // 0 means "not showing".
+    mStart = now ? now : 1;
+    TMat3& place = mSprite->GetSpec().mMatrix;
+    place.At(2, 0) = float(x);
+    place.At(2, 1) = float(y);
+    place.At(2, 2) = 1.0f;
+    (*mParent)->AddChild(mSprite);
+}
+
+void CEphemeralSprite::Update()
+{
+    Update(GetTimer());
+}
+
+void CEphemeralSprite::Update(uint32_t now)
+{
+    if (mStart == 0 || uint32_t(now - mStart) < kShowMs)
+        return;
+    if (mSprite->GetParent())
+        mSprite->GetParent()->RemoveChild(mSprite);
+    mStart = 0;
+}
+
+void CEphemeralMovingSprite::Update(uint32_t now)
+{
+    if (IsShowing()) {
+        TMat3& place = GetSprite()->GetSpec().mMatrix;
+        place.At(2, 0) += kStep * (kTargetX - place.At(2, 0));
+        place.At(2, 1) += kStep * (kTargetY - place.At(2, 1));
+    }
+    CEphemeralSprite::Update(now);
+}

@@ -1,0 +1,199 @@
+#include "game/scenes/hiddenobjectgame.h"
+
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/particles/fxsprite.h"
+#include "core/graphics/particles/fxspriteanimtask.h"
+#include "core/graphics/sprites/sprite.h"
+#include "core/platform/platform.h"
+#include "core/script/message.h"
+#include "core/windows/windowmanager.h"
+#include "game/scenes/ephemeralsprite.h"
+#include "game/scenes/hiddenobjectgamegui.h"
+#include "game/windows/timer.h"
+
+#include <vector>
+
+namespace {
+
+CHiddenObjectGameGUI* FindHud()
+{
+    TWindowManager* manager = GetWindowManager();
+    TWindow* root = manager ? manager->GetRoot() : nullptr;
+    return root ? WindowCast<CHiddenObjectGameGUI>(root->FindChild("HiddenGUI", -1)) : nullptr;
+}
+
+std::shared_ptr<TSprite> Effect(const char* script)
+{
+    std::shared_ptr<TSprite> sprite = CreateFxSprite(1, script, TFxSpriteAnimTask::Get());
+    return sprite ? sprite : TSprite::Create(1, nullptr);
+}
+
+} // namespace
+
+CHiddenObjectGame::CHiddenObjectGame() = default;
+
+CHiddenObjectGame::~CHiddenObjectGame() = default;
+
+TWindow* CHiddenObjectGame::Create()
+{
+    return new CHiddenObjectGame();
+}
+
+void CHiddenObjectGame::InitGame(TWindowStyle& style)
+{
+    CPickableObjectGame::InitGame(style);
+    mEffectsRoot = TSprite::Create(0, nullptr);
+    mFreeHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/freehint.lua"), &mEffectsRoot, nullptr);
+    mHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/hint.lua"), &mEffectsRoot, nullptr);
+    mFindEffect =
+        std::make_unique<CEphemeralMovingSprite>(Effect("fx/hinttrail.lua"), &mEffectsRoot, nullptr);
+    mExtraHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/extrahint.lua"), &mEffectsRoot, nullptr);
+    mFingerprintEffect =
+        std::make_unique<CEphemeralSprite>(Effect("fx/fingerprint.lua"), &mEffectsRoot, nullptr);
+    SetTextureListener(true);
+}
+
+void CHiddenObjectGame::SelectObjects()
+{
+    SelectHiddenObjects([] {
+        TPlatform* platform = TPlatform::GetInstance();
+        return platform ? platform->Rand() : uint32_t(std::rand());
+    });
+}
+
+int CHiddenObjectGame::CountRemaining() const
+{
+    int remaining = 0;
+    for (const auto& object : GetObjects())
+        if (!object->IsFound() && !dynamic_cast<CHintObject*>(object.get()) &&
+            !dynamic_cast<CBonusObject*>(object.get()))
+            ++remaining;
+    return remaining;
+}
+
+void CHiddenObjectGame::KeepHintObjects()
+{
+    for (const auto& object : GetObjects())
+        if (auto* hint = dynamic_cast<CHintObject*>(object.get()))
+            hint->SetKept(true);
+}
+
+void CHiddenObjectGame::OnObjectPicked(CPickableObject& object, int x, int y)
+{
+    if (dynamic_cast<CBonusObject*>(&object))
+        mFingerprintEffect->Show(x, y);
+    else if (dynamic_cast<CHintObject*>(&object))
+        mExtraHintEffect->Show(x, y);
+    else if (!dynamic_cast<CKeyObject*>(&object))
+        mFindEffect->Show(x, y);
+    object.PlaySound();
+    if (object.GetSprite())
+        object.GetSprite()->SetVisible(false);
+    object.SetFound(true);
+
+    if (CHiddenObjectGameGUI* hud = FindHud())
+        hud->RefreshItemList(GetObjects());
+
+    const uint32_t now = GetTimer();
+    TTimer* timer = FindTimer();
+    if (mFoundOnce && uint32_t(now - mLastFind) < kQuickFindMs && timer)
+        timer->AddBonus(kQuickFindBonus);
+    mFoundOnce = true;
+    mLastFind = now;
+
+    if (CountRemaining() == 0) {
+        KeepHintObjects();
+        CompleteLevel();
+    }
+}
+
+void CHiddenObjectGame::CreateGUI(TWindowStyle& style)
+{
+    SetSize(800, 600);
+    TWindow* parent = GetParent();
+    TWindow* grandparent = parent ? parent->GetParent() : nullptr;
+    if (TWindowManager* manager = GetWindowManager(); manager && grandparent)
+        manager->DoScriptString(grandparent, "ReadFile('scripts/hiddenGUI.lua')");
+}
+
+void CHiddenObjectGame::OnLevelBegun()
+{
+    if (CHiddenObjectGameGUI* hud = FindHud())
+        hud->RefreshItemList(GetObjects());
+}
+
+void CHiddenObjectGame::ShowPrint(const TString& print)
+{
+    // A print found outside a hidden-object HUD has nowhere to show.
+    if (CHiddenObjectGameGUI* hud = FindHud())
+        hud->ShowPrint(print);
+}
+
+void CHiddenObjectGame::OnWrongClick(int x, int y)
+{
+    if (TTimer* timer = FindTimer())
+        timer->Penalize();
+}
+
+void CHiddenObjectGame::OnTexturesLost()
+{
+    TDrawState* state = TDrawState::Peek();
+    if (!state || !state->BeginDraw(false))
+        return;
+    state->EndDraw(true);
+    RebuildObjects();
+    ClearTexturesLost();
+}
+
+template <class F> void CHiddenObjectGame::MarkObjects(CEphemeralSprite& effect, F listed, const char* sound)
+{
+    // A copy: a sound or effect may not change the queue under the walk.
+    std::vector<CPickableObject*> objects;
+    for (const auto& object : GetObjects())
+        objects.push_back(object.get());
+    for (CPickableObject* object : objects) {
+        const std::shared_ptr<TSprite>& sprite = object->GetSprite();
+        if (!sprite || !sprite->IsVisible() || !listed(*object))
+            continue;
+        const TMat3& place = sprite->GetSpec().mMatrix;
+        effect.Show(int(place.At(2, 0)), int(place.At(2, 1)));
+        if (sound)
+            CPickableObjectGame::PlaySound(sound);
+    }
+}
+
+bool CHiddenObjectGame::OnMessage(TMessage* message)
+{
+    const TString text = message ? message->GetText() : TString();
+    if (text == "ShowHint") {
+        MarkObjects(
+            *mHintEffect,
+            [](CPickableObject& object) {
+                return !dynamic_cast<CBonusObject*>(&object) && !dynamic_cast<CHintObject*>(&object);
+            },
+            "audio/sfx/hint.ogg");
+        return true;
+    }
+    if (text == "ShowFreeHint") {
+        MarkObjects(
+            *mFreeHintEffect, [](CPickableObject&) { return true; }, nullptr);
+        return true;
+    }
+    return false;
+}
+
+void CHiddenObjectGame::Draw()
+{
+    CPickableObjectGame::Draw();
+    if (!mEffectsRoot)
+        return;
+    mFreeHintEffect->Update();
+    mFingerprintEffect->Update();
+    mExtraHintEffect->Update();
+    mHintEffect->Update();
+    mFindEffect->Update();
+    if (TDrawState* state = TDrawState::Peek()) {
+        EndDraw2dIfBegun block(state->Begin2d());
+        mEffectsRoot->Draw(TDrawSpec(), -1);
+    }
+}

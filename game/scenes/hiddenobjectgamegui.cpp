@@ -1,0 +1,192 @@
+#include "game/scenes/hiddenobjectgamegui.h"
+
+#include "core/platform/platform.h"
+#include "core/windows/widgets/text.h"
+#include "core/windows/windowmanager.h"
+#include "game/scenes/scenenames.h"
+#include "game/scenes/silhouette.h"
+#include "game/windows/timer.h"
+
+#include <vector>
+
+TWindow* CHiddenObjectGameGUI::Create()
+{
+    return new CHiddenObjectGameGUI();
+}
+
+void CHiddenObjectGameGUI::PostInit(TWindowStyle& style)
+{
+    for (const char* name : {"printsPanel", "print1", "print2", "print3", "print4", "print5"})
+        SetChildShown(name, false);
+    mPanel = FindChild("printsPanel", -1);
+    mPanelHomeX = mPanel ? mPanel->GetRect().left : 0;
+    mBlinkingPrint = nullptr;
+}
+
+void CHiddenObjectGameGUI::SetChildShown(const TString& name, bool shown)
+{
+    if (TWindow* child = FindChild(name, -1))
+        child->SetFlags(shown ? child->GetFlags() | kWindowVisible
+                              : child->GetFlags() & ~uint32_t(kWindowVisible));
+}
+
+void CHiddenObjectGameGUI::ClearItemTexts()
+{
+    std::vector<TWindow*> texts;
+    for (TWindow* child : GetChildren())
+        if (WindowCast<TText>(child))
+            texts.push_back(child);
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+        RemoveChild(*it);
+        delete *it;
+    }
+}
+
+void CHiddenObjectGameGUI::BuildItemList(const CPickableScene::TObjects& objects)
+{
+    struct TEntry {
+        const CPickableObject* object;
+        int count;
+    };
+    std::vector<TEntry> entries;
+    for (const auto& object : objects) {
+        if (dynamic_cast<const CHintObject*>(object.get()) || dynamic_cast<const CBonusObject*>(object.get()))
+            continue;
+        TEntry* same = nullptr;
+        for (TEntry& entry : entries)
+            if (entry.object->GetDisplayName() == object->GetDisplayName())
+                same = &entry;
+        if (!same)
+            entries.push_back({object.get(), object->IsFound() ? 0 : 1});
+        else if (!object->IsFound())
+            ++same->count;
+    }
+    int y = kListTop;
+    for (const TEntry& entry : entries) {
+        const TString& name = entry.object->GetDisplayName();
+        TString text = entry.count > 1 ? TString::Format("%s (%d)", name.CStr(), entry.count) : name;
+        const int marker = text.Find(kRequirementMarker);
+        if (marker >= 0)
+            text.Erase(unsigned(marker));
+        const bool done = entry.object->IsFound() && entry.count == 0;
+        auto* line = new TText(false);
+        line->Setup(text, 100, kLineHeight, 1, "fonts/clarendon.mvec", 16,
+                    done ? TColor(0.5f, 0.5f, 0.5f, 1.0f) : TColor(1.0f, 1.0f, 1.0f, 1.0f));
+        line->MoveTo(kListLeft, y);
+        line->SetName(name);
+        if (!AddChild(line, true))
+            delete line;
+        y += kLineHeight;
+    }
+    if (TWindowManager* manager = GetWindowManager())
+        manager->Invalidate();
+}
+
+void CHiddenObjectGameGUI::RefreshItemList(const CPickableScene::TObjects& objects)
+{
+    ClearItemTexts();
+    BuildItemList(objects);
+}
+
+void CHiddenObjectGameGUI::PlacePanel()
+{
+    if (mPanel)
+        mPanel->MoveTo(mPanelHomeX - mPanelOffset, mPanel->GetRect().top);
+}
+
+void CHiddenObjectGameGUI::ShowPrint(const TString& name)
+{
+    ShowPrint(name, GetTimer());
+}
+
+void CHiddenObjectGameGUI::ShowPrint(const TString& name, uint32_t now)
+{
+    if (mPanel) {
+        mPanel->SetFlags(mPanel->GetFlags() | kWindowVisible);
+        mPanelOffset = mPanel->GetRect().right - mPanel->GetRect().left;
+        PlacePanel();
+    }
+    // 0 means "not showing".
+    mPanelHideTime = now + kPanelMs ? now + kPanelMs : 1;
+    if (mBlinkingPrint)
+        mBlinkingPrint->SetFlags(mBlinkingPrint->GetFlags() | kWindowVisible);
+    mBlinkingPrint = FindChild(name, -1);
+    TWindowManager* manager = GetWindowManager();
+    TWindow* root = manager ? manager->GetRoot() : nullptr;
+    if (TTimer* timer = root ? WindowCast<TTimer>(root->FindChild("Timer", -1)) : nullptr)
+        timer->AddBonus(kPrintBonus);
+}
+
+void CHiddenObjectGameGUI::AnimatePrintsPanel(uint32_t now)
+{
+    if (mPanelHideTime == 0)
+        return;
+    const int width = mPanel ? mPanel->GetRect().right - mPanel->GetRect().left : 0;
+    if (int32_t(mPanelHideTime - now) > 0) {
+        if (mPanelHideTime - now >= 1000)
+            mPanelOffset = mPanelOffset > 0 ? mPanelOffset - 2 : 0;
+        else
+            mPanelOffset = mPanelOffset < width ? mPanelOffset + 2 : width;
+        if (mPanelOffset < 0)
+            mPanelOffset = 0;
+        PlacePanel();
+    } else {
+        if (mPanel)
+            mPanel->SetFlags(mPanel->GetFlags() & ~uint32_t(kWindowVisible));
+        mPanelHideTime = 0;
+    }
+    if (mBlinkingPrint) {
+        if (uint32_t(mPanelHideTime - now) >= 1000) {
+            mBlinkingPrint->SetFlags(mBlinkingPrint->GetFlags() ^ kWindowVisible);
+        } else {
+            mBlinkingPrint->SetFlags(mBlinkingPrint->GetFlags() | kWindowVisible);
+            mBlinkingPrint = nullptr;
+        }
+    }
+}
+
+void CHiddenObjectGameGUI::Draw()
+{
+    AnimatePrintsPanel(GetTimer());
+}
+
+namespace {
+
+TSilhouette* FindSilhouette(TWindow* root)
+{
+    return root ? WindowCast<TSilhouette>(root->FindChild("Silhouette", -1)) : nullptr;
+}
+
+} // namespace
+
+bool CHiddenObjectGameGUI::OnMouseDown(const TPoint& point)
+{
+    TWindow* hit = nullptr;
+    for (TWindow* child : GetChildren()) {
+        const TRect r = child->GetRect();
+        if (WindowCast<TText>(child) && r.left < point.x && point.x < r.right && r.top < point.y &&
+            point.y < r.bottom) {
+            hit = child;
+            break;
+        }
+    }
+    if (!hit)
+        return false;
+    TWindowManager* manager = GetWindowManager();
+    TWindow* root = manager ? manager->GetRoot() : nullptr;
+    TSilhouette* silhouette = FindSilhouette(root);
+    if (!silhouette && manager) {
+        manager->DoScriptString(this, "ReadFile('scripts/silhouette.lua')");
+        silhouette = FindSilhouette(root);
+    }
+    if (!silhouette)
+        return true;
+    if (silhouette->GetImageName() == hit->GetName()) {
+        if (TWindow* parent = silhouette->GetParent())
+            parent->RemoveChild(silhouette);
+        manager->DeleteWindowLater(silhouette);
+    } else {
+        silhouette->SetImage(hit->GetName());
+    }
+    return true;
+}

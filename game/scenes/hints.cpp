@@ -1,0 +1,94 @@
+#include "game/scenes/hints.h"
+
+#include "core/script/luabinding.h"
+#include "core/script/message.h"
+#include "core/script/script.h"
+#include "core/windows/widgets/button.h"
+#include "core/windows/widgets/text.h"
+#include "core/windows/windowmanager.h"
+#include "core/windows/windowscriptlink.h"
+#include "game/shell/profile/playerprofile.h"
+
+#include "lua.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Living counters, oldest first; ShowHint acts on the newest.
+std::vector<THints*>& LiveCounters()
+{
+    static std::vector<THints*> counters;
+    return counters;
+}
+
+void ScriptShowHint()
+{
+    if (!LiveCounters().empty())
+        LiveCounters().back()->ShowHint();
+}
+
+void BindShowHint(bool bound)
+{
+    TWindowManager* manager = GetWindowManager();
+    TWindowScriptLink* script = manager ? manager->GetScript() : nullptr;
+    lua_State* L = script ? script->GetScript().GetState() : nullptr;
+    if (!L)
+        return;
+    if (bound)
+        PushLuaFunction(L, &ScriptShowHint);
+    else
+        lua_pushnil(L);
+    SetLuaGlobal(L, "ShowHint");
+}
+
+} // namespace
+
+THints::THints() = default;
+
+THints::~THints()
+{
+    auto& live = LiveCounters();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (live.empty())
+        BindShowHint(false);
+}
+
+TWindow* THints::Create()
+{
+    return new THints();
+}
+
+void THints::Init(TWindowStyle& style)
+{
+    TWindow::Init(style);
+    LiveCounters().push_back(this);
+    BindShowHint(true);
+}
+
+void THints::PostInit(TWindowStyle& style)
+{
+    TWindow::PostInit(style);
+    UpdateCount();
+}
+
+void THints::UpdateCount()
+{
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    if (TText* count = WindowCast<TText>(FindChild("numHints", -1)))
+        count->SetText(TString::Format("%d", profile ? profile->GetHints() : 0));
+}
+
+void THints::ShowHint()
+{
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    if (!profile || profile->GetHints() < 1)
+        return;
+    const int left = profile->GetHints() - 1;
+    profile->SetHints(left);
+    SendMessage(new TMessage(0, "ShowHint", nullptr));
+    if (TButton* button = WindowCast<TButton>(FindChild(TString::Format("hint%d", left), -1)))
+        button->SetFlags(button->GetFlags() & ~uint32_t(kWindowVisible));
+    UpdateCount();
+}

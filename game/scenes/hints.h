@@ -1,0 +1,28 @@
+#pragma once
+// The hint counter ("Hints"): shows the player's hints in its text
+// "numHints" and owns the script function ShowHint, which spends one, asks
+// the scene for a hint ("ShowHint" message) and hides the button
+// "hint<n>" of the hint spent. The newest living counter is bound; when it
+// goes, the one before it takes over, and the function goes with the last.
+// Main thread only.
+
+#include "core/windows/window.h"
+
+class THints : public TWindow {
+public:
+    THints();
+    ~THints() override;
+
+    static TWindow* Create();
+    static WindowFactory GetFactory() { return &THints::Create; }
+    TString GetClassName() const override { return "THints"; }
+    bool IsKindOf(WindowFactory id) const override { return id == GetFactory() || TWindow::IsKindOf(id); }
+
+    void Init(TWindowStyle& style) override;
+    void PostInit(TWindowStyle& style) override;
+
+    // "numHints" := the player's hint count.
+    void UpdateCount();
+    // The script function's work for this counter.
+    void ShowHint();
+};

@@ -1,0 +1,252 @@
+#include "game/scenes/pickableobjectgame.h"
+
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/sprites/sprite.h"
+#include "core/graphics/textures/texture.h"
+#include "core/platform/log.h"
+#include "core/platform/platform.h"
+#include "core/platform/stringtable.h"
+#include "core/platform/task.h"
+#include "core/windows/widgets/image.h"
+#include "core/windows/widgets/text.h"
+#include "core/windows/windowmanager.h"
+#include "core/windows/windowstyle.h"
+#include "game/scenes/hints.h"
+#include "game/shell/audio/audiomanager.h"
+#include "game/shell/profile/gameprogress.h"
+#include "game/shell/profile/playerprofile.h"
+#include "game/windows/dialogue.h"
+#include "game/windows/timer.h"
+
+class CPickableObjectGame::CTextureListener : public TTask {
+public:
+    explicit CTextureListener(CPickableObjectGame& scene) : mScene(scene) {}
+    bool DoTask() override
+    {
+        mScene.NoteTexturesLost();
+        return true;
+    }
+
+private:
+    CPickableObjectGame& mScene;
+};
+
+namespace {
+
+CGameProgress* Progress()
+{
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    return profile ? &profile->GetProgress() : nullptr;
+}
+
+} // namespace
+
+CPickableObjectGame::CPickableObjectGame() : CPickableScene(static_cast<CSceneServices&>(*this))
+{
+}
+
+CPickableObjectGame::~CPickableObjectGame()
+{
+    // The objects call back into this window's services as they go.
+    ClearObjects();
+    SetTextureListener(false);
+}
+
+TWindow* CPickableObjectGame::Identity()
+{
+    return nullptr;
+}
+
+void CPickableObjectGame::InitGame(TWindowStyle& style)
+{
+    SetPSDFile(style.GetString("PSDFile", ""));
+    SetSceneName(style.GetString("scene", ""));
+}
+
+TImage* CPickableObjectGame::FindBackgroundImage() const
+{
+    TWindow* parent = GetParent();
+    return parent ? WindowCast<TImage>(parent->FindChild("backgroundimage", -1)) : nullptr;
+}
+
+void CPickableObjectGame::OnBackgroundLoaded(const std::shared_ptr<TTexture>& texture)
+{
+    if (TImage* image = FindBackgroundImage()) {
+        image->SetTexture(texture, 1.0f);
+        mBackground.reset();
+    } else {
+        // Without the image window the scene shows the picture itself.
+        mBackground = texture;
+    }
+}
+
+void CPickableObjectGame::PostInit(TWindowStyle& style)
+{
+    if (TImage* image = FindBackgroundImage())
+        SetBackgroundOrigin(image->GetRect().left, image->GetRect().top);
+    if (GetPSDFile().Length() == 0)
+        LogMessage("%s: no \"PSDFile\"; scenes are built from PSD files only", GetSceneName().CStr());
+    else
+        LoadPSDScene();
+    SelectObjects();
+    SetSize(800, 600);
+    SetFlags(GetFlags() | kWindowOpaque);
+    TGameWindow::PostInit(style);
+}
+
+void CPickableObjectGame::Draw()
+{
+    if (TDrawState* state = TDrawState::Peek()) {
+        EndDraw2dIfBegun block(state->Begin2d());
+        if (mBackground) {
+            const TVec2 centre(float(mBackground->GetWidth()) / 2, float(mBackground->GetHeight()) / 2);
+            mBackground->Draw(TDrawSpec(&centre));
+        }
+        GetSceneRoot()->Draw(TDrawSpec(), -1);
+    }
+    TGameWindow::Draw();
+    if (mTexturesLost) {
+        OnTexturesLost();
+        if (TTimer* timer = FindTimer())
+            timer->Pause();
+    }
+}
+
+bool CPickableObjectGame::OnMouseDown(const TPoint& point)
+{
+    TWindowManager* manager = GetWindowManager();
+    TWindow* root = manager ? manager->GetRoot() : nullptr;
+    if (root && WindowCast<TDialogue>(root->FindChild("Dialogue", -1)))
+        return false;
+    return Press(point.x, point.y);
+}
+
+bool CPickableObjectGame::OnMouseButton(const TPoint& point, int code)
+{
+    return code == 1 && OnRightButton();
+}
+
+bool CPickableObjectGame::OnMouseUp(const TPoint& point)
+{
+    return ReleaseObjectAt(point.x, point.y);
+}
+
+void CPickableObjectGame::SetTextureListener(bool listen)
+{
+    TPlatform* platform = TPlatform::GetInstance();
+    if (listen && !mTextureListener) {
+        mTextureListener = std::make_unique<CTextureListener>(*this);
+        if (platform)
+            platform->AddTextureListener(mTextureListener.get());
+    } else if (!listen && mTextureListener) {
+        if (platform)
+            platform->RemoveTextureListener(mTextureListener.get());
+        mTextureListener.reset();
+    }
+}
+
+void CPickableObjectGame::NoteTexturesLost()
+{
+    mTexturesLost = true;
+    OnTexturesLost();
+    if (TTimer* timer = FindTimer())
+        timer->Pause();
+}
+
+void CPickableObjectGame::ResetTimerIdle()
+{
+    TWindow* parent = GetParent();
+    TWindow* grandparent = parent ? parent->GetParent() : nullptr;
+    if (!grandparent)
+        return;
+    if (TTimer* timer = WindowCast<TTimer>(grandparent->FindChild("Timer", -1)))
+        timer->ResetIdle();
+}
+
+TString CPickableObjectGame::GetText(const TString& label)
+{
+    TPlatform* platform = TPlatform::GetInstance();
+    TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+    return strings ? strings->GetStringWithArgs(label) : TString("#####");
+}
+
+void CPickableObjectGame::PlaySound(const TString& name)
+{
+    vpCAudioManager::Instance().Play(name.CStr(), false, false);
+}
+
+void CPickableObjectGame::SetKeyItem(const TString& item, const TString& texture)
+{
+    if (CGameProgress* progress = Progress())
+        progress->SetKeyItem(item.CStr(), texture.CStr());
+}
+
+void CPickableObjectGame::SetInventoryItem(const TString& item, const TString& texture)
+{
+    if (CGameProgress* progress = Progress())
+        progress->SetInventoryItem(item.CStr(), texture.CStr());
+}
+
+bool CPickableObjectGame::HasInventoryItem(const TString& item)
+{
+    CGameProgress* progress = Progress();
+    return progress && progress->HasInventoryItem(item.CStr());
+}
+
+void CPickableObjectGame::RemoveInventoryItem(const TString& item)
+{
+    if (CGameProgress* progress = Progress())
+        progress->RemoveInventoryItem(item.CStr());
+}
+
+void CPickableObjectGame::ClearInventory()
+{
+    if (CGameProgress* progress = Progress())
+        progress->ClearInventory();
+}
+
+int CPickableObjectGame::GetHints()
+{
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    return profile ? profile->GetHints() : 0;
+}
+
+void CPickableObjectGame::SetHints(int hints)
+{
+    // The count never goes below zero.
+    if (CPlayerProfile* profile = CPlayerProfile::Instance())
+        profile->SetHints(hints < 0 ? 0 : hints);
+    TWindowManager* manager = GetWindowManager();
+    TWindow* top = manager ? manager->GetTopModal() : nullptr;
+    if (THints* counter = top ? WindowCast<THints>(top->FindChild("Hints", -1)) : nullptr)
+        counter->UpdateCount();
+}
+
+void CPickableObjectGame::ShowPrint(const TString& print)
+{
+    LogMessage("%s: print %s found; no print panel to show it", GetSceneName().CStr(), print.CStr());
+}
+
+void CPickableObjectGame::ShowKeyItemPopup(const CKeyObject& key)
+{
+    LogMessage("%s: key item %s found", GetSceneName().CStr(), key.GetDisplayName().CStr());
+}
+
+void CPickableObjectGame::ShowRequirement(const TString& item, const TString& required)
+{
+    TWindowManager* manager = GetWindowManager();
+    if (!manager)
+        return;
+    manager->DoScriptString(this, "DoModal('scripts/requirement.lua')");
+    TWindow* popup = manager->GetTopModal();
+    // The script's "description" must be a text; anything else is left.
+    TText* description = popup ? WindowCast<TText>(popup->FindChild("description", -1)) : nullptr;
+    if (!description) {
+        LogMessage("%s: the requirement popup has no text \"description\"", GetSceneName().CStr());
+        return;
+    }
+    TString text = GetText("requirement");
+    text.Replace("*item*", item);
+    text.Replace("*requires*", required);
+    description->SetText(text);
+}

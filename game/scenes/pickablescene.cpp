@@ -1,0 +1,295 @@
+#include "game/scenes/pickablescene.h"
+
+#include "core/graphics/psd/psdreader.h"
+#include "core/graphics/sprites/sprite.h"
+#include "core/graphics/textures/texture.h"
+#include "core/platform/log.h"
+#include "game/scenes/scenenames.h"
+#include "game/scenes/sceneservices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+CPickableScene::CPickableScene(CSceneServices& services)
+    : mServices(services), mSceneRoot(TSprite::Create(0, nullptr))
+{
+}
+
+CPickableScene::~CPickableScene()
+{
+    ClearObjects();
+}
+
+bool CPickableScene::IsNameInScene(const TString& name) const
+{
+    return ::IsNameInScene(mSceneName, name);
+}
+
+std::unique_ptr<CPickableObject> CPickableScene::CreateObjectForName(const TString& name)
+{
+    switch (ObjectKindOf(name)) {
+    case TObjectKind::kOrdinary:
+        return std::make_unique<CPickableObject>(mServices, nullptr, name);
+    case TObjectKind::kKey:
+        return std::make_unique<CKeyObject>(mServices, nullptr, name);
+    case TObjectKind::kHint:
+        return std::make_unique<CHintObject>(mServices, nullptr, name);
+    case TObjectKind::kPrint:
+        return std::make_unique<CBonusObject>(mServices, nullptr, MakeDisplayName(name));
+    case TObjectKind::kInventory:
+        return std::make_unique<CInventoryObject>(mServices, nullptr, name);
+    case TObjectKind::kNone:
+        break;
+    }
+    return nullptr;
+}
+
+CPickableObject* CPickableScene::AddObjectForName(const TString& name)
+{
+    if (!IsNameInScene(name))
+        return nullptr;
+    std::unique_ptr<CPickableObject> object = CreateObjectForName(name);
+    if (!object)
+        return nullptr;
+    mObjects.push_back(std::move(object));
+    return mObjects.back().get();
+}
+
+bool CPickableScene::LoadPSDScene()
+{
+    std::vector<TPsdLayer> layers;
+    // Unlabelled images (the composite) make nothing: they are not converted.
+    const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true)
+                                                 : ReadPsdLayers(mPSDFile, layers, true);
+    if (!read) {
+        LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(),
+                   mPSDFile.CStr());
+        return false;
+    }
+    for (const TPsdLayer& layer : layers)
+        StripLayer(layer);
+    return true;
+}
+
+std::shared_ptr<TSprite> CPickableScene::MakeLayerSprite(const TPsdLayer& layer)
+{
+    std::shared_ptr<TTexture> texture = TTexture::Create(layer.columns, layer.rows, true);
+    if (!texture || !LayerToTexture(layer, *texture)) {
+        LogMessage("scene %s: no texture for layer \"%s\"", mSceneName.CStr(), layer.label.CStr());
+        return nullptr;
+    }
+    std::shared_ptr<TSprite> sprite = TSprite::Create(1, texture);
+    // Sprites are placed by their centre.
+    const TVec2 centre(float(layer.pageWidth / 2 + layer.pageX - mBackgroundLeft),
+                       float(layer.pageHeight / 2 + layer.pageY - mBackgroundTop));
+    sprite->GetSpec() = TDrawSpec(&centre);
+    mSceneRoot->AddChild(sprite);
+    return sprite;
+}
+
+void CPickableScene::StripLayer(const TPsdLayer& layer)
+{
+    if (layer.label.Length() == 0)
+        return;
+    if (CPickableObject* object = AddObjectForName(layer.label)) {
+        object->SetSprite(MakeLayerSprite(layer));
+        object->SetPosition(layer.pageX, layer.pageY);
+        return;
+    }
+    if (layer.label.Find("Background") >= 0) {
+        std::shared_ptr<TTexture> texture = TTexture::Create(layer.columns, layer.rows, true);
+        if (!texture || !LayerToTexture(layer, *texture)) {
+            LogMessage("scene %s: no texture for the background", mSceneName.CStr());
+            return;
+        }
+        OnBackgroundLoaded(texture);
+        return;
+    }
+    if (IsNameInScene(layer.label))
+        MakeLayerSprite(layer);
+}
+
+bool CPickableScene::LayerToTexture(const TPsdLayer& layer, TTexture& texture)
+{
+    if (texture.GetWidth() != layer.columns || texture.GetHeight() != layer.rows ||
+        layer.rgba.size() != size_t(layer.columns) * size_t(layer.rows) * 4)
+        return false;
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (!texture.Lock(pixels, pitch) || !pixels)
+        return false;
+    const uint8_t* from = layer.rgba.data();
+    const size_t rowBytes = size_t(layer.columns) * 4;
+    for (int y = 0; y < layer.rows; ++y, from += rowBytes) {
+        // The texture holds blue, green, red, alpha: red and blue swap
+        // places in each little-endian pixel word.
+        uint8_t* to = pixels + size_t(y) * size_t(pitch) * 4;
+        std::memcpy(to, from, rowBytes);
+        for (int x = 0; x < layer.columns; ++x) {
+            uint32_t word;
+            std::memcpy(&word, to + size_t(x) * 4, 4);
+            word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+            std::memcpy(to + size_t(x) * 4, &word, 4);
+        }
+    }
+    texture.Unlock();
+    return true;
+}
+
+void CPickableScene::ClearObjects()
+{
+    while (!mObjects.empty())
+        mObjects.pop_front();
+}
+
+void CPickableScene::ClearScene()
+{
+    ClearObjects();
+    mSceneRoot->RemoveAllChildren();
+}
+
+bool CPickableScene::HitsObject(CPickableObject& object, int x, int y)
+{
+    const std::shared_ptr<TSprite>& sprite = object.GetSprite();
+    return sprite && sprite->HitTest(x, y, mSceneRoot->GetSpec(), 1, -1);
+}
+
+bool CPickableScene::PickObjectAt(int x, int y)
+{
+    auto hit = mObjects.end();
+    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
+        if ((*it)->IsFound() || !HitsObject(**it, x, y))
+            continue;
+        hit = std::prev(it.base());
+        break;
+    }
+    if (hit == mObjects.end())
+        return false;
+    CPickableObject* object = hit->get();
+    if (mPickedObjectToFront) {
+        std::unique_ptr<CPickableObject> moved = std::move(*hit);
+        mObjects.erase(hit);
+        mObjects.push_back(std::move(moved));
+        if (object->GetSprite() && object->GetSprite()->GetParent() == mSceneRoot.get()) {
+            // Drawn last among its layer, as it is hit first.
+            std::shared_ptr<TSprite> sprite = object->GetSprite();
+            mSceneRoot->RemoveChild(sprite);
+            mSceneRoot->AddChild(sprite);
+        }
+    }
+    OnObjectHit();
+    TString item, required;
+    if (SplitRequirement(object->GetDisplayName(), item, required)) {
+        if (!mServices.HasInventoryItem(required)) {
+            mServices.ShowRequirement(item, required);
+            return true;
+        }
+        mServices.RemoveInventoryItem(required);
+    }
+    OnObjectPicked(*object, x, y);
+    object->OnPicked();
+    return true;
+}
+
+bool CPickableScene::ReleaseObjectAt(int x, int y)
+{
+    for (const std::unique_ptr<CPickableObject>& object : mObjects)
+        if (HitsObject(*object, x, y)) {
+            OnObjectReleased(*object, x, y);
+            return true;
+        }
+    OnReleaseMissed();
+    return false;
+}
+
+bool CPickableScene::Press(int x, int y)
+{
+    if (PickObjectAt(x, y))
+        return true;
+    OnWrongClick(x, y);
+    return false;
+}
+
+bool CPickableScene::RebuildObjects()
+{
+    struct TEntry {
+        TString name;
+        bool found;
+        int x;
+        int y;
+    };
+    std::vector<TEntry> snapshot;
+    for (const std::unique_ptr<CPickableObject>& object : mObjects) {
+        snapshot.push_back({object->GetDisplayName(), object->IsFound(), object->GetX(), object->GetY()});
+        // The replacement takes the hint over; the count stays as it is.
+        if (auto* hint = dynamic_cast<CHintObject*>(object.get()))
+            hint->SetKept(true);
+    }
+    // The old sprites go with their objects: the reload makes a full set.
+    ClearScene();
+    const bool loaded = LoadPSDScene();
+
+    auto matches = [](const TEntry& entry, const CPickableObject& object) {
+        return object.GetDisplayName() == entry.name && object.GetX() == entry.x && object.GetY() == entry.y;
+    };
+    std::vector<bool> taken(snapshot.size(), false);
+    for (auto it = mObjects.begin(); it != mObjects.end();) {
+        size_t i = 0;
+        while (i < snapshot.size() && (taken[i] || !matches(snapshot[i], **it)))
+            ++i;
+        if (i == snapshot.size()) {
+            if ((*it)->GetSprite())
+                mSceneRoot->RemoveChild((*it)->GetSprite());
+            it = mObjects.erase(it);
+            continue;
+        }
+        taken[i] = true;
+        (*it)->SetFound(snapshot[i].found);
+        if ((*it)->GetSprite())
+            (*it)->GetSprite()->SetVisible(!snapshot[i].found);
+        ++it;
+    }
+    // Back into the old order; entries that found no object are skipped.
+    size_t index = 0;
+    for (const TEntry& entry : snapshot) {
+        auto it = std::find_if(
+            mObjects.begin() + std::ptrdiff_t(index), mObjects.end(),
+            [&](const std::unique_ptr<CPickableObject>& object) { return matches(entry, *object); });
+        if (it == mObjects.end())
+            continue;
+        std::iter_swap(mObjects.begin() + std::ptrdiff_t(index), it);
+        ++index;
+    }
+    return loaded;
+}
+
+void CPickableScene::SelectHiddenObjects(const std::function<uint32_t()>& random)
+{
+    TObjects chosen;
+    auto moveAll = [&](auto isKind) {
+        for (auto it = mObjects.begin(); it != mObjects.end();) {
+            if (isKind(it->get())) {
+                chosen.push_back(std::move(*it));
+                it = mObjects.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    moveAll([](CPickableObject* o) { return dynamic_cast<CKeyObject*>(o) != nullptr; });
+    moveAll([](CPickableObject* o) { return dynamic_cast<CHintObject*>(o) != nullptr; });
+    moveAll([](CPickableObject* o) { return dynamic_cast<CBonusObject*>(o) != nullptr; });
+    moveAll([](CPickableObject* o) { return dynamic_cast<CInventoryObject*>(o) != nullptr; });
+    // A scene with fewer names than the list ends the draws early rather
+    // than drawing from nothing.
+    int draws = 0;
+    for (; draws < kListedNames && !mObjects.empty(); ++draws) {
+        const TString name = mObjects[random() % uint32_t(mObjects.size())]->GetDisplayName();
+        moveAll([&](CPickableObject* o) { return o->GetDisplayName() == name; });
+    }
+    if (draws < kListedNames)
+        LogMessage("scene %s: only %d names to find", mSceneName.CStr(), draws);
+    ClearObjects();
+    mObjects = std::move(chosen);
+}

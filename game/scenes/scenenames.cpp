@@ -1,0 +1,54 @@
+#include "game/scenes/scenenames.h"
+
+bool IsNameInScene(const TString& sceneName, const TString& name)
+{
+    if (name.Find("scn") < 0)
+        return true;
+    const int dash = name.FindChar('-');
+    const TString prefix = dash < 0 ? name : name.Mid(0, dash);
+    return prefix.Compare(sceneName) == 0;
+}
+
+TObjectKind ObjectKindOf(const TString& name)
+{
+    static const struct {
+        const char* text;
+        TObjectKind kind;
+    } kKinds[] = {{"pick-", TObjectKind::kOrdinary},
+                  {"key-", TObjectKind::kKey},
+                  {"hint-", TObjectKind::kHint},
+                  {"print-", TObjectKind::kPrint},
+                  {"inv-", TObjectKind::kInventory}};
+    for (const auto& entry : kKinds)
+        if (name.Find(entry.text) >= 0)
+            return entry.kind;
+    return TObjectKind::kNone;
+}
+
+TString MakeDisplayName(const TString& name)
+{
+    TString shown = name;
+    const int first = shown.FindChar('-');
+    if (first >= 0)
+        shown.Erase(0, first + 1);
+    const int second = shown.FindChar('-', 0, 1);
+    if (second > 0)
+        shown.Erase(0, second + 1);
+    for (int i = 0; i < 2; ++i) {
+        const int underscore = shown.FindChar('_');
+        if (underscore < 0)
+            break;
+        shown.Replace("_", " ", 0, unsigned(underscore));
+    }
+    return shown;
+}
+
+bool SplitRequirement(const TString& displayName, TString& item, TString& required)
+{
+    const int at = displayName.Find(kRequirementMarker);
+    if (at < 0)
+        return false;
+    item = displayName.Mid(0, at);
+    required = displayName.Mid(unsigned(at) + 5);
+    return true;
+}

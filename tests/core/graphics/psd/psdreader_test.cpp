@@ -1,0 +1,247 @@
+// The layer reader on PSD files whose every byte the test wrote: what it
+// hands out, and that damaged or oversized files yield nothing.
+
+#include "core/graphics/psd/psdreader.h"
+
+#include "psdfixture.h"
+#include "tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Opaque(std::vector<uint8_t> pixels)
+{
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    return pixels;
+}
+
+// A background, a layer at the canvas origin, one reaching past the top
+// left corner and one past the bottom right. The layers' own pixels are
+// patterned, with every alpha value from clear to opaque; the composite is
+// opaque (the library blends a translucent composite against white).
+TPsdFixture SmallScene()
+{
+    TPsdFixture scene;
+    scene.width = 64;
+    scene.height = 48;
+    scene.composite = Opaque(PatternPixels(64, 48, 1));
+    scene.layers = {
+        {"Background", 0, 0, 64, 48, Opaque(PatternPixels(64, 48, 2))},
+        {"scn1-pick-apple", 0, 0, 40, 21, PatternPixels(40, 21, 3)},
+        {"scn1-pick-cup", -4, -3, 10, 8, PatternPixels(10, 8, 4)},
+        {"pick-key1", 60, 45, 7, 5, PatternPixels(7, 5, 5)},
+    };
+    return scene;
+}
+
+void ExpectScene(const TPsdFixture& scene, const std::vector<TPsdLayer>& layers)
+{
+    ASSERT_EQ(layers.size(), scene.layers.size() + 1);
+    const TPsdLayer& composite = layers[0];
+    EXPECT_EQ(composite.label.Length(), 0);
+    EXPECT_EQ(composite.pageWidth, scene.width);
+    EXPECT_EQ(composite.pageHeight, scene.height);
+    EXPECT_EQ(composite.pageX, 0);
+    EXPECT_EQ(composite.pageY, 0);
+    EXPECT_EQ(composite.columns, scene.width);
+    EXPECT_EQ(composite.rows, scene.height);
+    EXPECT_EQ(composite.rgba, scene.composite);
+    for (size_t i = 0; i < scene.layers.size(); ++i) {
+        const TPsdFixtureLayer& want = scene.layers[i];
+        const TPsdLayer& got = layers[i + 1];
+        SCOPED_TRACE(want.name);
+        EXPECT_STREQ(got.label.CStr(), want.name.c_str());
+        EXPECT_EQ(got.pageWidth, want.width);
+        EXPECT_EQ(got.pageHeight, want.height);
+        EXPECT_EQ(got.pageX, want.left);
+        EXPECT_EQ(got.pageY, want.top);
+        EXPECT_EQ(got.columns, want.width);
+        EXPECT_EQ(got.rows, want.height);
+        EXPECT_EQ(got.rgba, want.rgba);
+    }
+}
+
+// Something for a failed read to clear.
+std::vector<TPsdLayer> Stale()
+{
+    std::vector<TPsdLayer> layers(1);
+    layers[0].label = "stale";
+    return layers;
+}
+
+uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+           bytes[at + 3];
+}
+
+// Header, colour mode data and image resources (both empty) come first.
+constexpr size_t kLayerSectionAt = 26 + 4 + 4;
+
+TEST(PsdReader, HandsOutTheCompositeThenEveryLayerInFileOrder)
+{
+    const TPsdFixture scene = SmallScene();
+    const std::vector<uint8_t> bytes = scene.Bytes();
+    std::vector<TPsdLayer> layers = Stale();
+    ASSERT_TRUE(DecodePsdLayers(bytes.data(), bytes.size(), layers));
+    ExpectScene(scene, layers);
+}
+
+TEST(PsdReader, ReadsAFileOfTheAssetsFolderAsItDecodesItsBytes)
+{
+    TTempFolder temp;
+    std::filesystem::create_directories(temp / "assets/find/office");
+    const TPsdFixture scene = SmallScene();
+    ASSERT_TRUE(WriteFileBytes(temp / "assets/find/office/office.psd", scene.Bytes()));
+
+    for (const char* name : {"assets/find/office/office.psd", "find/office/office.psd"}) {
+        SCOPED_TRACE(name);
+        std::vector<TPsdLayer> layers = Stale();
+        ASSERT_TRUE(ReadPsdLayersFrom((temp / "assets").c_str(), name, layers));
+        ExpectScene(scene, layers);
+    }
+}
+
+TEST(PsdReader, AFileWithoutLayersIsItsCompositeAlone)
+{
+    TPsdFixture flat;
+    flat.width = 300;
+    flat.height = 20;
+    const std::vector<uint8_t> bytes = flat.Bytes();
+    std::vector<TPsdLayer> layers;
+    ASSERT_TRUE(DecodePsdLayers(bytes.data(), bytes.size(), layers));
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].label.Length(), 0);
+    EXPECT_EQ(layers[0].columns, 300);
+    EXPECT_EQ(layers[0].rows, 20);
+    ASSERT_EQ(layers[0].rgba.size(), 300u * 20u * 4u);
+    EXPECT_EQ(layers[0].rgba[0], flat.fill[0]);
+    EXPECT_EQ(layers[0].rgba[4 * 299 + 2], flat.fill[2]);
+}
+
+TEST(PsdReader, DamagedFilesYieldNothing)
+{
+    const std::vector<uint8_t> good = SmallScene().Bytes();
+    const size_t sectionEnd = kLayerSectionAt + 4 + ReadU32(good, kLayerSectionAt);
+    const size_t firstRecordAt = kLayerSectionAt + 4 + 4 + 2;
+
+    struct TCase {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + long(size)); };
+    auto patched = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    std::vector<uint8_t> noise(4096);
+    uint32_t state = 7;
+    for (uint8_t& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = uint8_t(state >> 24);
+    }
+    std::vector<uint8_t> noiseAfterHeader = noise;
+    std::copy(good.begin(), good.begin() + 26, noiseAfterHeader.begin());
+
+    const TCase cases[] = {
+        {"inside the header", cut(12)},
+        {"after the header", cut(26)},
+        {"inside the layer section's length", cut(kLayerSectionAt + 2)},
+        {"inside the first layer record", cut(firstRecordAt + 20)},
+        {"inside the first layer's pixels", cut(sectionEnd - 64 * 48 * 4 - 200)},
+        {"inside the last layer's pixels", cut(sectionEnd - 30)},
+        {"wrong signature", patched(3, 'X')},
+        {"version 7", patched(5, 7)},
+        {"depth 7", patched(23, 7)},
+        {"a first layer's channel count of 255", patched(firstRecordAt + 17, 255)},
+        {"a first channel longer than the file", patched(firstRecordAt + 20, 0x7f)},
+        {"noise", noise},
+        {"noise after a good header", noiseAfterHeader},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::vector<TPsdLayer> layers = Stale();
+        EXPECT_FALSE(DecodePsdLayers(test.bytes.data(), test.bytes.size(), layers));
+        EXPECT_TRUE(layers.empty());
+    }
+
+    std::vector<TPsdLayer> layers = Stale();
+    EXPECT_FALSE(DecodePsdLayers(good.data(), 0, layers));
+    EXPECT_TRUE(layers.empty());
+}
+
+TEST(PsdReader, TheLimitsRefuseOversizedImages)
+{
+    auto canvas = [](int width, int height) {
+        TPsdFixture scene;
+        scene.width = width;
+        scene.height = height;
+        return scene;
+    };
+    auto withLayer = [](int width, int height) {
+        TPsdFixture scene;
+        scene.width = 16;
+        scene.height = 16;
+        scene.layers.push_back({"pick-wide", 0, 0, width, height, PatternPixels(width, height, 9)});
+        return scene;
+    };
+    auto withLayers = [](int count) {
+        TPsdFixture scene;
+        scene.width = 4;
+        scene.height = 4;
+        for (int i = 0; i < count; ++i)
+            scene.layers.push_back(
+                {"pick-" + std::to_string(i), i % 4, i / 4 % 4, 1, 1, PatternPixels(1, 1, 1)});
+        return scene;
+    };
+
+    struct TCase {
+        const char* what;
+        TPsdFixture scene;
+        bool read;
+    };
+    const TCase cases[] = {
+        {"a canvas 8192 wide", canvas(8192, 1), true},
+        {"a canvas 8193 wide", canvas(8193, 1), false},
+        {"a canvas 8192 high", canvas(1, 8192), true},
+        {"a canvas 8193 high", canvas(1, 8193), false},
+        {"a canvas of 65.6 million pixels", canvas(8100, 8100), false},
+        {"a layer 8192 wide", withLayer(8192, 1), true},
+        {"a layer 8193 wide", withLayer(8193, 1), false},
+        {"900 layers", withLayers(900), true},
+        {"1100 layers", withLayers(1100), false},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::vector<uint8_t> bytes = test.scene.Bytes();
+        std::vector<TPsdLayer> layers = Stale();
+        EXPECT_EQ(DecodePsdLayers(bytes.data(), bytes.size(), layers), test.read);
+        EXPECT_EQ(layers.size(), test.read ? test.scene.layers.size() + 1 : 0u);
+    }
+}
+
+TEST(PsdReader, MissingEmptyAndOversizedFilesAreNotRead)
+{
+    TTempFolder temp;
+    std::filesystem::create_directories(temp / "assets/folder.psd");
+    ASSERT_TRUE(WriteFileBytes(temp / "assets/empty.psd", {}));
+    // A good scene made sparse past the size limit: only its size matters.
+    ASSERT_TRUE(WriteFileBytes(temp / "assets/huge.psd", SmallScene().Bytes()));
+    std::filesystem::resize_file(temp / "assets/huge.psd", kMaxPsdFileBytes + 1);
+
+    for (const char* name : {"missing.psd", "empty.psd", "folder.psd", "huge.psd"}) {
+        SCOPED_TRACE(name);
+        std::vector<TPsdLayer> layers = Stale();
+        EXPECT_FALSE(ReadPsdLayersFrom((temp / "assets").c_str(), name, layers));
+        EXPECT_TRUE(layers.empty());
+    }
+}
+
+} // namespace

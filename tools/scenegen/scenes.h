@@ -1,0 +1,46 @@
+#pragma once
+// The hidden-object scenes: each a layered 800 × 600 PSD file and a
+// manifest of its layers.
+
+#include "picture.h"
+
+#include <string>
+#include <vector>
+
+namespace scenegen {
+
+struct TLayerPlan {
+    // The layer name, which carries its meaning to the game.
+    std::string label;
+    // What is drawn (a painter of objects.h).
+    std::string thing;
+    // Where the top-left corner of the drawn picture goes on the canvas.
+    int x = 0;
+    int y = 0;
+};
+
+struct TScenePlan {
+    // Scene name, the prefix of its layer names ("scn1").
+    std::string scene;
+    // The folder and file stem under "find/".
+    std::string folder;
+    TPicture background;
+    // Layers named "<scene>-<name>" over the background: furniture that
+    // cannot be picked.
+    struct TDecoration {
+        std::string name;
+        TPicture picture;
+        int x = 0;
+        int y = 0;
+    };
+    std::vector<TDecoration> decorations;
+    // Later layers are drawn over earlier ones.
+    std::vector<TLayerPlan> objects;
+    // Every layer darkened to this factor (1: as drawn); a dark scene is
+    // played with the torch.
+    double light = 1.0;
+};
+
+std::vector<TScenePlan> Scenes();
+
+} // namespace scenegen
