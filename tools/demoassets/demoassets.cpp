@@ -13,8 +13,7 @@
 
 #include <jpeglib.h>
 #include <openjpeg.h>
-
-#include "imagewriter.h"
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +33,19 @@ constexpr int kCursorHeight = 30;
 // The wisp's frames: kWispFrames squares of kWispSide side by side.
 constexpr int kWispSide = 64;
 constexpr int kWispFrames = 4;
+
+struct TRgba {
+    uint8_t r, g, b, a;
+};
+
+struct TImage {
+    int width = 0;
+    int height = 0;
+    std::vector<TRgba> pixels;
+
+    TImage(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), TRgba{0, 0, 0, 0}) {}
+    TRgba& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
 
 uint8_t Mix(int from, int to, double t)
 {
@@ -271,6 +283,42 @@ TImage DrawDust()
             }
     }
     return image;
+}
+
+bool WritePng(const std::string& path, const TImage& image, bool grey)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(image.width) * 4);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const TRgba& p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            if (grey) {
+                row[size_t(x)] = p.r;
+            } else {
+                uint8_t* out = &row[size_t(x) * 4];
+                out[0] = p.r, out[1] = p.g, out[2] = p.b, out[3] = p.a;
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
 }
 
 bool WriteJpeg(const std::string& path, const TImage& image)
