@@ -1,9 +1,9 @@
-// The demo's start-up: renderer options, the window title, the 800 x 600
-// display, the mouse pointer, the menu music, the main-loop script, then
-// the event loop. The player profile (which remembers full screen) and the
-// game's window types join as the subsystems they need are built; until
-// then the display starts windowed and "scripts/mainloop.lua" builds the
-// start screen from the engine's own window types.
+// The game's start-up and main loop: renderer options, the usage-report
+// rules, the window title, the player profile, the display mode from the
+// player's "fullscreen" preference and the volumes, the mouse pointer, the
+// game's window types, the main-loop script, then the event loop until
+// quit. The order matters: the display mode reads the profile, and every
+// script that makes a window needs the types registered first.
 
 #include "game/shell/gamemain.h"
 
@@ -13,10 +13,12 @@
 #include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/event.h"
+#include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/settings.h"
+#include "core/platform/stringtable.h"
 #include "core/script/scriptcode.h"
 #include "core/services/portal.h"
 #include "core/sound/sound.h"
@@ -24,6 +26,13 @@
 #include "core/sound/sources/oggdatasource.h"
 #include "core/windows/script/windowscript.h"
 #include "core/windows/windowmanager.h"
+#include "game/shell/audio/audiomanager.h"
+#include "game/shell/profile/playerprofile.h"
+#include "game/windows/dialogue.h"
+#include "game/windows/fade.h"
+#include "game/windows/levelselect.h"
+#include "game/windows/simplelevel.h"
+#include "game/windows/timer.h"
 
 #include "scriptrandom.h"
 
@@ -75,14 +84,11 @@ void ConfigureEngineSettings()
 
 namespace {
 
-constexpr int kDisplayWidth = 800;
-constexpr int kDisplayHeight = 600;
-// Streamed, in the music group, looping while the game runs (the sound
-// stops its instances when it goes, at the end of GameMain).
+// Streamed, in the music group, looping until the first fade stops it.
 constexpr const char* kMenuMusic = "audio/music/mainmenumusic.ogg";
-constexpr int kMusicGroup = 1001;
 constexpr const char* kMainLoopScript = "scripts/mainloop.lua";
 constexpr const char* kQuitVerifyScript = "scripts/quitverify.lua";
+constexpr const char* kCursor = "cursor/cursor.png";
 
 // Runs a script file in the window script; false (logged) when it is
 // missing or fails.
@@ -96,7 +102,62 @@ bool RunGameScript(const char* file)
     return false;
 }
 
+// The game's window types in the order they are registered. Types whose
+// screens are not part of this build yet are left out; the rest keep
+// their places.
+struct TWindowType {
+    const char* name;
+    WindowFactory factory;
+};
+const TWindowType kWindowTypes[] = {
+    {"Fade", &CFade::Create},
+    {"Dialogue", &TDialogue::Create},
+    {"Timer", &TTimer::Create},
+    {"LevelSelect", &TLevelSelect::Create},
+    // The demo's stand-in level until the scenes exist.
+    {"SimpleLevel", &CSimpleLevel::Create},
+};
+
+lua_State* WindowScriptState()
+{
+    TWindowManager* windows = GetWindowManager();
+    TWindowScriptLink* script = windows ? windows->GetScript() : nullptr;
+    return script ? script->GetScript().GetState() : nullptr;
+}
+
 } // namespace
+
+void PostUsageRules()
+{
+    TGameState* states = TGameState::GetInstance();
+    if (!states)
+        return;
+    states->SetStateInt("SessionTime", 1);
+    struct TRule {
+        const char* name;
+        const char* value;
+    };
+    const TString version = GetConfig("version", "");
+    const TRule session[] = {
+        {"begin-session", "SessionData"}, {"add-value", version.CStr()},   {"add-timer", "SessionTime"},
+        {"add-state", "LastGameHiScore"}, {"add-state", "NeverSetByHollowmere"},
+        {"end-session", "SessionData"},
+    };
+    for (const TRule& rule : session)
+        states->SetState(rule.name, rule.value);
+    for (int minutes : {15, 30, 45, 59}) {
+        const TString progress = TString::Format("Progress-%d", minutes);
+        states->SetState(TString::Format("begin-elapsed(%d)", minutes), progress);
+        states->SetState("add-state", "PlayedSimpleGame");
+        states->SetState(TString::Format("end-elapsed(%d)", minutes), progress);
+    }
+}
+
+void RegisterGameWindowTypes(TWindowManager& windows)
+{
+    for (const TWindowType& type : kWindowTypes)
+        windows.AddWindowType(type.name, type.factory);
+}
 
 int GameMain(TPlatform* platform, const char* commandLine)
 {
@@ -104,15 +165,29 @@ int GameMain(TPlatform* platform, const char* commandLine)
         for (const char* option : {"new_subtractive", "new_render_blend", "texture_rectangle"})
             state->SetOption(option, "1");
     }
-    platform->SetWindowTitle(GetConfig("gamename", "Hollowmere"));
-    // Without player profiles there is no stored full-screen choice yet.
-    platform->SetDisplay(kDisplayWidth, kDisplayHeight, false);
+    NoteEngineStep("game: renderer options");
+    PostUsageRules();
+    NoteEngineStep("game: usage rules");
+    if (TStringTable* strings = platform->GetStringTable())
+        platform->SetWindowTitle(strings->GetStringWithArgs("windowtitle", "", "", "", "", ""));
+    NoteEngineStep("game: window title");
+    CreatePlayerProfile(WindowScriptState());
+    NoteEngineStep("game: player profile");
+    // The display mode follows the player's stored choice; the volumes
+    // follow the display.
+    if (CPlayerProfile* profile = CPlayerProfile::Instance())
+        profile->ApplyVideoMode();
+    NoteEngineStep("game: display mode and volumes");
     // A missing image leaves the built-in pointer in place.
-    platform->SetCursor(TTexture::Get("cursor/cursor.png"), 0, 0, false);
-    std::shared_ptr<TSound> music = TSound::Get(kMenuMusic, false, kMusicGroup);
-    if (music)
-        music->Play(true);
+    platform->SetCursor(TTexture::Get(kCursor), 0, 0, false);
+    NoteEngineStep("game: pointer");
+    TWindowManager* windows = GetWindowManager();
+    if (windows)
+        RegisterGameWindowTypes(*windows);
+    NoteEngineStep("game: window types");
+    vpCAudioManager::Instance().Play(kMenuMusic, true, true);
     RunGameScript(kMainLoopScript);
+    NoteEngineStep("game: main loop script");
     TEvent event;
     for (;;) {
         platform->GetEvent(event);
@@ -123,8 +198,19 @@ int GameMain(TPlatform* platform, const char* commandLine)
         // Without a script that can ask, the window still closes.
         if (event.type == kEventClose && !RunGameScript(kQuitVerifyScript))
             platform->Quit(0);
-        if (TWindowManager* windows = GetWindowManager())
+        // The platform has switched already; the next start opens the same
+        // way.
+        if (event.type == kEventToggleFullscreen) {
+            if (CPlayerProfile* profile = CPlayerProfile::Instance())
+                profile->StoreFullScreen();
+        }
+        if ((windows = GetWindowManager()))
             windows->HandleEvent(event);
     }
+    DestroyPlayerProfile();
+    // Nothing of the player may outlive the sound manager, which the
+    // platform shuts down after this returns.
+    vpCAudioManager::Instance().Release();
+    NoteEngineStep("game: profile closed");
     return 0;
 }

@@ -1,0 +1,158 @@
+#include "game/windows/fade.h"
+
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/textures/texture.h"
+#include "core/platform/color.h"
+#include "core/platform/log.h"
+#include "core/windows/modalwindow.h"
+#include "core/windows/windowmanager.h"
+#include "game/shell/audio/audiomanager.h"
+#include "game/shell/profile/gameprogress.h"
+#include "game/shell/profile/playerprofile.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kFadeScript = "scripts/fade.lua";
+constexpr const char* kFadeModalName = "fadeModalWindow";
+constexpr const char* kFadeDialogName = "fadeDialog";
+constexpr const char* kFadeLogicName = "fadeLogic";
+constexpr const char* kGameModalName = "GameModalWindow";
+
+float Clamp01(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+} // namespace
+
+CFade::CFade() : mPicture(TTexture::Get(kPicture)) {}
+
+CFade::~CFade() = default;
+
+TWindow* CFade::Create()
+{
+    return new CFade();
+}
+
+void CFade::Init(TWindowStyle& style)
+{
+    TWindow::Init(style);
+    if (TModalWindow* modal = GetModalAncestor())
+        modal->SetFocusChild(this);
+    StartFadeOut("", "");
+}
+
+void CFade::Begin(float level, bool fadingIn)
+{
+    mLevel = level;
+    mFadingIn = fadingIn;
+    StartAnimation(kTickMs, true, true, false);
+    if (TWindowManager* manager = GetWindowManager())
+        manager->Invalidate();
+}
+
+void CFade::StartFadeIn()
+{
+    Begin(kFull, true);
+}
+
+void CFade::StartFadeOut(const std::string& target, const std::string& solved)
+{
+    mTarget = target;
+    mSolved = solved;
+    Begin(0.0f, false);
+}
+
+float CFade::GetAlpha() const
+{
+    return Clamp01(mLevel / kFull);
+}
+
+void CFade::Draw()
+{
+    TDrawState* state = TDrawState::Peek();
+    const float alpha = GetAlpha();
+    if (!state || alpha <= 0.0f)
+        return;
+    EndDraw2dIfBegun block(state->Begin2d());
+    if (mPicture)
+        mPicture->DrawAt(0.0f, 0.0f, alpha, 1.0f, 0.0f, 0);
+    else
+        state->FillRect(GetLocalRect(), TColor(0.0f, 0.0f, 0.0f, alpha), nullptr);
+}
+
+bool CFade::OnAnimate()
+{
+    TWindowManager* manager = GetWindowManager();
+    bool ended = false;
+    if (mFadingIn) {
+        mLevel -= kStep;
+        ended = mLevel <= 0.0f;
+    } else {
+        mLevel += kStep;
+        ended = mLevel >= kFull;
+    }
+    // The last step lands past the end; what shows and sounds stays in
+    // range.
+    const float volume = Clamp01((kFull - mLevel) / kFull);
+    vpCAudioManager::Instance().SetMasterVolume(CPlayerProfile::ScaleMasterVolume(volume));
+    if (manager)
+        manager->Invalidate();
+    if (!ended)
+        return true;
+    DetachAnimation();
+    if (manager)
+        manager->PopModalByName(kFadeDialogName);
+    if (!mFadingIn) {
+        vpCAudioManager::Instance().StopAll();
+        if (!mTarget.empty())
+            OpenTarget(mTarget, mSolved);
+    }
+    return true;
+}
+
+CFade* CFade::Open()
+{
+    TWindowManager* manager = GetWindowManager();
+    if (!manager)
+        return nullptr;
+    TModalWindow* modal = new TModalWindow();
+    modal->SetName(kFadeModalName);
+    manager->RunWindowScript(modal, kFadeScript);
+    manager->PushModal(modal);
+    CFade* fade = WindowCast<CFade>(modal->FindChild(kFadeLogicName, -1));
+    if (!fade)
+        LogMessage("ERROR: %s made no fade window \"%s\"", kFadeScript, kFadeLogicName);
+    return fade;
+}
+
+std::string CFade::OpenTarget(std::string target, const std::string& solved)
+{
+    TWindowManager* manager = GetWindowManager();
+    if (!manager)
+        return target;
+    TWindow* root = manager->GetRoot();
+    for (TWindow* top = manager->GetTopModal(); top && top->GetParent() && top->GetParent() != root;
+         top = manager->GetTopModal())
+        manager->PopModalByName(top->GetIdString());
+
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    if (target == kLevelMap && !solved.empty() && profile) {
+        profile->GetProgress().AddSolved(solved);
+        profile->SaveProgress();
+        const int count = profile->GetProgress().GetSolvedCount();
+        if (count == 2)
+            target = kOfficeBoards1;
+        else if (count == 4)
+            target = kOfficeBoards2;
+    }
+    TModalWindow* modal = new TModalWindow();
+    modal->SetName(kGameModalName);
+    manager->RunWindowScript(modal, target.c_str());
+    manager->PushModal(modal);
+    if (profile && target != kOffice)
+        profile->SetCompletedLevelName(target.c_str());
+    return target;
+}

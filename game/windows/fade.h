@@ -1,0 +1,77 @@
+#pragma once
+// Every change of scene goes through a fade: a full-screen picture
+// ("backgrounds/credits") fades in over the screen while the sound fades
+// out, the screens below close, the next script opens in a fresh
+// "GameModalWindow", and the picture fades out again over the new scene.
+// A fade runs in its own modal window, "fadeModalWindow", built by
+// "scripts/fade.lua", which creates the CFade "fadeLogic" and names the
+// modal window "fadeDialog" (the end of either half pops it).
+//
+// The fade position runs from 0 (picture transparent) to 256 (opaque) in
+// steps of 4096/950 every 16 ms: 60 ticks. Picture alpha and master volume
+// follow it, clamped to 0..1, and the player's mute holds throughout. The
+// end of a fade-out stops every game sound and opens its target; the
+// target "level/level.lua" first records the solved scene and sends the
+// player to the office boards after the second and the fourth.
+//
+// Main thread only; the ticks run on the fade's modal window's clock.
+
+#include "core/platform/tstring.h"
+#include "core/windows/window.h"
+
+#include <memory>
+#include <string>
+
+class TTexture;
+
+class CFade : public TWindow {
+public:
+    static constexpr float kFull = 256.0f;
+    static constexpr float kStep = 4096.0f / 950.0f;
+    static constexpr int kTickMs = 16;
+    static constexpr const char* kPicture = "backgrounds/credits";
+    static constexpr const char* kLevelMap = "level/level.lua";
+    static constexpr const char* kOffice = "find/office/office.lua";
+    static constexpr const char* kOfficeBoards1 = "find/off_boards1/off_boards1.lua";
+    static constexpr const char* kOfficeBoards2 = "find/off_boards1/off_boards2.lua";
+
+    CFade();
+    ~CFade() override;
+
+    static TWindow* Create();
+    static WindowFactory GetFactory() { return &CFade::Create; }
+    TString GetClassName() const override { return "CFade"; }
+    bool IsKindOf(WindowFactory id) const override { return id == GetFactory() || TWindow::IsKindOf(id); }
+
+    // Base Init, focus of its modal window, then a fade-out to nothing.
+    void Init(TWindowStyle& style) override;
+    void Draw() override;
+    bool OnAnimate() override;
+
+    void StartFadeIn();
+    void StartFadeOut(const std::string& target, const std::string& solved);
+
+    // Opens a fade modal window from "scripts/fade.lua" and answers its
+    // "fadeLogic"; null (logged) when the script made none.
+    static CFade* Open();
+    // The end of a fade-out: the modal windows above the bottom one close
+    // and `target` opens in a new "GameModalWindow", which becomes the
+    // player's "Level" (not the office). "level/level.lua" is resolved
+    // with `solved` first. The resolved target.
+    static std::string OpenTarget(std::string target, const std::string& solved);
+
+    float GetLevel() const { return mLevel; }
+    bool IsFadingIn() const { return mFadingIn; }
+    // The picture's alpha now: level / 256, clamped.
+    float GetAlpha() const;
+    const std::string& GetTarget() const { return mTarget; }
+
+private:
+    void Begin(float level, bool fadingIn);
+
+    std::string mSolved;
+    std::string mTarget;
+    std::shared_ptr<TTexture> mPicture;
+    float mLevel = 0.0f;
+    bool mFadingIn = true;
+};

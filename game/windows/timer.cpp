@@ -1,0 +1,222 @@
+#include "game/windows/timer.h"
+
+#include "core/graphics/display/drawstate.h"
+#include "core/platform/color.h"
+#include "core/platform/platform.h"
+#include "core/windows/script/scriptwidgets.h"
+#include "core/windows/windowmanager.h"
+#include "game/shell/profile/playerprofile.h"
+
+namespace {
+
+constexpr int kOverlayWidth = 800;
+constexpr int kOverlayHeight = 600;
+
+// The dimming over the game while a popup pauses the timer: black at
+// TTimer::kPauseDim over the whole game.
+class CPauseOverlay : public TWindow {
+public:
+    void Draw() override
+    {
+        if (TDrawState* state = TDrawState::Peek())
+            state->FillRect(GetLocalRect(), TColor(0.0f, 0.0f, 0.0f, TTimer::kPauseDim), nullptr);
+    }
+};
+
+void PauseTimerWindow(TWindow* window)
+{
+    if (TTimer* timer = WindowCast<TTimer>(window))
+        timer->Pause();
+}
+
+TString TwoDigits(int value)
+{
+    TString text = TString::Format("%d", value);
+    return text.Length() == 1 ? TString("0") + text : text;
+}
+
+} // namespace
+
+TTimer::TTimer()
+{
+    // The profile's "PauseTimer" reaches timers through this hook.
+    CPlayerProfile::SetTimerPause(&PauseTimerWindow);
+}
+
+TTimer::~TTimer()
+{
+    // The overlay is a sibling, owned by the parent; it goes with it.
+    mOverlay = nullptr;
+}
+
+TWindow* TTimer::Create()
+{
+    return new TTimer();
+}
+
+bool TTimer::IsTimedMode()
+{
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    return profile && profile->GetUserTimedMode() != 0;
+}
+
+void TTimer::Start(int seconds)
+{
+    mLimit = seconds * 1000;
+    mCountdown = seconds != 0;
+    mGameOver = false;
+    mStart = GetTimer();
+    mIdleStamp = mStart;
+    OnAnimate();
+}
+
+void TTimer::Hold()
+{
+    if (!mPaused) {
+        mPaused = true;
+        mPauseStart = GetTimer();
+    }
+    mHeld = true;
+}
+
+void TTimer::Release()
+{
+    mHeld = false;
+}
+
+void TTimer::Pause()
+{
+    if (!mPaused) {
+        mPaused = true;
+        mPauseStart = GetTimer();
+    }
+    ShowPauseOverlay();
+}
+
+void TTimer::AddBonus(int seconds)
+{
+    if (!IsTimedMode())
+        return;
+    mLimit += seconds * 1000;
+    SetText("mod", TString::Format("+%d", seconds));
+    mTextStamp = GetTimer();
+}
+
+void TTimer::Penalize()
+{
+    if (!IsTimedMode())
+        return;
+    mLimit -= kPenaltySeconds * 1000;
+    SetText("mod", TString::Format("-%d", kPenaltySeconds));
+    mTextStamp = GetTimer();
+}
+
+float TTimer::GetFractionLeft() const
+{
+    if (!mCountdown)
+        return 1.0f;
+    if (mLimit <= 0)
+        return 0.0f;
+    const int32_t elapsed = int32_t(GetTimer() - mStart);
+    return float(double(mLimit - elapsed) / double(mLimit));
+}
+
+void TTimer::RestartHelpDelay()
+{
+    mHelpDelayStamp = GetTimer();
+}
+
+void TTimer::ResetIdle()
+{
+    mIdleStamp = GetTimer();
+}
+
+bool TTimer::IsIdleLong() const
+{
+    return GetTimer() - mIdleStamp > kIdleLongMs;
+}
+
+bool TTimer::OnAnimate()
+{
+    RemovePauseOverlay();
+    if (mHeld)
+        return true;
+    if (!IsTimedMode()) {
+        SetText("mod", "");
+        SetText("timerTxt", "");
+        return true;
+    }
+    const uint32_t now = GetTimer();
+    if (mHelpDelayStamp != 0 && now - mHelpDelayStamp >= kHelpDelayMs)
+        mHelpDelayStamp = 0;
+    if (mPaused) {
+        mLimit += int32_t(now - mPauseStart);
+        mHelpDelayStamp = now;
+        mIdleStamp = now;
+        mPaused = false;
+    }
+    const int32_t elapsed = int32_t(now - mStart);
+    if (mCountdown && elapsed >= mLimit && !mGameOver) {
+        // Once per start: the game-over screen decides what comes next.
+        mGameOver = true;
+        if (TWindowManager* manager = GetWindowManager())
+            manager->DoScriptString(this, "DoModal('scripts/gameover.lua')");
+    }
+    if (mCountdown)
+        ShowTime(mGameOver ? 0 : (mLimit - elapsed) / 1000);
+    else
+        SetText("timerTxt", "");
+    if (now - mTextStamp > kModShownMs)
+        SetText("mod", "");
+    return true;
+}
+
+TString TTimer::FormatTime(int seconds)
+{
+    const int minutes = seconds / 60;
+    const int rest = seconds - 60 * minutes;
+    return TwoDigits(minutes) + ":" + TwoDigits(rest);
+}
+
+void TTimer::ShowTime(int seconds)
+{
+    SetText("timerTxt", FormatTime(seconds));
+}
+
+void TTimer::SetText(const char* name, const TString& text)
+{
+    TWindow* parent = GetParent();
+    if (TScriptLabel* label = AsScriptWidget<TScriptLabel>(parent ? parent->FindChild(name, -1) : nullptr))
+        label->SetLabel(text);
+}
+
+void TTimer::ShowPauseOverlay()
+{
+    TWindow* parent = GetParent();
+    if (!parent)
+        return;
+    RemovePauseOverlay();
+    CPauseOverlay* overlay = new CPauseOverlay();
+    overlay->MoveTo(0, 0);
+    overlay->SetSize(kOverlayWidth, kOverlayHeight);
+    if (!parent->AddChild(overlay, true)) {
+        delete overlay;
+        return;
+    }
+    overlay->SetZOrder(1);
+    mOverlay = overlay;
+}
+
+void TTimer::RemovePauseOverlay()
+{
+    if (!mOverlay)
+        return;
+    TWindow* overlay = mOverlay;
+    mOverlay = nullptr;
+    if (TWindow* parent = overlay->GetParent())
+        parent->RemoveChild(overlay);
+    if (TWindowManager* manager = GetWindowManager())
+        manager->DeleteWindowLater(overlay);
+    else
+        delete overlay;
+}
