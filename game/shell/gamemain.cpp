@@ -26,6 +26,10 @@
 #include "core/sound/sources/oggdatasource.h"
 #include "core/windows/script/windowscript.h"
 #include "core/windows/windowmanager.h"
+#include "game/minigames/flipsaw.h"
+#include "game/minigames/gridrotate.h"
+#include "game/minigames/pairsgame.h"
+#include "game/minigames/slidersquare.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
@@ -114,6 +118,10 @@ const TWindowType kWindowTypes[] = {
     {"Dialogue", &TDialogue::Create},
     {"Timer", &TTimer::Create},
     {"LevelSelect", &TLevelSelect::Create},
+    {"SquaresWindow", &CSliderSquare::Create},
+    {"PairsWindow", &CPairsGame::Create},
+    {"FlipsawWindow", &CFlipsaw::Create},
+    {"GridRotate", &TGridRotate::Create},
     // The demo's stand-in level until the scenes exist.
     {"SimpleLevel", &CSimpleLevel::Create},
 };
