@@ -25,6 +25,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/sound/sources/oggdatasource.h"
 #include "core/windows/script/windowscript.h"
+#include "core/windows/text/textoverlay.h"
 #include "core/windows/windowmanager.h"
 #include "game/minigames/flipsaw.h"
 #include "game/minigames/gridrotate.h"
@@ -59,6 +60,8 @@ void InstallEngineServices()
     RegisterScriptCodeLoader();
     RegisterOggDataSource();
     RegisterSoundAssetLoaders();
+    // The draw state's debug overlay writes its figures through a text layout.
+    InstallTextOverlay();
 }
 
 void ConfigureEngineSettings()

@@ -245,3 +245,9 @@ void TPlatformRendererHost::GetRootSize(int& width, int& height)
     if (TRenderer* renderer = GetRenderer())
         renderer->GetWindowSize(width, height, full);
 }
+
+void TPlatformRendererHost::DrawOverlayText(const TString& text)
+{
+    if (TOverlayTextDrawer drawer = GetOverlayTextDrawer())
+        drawer(text);
+}

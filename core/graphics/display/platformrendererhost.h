@@ -5,8 +5,8 @@
 // other host was installed.
 //
 // The external parent window is the host given by "-wnd=" (a socket
-// stand-in): it exists while the host is connected. The overlay text waits
-// for the text layout and draws nothing. Full screen is the desktop full
+// stand-in): it exists while the host is connected. The overlay text is
+// drawn by the installed overlay text drawer (nothing without one). Full screen is the desktop full
 // screen of the main window, the display's picture scaled to fit.
 
 #include "core/graphics/display/rendererhost.h"
@@ -43,6 +43,7 @@ public:
     bool IsWindowManagerSuspended() override;
     void InvalidateWindows() override;
     void GetRootSize(int& width, int& height) override;
+    void DrawOverlayText(const TString& text) override;
 };
 
 // The platform host while a platform exists, else null.

@@ -11,6 +11,7 @@ namespace {
 
 TRendererHost gPlainHost;
 TRendererHost* gHost = nullptr;
+TOverlayTextDrawer gOverlayTextDrawer = nullptr;
 
 } // namespace
 
@@ -30,6 +31,16 @@ void TRendererHost::ExitProcess(int code)
 void TRendererHost::Sleep(uint32_t ms)
 {
     os::SleepMs(ms);
+}
+
+void SetOverlayTextDrawer(TOverlayTextDrawer drawer)
+{
+    gOverlayTextDrawer = drawer;
+}
+
+TOverlayTextDrawer GetOverlayTextDrawer()
+{
+    return gOverlayTextDrawer;
 }
 
 TRendererHost& GetRendererHost()

@@ -85,6 +85,13 @@ public:
     virtual void DrawOverlayText(const TString& text) {}
 };
 
+// Draws the debug overlay's text (markup) at the top-left corner of the
+// current viewport, inside the current 2D block. Text layout lives above
+// graphics, so its library installs this; null removes it.
+using TOverlayTextDrawer = void (*)(const TString& text);
+void SetOverlayTextDrawer(TOverlayTextDrawer drawer);
+TOverlayTextDrawer GetOverlayTextDrawer();
+
 // The installed host, else the running platform's (platformrendererhost.h),
 // else the base-class host.
 TRendererHost& GetRendererHost();

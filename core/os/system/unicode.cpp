@@ -63,4 +63,59 @@ int EncodeUtf8Sequence(uint32_t cp, char* out)
     return 4;
 }
 
+namespace {
+
+bool IsContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The bytes a lead byte announces, as ReadUtf8CodePoint reads them.
+size_t SequenceLength(unsigned char lead)
+{
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+} // namespace
+
+uint32_t ReadUtf8CodePoint(const unsigned char* p, size_t left, size_t& used)
+{
+    used = 0;
+    if (left == 0)
+        return 0;
+    const unsigned char lead = p[0];
+    const size_t n = SequenceLength(lead);
+    // The lead byte's own bits: none of the length marker.
+    uint32_t cp = n == 1 ? lead : n == 2 ? lead & 0x1Fu : n == 3 ? lead & 0x0Fu : lead & 0x07u;
+    if (n > left) {
+        used = 1;
+        return lead;
+    }
+    for (size_t i = 1; i < n; ++i)
+        cp = (cp << 6) | (p[i] & 0x3F);
+    used = n;
+    return cp;
+}
+
+size_t PrevUtf8CharLength(const unsigned char* text, size_t pos)
+{
+    if (pos == 0)
+        return 0;
+    size_t n = 1;
+    while (n < 4 && n < pos && IsContinuation(text[pos - n]))
+        ++n;
+    // Continuation bytes that no lead byte claims stand alone.
+    const unsigned char lead = text[pos - n];
+    return IsContinuation(lead) || SequenceLength(lead) < n ? 1 : n;
+}
+
+size_t CountUtf8Chars(const unsigned char* text, size_t length)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (!IsContinuation(text[i]))
+            ++count;
+    return count;
+}
+
 } // namespace os

@@ -13,6 +13,11 @@
 #include "core/windows/script/moviehost.h"
 #include "core/windows/script/windowscriptapi.h"
 #include "core/windows/script/windowscriptprelude.h"
+#include "core/windows/widgets/button.h"
+#include "core/windows/widgets/image.h"
+#include "core/windows/widgets/slider.h"
+#include "core/windows/widgets/text.h"
+#include "core/windows/widgets/textedit.h"
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowmessages.h"
 #include "core/windows/windowstyle.h"
@@ -32,7 +37,9 @@ struct TEngineWindowType {
 
 // The engine's own types, registered at construction.
 const TEngineWindowType kEngineWindowTypes[] = {
-    {"Window", &TWindow::Create},
+    {"Slider", TSlider::GetFactory()},   {"Bitmap", TImage::GetFactory()},
+    {"Button", TButton::GetFactory()},   {"Text", TText::GetFactory()},
+    {"TextEdit", TTextEdit::GetFactory()}, {"Window", &TWindow::Create},
 };
 
 // A type's constructor: called with a description, it lets the prelude's

@@ -1,0 +1,237 @@
+#include "core/windows/text/textlayout.h"
+#include "core/windows/text/textmarkup.h"
+#include "tests/core/windows/windowtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace hmtest;
+
+namespace {
+
+struct TLayoutDeleter {
+    void operator()(TTextLayout* layout) const { DeleteTextLayout(layout); }
+};
+using TLayoutPtr = std::unique_ptr<TTextLayout, TLayoutDeleter>;
+
+const TColor kWhite{1, 1, 1, 1};
+
+TLayoutPtr Make(const std::string& text, int width = 400, int height = 200, int flags = 0, int size = 20)
+{
+    return TLayoutPtr(CreateTextLayout(text.c_str(), width, height, flags, "", size, &kWhite));
+}
+
+// Pixels from the box's left edge to where the line's drawing starts and
+// ends.
+float LineLeft(const TTextLine& line)
+{
+    return float(line.x) + line.xOffset + float(line.runs.empty() ? 0 : line.runs.front().xStart);
+}
+float LineRight(const TTextLine& line)
+{
+    return float(line.x) + line.xOffset + float(line.runs.empty() ? 0 : line.runs.back().xEnd);
+}
+
+// The runs that draw something, line by line.
+std::vector<TTextRun> Drawn(const TTextLayout& layout)
+{
+    std::vector<TTextRun> runs;
+    for (const TTextLine& line : layout.GetLines())
+        for (const TTextRun& run : line.runs)
+            if (run.size > 0)
+                runs.push_back(run);
+    return runs;
+}
+
+using TextLayout = WindowTest;
+
+TEST_F(TextLayout, LineBreaking)
+{
+    struct Case {
+        const char* text;
+        int width;
+        int lines;
+    };
+    const Case cases[] = {
+        {"one two three", 400, 1},
+        {"one two three", 60, 3},    // breaks at the blanks
+        {"one\ntwo", 400, 2},        // newline
+        {"one<br>two<br>three", 400, 3},
+        {"one</p>two", 400, 2},
+        {"", 400, 0},
+        {"one<center>two</center>", 400, 2}, // alignment tags end the line
+    };
+    for (const Case& c : cases) {
+        TLayoutPtr layout = Make(c.text, c.width);
+        EXPECT_EQ(layout->GetLineCount(), c.lines) << c.text << " in " << c.width;
+    }
+    // Blank lines break at the blank, which is drawn on neither line.
+    TLayoutPtr words = Make("one two", 60);
+    const std::vector<TTextRun> runs = Drawn(*words);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].end, 2);
+    EXPECT_EQ(runs[1].start, 4);
+}
+
+TEST_F(TextLayout, AWordWiderThanTheBoxIsCutWithoutLosingACharacter)
+{
+    TLayoutPtr layout = Make("abcdefghijklmnop", 40);
+    EXPECT_GT(layout->GetLineCount(), 2);
+    int next = 0;
+    for (const TTextLine& line : layout->GetLines()) {
+        ASSERT_FALSE(line.runs.empty());
+        EXPECT_EQ(line.runs.front().start, next);
+        next = line.runs.back().end + 1;
+    }
+    EXPECT_EQ(next, 16);
+    // A single character wider than its box keeps its line.
+    TLayoutPtr narrow = Make("W", 2);
+    EXPECT_EQ(narrow->GetLineCount(), 1);
+}
+
+TEST_F(TextLayout, SoftHyphenTakesNoRoomUnlessTheLineBreaksThere)
+{
+    const std::string shy = "\xC2\xAD";
+    TLayoutPtr plain = Make("wordword");
+    TLayoutPtr hyphened = Make("word" + shy + "word");
+    ASSERT_EQ(hyphened->GetLineCount(), 1);
+    EXPECT_EQ(LineRight(hyphened->GetLines()[0]), LineRight(plain->GetLines()[0]));
+
+    const int width = LineRight(plain->GetLines()[0]) * 3 / 4;
+    TLayoutPtr broken = Make("word" + shy + "word", width);
+    ASSERT_EQ(broken->GetLineCount(), 2);
+    // The first line ends with the hyphen.
+    EXPECT_EQ(broken->GetLines()[0].runs.back().end, 5);
+}
+
+TEST_F(TextLayout, AlignmentPlacesLinesInTheBox)
+{
+    TLayoutPtr left = Make("middle", 300, 100, 0);
+    TLayoutPtr centre = Make("middle", 300, 100, kTextCenter);
+    TLayoutPtr right = Make("middle", 300, 100, kTextRight);
+    TLayoutPtr tagged = Make("<right>middle</right>", 300, 100, 0);
+    const float width = LineRight(left->GetLines()[0]) - LineLeft(left->GetLines()[0]);
+    EXPECT_NEAR(LineLeft(left->GetLines()[0]), 0.5f, 1.0f);
+    EXPECT_NEAR(LineLeft(centre->GetLines()[0]), (300 - width) / 2, 1.5f);
+    EXPECT_NEAR(LineRight(right->GetLines()[0]), 300, 1.5f);
+    ASSERT_EQ(tagged->GetLineCount(), 2) << "the tag ends the empty line before it";
+    EXPECT_FLOAT_EQ(LineRight(tagged->GetLines()[1]), LineRight(right->GetLines()[0]));
+
+    TLayoutPtr middle = Make("a", 300, 100, kTextVCenter);
+    TLayoutPtr bottom = Make("a", 300, 100, kTextBottom);
+    EXPECT_EQ(middle->GetTop(), 50);
+    EXPECT_FLOAT_EQ(middle->GetVerticalOffset(), -10.0f);
+    EXPECT_EQ(bottom->GetTop(), 100);
+    EXPECT_FLOAT_EQ(bottom->GetVerticalOffset(), -20.0f);
+}
+
+TEST_F(TextLayout, FontTagsSetSizeColourAndFace)
+{
+    TLayoutPtr layout =
+        Make("<font size=\"32\" color=\"#FF8000\" face=\"__DEFAULT\">big</font>small<font color=\"#00FF0080\">x</font>");
+    ASSERT_EQ(layout->GetLineCount(), 1);
+    EXPECT_EQ(layout->GetLines()[0].height, 32);
+    struct {
+        std::vector<TTextRun> runs;
+    } line{Drawn(*layout)};
+    ASSERT_EQ(line.runs.size(), 3u);
+    EXPECT_EQ(line.runs[0].size, 32);
+    EXPECT_FLOAT_EQ(line.runs[0].colour.red, 1.0f);
+    EXPECT_NEAR(line.runs[0].colour.green, 128 / 255.0f, 1e-4);
+    EXPECT_FLOAT_EQ(line.runs[0].colour.blue, 0.0f);
+    EXPECT_EQ(line.runs[1].size, 20);
+    EXPECT_FLOAT_EQ(line.runs[1].colour.green, 1.0f);
+    EXPECT_NEAR(line.runs[2].colour.alpha, 128 / 255.0f, 1e-4);
+    EXPECT_FLOAT_EQ(line.runs[2].colour.red, 0.0f);
+}
+
+TEST_F(TextLayout, LinksAreFoundAndHovered)
+{
+    TLayoutPtr layout = Make("<a id=\"Go\" color=\"#FF0000\">go there</a> and stay");
+    const TTextRun link = Drawn(*layout)[0];
+    EXPECT_STREQ(link.linkId.CStr(), "Go"); // the value keeps its case
+    EXPECT_FLOAT_EQ(link.linkColour.green, 0.0f);
+    const TPoint onLink{int(LineLeft(layout->GetLines()[0])) + 2, 10};
+    const TPoint offLink{int(LineRight(layout->GetLines()[0])) - 2, 10};
+    EXPECT_STREQ(layout->GetLinkAt(onLink, 0).CStr(), "Go");
+    EXPECT_STREQ(layout->GetLinkAt(offLink, 0).CStr(), "");
+    EXPECT_STREQ(layout->GetLinkAt({onLink.x, 100}, 0).CStr(), "");
+
+    EXPECT_TRUE(layout->SetHoverLink(&onLink, 0));
+    EXPECT_FALSE(layout->SetHoverLink(&onLink, 0));
+    EXPECT_TRUE(layout->SetHoverLink(nullptr, 0));
+}
+
+TEST_F(TextLayout, EscapedTextIsShownLiterally)
+{
+    struct Case {
+        const char* raw;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"<a x>\\", "\\<a x>\\\\"},
+        {"plain", "plain"},
+        {"<a id=\"quit\">x</a>", "\\<a id=\"quit\">x\\</a>"},
+    };
+    for (const Case& c : cases) {
+        const TString escaped = EscapeTextMarkup(c.raw);
+        EXPECT_STREQ(escaped.CStr(), c.escaped);
+        TLayoutPtr layout = Make(escaped.CStr());
+        ASSERT_EQ(layout->GetLineCount(), 1) << c.raw;
+        for (const TTextRun& run : layout->GetLines()[0].runs)
+            EXPECT_STREQ(run.linkId.CStr(), "") << c.raw;
+    }
+    // Every character of the name takes room: as wide as the same
+    // characters laid out without markup meaning.
+    TLayoutPtr name = Make(EscapeTextMarkup("<a x>\\").CStr());
+    TLayoutPtr same = Make("\\<a x>\\\\");
+    TLayoutPtr unescaped = Make("<a x>\\");
+    EXPECT_FLOAT_EQ(LineRight(name->GetLines()[0]), LineRight(same->GetLines()[0]));
+    EXPECT_GT(LineRight(name->GetLines()[0]), 20);
+    EXPECT_TRUE(Drawn(*unescaped).empty()) << "the raw name is a tag and a dropped backslash";
+}
+
+TEST_F(TextLayout, DeepTagStacksAreClampedAndBalance)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "<font size=\"" + std::to_string(10 + i) + "\"><center>";
+    text += "deep";
+    for (int i = 0; i < 40; ++i)
+        text += "</font></center>";
+    text += "base";
+    TLayoutPtr layout = Make(text, 400);
+    ASSERT_GE(layout->GetLineCount(), 2);
+    const TTextLine& last = layout->GetLines().back();
+    ASSERT_FALSE(last.runs.empty());
+    EXPECT_EQ(last.runs.back().size, 20) << "every closing tag popped";
+    EXPECT_LE(LineLeft(last), 1.5f) << "alignment back to the layout's own";
+    bool deepSeen = false;
+    for (const TTextLine& line : layout->GetLines())
+        for (const TTextRun& run : line.runs)
+            if (run.end >= run.start && run.size > 0 && run.size != 20) {
+                EXPECT_EQ(run.size, 10 + TTextMarkupState::kStackEntries - 2);
+                deepSeen = true;
+            }
+    EXPECT_TRUE(deepSeen);
+}
+
+TEST_F(TextLayout, ScrollLimitsAndBounds)
+{
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+        text += "line<br>";
+    TLayoutPtr layout = Make(text, 200, 100, 0, 20);
+    EXPECT_EQ(layout->GetLineCount(), 10);
+    EXPECT_EQ(layout->GetMaxFirstLine(1.0f, 0), 5);
+    TLayoutPtr fits = Make("one", 200, 100);
+    EXPECT_EQ(fits->GetMaxFirstLine(1.0f, 0), 0);
+    TRect bounds;
+    fits->GetBounds(bounds, 1.0f);
+    EXPECT_GT(bounds.right, bounds.left);
+    EXPECT_EQ(bounds.bottom - bounds.top, 20);
+}
+
+} // namespace
