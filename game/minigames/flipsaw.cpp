@@ -33,17 +33,11 @@ TWindow* CFlipsaw::Create()
 
 void CFlipsaw::InitGame(TWindowStyle& style)
 {
-    const TString picture = style.GetString("TileTexture", "");
-    const uint16_t across = uint16_t(style.GetInt("gridXSize", kDefaultGrid));
-    const uint16_t down = uint16_t(style.GetInt("gridYSize", kDefaultGrid));
-    int width = 0, height = 0;
-    minigame::GetDisplaySize(width, height);
-    const float originX = float(style.GetInt("xOrigin", int(float(width) * 0.5f)));
-    const float originY = float(style.GetInt("yOrigin", int(float(height) * 0.5f)));
-
-    if (!mPicture.Build("FlipsawWindow", picture, across, down, originX, originY, false))
+    const minigame::TTileLevel level = minigame::ReadTileLevel(style, kDefaultGrid);
+    if (!mPicture.Build("FlipsawWindow", level.mPicture, level.mTilesAcross, level.mTilesDown, level.mOriginX,
+                        level.mOriginY, false))
         return;
-    mRules = std::make_unique<CFlipsawRules>(across, down);
+    mRules = std::make_unique<CFlipsawRules>(level.mTilesAcross, level.mTilesDown);
     mRules->Scramble();
     LayOut();
 

@@ -3,6 +3,7 @@
 #include "core/platform/platform.h"
 #include "core/windows/window.h"
 #include "core/windows/windowmanager.h"
+#include "core/windows/windowstyle.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/timer.h"
@@ -18,6 +19,19 @@ void MoveNamed(TWindow* under, const char* name, const TPoint& to)
 }
 
 } // namespace
+
+TTileLevel ReadTileLevel(TWindowStyle& style, int defaultGrid)
+{
+    TTileLevel level;
+    level.mPicture = style.GetString("TileTexture", "");
+    level.mTilesAcross = uint16_t(style.GetInt("gridXSize", defaultGrid));
+    level.mTilesDown = uint16_t(style.GetInt("gridYSize", defaultGrid));
+    int width = 0, height = 0;
+    GetDisplaySize(width, height);
+    level.mOriginX = float(style.GetInt("xOrigin", int(float(width) * 0.5f)));
+    level.mOriginY = float(style.GetInt("yOrigin", int(float(height) * 0.5f)));
+    return level;
+}
 
 bool IsConversationShowing()
 {

@@ -4,11 +4,27 @@
 // moves beside its picture, effect sounds, redraws and the display size.
 
 #include "core/platform/rect.h"
+#include "core/platform/tstring.h"
+
+#include <cstdint>
 
 class TTimer;
 class TWindow;
+class TWindowStyle;
 
 namespace minigame {
+
+// The level keys of the picture-tile games: "TileTexture", "gridXSize" and
+// "gridYSize" (both `defaultGrid` when absent), "xOrigin" and "yOrigin"
+// (the display's centre when absent).
+struct TTileLevel {
+    TString mPicture;
+    uint16_t mTilesAcross = 0;
+    uint16_t mTilesDown = 0;
+    float mOriginX = 0.0f;
+    float mOriginY = 0.0f;
+};
+TTileLevel ReadTileLevel(TWindowStyle& style, int defaultGrid);
 
 // A "Dialogue" conversation window exists under the root: clicks wait.
 bool IsConversationShowing();

@@ -43,16 +43,11 @@ TWindow* CSliderSquare::Create()
 void CSliderSquare::InitGame(TWindowStyle& style)
 {
     RegisterShuffleBoard(this);
-    const TString picture = style.GetString("TileTexture", "");
-    const uint16_t across = uint16_t(style.GetInt("gridXSize", kDefaultGrid));
-    const uint16_t down = uint16_t(style.GetInt("gridYSize", kDefaultGrid));
-    int width = 0, height = 0;
-    minigame::GetDisplaySize(width, height);
-    const float originX = float(style.GetInt("xOrigin", int(float(width) * 0.5f)));
-    const float originY = float(style.GetInt("yOrigin", int(float(height) * 0.5f)));
-    if (!mPicture.Build("SquaresWindow", picture, across, down, originX, originY, true))
+    const minigame::TTileLevel level = minigame::ReadTileLevel(style, kDefaultGrid);
+    if (!mPicture.Build("SquaresWindow", level.mPicture, level.mTilesAcross, level.mTilesDown, level.mOriginX,
+                        level.mOriginY, true))
         return;
-    mRules = std::make_unique<CSquaresRules>(across, down);
+    mRules = std::make_unique<CSquaresRules>(level.mTilesAcross, level.mTilesDown);
     mRules->Shuffle();
     LayOutStep();
 }

@@ -5,11 +5,10 @@
 #include "game/minigames/rules/tilegeometry.h"
 
 #include "tests/game/minigames/rules/randomsources.h"
+#include "tests/game/minigames/slidingsolver.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
 #include <vector>
 
 namespace {
@@ -124,54 +123,12 @@ TEST(FlipsawRules, SameTileTwiceCountsTwoClicksAndChangesNothing)
     EXPECT_EQ(rules.GetClickCount(), 2);
 }
 
-// Breadth-first search over board states: the shortest click sequence that
-// solves a small sliding board (a few hundred states).
-std::vector<std::pair<uint16_t, uint16_t>> SolveSliding(const CSquaresRules& rules)
-{
-    const TileBoard& board = rules.GetBoard();
-    const int rows = board.GetRowCount(), columns = board.GetColumnCount(), cells = rows * columns;
-    std::vector<int> start;
-    for (uint16_t r = 0; r < rows; ++r)
-        for (uint16_t c = 0; c < columns; ++c) {
-            const GamePiece* p = board.GetPiece(r, c);
-            start.push_back(p ? p->GetHomeRow() * columns + p->GetHomeColumn() : -1);
-        }
-    std::vector<int> goal(cells);
-    for (int i = 0; i < cells; ++i)
-        goal[i] = i == cells - 1 ? -1 : i;
-    std::map<std::vector<int>, std::pair<std::vector<int>, int>> from; // state -> (previous, clicked home)
-    std::deque<std::vector<int>> queue{start};
-    from[start] = {{}, -1};
-    while (!queue.empty() && !from.count(goal)) {
-        const std::vector<int> state = queue.front();
-        queue.pop_front();
-        int gap = 0;
-        while (state[gap] != -1)
-            ++gap;
-        const int gr = gap / columns, gc = gap % columns;
-        const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        for (const auto& s : steps) {
-            const int r = gr + s[0], c = gc + s[1];
-            if (r < 0 || r >= rows || c < 0 || c >= columns)
-                continue;
-            std::vector<int> next = state;
-            std::swap(next[gap], next[r * columns + c]);
-            if (from.emplace(next, std::make_pair(state, state[r * columns + c])).second)
-                queue.push_back(next);
-        }
-    }
-    std::vector<std::pair<uint16_t, uint16_t>> clicks;
-    for (std::vector<int> s = goal; from.at(s).second >= 0; s = from.at(s).first)
-        clicks.insert(clicks.begin(), {uint16_t(from.at(s).second / columns), uint16_t(from.at(s).second % columns)});
-    return clicks;
-}
-
 TEST(SquaresRules, SeededShuffleSolvedBySlides)
 {
     for (uint32_t seed : {5u, 6u, 7u}) {
         CSquaresRules rules(3, 2, SeededRandom(seed));
         rules.Shuffle();
-        const auto clicks = SolveSliding(rules);
+        const auto clicks = hmtest::SolveSlides(rules.GetBoard());
         ASSERT_FALSE(clicks.empty()) << "seed " << seed << " left the board solved";
         for (size_t i = 0; i < clicks.size(); ++i) {
             ASSERT_FALSE(rules.IsGliding());

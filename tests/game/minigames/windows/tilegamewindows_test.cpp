@@ -3,13 +3,12 @@
 #include "game/minigames/pairsgame.h"
 #include "game/minigames/slidersquare.h"
 #include "game/windows/timer.h"
+#include "tests/game/minigames/slidingsolver.h"
 #include "tests/game/minigames/windows/minigamewindowtest.h"
 
 #include "core/graphics/sprites/sprite.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
 #include <vector>
 
 namespace hmtest {
@@ -110,46 +109,6 @@ TEST_F(MiniGameWindows, LevelsWithoutAPlayablePictureAreRefused)
     EXPECT_NE(LogText().find("level refused"), std::string::npos);
 }
 
-// Breadth-first search over the sliding board read from the game: the
-// tiles to click, by home, to solve it.
-std::vector<int> SolveSlides(const TileBoard& board)
-{
-    const int rows = board.GetRowCount(), columns = board.GetColumnCount(), cells = rows * columns;
-    std::vector<int> start;
-    for (uint16_t r = 0; r < rows; ++r)
-        for (uint16_t c = 0; c < columns; ++c) {
-            const GamePiece* p = board.GetPiece(r, c);
-            start.push_back(p ? p->GetHomeRow() * columns + p->GetHomeColumn() : -1);
-        }
-    std::vector<int> goal(size_t(cells), 0);
-    for (int i = 0; i < cells; ++i)
-        goal[size_t(i)] = i == cells - 1 ? -1 : i;
-    std::map<std::vector<int>, std::pair<std::vector<int>, int>> from;
-    std::deque<std::vector<int>> queue{start};
-    from[start] = {{}, -1};
-    while (!queue.empty() && !from.count(goal)) {
-        const std::vector<int> state = queue.front();
-        queue.pop_front();
-        int gap = 0;
-        while (state[size_t(gap)] != -1)
-            ++gap;
-        const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        for (const auto& s : steps) {
-            const int r = gap / columns + s[0], c = gap % columns + s[1];
-            if (r < 0 || r >= rows || c < 0 || c >= columns)
-                continue;
-            std::vector<int> next = state;
-            std::swap(next[size_t(gap)], next[size_t(r * columns + c)]);
-            if (from.emplace(next, std::make_pair(state, state[size_t(r * columns + c)])).second)
-                queue.push_back(next);
-        }
-    }
-    std::vector<int> homes;
-    for (std::vector<int> s = goal; from.at(s).second >= 0; s = from.at(s).first)
-        homes.insert(homes.begin(), from.at(s).second);
-    return homes;
-}
-
 TEST_F(MiniGameWindows, SquaresPlayedToCompletionWithGlides)
 {
     CSliderSquare* game =
@@ -158,16 +117,15 @@ TEST_F(MiniGameWindows, SquaresPlayedToCompletionWithGlides)
     ASSERT_NE(game->GetRules(), nullptr);
     BeginPlay();
     const TileBoard& board = game->GetRules()->GetBoard();
-    const int columns = board.GetColumnCount();
-    std::vector<int> homes = SolveSlides(board);
+    auto homes = SolveSlides(board);
     if (homes.empty()) {
         // The shuffle left it solved: shuffle again from the script.
         Run("ShuffleBoard()");
         homes = SolveSlides(board);
     }
     ASSERT_FALSE(homes.empty());
-    for (int home : homes) {
-        const GamePiece* piece = board.FindPieceByHome(uint16_t(home / columns), uint16_t(home % columns));
+    for (const auto& [hx, hy] : homes) {
+        const GamePiece* piece = board.FindPieceByHome(hx, hy);
         const TPoint at = CellCentre(game->GetPicture().GetGeometry(), piece->GetRow(), piece->GetColumn());
         Click(at.x, at.y);
         EXPECT_TRUE(game->GetRules()->IsGliding());
