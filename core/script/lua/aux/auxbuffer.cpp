@@ -84,8 +84,20 @@ char* luaL_prepbuffer(luaL_Buffer* B)
 
 void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l)
 {
-    while (l--)
-        luaL_putchar(B, *s++);
+    // As luaL_putchar byte by byte: the block is emptied only when full and
+    // more is to come.
+    while (l > 0) {
+        size_t room = BuffFree(B);
+        if (room == 0) {
+            luaL_prepbuffer(B);
+            room = BuffFree(B);
+        }
+        size_t n = l < room ? l : room;
+        std::memcpy(B->p, s, n);
+        B->p += n;
+        s += n;
+        l -= n;
+    }
 }
 
 void luaL_addstring(luaL_Buffer* B, const char* s)

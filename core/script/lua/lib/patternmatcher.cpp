@@ -1,6 +1,8 @@
 #include "patternmatcher.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -13,46 +15,143 @@ int Uchar(char c)
     return static_cast<unsigned char>(c);
 }
 
+bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The classes of the seven-bit characters, which every locale sorts as the
+// "C" locale does; other bytes are asked of the current locale.
+enum : uint16_t {
+    ClassAlpha = 1 << 0,
+    ClassCntrl = 1 << 1,
+    ClassDigit = 1 << 2,
+    ClassLower = 1 << 3,
+    ClassPunct = 1 << 4,
+    ClassSpace = 1 << 5,
+    ClassUpper = 1 << 6,
+    ClassAlnum = 1 << 7,
+    ClassXdigit = 1 << 8,
+    ClassZero = 1 << 9, // the zero byte (%z)
+};
+
+constexpr uint16_t AsciiClasses(int c)
+{
+    uint16_t bits = 0;
+    bool upper = c >= 'A' && c <= 'Z';
+    bool lower = c >= 'a' && c <= 'z';
+    bool digit = c >= '0' && c <= '9';
+    if (upper)
+        bits |= ClassUpper | ClassAlpha | ClassAlnum;
+    if (lower)
+        bits |= ClassLower | ClassAlpha | ClassAlnum;
+    if (digit)
+        bits |= ClassDigit | ClassAlnum | ClassXdigit;
+    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+        bits |= ClassXdigit;
+    if (c < 32 || c == 127)
+        bits |= ClassCntrl;
+    if (c == ' ' || (c >= 9 && c <= 13))
+        bits |= ClassSpace;
+    if (c > 32 && c < 127 && !upper && !lower && !digit)
+        bits |= ClassPunct;
+    if (c == 0)
+        bits |= ClassZero;
+    return bits;
+}
+
+constexpr auto MakeAsciiTable()
+{
+    std::array<uint16_t, 128> table{};
+    for (int c = 0; c < 128; c++)
+        table[size_t(c)] = AsciiClasses(c);
+    return table;
+}
+
+constexpr std::array<uint16_t, 128> AsciiTable = MakeAsciiTable();
+
+bool InLocaleClass(int c, uint16_t cls)
+{
+    switch (cls) {
+    case ClassAlpha:
+        return std::isalpha(c);
+    case ClassCntrl:
+        return std::iscntrl(c);
+    case ClassDigit:
+        return std::isdigit(c);
+    case ClassLower:
+        return std::islower(c);
+    case ClassPunct:
+        return std::ispunct(c);
+    case ClassSpace:
+        return std::isspace(c);
+    case ClassUpper:
+        return std::isupper(c);
+    case ClassAlnum:
+        return std::isalnum(c);
+    case ClassXdigit:
+        return std::isxdigit(c);
+    default:
+        return false; // a byte above 127 is no zero
+    }
+}
+
+// What a class letter names: its class bits (0 when the letter names no
+// class and stands for itself) and whether a capital letter asks for the
+// complement.
+struct SClass {
+    uint16_t bits;
+    bool complement;
+};
+
+SClass DecodeClass(int cl)
+{
+    int letter = cl;
+    bool complement;
+    if (cl < 128) {
+        complement = cl >= 'A' && cl <= 'Z';
+        if (complement)
+            letter = cl - 'A' + 'a';
+    } else {
+        letter = std::tolower(cl);
+        complement = std::isupper(cl);
+    }
+    switch (letter) {
+    case 'a':
+        return {ClassAlpha, complement};
+    case 'c':
+        return {ClassCntrl, complement};
+    case 'd':
+        return {ClassDigit, complement};
+    case 'l':
+        return {ClassLower, complement};
+    case 'p':
+        return {ClassPunct, complement};
+    case 's':
+        return {ClassSpace, complement};
+    case 'u':
+        return {ClassUpper, complement};
+    case 'w':
+        return {ClassAlnum, complement};
+    case 'x':
+        return {ClassXdigit, complement};
+    case 'z':
+        return {ClassZero, complement};
+    default:
+        return {0, false};
+    }
+}
+
+bool InClass(int c, SClass cls)
+{
+    bool res = c < 128 ? (AsciiTable[size_t(c)] & cls.bits) != 0 : InLocaleClass(c, cls.bits);
+    return res != cls.complement;
+}
+
 bool MatchClass(int c, int cl)
 {
-    bool res;
-    switch (std::tolower(cl)) {
-    case 'a':
-        res = std::isalpha(c);
-        break;
-    case 'c':
-        res = std::iscntrl(c);
-        break;
-    case 'd':
-        res = std::isdigit(c);
-        break;
-    case 'l':
-        res = std::islower(c);
-        break;
-    case 'p':
-        res = std::ispunct(c);
-        break;
-    case 's':
-        res = std::isspace(c);
-        break;
-    case 'u':
-        res = std::isupper(c);
-        break;
-    case 'w':
-        res = std::isalnum(c);
-        break;
-    case 'x':
-        res = std::isxdigit(c);
-        break;
-    case 'z':
-        res = (c == 0);
-        break;
-    default:
-        return cl == c;
-    }
-    if (std::isupper(cl))
-        res = !res;
-    return res;
+    SClass cls = DecodeClass(cl);
+    return cls.bits ? InClass(c, cls) : cl == c;
 }
 
 // p is at '[', ec at the closing ']'.
@@ -81,18 +180,46 @@ bool MatchBracketClass(int c, const char* p, const char* ec)
 
 } // namespace
 
-bool TPatternMatcher::SingleMatch(int c, const char* p, const char* ep)
+TPatternMatcher::SItem TPatternMatcher::Decode(const char* p, const char* ep)
 {
+    SItem item{p, ep, -1, 0, false, false};
     switch (*p) {
     case '.':
-        return true;
-    case Esc:
-        return MatchClass(c, Uchar(*(p + 1)));
-    case '[':
-        return MatchBracketClass(c, p, ep - 1);
-    default:
-        return Uchar(*p) == c;
+        item.any = true;
+        break;
+    case Esc: {
+        SClass cls = DecodeClass(Uchar(p[1]));
+        if (cls.bits) {
+            item.classBits = cls.bits;
+            item.complement = cls.complement;
+        } else {
+            item.literal = Uchar(p[1]);
+        }
+        break;
     }
+    case '[':
+        break;
+    default:
+        item.literal = Uchar(*p);
+        break;
+    }
+    return item;
+}
+
+bool TPatternMatcher::Matches(const SItem& item, int c)
+{
+    if (item.literal >= 0)
+        return c == item.literal;
+    if (item.classBits)
+        return InClass(c, {item.classBits, item.complement});
+    if (item.any)
+        return true;
+    return MatchBracketClass(c, item.p, item.ep - 1);
+}
+
+bool TPatternMatcher::SingleMatch(int c, const char* p, const char* ep)
+{
+    return Matches(Decode(p, ep), c);
 }
 
 bool TPatternMatcher::HasSpecials(const char* p, size_t len)
@@ -103,6 +230,84 @@ bool TPatternMatcher::HasSpecials(const char* p, size_t len)
         else if (std::strchr(Specials, p[i]))
             return true;
     return false;
+}
+
+bool TPatternMatcher::RequiredItem(const char* p, int level, int unfinished, int depth, SItem* item)
+{
+    // Captures opened and closed on the way consume nothing; each nests one
+    // more call, and none of those may be one that raises.
+    for (;; depth++) {
+        if (depth > MaxDepth)
+            return false;
+        if (*p == '(') {
+            if (level == MaxCaptures)
+                return false;
+            level++;
+            if (p[1] == ')') {
+                p += 2;
+            } else {
+                unfinished++;
+                p++;
+            }
+        } else if (*p == ')') {
+            if (unfinished == 0)
+                return false;
+            unfinished--;
+            p++;
+        } else {
+            break;
+        }
+    }
+    switch (*p) {
+    case '\0':
+    case ')':
+        return false;
+    case '$':
+        if (p[1] == '\0')
+            return false;
+        break;
+    case Esc:
+        if (p[1] == 'b' || p[1] == 'f' || IsDigit(Uchar(p[1])))
+            return false;
+        break;
+    default:
+        break;
+    }
+    const char* error;
+    const char* ep = ItemEnd(p, &error);
+    // A malformed item raises when matched; one that may match nothing
+    // needs no character.
+    if (ep == nullptr || *ep == '*' || *ep == '?' || *ep == '-')
+        return false;
+    *item = Decode(p, ep);
+    return true;
+}
+
+void TPatternMatcher::PrepareScan(const char* p)
+{
+    // As Match starts: no captures, the first call one deep.
+    mScanFilter = RequiredItem(p, 0, 0, 1, &mFirst);
+}
+
+int TPatternMatcher::UnfinishedCaptures() const
+{
+    int n = 0;
+    for (int l = 0; l < mLevel; l++)
+        n += mCapture[l].len == CapUnfinished;
+    return n;
+}
+
+const char* TPatternMatcher::NextStart(const char* s) const
+{
+    if (!mScanFilter)
+        return s;
+    if (mFirst.literal >= 0) {
+        const void* found = std::memchr(s, mFirst.literal, size_t(mSrcEnd - s));
+        return found ? static_cast<const char*>(found) : mSrcEnd;
+    }
+    while (s < mSrcEnd && !Matches(mFirst, Uchar(*s)))
+        s++;
+    return s;
 }
 
 const char* TPatternMatcher::Match(const char* s, const char* p)
@@ -118,20 +323,24 @@ const char* TPatternMatcher::Match(const char* s, const char* p)
     }
 }
 
-const char* TPatternMatcher::ClassEnd(const char* p)
+const char* TPatternMatcher::ItemEnd(const char* p, const char** error)
 {
     switch (*p++) {
     case Esc:
-        if (*p == '\0')
-            throw SPatternError{"malformed pattern (ends with `%')"};
+        if (*p == '\0') {
+            *error = "malformed pattern (ends with `%')";
+            return nullptr;
+        }
         return p + 1;
     case '[':
         if (*p == '^')
             p++;
         // The first character after [ (or [^) is a member even if it is ].
         do {
-            if (*p == '\0')
-                throw SPatternError{"malformed pattern (missing `]')"};
+            if (*p == '\0') {
+                *error = "malformed pattern (missing `]')";
+                return nullptr;
+            }
             if (*(p++) == Esc && *p != '\0')
                 p++;
         } while (*p != ']');
@@ -139,6 +348,15 @@ const char* TPatternMatcher::ClassEnd(const char* p)
     default:
         return p;
     }
+}
+
+const char* TPatternMatcher::ClassEnd(const char* p)
+{
+    const char* error;
+    const char* ep = ItemEnd(p, &error);
+    if (ep == nullptr)
+        throw SPatternError{error};
+    return ep;
 }
 
 const char* TPatternMatcher::MatchBalance(const char* s, const char* p)
@@ -163,23 +381,37 @@ const char* TPatternMatcher::MatchBalance(const char* s, const char* p)
 
 const char* TPatternMatcher::MaxExpand(const char* s, const char* p, const char* ep)
 {
+    SItem item = Decode(p, ep);
     ptrdiff_t i = 0;
-    while (s + i < mSrcEnd && SingleMatch(Uchar(s[i]), p, ep))
+    while (s + i < mSrcEnd && Matches(item, Uchar(s[i])))
         i++;
-    while (i >= 0) {
+    // Shortcuts taken only where the nested match could not raise: with the
+    // pattern ending here, the longest expansion is the match; when the rest
+    // starts with a required character, places without one fail.
+    if (ep[1] == '\0' && mDepth < MaxDepth)
+        return s + i;
+    SItem next;
+    bool filter = RequiredItem(ep + 1, mLevel, UnfinishedCaptures(), mDepth + 1, &next);
+    for (; i >= 0; i--) {
+        if (filter && !(s + i < mSrcEnd && Matches(next, Uchar(s[i]))))
+            continue;
         if (const char* res = DoMatch(s + i, ep + 1))
             return res;
-        i--;
     }
     return nullptr;
 }
 
 const char* TPatternMatcher::MinExpand(const char* s, const char* p, const char* ep)
 {
+    SItem item = Decode(p, ep);
+    SItem next;
+    bool filter = RequiredItem(ep + 1, mLevel, UnfinishedCaptures(), mDepth + 1, &next);
     for (;;) {
-        if (const char* res = DoMatch(s, ep + 1))
-            return res;
-        if (s < mSrcEnd && SingleMatch(Uchar(*s), p, ep))
+        if (!filter || (s < mSrcEnd && Matches(next, Uchar(*s)))) {
+            if (const char* res = DoMatch(s, ep + 1))
+                return res;
+        }
+        if (s < mSrcEnd && Matches(item, Uchar(*s)))
             s++;
         else
             return nullptr;
@@ -283,7 +515,7 @@ const char* TPatternMatcher::DoMatch(const char* s, const char* p)
                     return nullptr;
                 continue;
             }
-            if (std::isdigit(Uchar(*(p + 1)))) {
+            if (IsDigit(Uchar(*(p + 1)))) {
                 s = MatchCapture(s, Uchar(*(p + 1)));
                 if (!s)
                     return nullptr;
@@ -299,7 +531,7 @@ const char* TPatternMatcher::DoMatch(const char* s, const char* p)
             break;
         }
         const char* ep = ClassEnd(p);
-        bool m = s < mSrcEnd && SingleMatch(Uchar(*s), p, ep);
+        bool m = s < mSrcEnd && (ep == p + 1 && *p != '.' ? *s == *p : SingleMatch(Uchar(*s), p, ep));
         switch (*ep) {
         case '?':
             if (m) {

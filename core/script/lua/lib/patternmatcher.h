@@ -11,6 +11,7 @@
 // range that may hold zeros.
 
 #include <cstddef>
+#include <cstdint>
 
 class TPatternMatcher {
 public:
@@ -44,12 +45,43 @@ public:
     // Whether the pattern holds any special character (else a plain search).
     static bool HasSpecials(const char* p, size_t len);
 
+    // Scanning for matches: when every match of pattern p (after its
+    // anchor) has to begin with one character of its first item, the
+    // positions whose character is not one of them cannot start a match.
+    // NextStart answers the first position from s (up to the subject's end)
+    // that can; without such an item, s itself.
+    void PrepareScan(const char* p);
+    const char* NextStart(const char* s) const;
+
 private:
     struct SPatternError {
         const char* message;
     };
 
+    // A single-character item (p up to ep) decoded for repeated tests.
+    struct SItem {
+        const char* p;
+        const char* ep;
+        int literal;         // the one character it matches, or -1
+        uint16_t classBits;  // the class of a %x item, or 0
+        bool complement;     // of the class
+        bool any;            // '.'
+    };
+    static SItem Decode(const char* p, const char* ep);
+    static bool Matches(const SItem& item, int c);
+    // Whether every match of pattern p, tried by a DoMatch call `depth`
+    // deep with `level` captures of which `unfinished` are open, has to
+    // consume one character of a single-character item (well formed, no
+    // '*', '?' or '-' after it) before anything else, captures opened or
+    // closed on the way aside, with no call on the way that raises. The
+    // item goes to *item.
+    static bool RequiredItem(const char* p, int level, int unfinished, int depth, SItem* item);
+    int UnfinishedCaptures() const;
+
     const char* DoMatch(const char* s, const char* p);
+    // The end of the single-character item at p; ItemEnd answers null for a
+    // malformed one (with the message in *error), ClassEnd raises.
+    static const char* ItemEnd(const char* p, const char** error);
     const char* ClassEnd(const char* p);
     const char* MatchBalance(const char* s, const char* p);
     // p is just after "%f"; answers the pattern after the set, or null when
@@ -68,5 +100,8 @@ private:
     int mLevel = 0;
     int mDepth = 0;
     const char* mError = nullptr;
+    // The first item every match begins with, when PrepareScan found one.
+    bool mScanFilter = false;
+    SItem mFirst{};
     SCapture mCapture[MaxCaptures];
 };

@@ -164,9 +164,16 @@ const char* MemFind(const char* s1, size_t l1, const char* s2, size_t l2)
         return s1;
     if (l2 > l1)
         return nullptr;
-    for (size_t i = 0; i + l2 <= l1; i++)
-        if (s1[i] == s2[0] && std::memcmp(s1 + i, s2, l2) == 0)
-            return s1 + i;
+    const char* last = s1 + (l1 - l2); // the last place a match can start
+    while (s1 <= last) {
+        const void* first = std::memchr(s1, s2[0], size_t(last - s1) + 1);
+        if (first == nullptr)
+            return nullptr;
+        s1 = static_cast<const char*>(first);
+        if (std::memcmp(s1 + 1, s2 + 1, l2 - 1) == 0)
+            return s1;
+        s1++;
+    }
     return nullptr;
 }
 
@@ -192,8 +199,11 @@ int StrFind(lua_State* L)
         bool anchor = (*p == '^');
         if (anchor)
             p++;
+        else
+            ms.PrepareScan(p);
         const char* s1 = s + init;
         do {
+            s1 = ms.NextStart(s1);
             const char* e = ms.Match(s1, p);
             CheckPattern(L, ms);
             if (e) {
@@ -217,7 +227,9 @@ int GfindAux(lua_State* L)
     lua_Number start = lua_tonumber(L, lua_upvalueindex(3));
     if (!(start >= 0) || start > lua_Number(ls))
         return 0;
+    ms.PrepareScan(p);
     for (const char* src = s + size_t(start); src <= ms.SrcEnd(); src++) {
+        src = ms.NextStart(src);
         const char* e = ms.Match(src, p);
         CheckPattern(L, ms);
         if (e) {
@@ -242,14 +254,35 @@ int StrGfind(lua_State* L)
     return 1;
 }
 
-void AddReplacement(lua_State* L, TPatternMatcher& ms, luaL_Buffer* b, const char* s, const char* e)
+// The text replacing matches in gsub (argument 3), read once.
+struct SReplacement {
+    bool known = false;
+    const char* text = nullptr; // null: a function (or anything that is no narrow string)
+    size_t len = 0;
+};
+
+void AddReplacement(lua_State* L, TPatternMatcher& ms, luaL_Buffer* b, const char* s, const char* e,
+                    SReplacement& repl)
 {
-    if (lua_isstring(L, 3) && lua_type(L, 3) != LUA_TWSTRING) {
-        const char* news = lua_tostring(L, 3);
-        size_t l = lua_strlen(L, 3);
+    if (!repl.known) {
+        // Converting a number leaves its text in the argument slot, which
+        // keeps it alive for the rest of the call.
+        if (lua_isstring(L, 3) && lua_type(L, 3) != LUA_TWSTRING) {
+            repl.text = lua_tostring(L, 3);
+            repl.len = lua_strlen(L, 3);
+        }
+        repl.known = true;
+    }
+    if (repl.text) {
+        const char* news = repl.text;
+        size_t l = repl.len;
         for (size_t i = 0; i < l; i++) {
             if (news[i] != '%' || i + 1 >= l) {
-                luaL_putchar(b, news[i]);
+                // This character and the run up to the next '%' go in at once.
+                const void* pct = std::memchr(news + i + 1, '%', l - i - 1);
+                size_t end = pct ? size_t(static_cast<const char*>(pct) - news) : l;
+                luaL_addlstring(b, news + i, end - i);
+                i = end - 1;
                 continue;
             }
             i++;
@@ -290,15 +323,22 @@ int StrGsub(lua_State* L)
     luaL_argcheck(L, lua_gettop(L) >= 3 && (lua_isstring(L, 3) || lua_isfunction(L, 3)), 3,
                   "string or function expected");
     TPatternMatcher ms(src, srcl);
+    if (!anchor)
+        ms.PrepareScan(p);
+    SReplacement repl;
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     int n = 0;
     while (n < maxS) {
+        // Positions that cannot start a match are kept as they are.
+        const char* next = ms.NextStart(src);
+        luaL_addlstring(&b, src, size_t(next - src));
+        src = next;
         const char* e = ms.Match(src, p);
         CheckPattern(L, ms);
         if (e) {
             n++;
-            AddReplacement(L, ms, &b, src, e);
+            AddReplacement(L, ms, &b, src, e, repl);
         }
         if (e && e > src)
             src = e;

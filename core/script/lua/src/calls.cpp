@@ -176,7 +176,7 @@ void luaD_growstack(lua_State* L, int n)
     luaD_reallocstack(L, newsize);
 }
 
-static void growCI(lua_State* L)
+void luaD_growCI(lua_State* L)
 {
     if (L->size_ci > MaxCalls)
         luaD_throw(L, LUA_ERRERR);
@@ -197,15 +197,8 @@ static void restore_stack_limit(lua_State* L)
     }
 }
 
-static CallInfo* next_ci(lua_State* L)
-{
-    if (L->ci + 1 == L->end_ci)
-        growCI(L);
-    return ++L->ci;
-}
-
 // The "arg" table of a vararg function: the extra arguments and their count n.
-static void adjust_varargs(lua_State* L, int nfixargs, StkId base)
+void luaD_adjustvarargs(lua_State* L, int nfixargs, StkId base)
 {
     int actual = int(L->top - base);
     if (actual < nfixargs) {
@@ -245,38 +238,13 @@ int luaD_precall(lua_State* L, StkId func, int nresults)
 {
     if (!ttisfunction(func))
         func = tryfuncTM(L, func);
-    Closure* cl = clvalue(func);
-    if (!cl->isC) {
-        Proto* p = cl->p;
-        ptrdiff_t funcr = savestack(L, func);
-        luaD_checkstack(L, p->maxstacksize);
-        func = restorestack(L, funcr);
-        StkId base = func + 1;
-        if (p->is_vararg) {
-            adjust_varargs(L, p->numparams, base);
-            func = restorestack(L, funcr);
-            base = func + 1;
-        } else if (L->top > base + p->numparams) {
-            L->top = base + p->numparams;
-        }
-        CallInfo* ci = next_ci(L);
-        ci->func = func;
-        L->base = ci->base = base;
-        ci->top = base + p->maxstacksize;
-        ci->savedpc = p->code;
-        ci->state = CI_SAVEDPC;
-        ci->nresults = nresults;
-        ci->tailcalls = 0;
-        while (L->top < ci->top)
-            setnilvalue(L->top++);
-        L->top = ci->top;
-        if (luaC_stress())
-            luaC_collectgarbage(L); // every value of the new frame is on the stack
+    if (!clvalue(func)->isC) {
+        luaD_precallscript(L, func, nresults);
         return PCRLUA;
     }
     ptrdiff_t funcr = savestack(L, func);
     luaD_checkstack(L, LUA_MINSTACK);
-    CallInfo* ci = next_ci(L);
+    CallInfo* ci = luaD_nextci(L);
     ci->func = restorestack(L, funcr);
     L->base = ci->base = ci->func + 1;
     ci->top = L->top + LUA_MINSTACK;
@@ -291,20 +259,6 @@ int luaD_precall(lua_State* L, StkId func, int nresults)
         return PCRYIELD;
     luaD_poscall(L, nresults, L->top - n);
     return PCRC;
-}
-
-void luaD_poscall(lua_State* L, int wanted, StkId firstResult)
-{
-    StkId res = L->ci->func;
-    L->ci--;
-    L->base = L->ci->base;
-    while (wanted != 0 && firstResult < L->top) {
-        setobj(res++, firstResult++);
-        wanted--;
-    }
-    while (wanted-- > 0)
-        setnilvalue(res++);
-    L->top = res;
 }
 
 void luaD_call(lua_State* L, StkId func, int nResults)

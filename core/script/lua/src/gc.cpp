@@ -31,9 +31,9 @@
 
 namespace lua {
 
-namespace {
+bool luaC_stressmode = false;
 
-bool gStress = false;
+namespace {
 
 constexpr lu_byte KeyWeak = 0x10;
 constexpr lu_byte ValueWeak = 0x20;
@@ -532,13 +532,8 @@ void luaC_setstress(bool on)
 #ifdef NDEBUG
     (void)on; // a debugging aid only
 #else
-    gStress = on;
+    luaC_stressmode = on;
 #endif
-}
-
-bool luaC_stress()
-{
-    return gStress;
 }
 
 void luaC_markobject(GCState* st, GCObject* o)
@@ -583,9 +578,9 @@ void luaC_callGCTM(lua_State* L)
     global_State* g = G(L);
     // Finalizers may allocate; no collection may start while they run.
     lu_mem oldt = g->GCthreshold;
-    bool oldstress = gStress;
+    bool oldstress = luaC_stressmode;
     g->GCthreshold = 2 * g->nblocks + (lu_mem(1) << 30);
-    gStress = false;
+    luaC_stressmode = false;
     try {
         while (g->tmudata) {
             GCObject* o = g->tmudata;
@@ -598,16 +593,16 @@ void luaC_callGCTM(lua_State* L)
         }
     } catch (...) {
         g->GCthreshold = oldt;
-        gStress = oldstress;
+        luaC_stressmode = oldstress;
         throw;
     }
     g->GCthreshold = oldt;
-    gStress = oldstress;
+    luaC_stressmode = oldstress;
 }
 
 void luaC_collect(lua_State* L, int all)
 {
-    if (!all) {
+    if (!all && G(L)->nthreads > 0) {
         // Upvalues still open on a dying thread are closed before the sweep
         // and kept for this cycle: live closures may share them, and their
         // values were marked through those closures.
@@ -640,7 +635,7 @@ void luaC_collectgarbage(lua_State* L)
     // Userdata awaiting finalization are freed by the next cycle.
     g->GCthreshold = 2 * g->nblocks - (deadmem < 2 * g->nblocks ? deadmem : 0);
 #ifndef NDEBUG
-    if (gStress)
+    if (luaC_stressmode)
         checkinvariants(L);
 #endif
     luaC_callGCTM(L);

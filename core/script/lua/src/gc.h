@@ -32,9 +32,18 @@ size_t luaC_separateudata(lua_State* L);
 void luaC_markobject(GCState* st, GCObject* o);
 
 // Debug stress mode: every check point and every call runs a full
-// collection, followed by a check that nothing reachable was freed.
+// collection, followed by a check that nothing reachable was freed. Release
+// builds leave it out, so its test costs nothing there.
 void luaC_setstress(bool on);
-bool luaC_stress();
+extern bool luaC_stressmode;
+inline bool luaC_stress()
+{
+#ifdef NDEBUG
+    return false;
+#else
+    return luaC_stressmode;
+#endif
+}
 
 inline void luaC_checkGC(lua_State* L)
 {

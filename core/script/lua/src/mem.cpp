@@ -18,6 +18,8 @@ void* luaM_defaultrealloc(void*, void* block, size_t, size_t newsize, int, int)
         std::free(block);
         return nullptr;
     }
+    if (block == nullptr)
+        return std::malloc(newsize);
     return std::realloc(block, newsize);
 }
 

@@ -14,12 +14,6 @@ namespace lua {
 
 const Value luaO_nilobject = {{nullptr}, LUA_TNIL};
 
-void setsvalue(Value* o, TString* s)
-{
-    o->tt = s->tt;
-    o->value.gc = s;
-}
-
 int luaO_log2(unsigned int x)
 {
     int l = -1;
@@ -40,22 +34,31 @@ int luaO_int2fb(unsigned int x)
     return (m << 3) | int(x);
 }
 
-int luaO_rawequalObj(const Value* t1, const Value* t2)
+int luaO_number2str(double n, char* buff)
 {
-    if (t1->tt != t2->tt)
-        return 0;
-    switch (t1->tt) {
-    case LUA_TNIL:
-        return 1;
-    case LUA_TNUMBER:
-        return nvalue(t1) == nvalue(t2);
-    case LUA_TBOOLEAN:
-        return bvalue(t1) == bvalue(t2);
-    case LUA_TLIGHTUSERDATA:
-        return pvalue(t1) == pvalue(t2);
-    default:
-        return gcvalue(t1) == gcvalue(t2);
+    // Whole numbers below 10^14 print all their digits under "%.14g"; they
+    // are most of what scripts turn into text, and need no printf. Negative
+    // zero keeps its sign through printf.
+    if (n > -1e14 && n < 1e14) {
+        int64_t v = int64_t(n);
+        if (double(v) == n && (v != 0 || !std::signbit(n))) {
+            char digits[NumberTextSize];
+            uint64_t u = v < 0 ? uint64_t(-v) : uint64_t(v);
+            int len = 0;
+            do {
+                digits[len++] = char('0' + u % 10);
+                u /= 10;
+            } while (u != 0);
+            int pos = 0;
+            if (v < 0)
+                buff[pos++] = '-';
+            while (len > 0)
+                buff[pos++] = digits[--len];
+            buff[pos] = '\0';
+            return pos;
+        }
     }
+    return std::snprintf(buff, NumberTextSize, "%.14g", n);
 }
 
 namespace {
@@ -236,9 +239,8 @@ const char* luaO_pushvfstring(lua_State* L, const char* fmt, va_list argp)
             out += std::to_string(va_arg(argp, int));
             break;
         case 'f': {
-            char buf[64];
-            std::snprintf(buf, sizeof(buf), "%.14g", va_arg(argp, double));
-            out += buf;
+            char buf[NumberTextSize];
+            out.append(buf, size_t(luaO_number2str(va_arg(argp, double), buf)));
             break;
         }
         case '%':

@@ -183,8 +183,6 @@ inline void setgcvalue(Value* o, void* x, int tt)
     o->tt = tt;
     o->value.gc = static_cast<GCObject*>(x);
 }
-// Narrow or wide string: the tag comes from the object.
-void setsvalue(Value* o, TString* s);
 inline void sethvalue(Value* o, Table* x)
 {
     setgcvalue(o, x, LUA_TTABLE);
@@ -205,9 +203,12 @@ inline void setptvalue(Value* o, Proto* x)
 {
     setgcvalue(o, x, TagProto);
 }
+// Field by field: a value is mostly written that way (setnvalue and the
+// like), and one wide copy of the whole would wait on both stores.
 inline void setobj(Value* dst, const Value* src)
 {
-    *dst = *src;
+    dst->value = src->value;
+    dst->tt = src->tt;
 }
 
 // String header; the characters follow the object in the same block.
@@ -236,6 +237,12 @@ inline const wchar16* getwstr(const TString* ts)
 inline const char* svalue(const Value* o)
 {
     return getstr(tsvalue(o));
+}
+// Narrow or wide string: the tag comes from the object.
+inline void setsvalue(Value* o, TString* s)
+{
+    o->tt = s->tt;
+    o->value.gc = s;
 }
 
 // Full userdata; the block follows the header. len is always even.
@@ -360,7 +367,23 @@ inline int fb2int(int x)
     return (x & 7) << (x >> 3);
 }
 
-int luaO_rawequalObj(const Value* t1, const Value* t2);
+inline int luaO_rawequalObj(const Value* t1, const Value* t2)
+{
+    if (t1->tt != t2->tt)
+        return 0;
+    switch (t1->tt) {
+    case LUA_TNIL:
+        return 1;
+    case LUA_TNUMBER:
+        return nvalue(t1) == nvalue(t2);
+    case LUA_TBOOLEAN:
+        return bvalue(t1) == bvalue(t2);
+    case LUA_TLIGHTUSERDATA:
+        return pvalue(t1) == pvalue(t2);
+    default:
+        return gcvalue(t1) == gcvalue(t2);
+    }
+}
 
 // Fixed ASCII digit classes for the number readers and the lexer: a 16-bit
 // character never indexes a table here.
@@ -379,6 +402,11 @@ constexpr int HexValue(int c)
         return c - 'A' + 10;
     return -1;
 }
+
+// Number to text as "%.14g" formats it, into buff (NumberTextSize bytes with
+// the terminator); answers the length.
+inline constexpr int NumberTextSize = 32;
+int luaO_number2str(double n, char* buff);
 
 // Decimal text to number; 1 on success (trailing white space allowed).
 int luaO_str2d(const char* s, double* result);

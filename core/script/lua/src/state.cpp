@@ -99,6 +99,7 @@ void f_luaopen(lua_State* L, void*)
     g->nblocks = sizeof(lua_State) + sizeof(global_State);
     g->gcmarkhook = nullptr;
     g->nresumes = 0;
+    g->nthreads = 0;
     for (auto& tm : g->tmname)
         tm = nullptr;
     for (auto& m : g->typemeta)
@@ -171,6 +172,7 @@ lua_State* luaE_newthread(lua_State* L)
     preinit_state(L1);
     L1->l_G = L->l_G;
     luaC_link(L, L1, LUA_TTHREAD);
+    G(L)->nthreads++;
     stack_init(L1, L);
     setobj(gt(L1), gt(L));
     if (luaE_newthreadhook)
@@ -185,6 +187,7 @@ void luaE_freethread(lua_State* L, lua_State* L1)
     luaF_close(L1, L1->stack);
     freestack(L, L1);
     luaM_free(L, L1, sizeof(lua_State));
+    G(L)->nthreads--;
 }
 
 } // namespace lua

@@ -64,6 +64,7 @@ struct global_State {
     void* allocud;
     GCMarkHook gcmarkhook;
     int nresumes; // resumes nested on the C stack
+    int nthreads; // threads on the collector's list (all but the main one)
 };
 
 // Process-wide settings, read when a state opens or a thread is made/freed.

@@ -78,7 +78,7 @@ TString* luaS_newlstr(lua_State* L, const char* str, size_t l)
     stringtable* tb = &G(L)->strt;
     for (GCObject* o = tb->hash[h & uint32_t(tb->size - 1)]; o; o = o->next) {
         TString* ts = static_cast<TString*>(o);
-        if (ts->tt == LUA_TSTRING && ts->len == l && std::memcmp(str, getstr(ts), l) == 0)
+        if (ts->hash == h && ts->tt == LUA_TSTRING && ts->len == l && std::memcmp(str, getstr(ts), l) == 0)
             return ts;
     }
     TString* ts = newstring(L, LUA_TSTRING, l, l + 1, h);
@@ -98,7 +98,8 @@ TString* luaS_newlwstr(lua_State* L, const wchar16* units, size_t len)
     stringtable* tb = &G(L)->strt;
     for (GCObject* o = tb->hash[h & uint32_t(tb->size - 1)]; o; o = o->next) {
         TString* ts = static_cast<TString*>(o);
-        if (ts->tt == LUA_TWSTRING && ts->len == len && std::memcmp(units, getwstr(ts), len * 2) == 0)
+        if (ts->hash == h && ts->tt == LUA_TWSTRING && ts->len == len &&
+            std::memcmp(units, getwstr(ts), len * 2) == 0)
             return ts;
     }
     if (len >= (MaxBlockSize - sizeof(TString)) / 2)

@@ -189,6 +189,8 @@ static void numuse(const Table* t, int* narray, int* nhash)
 
 static void setarrayvector(lua_State* L, Table* t, int size)
 {
+    if (size == t->sizearray)
+        return; // most new tables have no array part
     luaM_reallocvector(L, t->array, t->sizearray, size);
     for (int i = t->sizearray; i < size; i++)
         setnilvalue(&t->array[i]);
@@ -283,7 +285,8 @@ void luaH_free(lua_State* L, Table* t)
 {
     if (t->lsizenode)
         luaM_freearray(L, t->node, sizenode(t));
-    luaM_freearray(L, t->array, t->sizearray);
+    if (t->sizearray)
+        luaM_freearray(L, t->array, t->sizearray);
     luaM_free(L, t, sizeof(Table));
 }
 
@@ -324,10 +327,8 @@ static Value* newkey(lua_State* L, Table* t, const Value* key)
     return val;
 }
 
-const Value* luaH_getnum(Table* t, int key)
+const Value* luaH_getnumhash(Table* t, int key)
 {
-    if (unsigned(key) - 1 < unsigned(t->sizearray))
-        return &t->array[key - 1];
     double nk = key;
     Node* n = hashnum(t, nk);
     do {
@@ -338,35 +339,12 @@ const Value* luaH_getnum(Table* t, int key)
     return &luaO_nilobject;
 }
 
-const Value* luaH_getstr(Table* t, TString* key)
-{
-    Node* n = hashpow2(t, key->hash);
-    do {
-        if (ttisstring(&n->i_key) && tsvalue(&n->i_key) == key)
-            return &n->i_val;
-        n = n->next;
-    } while (n);
-    return &luaO_nilobject;
-}
-
-const Value* luaH_getwstr(Table* t, TString* key)
-{
-    Node* n = hashpow2(t, key->hash);
-    do {
-        if (ttiswstring(&n->i_key) && tsvalue(&n->i_key) == key)
-            return &n->i_val;
-        n = n->next;
-    } while (n);
-    return &luaO_nilobject;
-}
-
-const Value* luaH_get(Table* t, const Value* key)
+const Value* luaH_getany(Table* t, const Value* key)
 {
     switch (ttype(key)) {
     case LUA_TSTRING:
-        return luaH_getstr(t, tsvalue(key));
     case LUA_TWSTRING:
-        return luaH_getwstr(t, tsvalue(key));
+        return luaH_getstr(t, tsvalue(key));
     case LUA_TNIL:
         return &luaO_nilobject;
     case LUA_TNUMBER: {
@@ -387,12 +365,9 @@ const Value* luaH_get(Table* t, const Value* key)
     return &luaO_nilobject;
 }
 
-Value* luaH_set(lua_State* L, Table* t, const Value* key)
+Value* luaH_newkey(lua_State* L, Table* t, const Value* key)
 {
-    const Value* p = luaH_get(t, key);
     t->flags = 0;
-    if (p != &luaO_nilobject)
-        return const_cast<Value*>(p);
     if (ttisnil(key))
         luaG_runerror(L, "table index is nil");
     if (ttisnumber(key) && nvalue(key) != nvalue(key))

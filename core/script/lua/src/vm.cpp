@@ -1,11 +1,27 @@
 // The instruction loop and the operations behind it.
 //
-// Script-to-script calls stay inside one loop: OP_CALL pushes a CallInfo
-// and reloads the frame, OP_RETURN pops it and resumes the caller, until the
-// frame the loop was entered for returns. Any operation that may run a
-// metamethod or grow the stack is followed by reloading `base` (the stack
-// can move). While a script frame runs, L->top is its ci->top, so every
-// register is seen by the collector.
+// Dispatch is threaded: each opcode's code ends by fetching the next
+// instruction and jumping through a table of label addresses (GCC and Clang's
+// computed goto), indexed by the instruction's low byte, so every opcode has
+// its own indirect jump for the branch predictor; other compilers get the
+// same cases as a switch in a loop. The macros VMCASE, VMNEXT, VMDEFAULT and
+// VMDISPATCH are all that differs between the two.
+//
+// The frame lives in locals: `pc`, `base`, the constants `k` and the
+// closure. `ci->savedpc` (the error position, the debug interface's current
+// line) is written only before what can raise, call or collect, and `base`
+// is reloaded after any of those: a metamethod can grow the stack, a
+// collection can shrink the stack and the CallInfo array (which is why the
+// loop keeps no CallInfo pointer). The inline paths make no calls at all, and
+// the instruction `i` and its register `ra` are never needed after one, so
+// the compiler can keep the frame in registers.
+//
+// Each opcode has its number (and string, raw-table) path inline and falls
+// back to the general routines for coercions and metamethods. Script-to-
+// script calls stay inside one loop: OP_CALL pushes the callee's frame
+// inline and reloads the locals, OP_RETURN pops it and resumes the caller,
+// until the frame the loop was entered for returns. While a script frame
+// runs, L->top is its ci->top, so every register is seen by the collector.
 #include "core/script/lua/src/vm.h"
 
 #include "core/script/lua/src/calls.h"
@@ -16,9 +32,11 @@
 #include "core/script/lua/src/table.h"
 #include "core/script/lua/src/tagmethods.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace lua {
 
@@ -55,37 +73,6 @@ void callTM(lua_State* L, const Value* f, const Value* p1, const Value* p2, cons
     luaD_checkstack(L, 4);
     L->top += 4;
     luaD_call(L, L->top - 4, 0);
-}
-
-const Value* luaV_index(lua_State* L, const Value* t, Value* key, int loop)
-{
-    const Value* tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
-    if (tm == nullptr)
-        return &luaO_nilobject;
-    if (ttisfunction(tm)) {
-        callTMres(L, tm, t, key);
-        return L->top;
-    }
-    return luaV_gettable(L, tm, key, loop);
-}
-
-const Value* luaV_getnotable(lua_State* L, const Value* t, Value* key, int loop)
-{
-    const Value* tm = luaT_gettmbyobj(L, t, TM_INDEX);
-    if (ttisnil(tm)) {
-        // No "__index": a metatable itself answers the key.
-        Table* mt = luaT_getmetatable(L, t);
-        if (mt == nullptr)
-            luaG_typeerror(L, t, "index");
-        Value mtv;
-        sethvalue(&mtv, mt);
-        return luaV_gettable(L, &mtv, key, loop);
-    }
-    if (ttisfunction(tm)) {
-        callTMres(L, tm, t, key);
-        return L->top;
-    }
-    return luaV_gettable(L, tm, key, loop);
 }
 
 // The metamethod of a binary operation; the first operand's per-type table
@@ -216,9 +203,9 @@ bool towstring(lua_State* L, StkId obj)
 {
     if (!ttisnumber(obj))
         return false;
-    char s[32];
-    int n = std::snprintf(s, sizeof(s), "%.14g", nvalue(obj));
-    wchar16 w[32];
+    char s[NumberTextSize];
+    int n = luaO_number2str(nvalue(obj), s);
+    wchar16 w[NumberTextSize];
     for (int i = 0; i < n; i++)
         w[i] = static_cast<unsigned char>(s[i]);
     setsvalue(obj, luaS_newlwstr(L, w, size_t(n)));
@@ -247,8 +234,8 @@ int luaV_tostring(lua_State* L, StkId obj)
 {
     if (!ttisnumber(obj))
         return 0;
-    char s[32];
-    int n = std::snprintf(s, sizeof(s), "%.14g", nvalue(obj));
+    char s[NumberTextSize];
+    int n = luaO_number2str(nvalue(obj), s);
     setsvalue(obj, luaS_newlstr(L, s, size_t(n)));
     return 1;
 }
@@ -258,17 +245,52 @@ int luaV_towstring(lua_State* L, StkId obj)
     return towstring(L, obj) ? 1 : 0;
 }
 
+namespace {
+
+// luaV_gettable; `missed` says t is a table whose own slot for key is
+// already known to be nil.
+const Value* gettable(lua_State* L, const Value* t, Value* key, int loop, bool missed)
+{
+    // Each step along a chain of "__index" tables counts as a level.
+    Value mtv;
+    for (;; loop++, missed = false) {
+        if (loop > MaxTagLoop)
+            luaG_runerror(L, "loop in gettable");
+        const Value* tm;
+        if (ttistable(t)) {
+            if (!missed) {
+                const Value* v = luaH_get(hvalue(t), key);
+                if (!ttisnil(v))
+                    return v;
+            }
+            tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
+            if (tm == nullptr)
+                return &luaO_nilobject;
+        } else {
+            tm = luaT_gettmbyobj(L, t, TM_INDEX);
+            if (ttisnil(tm)) {
+                // No "__index": a metatable itself answers the key.
+                Table* mt = luaT_getmetatable(L, t);
+                if (mt == nullptr)
+                    luaG_typeerror(L, t, "index");
+                sethvalue(&mtv, mt);
+                t = &mtv;
+                continue;
+            }
+        }
+        if (ttisfunction(tm)) {
+            callTMres(L, tm, t, key);
+            return L->top;
+        }
+        t = tm;
+    }
+}
+
+} // namespace
+
 const Value* luaV_gettable(lua_State* L, const Value* t, Value* key, int loop)
 {
-    if (loop > MaxTagLoop)
-        luaG_runerror(L, "loop in gettable");
-    if (ttistable(t)) {
-        const Value* v = luaH_get(hvalue(t), key);
-        if (!ttisnil(v))
-            return v;
-        return luaV_index(L, t, key, loop + 1);
-    }
-    return luaV_getnotable(L, t, key, loop + 1);
+    return gettable(L, t, key, loop, false);
 }
 
 void luaV_settable(lua_State* L, const Value* t, Value* key, StkId val)
@@ -397,269 +419,590 @@ void luaV_concat(lua_State* L, int total, int last)
     } while (total > 1);
 }
 
+#if defined(__GNUC__) && !defined(HM_LUA_SWITCH_DISPATCH)
+#define VMTHREADED 1
+#define VMDISPATCH(i) goto* dispatch[uint8_t(i)];
+#define VMCASE(op) L_##op:
+#define VMDEFAULT L_unknown:
+#define VMNEXT                                                                                       \
+    {                                                                                                \
+        i = *pc++;                                                                                   \
+        ra = base + GetArgA(i);                                                                      \
+        goto* dispatch[uint8_t(i)];                                                                  \
+    }
+#else
+#define VMTHREADED 0
+#define VMDISPATCH(i) switch (GetOpcode(i))
+#define VMCASE(op) case op:
+#define VMDEFAULT default:
+#define VMNEXT break
+#endif
+
+namespace {
+
+// Whether metatable mt is known to lack event e: it has none, or its flags
+// cache the absence (the general paths look the event up and set them).
+inline bool knownlacks(Table* mt, TMS e)
+{
+    return mt == nullptr || (mt->flags & (1u << e)) != 0;
+}
+
+// h[key] when no "__index" can take part; null otherwise. The inline paths
+// make no calls, so the loop's instruction and register pointer need not
+// survive one.
+inline const Value* plainget(Table* h, const Value* key)
+{
+    const Value* v = luaH_get(h, key);
+    if (!ttisnil(v) || knownlacks(h->metatable, TM_INDEX))
+        return v;
+    return nullptr;
+}
+
+// The position errors and the debug interface report for the running frame.
+inline void savepc(lua_State* L, const Instruction* pc)
+{
+    L->ci->savedpc = pc;
+}
+
+// h[key] := val when no "__newindex" can take part (the key is looked up
+// once); false otherwise. A new key may raise, so the position is saved
+// first.
+inline bool plainset(lua_State* L, Table* h, const Value* key, const Value* val, const Instruction* pc)
+{
+    Value* slot = const_cast<Value*>(luaH_get(h, key));
+    if (ttisnil(slot)) {
+        if (!knownlacks(h->metatable, TM_NEWINDEX))
+            return false;
+        if (slot == &luaO_nilobject) {
+            Value v = *val;
+            savepc(L, pc);
+            setobj(luaH_newkey(L, h, key), &v);
+            return true;
+        }
+        h->flags = 0;
+    }
+    setobj(slot, val);
+    return true;
+}
+
+// R(a) := t[key] through metamethods, where the inline path found no value
+// (so a table's own slot is nil); the stack may move.
+void gettableto(lua_State* L, const Value* t, Value* key, int a)
+{
+    const Value* v = gettable(L, t, key, 0, ttistable(t));
+    setobj(L->base + a, v);
+}
+
+// A comparison the inline paths left: metamethods and errors.
+int comparefull(lua_State* L, OpCode op, const Value* l, const Value* r)
+{
+    Value b = *l;
+    Value c = *r;
+    if (op == OP_EQ)
+        return equalobj(L, &b, &c);
+    if (op == OP_LT)
+        return luaV_lessthan(L, &b, &c);
+    return luaV_lessequal(L, &b, &c);
+}
+
+// The instruction after a test: the jump that follows it is taken, or skipped.
+inline const Instruction* testjump(const Instruction* pc, bool take)
+{
+    return take ? pc + GetArgSBx(*pc) + 1 : pc + 1;
+}
+
+[[noreturn]] void biterror(lua_State* L, const Value* rb, const Value* rc)
+{
+    luaG_typeerror(L, ttisnumber(rb) ? rc : rb, "perform arithmetic on");
+}
+
+// Advances the index of a numeric loop whose three slots hold numbers;
+// true while the loop goes on.
+inline bool forstep(StkId ra)
+{
+    double step = nvalue(ra + 2);
+    double idx = nvalue(ra) + step;
+    double limit = nvalue(ra + 1);
+    if (step > 0 ? idx <= limit : idx >= limit) {
+        setnvalue(ra, idx);
+        return true;
+    }
+    return false;
+}
+
+// The slow paths of the loop, out of line: the loop's instruction and
+// register pointer need not survive the calls they make.
+
+// OP_FORLOOP with a bound that is no number: the limit and the step are
+// converted in place, or the loop raises.
+[[gnu::noinline]] bool forloopslow(lua_State* L, StkId ra)
+{
+    if (!ttisnumber(ra))
+        luaG_runerror(L, "`for' initial value must be a number");
+    if (!luaV_tonumber(ra + 1, ra + 1))
+        luaG_runerror(L, "`for' limit must be a number");
+    if (!luaV_tonumber(ra + 2, ra + 2))
+        luaG_runerror(L, "`for' step must be a number");
+    return forstep(ra);
+}
+
+// OP_UNM of anything but a number: its numeric text, or "__unm" (the stack
+// may move).
+[[gnu::noinline]] void unmslow(lua_State* L, StkId ra, StkId rb)
+{
+    Value temp;
+    if (const Value* n = luaV_tonumber(rb, &temp)) {
+        setnvalue(ra, -nvalue(n));
+        return;
+    }
+    Value b = *rb;
+    setnilvalue(&temp);
+    if (!call_binTM(L, &b, &temp, ra, TM_UNM))
+        luaG_aritherror(L, rb, &temp);
+}
+
+// OP_SETLIST: R(A)[first + j] := R(A + j) for j = 1 .. n.
+[[gnu::noinline]] void setlist(lua_State* L, StkId ra, int first, int n)
+{
+    if (!ttistable(ra))
+        luaG_runerror(L, "table expected");
+    Table* h = hvalue(ra);
+    for (; n > 0; n--)
+        setobj(luaH_setnum(L, h, first + n), ra + n);
+}
+
+// OP_CLOSURE: a closure of p over the variables the instructions at pc
+// name (the enclosing function's upvalues or registers from base).
+[[gnu::noinline]] Closure* newclosure(lua_State* L, Closure* cl, Proto* p, const Instruction* pc, StkId base)
+{
+    int nup = p->nups;
+    Closure* ncl = luaF_newLclosure(L, nup, &cl->g);
+    ncl->p = p;
+    for (int j = 0; j < nup; j++, pc++) {
+        if (GetOpcode(*pc) == OP_GETUPVAL)
+            cl_upvals(ncl)[j] = cl_upvals(cl)[GetArgB(*pc)];
+        else
+            cl_upvals(ncl)[j] = luaF_findupval(L, base + GetArgB(*pc));
+    }
+    return ncl;
+}
+
+// The loop's operands, from the instruction and the frame. B and C are
+// extracted already scaled to byte offsets (one shift and one mask), which
+// saves an instruction per operand on the hottest paths.
+static_assert(sizeof(Value) == 16);
+template <int Pos, int Size>
+inline uint32_t slotoffset(Instruction i)
+{
+    static_assert(Pos >= 4);
+    return (i >> (Pos - 4)) & (((1u << Size) - 1) << 4);
+}
+inline Value* atoffset(Value* from, uint32_t offset)
+{
+    return reinterpret_cast<Value*>(reinterpret_cast<char*>(from) + offset);
+}
+inline Value* RKoffset(uint32_t offset, StkId base, Value* k)
+{
+    constexpr uint32_t first = uint32_t(MaxStack) * sizeof(Value);
+    return offset >= first ? atoffset(k, offset - first) : atoffset(base, offset);
+}
+inline StkId RB(Instruction i, StkId base)
+{
+    return atoffset(base, slotoffset<PosB, SizeB>(i));
+}
+inline Value* RKB(Instruction i, StkId base, Value* k)
+{
+    return RKoffset(slotoffset<PosB, SizeB>(i), base, k);
+}
+inline Value* RKC(Instruction i, StkId base, Value* k)
+{
+    return RKoffset(slotoffset<PosC, SizeC>(i), base, k);
+}
+
+// After anything that may call out, collect or move the stack.
+inline void reload(lua_State* L, StkId& base)
+{
+    base = L->base;
+}
+
+// The bodies shared by the operators of one kind; always inlined so that
+// the frame stays in registers.
+template <class Op>
+[[gnu::always_inline]] inline void arith(lua_State* L, StkId& base, const Instruction* pc, Instruction i,
+                                         StkId ra, Value* k, TMS event, Op op)
+{
+    Value* rb = RKB(i, base, k);
+    Value* rc = RKC(i, base, k);
+    if (ttisnumber(rb) && ttisnumber(rc)) [[likely]] {
+        setnvalue(ra, op(nvalue(rb), nvalue(rc)));
+    } else {
+        savepc(L, pc);
+        Arith(L, ra, rb, rc, event);
+        reload(L, base);
+    }
+}
+
+template <class Op>
+[[gnu::always_inline]] inline void bitwise(lua_State* L, StkId base, const Instruction* pc, Instruction i,
+                                           StkId ra, Value* k, Op op)
+{
+    Value* rb = RKB(i, base, k);
+    Value* rc = RKC(i, base, k);
+    if (!ttisnumber(rb) || !ttisnumber(rc)) [[unlikely]] {
+        savepc(L, pc);
+        biterror(L, rb, rc);
+    }
+    setnvalue(ra, double(uint32_t(op(tobits(nvalue(rb)), tobits(nvalue(rc))))));
+}
+
+template <class Op>
+[[gnu::always_inline]] inline void order(lua_State* L, StkId& base, const Instruction*& pc, Instruction i,
+                                         Value* k, OpCode opcode, Op op)
+{
+    Value* rb = RKB(i, base, k);
+    Value* rc = RKC(i, base, k);
+    int want = GetArgA(i);
+    int res;
+    if (ttisnumber(rb) && ttisnumber(rc)) [[likely]] {
+        res = op(nvalue(rb), nvalue(rc));
+    } else {
+        savepc(L, pc);
+        res = comparefull(L, opcode, rb, rc);
+        reload(L, base);
+    }
+    pc = testjump(pc, res == want);
+}
+
+} // namespace
+
 void luaV_execute(lua_State* L, ptrdiff_t entry)
 {
-reentry:
+#if VMTHREADED
+    static const void* const labels[64] = {
+        &&L_OP_MOVE,     &&L_OP_LOADK,    &&L_OP_LOADBOOL, &&L_OP_LOADNIL,  &&L_OP_GETUPVAL,
+        &&L_OP_GETGLOBAL, &&L_OP_GETTABLE, &&L_OP_SETGLOBAL, &&L_OP_SETUPVAL, &&L_OP_SETTABLE,
+        &&L_OP_NEWTABLE, &&L_OP_SELF,     &&L_OP_ADD,      &&L_OP_SUB,      &&L_OP_MUL,
+        &&L_OP_DIV,      &&L_OP_BAND,     &&L_OP_BOR,      &&L_OP_SHL,      &&L_OP_SHR,
+        &&L_OP_POW,      &&L_OP_UNM,      &&L_OP_NOT,      &&L_OP_CONCAT,   &&L_OP_JMP,
+        &&L_OP_EQ,       &&L_OP_LT,       &&L_OP_LE,       &&L_OP_TEST,     &&L_OP_CALL,
+        &&L_OP_TAILCALL, &&L_OP_RETURN,   &&L_OP_FORLOOP,  &&L_OP_TFORLOOP, &&L_OP_TFORPREP,
+        &&L_OP_SETLIST,  &&L_OP_SETLISTO, &&L_OP_CLOSE,    &&L_OP_CLOSURE,  &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+        &&L_unknown,     &&L_unknown,     &&L_unknown,     &&L_unknown,
+    };
+    static_assert(NumOpcodes == 39 && OP_CLOSURE == 38 && OP_CALL == 29 && OP_EQ == 25);
+    // Indexed by the instruction's low byte (the opcode and two bits of C),
+    // which one byte move extracts.
+    static_assert(PosOp == 0 && SizeOp == 6);
+    static const std::array<const void*, 256> dispatch = [] {
+        std::array<const void*, 256> t{};
+        for (size_t j = 0; j < t.size(); j++)
+            t[j] = labels[j % 64];
+        return t;
+    }();
+#endif
+    Closure* cl;
+    Value* k;
+    StkId base;
+    const Instruction* pc;
+    Instruction i;
+    StkId ra;
+    int nresults;
+
+newframe: {
     CallInfo* ci = L->ci;
-    Closure* cl = clvalue(ci->func);
-    Value* k = cl->p->k;
-    StkId base = L->base;
-    const Instruction* pc = ci->savedpc;
-    ci->state |= CI_SAVEDPC;
-    ci->state &= ~CI_CALLING;
+    cl = clvalue(ci->func);
+    k = cl->p->k;
+    base = L->base;
+    pc = ci->savedpc;
+    ci->state = (ci->state | CI_SAVEDPC) & ~CI_CALLING;
+}
     for (;;) {
-        const Instruction i = *pc++;
-        ci->savedpc = pc;
-        StkId ra = base + GetArgA(i);
-        auto RB = [&]() { return base + GetArgB(i); };
-        auto RKB = [&]() -> Value* {
-            int b = GetArgB(i);
-            return IsConstantRK(b) ? k + (b - MaxStack) : base + b;
-        };
-        auto RKC = [&]() -> Value* {
-            int c = GetArgC(i);
-            return IsConstantRK(c) ? k + (c - MaxStack) : base + c;
-        };
-        // After anything that may call out or move the stack.
-        auto reload = [&]() {
-            ci = L->ci;
-            base = L->base;
-        };
-        switch (GetOpcode(i)) {
-        case OP_MOVE:
-            setobj(ra, RB());
-            break;
-        case OP_LOADK:
-            setobj(ra, k + GetArgBx(i));
-            break;
-        case OP_LOADBOOL:
-            setbvalue(ra, GetArgB(i));
-            if (GetArgC(i))
-                pc++;
-            break;
-        case OP_LOADNIL: {
-            StkId rb = RB();
-            do {
-                setnilvalue(rb--);
-            } while (rb >= ra);
-            break;
-        }
-        case OP_GETUPVAL:
-            setobj(ra, cl_upvals(cl)[GetArgB(i)]->v);
-            break;
-        case OP_GETGLOBAL: {
-            Value* rb = k + GetArgBx(i);
-            const Value* v;
-            if (ttistable(&cl->g) && !ttisnil(v = luaH_get(hvalue(&cl->g), rb))) {
-                setobj(ra, v);
-            } else {
-                Value g = cl->g;
-                v = luaV_gettable(L, &g, rb, 0);
-                Value r = *v;
-                reload();
-                setobj(base + GetArgA(i), &r);
+        i = *pc++;
+        ra = base + GetArgA(i);
+        VMDISPATCH(i)
+        {
+            VMCASE(OP_MOVE)
+            {
+                setobj(ra, RB(i, base));
+                VMNEXT;
             }
-            break;
-        }
-        case OP_GETTABLE: {
-            StkId rb = RB();
-            Value* rc = RKC();
-            const Value* v;
-            if (ttistable(rb) && !ttisnil(v = luaH_get(hvalue(rb), rc))) {
-                setobj(ra, v);
-            } else {
-                v = luaV_gettable(L, rb, rc, 0);
-                Value r = *v;
-                reload();
-                setobj(base + GetArgA(i), &r);
+            VMCASE(OP_LOADK)
+            {
+                setobj(ra, k + GetArgBx(i));
+                VMNEXT;
             }
-            break;
-        }
-        case OP_SETGLOBAL: {
-            Value g = cl->g;
-            Value key = *(k + GetArgBx(i));
-            luaV_settable(L, &g, &key, ra);
-            reload();
-            break;
-        }
-        case OP_SETUPVAL:
-            setobj(cl_upvals(cl)[GetArgB(i)]->v, ra);
-            break;
-        case OP_SETTABLE: {
-            luaV_settable(L, ra, RKB(), RKC());
-            reload();
-            break;
-        }
-        case OP_NEWTABLE: {
-            int b = GetArgB(i);
-            if (b > 0)
-                b = fb2int(b);
-            sethvalue(ra, luaH_new(L, b, GetArgC(i)));
-            luaC_checkGC(L);
-            reload();
-            break;
-        }
-        case OP_SELF: {
-            StkId rb = RB();
-            Value* rc = RKC();
-            const Value* v;
-            if (ttistable(rb) && !ttisnil(v = luaH_get(hvalue(rb), rc))) {
-                setobj(ra + 1, rb);
-                setobj(ra, v);
-            } else {
-                Value self = *rb;
-                v = luaV_gettable(L, rb, rc, 0);
-                Value r = *v;
-                reload();
-                setobj(base + GetArgA(i) + 1, &self);
-                setobj(base + GetArgA(i), &r);
+            VMCASE(OP_LOADBOOL)
+            {
+                setbvalue(ra, GetArgB(i));
+                if (GetArgC(i))
+                    pc++;
+                VMNEXT;
             }
-            break;
-        }
-        case OP_ADD:
-        case OP_SUB:
-        case OP_MUL:
-        case OP_DIV: {
-            Value* rb = RKB();
-            Value* rc = RKC();
-            if (ttisnumber(rb) && ttisnumber(rc)) {
-                double nb = nvalue(rb);
-                double nc = nvalue(rc);
-                switch (GetOpcode(i)) {
-                case OP_ADD:
-                    setnvalue(ra, nb + nc);
-                    break;
-                case OP_SUB:
-                    setnvalue(ra, nb - nc);
-                    break;
-                case OP_MUL:
-                    setnvalue(ra, nb * nc);
-                    break;
-                default:
-                    setnvalue(ra, nb / nc);
-                    break;
+            VMCASE(OP_LOADNIL)
+            {
+                StkId rb = RB(i, base);
+                do {
+                    setnilvalue(rb--);
+                } while (rb >= ra);
+                VMNEXT;
+            }
+            VMCASE(OP_GETUPVAL)
+            {
+                setobj(ra, cl_upvals(cl)[GetArgB(i)]->v);
+                VMNEXT;
+            }
+            VMCASE(OP_GETGLOBAL)
+            {
+                Value* rb = k + GetArgBx(i);
+                const Value* v;
+                if (ttistable(&cl->g) && (v = plainget(hvalue(&cl->g), rb)) != nullptr) [[likely]] {
+                    setobj(ra, v);
+                } else {
+                    savepc(L, pc);
+                    Value g = cl->g;
+                    gettableto(L, &g, rb, GetArgA(i));
+                    reload(L, base);
                 }
-            } else {
-                static const TMS events[] = {TM_ADD, TM_SUB, TM_MUL, TM_DIV};
-                Arith(L, ra, rb, rc, events[GetOpcode(i) - OP_ADD]);
-                reload();
+                VMNEXT;
             }
-            break;
-        }
-        case OP_BAND:
-        case OP_BOR:
-        case OP_SHL:
-        case OP_SHR: {
-            Value* rb = RKB();
-            Value* rc = RKC();
-            if (!ttisnumber(rb) || !ttisnumber(rc))
-                luaG_typeerror(L, ttisnumber(rb) ? rc : rb, "perform arithmetic on");
-            uint32_t x = tobits(nvalue(rb));
-            uint32_t y = tobits(nvalue(rc));
-            uint32_t r;
-            switch (GetOpcode(i)) {
-            case OP_BAND:
-                r = x & y;
-                break;
-            case OP_BOR:
-                r = x | y;
-                break;
-            case OP_SHL:
-                r = x << (y & 31);
-                break;
-            default:
-                r = x >> (y & 31);
-                break;
+            VMCASE(OP_GETTABLE)
+            {
+                StkId rb = RB(i, base);
+                Value* rc = RKC(i, base, k);
+                const Value* v;
+                if (ttistable(rb) && (v = plainget(hvalue(rb), rc)) != nullptr) [[likely]] {
+                    setobj(ra, v);
+                } else {
+                    savepc(L, pc);
+                    gettableto(L, rb, rc, GetArgA(i));
+                    reload(L, base);
+                }
+                VMNEXT;
             }
-            setnvalue(ra, double(r));
-            break;
-        }
-        case OP_POW: {
-            Value* rb = RKB();
-            Value* rc = RKC();
-            if (ttisnumber(rb) && ttisnumber(rc)) {
-                setnvalue(ra, double(tobits(nvalue(rb)) ^ tobits(nvalue(rc))));
-            } else {
-                Arith(L, ra, rb, rc, TM_POW);
-                reload();
+            VMCASE(OP_SETGLOBAL)
+            {
+                Value* rb = k + GetArgBx(i);
+                if (!ttistable(&cl->g) || !plainset(L, hvalue(&cl->g), rb, ra, pc)) [[unlikely]] {
+                    savepc(L, pc);
+                    Value g = cl->g;
+                    Value key = *rb;
+                    luaV_settable(L, &g, &key, ra);
+                    reload(L, base);
+                }
+                VMNEXT;
             }
-            break;
-        }
-        case OP_UNM: {
-            StkId rb = RB();
-            Value temp;
-            const Value* n = luaV_tonumber(rb, &temp);
-            if (n) {
-                setnvalue(ra, -nvalue(n));
-            } else {
-                Value b = *rb;
-                setnilvalue(&temp);
-                if (!call_binTM(L, &b, &temp, ra, TM_UNM))
-                    luaG_aritherror(L, RB(), &temp);
-                reload();
+            VMCASE(OP_SETUPVAL)
+            {
+                setobj(cl_upvals(cl)[GetArgB(i)]->v, ra);
+                VMNEXT;
             }
-            break;
-        }
-        case OP_NOT:
-            setbvalue(ra, l_isfalse(RB()));
-            break;
-        case OP_CONCAT: {
-            int b = GetArgB(i);
-            int c = GetArgC(i);
-            luaV_concat(L, c - b + 1, c);
-            reload();
-            setobj(base + GetArgA(i), base + b);
-            luaC_checkGC(L);
-            reload();
-            break;
-        }
-        case OP_JMP:
-            pc += GetArgSBx(i);
-            break;
-        case OP_EQ:
-        case OP_LT:
-        case OP_LE: {
-            Value b = *RKB();
-            Value c = *RKC();
-            int res;
-            if (GetOpcode(i) == OP_EQ)
-                res = equalobj(L, &b, &c);
-            else if (GetOpcode(i) == OP_LT)
-                res = luaV_lessthan(L, &b, &c);
-            else
-                res = luaV_lessequal(L, &b, &c);
-            reload();
-            if (res != GetArgA(i))
-                pc++;
-            else
-                pc += GetArgSBx(*pc) + 1;
-            break;
-        }
-        case OP_TEST: {
-            StkId rb = RB();
-            if (l_isfalse(rb) == (GetArgC(i) != 0)) {
-                pc++;
-            } else {
-                if (GetArgA(i) != NoReg)
-                    setobj(ra, rb);
-                pc += GetArgSBx(*pc) + 1;
+            VMCASE(OP_SETTABLE)
+            {
+                Value* rb = RKB(i, base, k);
+                Value* rc = RKC(i, base, k);
+                if (!ttistable(ra) || !plainset(L, hvalue(ra), rb, rc, pc)) [[unlikely]] {
+                    savepc(L, pc);
+                    luaV_settable(L, ra, rb, rc);
+                    reload(L, base);
+                }
+                VMNEXT;
             }
-            break;
-        }
-        case OP_CALL:
-        case OP_TAILCALL: {
-            int b = GetArgB(i);
-            int nresults = GetArgC(i) - 1;
-            if (b != 0)
-                L->top = ra + b;
-            if (GetOpcode(i) == OP_TAILCALL) {
+            VMCASE(OP_NEWTABLE)
+            {
+                int a = GetArgA(i);
+                int b = GetArgB(i);
+                if (b > 0)
+                    b = fb2int(b);
+                savepc(L, pc);
+                Table* t = luaH_new(L, b, GetArgC(i));
+                sethvalue(base + a, t);
+                luaC_checkGC(L);
+                reload(L, base);
+                VMNEXT;
+            }
+            VMCASE(OP_SELF)
+            {
+                StkId rb = RB(i, base);
+                Value* rc = RKC(i, base, k);
+                const Value* v;
+                if (ttistable(rb) && (v = plainget(hvalue(rb), rc)) != nullptr) [[likely]] {
+                    setobj(ra + 1, rb);
+                    setobj(ra, v);
+                } else {
+                    savepc(L, pc);
+                    int a = GetArgA(i);
+                    Value self = *rb;
+                    gettableto(L, rb, rc, a);
+                    reload(L, base);
+                    setobj(base + a + 1, &self);
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_ADD)
+            {
+                arith(L, base, pc, i, ra, k, TM_ADD, std::plus<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_SUB)
+            {
+                arith(L, base, pc, i, ra, k, TM_SUB, std::minus<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_MUL)
+            {
+                arith(L, base, pc, i, ra, k, TM_MUL, std::multiplies<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_DIV)
+            {
+                arith(L, base, pc, i, ra, k, TM_DIV, std::divides<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_BAND)
+            {
+                bitwise(L, base, pc, i, ra, k, std::bit_and<uint32_t>());
+                VMNEXT;
+            }
+            VMCASE(OP_BOR)
+            {
+                bitwise(L, base, pc, i, ra, k, std::bit_or<uint32_t>());
+                VMNEXT;
+            }
+            VMCASE(OP_SHL)
+            {
+                bitwise(L, base, pc, i, ra, k, [](uint32_t x, uint32_t y) { return x << (y & 31); });
+                VMNEXT;
+            }
+            VMCASE(OP_SHR)
+            {
+                bitwise(L, base, pc, i, ra, k, [](uint32_t x, uint32_t y) { return x >> (y & 31); });
+                VMNEXT;
+            }
+            VMCASE(OP_POW)
+            {
+                // Exclusive or for numbers; "__pow" (from the globals) otherwise.
+                Value* rb = RKB(i, base, k);
+                Value* rc = RKC(i, base, k);
+                if (ttisnumber(rb) && ttisnumber(rc)) [[likely]] {
+                    setnvalue(ra, double(tobits(nvalue(rb)) ^ tobits(nvalue(rc))));
+                } else {
+                    savepc(L, pc);
+                    Arith(L, ra, rb, rc, TM_POW);
+                    reload(L, base);
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_UNM)
+            {
+                StkId rb = RB(i, base);
+                if (ttisnumber(rb)) [[likely]] {
+                    setnvalue(ra, -nvalue(rb));
+                    VMNEXT;
+                }
+                savepc(L, pc);
+                unmslow(L, ra, rb);
+                reload(L, base);
+                VMNEXT;
+            }
+            VMCASE(OP_NOT)
+            {
+                setbvalue(ra, l_isfalse(RB(i, base)));
+                VMNEXT;
+            }
+            VMCASE(OP_CONCAT)
+            {
+                int a = GetArgA(i);
+                int b = GetArgB(i);
+                int c = GetArgC(i);
+                savepc(L, pc);
+                luaV_concat(L, c - b + 1, c);
+                reload(L, base);
+                setobj(base + a, base + b);
+                luaC_checkGC(L);
+                reload(L, base);
+                VMNEXT;
+            }
+            VMCASE(OP_JMP)
+            {
+                pc += GetArgSBx(i);
+                VMNEXT;
+            }
+            VMCASE(OP_EQ)
+            {
+                Value* rb = RKB(i, base, k);
+                Value* rc = RKC(i, base, k);
+                int want = GetArgA(i);
+                int res;
+                if (rb->tt != rc->tt) {
+                    res = 0;
+                } else if (!ttistable(rb) && !ttisuserdata(rb)) {
+                    res = luaO_rawequalObj(rb, rc);
+                } else {
+                    savepc(L, pc);
+                    res = comparefull(L, OP_EQ, rb, rc);
+                    reload(L, base);
+                }
+                pc = testjump(pc, res == want);
+                VMNEXT;
+            }
+            VMCASE(OP_LT)
+            {
+                order(L, base, pc, i, k, OP_LT, std::less<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_LE)
+            {
+                order(L, base, pc, i, k, OP_LE, std::less_equal<double>());
+                VMNEXT;
+            }
+            VMCASE(OP_TEST)
+            {
+                StkId rb = RB(i, base);
+                if (l_isfalse(rb) == (GetArgC(i) != 0)) {
+                    pc++;
+                } else {
+                    if (GetArgA(i) != NoReg)
+                        setobj(ra, rb);
+                    pc += GetArgSBx(*pc) + 1;
+                }
+                VMNEXT;
+            }
+            VMCASE(OP_CALL)
+            {
+                int b = GetArgB(i);
+                nresults = GetArgC(i) - 1;
+                if (b != 0)
+                    L->top = ra + b;
+                CallInfo* ci = L->ci;
+                ci->savedpc = pc;
+                ci->state |= CI_CALLING;
+                if (ttisfunction(ra) && !clvalue(ra)->isC) [[likely]] {
+                    luaD_precallscript(L, ra, nresults);
+                    goto newframe;
+                }
+                goto callother;
+            }
+            VMCASE(OP_TAILCALL)
+            {
+                int b = GetArgB(i);
+                if (b != 0)
+                    L->top = ra + b;
+                CallInfo* ci = L->ci;
+                ci->savedpc = pc;
                 nresults = LUA_MULTRET;
                 if (ttisfunction(ra) && !clvalue(ra)->isC) {
                     // Replace this frame: move the function and its arguments down.
                     int wanted = ci->nresults;
                     int tailcalls = ci->tailcalls;
-                    if (L->openupval)
+                    if (L->openupval) {
+                        ptrdiff_t r = savestack(L, ra);
                         luaF_close(L, base);
+                        ra = restorestack(L, r);
+                    }
                     StkId func = ci->func;
                     int nargs = int(L->top - ra);
                     for (int j = 0; j < nargs; j++)
@@ -667,132 +1010,146 @@ reentry:
                     L->top = func + nargs;
                     L->ci--;
                     L->base = L->ci->base;
-                    luaD_precall(L, func, wanted);
+                    luaD_precallscript(L, func, wanted);
                     L->ci->tailcalls = tailcalls + 1;
-                    goto reentry;
+                    goto newframe;
                 }
+                ci->state |= CI_CALLING;
+                goto callother;
             }
-            ci->state |= CI_CALLING;
-            switch (luaD_precall(L, ra, nresults)) {
-            case PCRLUA:
-                goto reentry;
-            case PCRC:
-                ci = L->ci;
-                ci->state &= ~CI_CALLING;
-                if (nresults >= 0)
-                    L->top = ci->top;
-                base = L->base;
-                break;
-            default:
-                return; // yielded; lua_resume completes this call
+            VMCASE(OP_RETURN)
+            {
+                int b = GetArgB(i);
+                if (b != 0)
+                    L->top = ra + b - 1;
+                if (L->openupval) {
+                    ptrdiff_t r = savestack(L, ra);
+                    luaF_close(L, base);
+                    ra = restorestack(L, r);
+                }
+                CallInfo* ci = L->ci;
+                bool done = saveci(L, ci) <= entry;
+                int wanted = ci->nresults;
+                luaD_poscall(L, wanted, ra);
+                if (done)
+                    return;
+                // Back in the calling script function.
+                if (wanted >= 0)
+                    L->top = L->ci->top;
+                goto newframe;
             }
-            break;
-        }
-        case OP_RETURN: {
-            int b = GetArgB(i);
-            if (b != 0)
-                L->top = ra + b - 1;
-            if (L->openupval)
-                luaF_close(L, base);
-            bool done = saveci(L, ci) <= entry;
-            int wanted = ci->nresults;
-            luaD_poscall(L, wanted, ra);
-            if (done)
-                return;
-            // Back in the calling script function.
-            if (wanted >= 0)
+            VMCASE(OP_FORLOOP)
+            {
+                int jump = GetArgSBx(i);
+                if (ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2)) [[likely]] {
+                    double step = nvalue(ra + 2);
+                    double idx = nvalue(ra) + step;
+                    double limit = nvalue(ra + 1);
+                    if (step > 0 ? idx <= limit : idx >= limit) [[likely]] {
+                        ra->value.n = idx; // already a number
+                        pc += jump;
+                    }
+                    VMNEXT;
+                }
+                savepc(L, pc);
+                if (forloopslow(L, ra))
+                    pc += jump;
+                VMNEXT;
+            }
+            VMCASE(OP_TFORLOOP)
+            {
+                int a = GetArgA(i);
+                int nvar = GetArgC(i) + 1;
+                StkId cb = ra + nvar + 2;
+                setobj(cb, ra);
+                setobj(cb + 1, ra + 1);
+                setobj(cb + 2, ra + 2);
+                L->top = cb + 3;
+                savepc(L, pc);
+                luaD_call(L, cb, nvar);
+                reload(L, base);
                 L->top = L->ci->top;
-            goto reentry;
-        }
-        case OP_FORLOOP: {
-            if (!ttisnumber(ra))
-                luaG_runerror(L, "`for' initial value must be a number");
-            const Value* plimit = luaV_tonumber(ra + 1, ra + 1);
-            if (!plimit)
-                luaG_runerror(L, "`for' limit must be a number");
-            const Value* pstep = luaV_tonumber(ra + 2, ra + 2);
-            if (!pstep)
-                luaG_runerror(L, "`for' step must be a number");
-            double step = nvalue(pstep);
-            double idx = nvalue(ra) + step;
-            double limit = nvalue(plimit);
-            if (step > 0 ? idx <= limit : idx >= limit) {
+                ra = base + a + 2;
+                cb = ra + nvar;
+                do {
+                    nvar--;
+                    setobj(ra + nvar, cb + nvar);
+                } while (nvar > 0);
+                pc = testjump(pc, !ttisnil(ra));
+                VMNEXT;
+            }
+            VMCASE(OP_TFORPREP)
+            {
+                if (ttistable(ra)) {
+                    savepc(L, pc);
+                    setobj(ra + 1, ra);
+                    setobj(ra, luaH_getstr(hvalue(gt(L)), luaS_new(L, "next")));
+                }
                 pc += GetArgSBx(i);
-                setnvalue(ra, idx);
+                VMNEXT;
             }
-            break;
-        }
-        case OP_TFORLOOP: {
-            int nvar = GetArgC(i) + 1;
-            StkId cb = ra + nvar + 2;
-            setobj(cb, ra);
-            setobj(cb + 1, ra + 1);
-            setobj(cb + 2, ra + 2);
-            L->top = cb + 3;
-            luaD_call(L, cb, nvar);
-            reload();
-            L->top = ci->top;
-            ra = base + GetArgA(i) + 2;
-            cb = ra + nvar;
-            do {
-                nvar--;
-                setobj(ra + nvar, cb + nvar);
-            } while (nvar > 0);
-            if (ttisnil(ra))
-                pc++;
-            else
-                pc += GetArgSBx(*pc) + 1;
-            break;
-        }
-        case OP_TFORPREP:
-            if (ttistable(ra)) {
-                setobj(ra + 1, ra);
-                setobj(ra, luaH_getstr(hvalue(gt(L)), luaS_new(L, "next")));
+            VMCASE(OP_SETLIST)
+            VMCASE(OP_SETLISTO)
+            {
+                savepc(L, pc);
+                int bc = GetArgBx(i);
+                int n;
+                if (GetOpcode(i) == OP_SETLIST) {
+                    n = (bc & (FieldsPerFlush - 1)) + 1;
+                } else {
+                    n = int(L->top - ra) - 1;
+                    L->top = L->ci->top;
+                }
+                setlist(L, ra, bc & ~(FieldsPerFlush - 1), n);
+                VMNEXT;
             }
-            pc += GetArgSBx(i);
-            break;
-        case OP_SETLIST:
-        case OP_SETLISTO: {
-            if (!ttistable(ra))
-                luaG_runerror(L, "table expected");
-            Table* h = hvalue(ra);
-            int bc = GetArgBx(i);
-            int n;
-            if (GetOpcode(i) == OP_SETLIST) {
-                n = (bc & (FieldsPerFlush - 1)) + 1;
-            } else {
-                n = int(L->top - ra) - 1;
+            VMCASE(OP_CLOSE)
+            {
+                luaF_close(L, ra);
+                VMNEXT;
+            }
+            VMCASE(OP_CLOSURE)
+            {
+                savepc(L, pc);
+                int a = GetArgA(i);
+                Proto* p = cl->p->p[GetArgBx(i)];
+                Closure* ncl = newclosure(L, cl, p, pc, base);
+                pc += p->nups;
+                savepc(L, pc);
+                setclvalue(base + a, ncl);
+                luaC_checkGC(L);
+                reload(L, base);
+                VMNEXT;
+            }
+            VMDEFAULT
+            {
+                VMNEXT; // unknown opcodes are skipped
+            }
+        }
+        continue;
+    callother:
+        // A C function, or a value called through "__call".
+        switch (luaD_precall(L, ra, nresults)) {
+        case PCRLUA:
+            goto newframe;
+        case PCRC: {
+            CallInfo* ci = L->ci;
+            ci->state &= ~CI_CALLING;
+            if (nresults >= 0)
                 L->top = ci->top;
-            }
-            bc &= ~(FieldsPerFlush - 1);
-            for (; n > 0; n--)
-                setobj(luaH_setnum(L, h, bc + n), ra + n);
-            break;
-        }
-        case OP_CLOSE:
-            luaF_close(L, ra);
-            break;
-        case OP_CLOSURE: {
-            Proto* p = cl->p->p[GetArgBx(i)];
-            int nup = p->nups;
-            Closure* ncl = luaF_newLclosure(L, nup, &cl->g);
-            ncl->p = p;
-            for (int j = 0; j < nup; j++, pc++) {
-                if (GetOpcode(*pc) == OP_GETUPVAL)
-                    cl_upvals(ncl)[j] = cl_upvals(cl)[GetArgB(*pc)];
-                else
-                    cl_upvals(ncl)[j] = luaF_findupval(L, base + GetArgB(*pc));
-            }
-            ci->savedpc = pc;
-            setclvalue(ra, ncl);
-            luaC_checkGC(L);
-            reload();
+            base = L->base;
             break;
         }
         default:
-            break; // unknown opcodes are skipped
+            return; // yielded; lua_resume completes this call
         }
     }
 }
+
+#undef VMTHREADED
+#undef VMDISPATCH
+#undef VMCASE
+#undef VMDEFAULT
+#undef VMNEXT
 
 } // namespace lua

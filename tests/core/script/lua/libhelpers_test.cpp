@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -84,6 +85,38 @@ TEST(PatternMatcher, SubjectZerosAndCaptureLimit)
         pattern += "(a)";
     EXPECT_NE(MatchAt(many, pattern.c_str()).find("|a"), std::string::npos);
     EXPECT_EQ(MatchAt(many, (pattern + "(a)").c_str()), "error: too many captures");
+}
+
+TEST(PatternMatcher, ClassesAgreeWithTheLocaleFunctions)
+{
+    const struct {
+        char letter;
+        int (*test)(int);
+    } classes[] = {
+        {'a', [](int c) { return std::isalpha(c); }},  {'c', [](int c) { return std::iscntrl(c); }},
+        {'d', [](int c) { return std::isdigit(c); }},  {'l', [](int c) { return std::islower(c); }},
+        {'p', [](int c) { return std::ispunct(c); }},  {'s', [](int c) { return std::isspace(c); }},
+        {'u', [](int c) { return std::isupper(c); }},  {'w', [](int c) { return std::isalnum(c); }},
+        {'x', [](int c) { return std::isxdigit(c); }},
+    };
+    for (const auto& cls : classes) {
+        const char lower[] = {'%', cls.letter, 0};
+        const char upper[] = {'%', char(cls.letter - 'a' + 'A'), 0};
+        for (int c = 0; c < 256; c++) {
+            bool expected = cls.test(c) != 0;
+            EXPECT_EQ(TPatternMatcher::SingleMatch(c, lower, lower + 2), expected) << lower << " " << c;
+            EXPECT_EQ(TPatternMatcher::SingleMatch(c, upper, upper + 2), !expected) << upper << " " << c;
+            const char set[] = {'[', '%', cls.letter, ']', 0};
+            EXPECT_EQ(TPatternMatcher::SingleMatch(c, set, set + 4), expected) << set << " " << c;
+        }
+    }
+    for (int c = 0; c < 256; c++) {
+        EXPECT_EQ(TPatternMatcher::SingleMatch(c, "%z", "%z" + 2), c == 0);
+        EXPECT_EQ(TPatternMatcher::SingleMatch(c, "%Z", "%Z" + 2), c != 0);
+        EXPECT_EQ(TPatternMatcher::SingleMatch(c, "%q", "%q" + 2), c == 'q');
+        EXPECT_EQ(TPatternMatcher::SingleMatch(c, "%.", "%." + 2), c == '.');
+        EXPECT_TRUE(TPatternMatcher::SingleMatch(c, ".", "." + 1));
+    }
 }
 
 TEST(PatternMatcher, SpecialsStopAtAZero)

@@ -104,6 +104,40 @@ assert(g(string.gsub("a(b)c", "%b()", "")) == "ac,1")
 checkerror("string or function expected", string.gsub, "a", "a")
 checkerror("string or function expected", string.gsub, "a", "a", {})
 checkerror("invalid capture index", string.gsub, "abc", "(a)", "%2")
+assert(g(string.gsub("abc", "b", 5)) == "a5c,1" and g(string.gsub("abc", "(b)", "[%1%%x]")) == "a[b%x]c,1")
+assert(g(string.gsub("abc", "(b)", "%")) == "a%c,1")
+assert(string.gsub(string.rep("ab", 5000), "b", "c") == string.rep("ac", 5000))
+
+-- scanning skips places no match can start at, yet raises and limits as a
+-- full scan does: a malformed rest is found only where the first item
+-- matches, too many captures and too deep nesting fail everywhere
+assert(g(string.gsub("abc", "x%", "y")) == "abc,0" and g(string.gsub("abc", "x%", "y", 0)) == "abc,0")
+checkerror("malformed pattern (ends with `%')", string.gsub, "axc", "x%", "y")
+assert(string.find("abc", "x[") == nil)
+checkerror("malformed pattern (missing `]')", string.find, "abxc", "x[")
+checkerror("too many captures", string.find, "abc", string.rep("(", 33) .. "x")
+assert(string.find("abc", string.rep("(", 32) .. "x") == nil)
+checkerror("unfinished capture", string.find, "abx", string.rep("(", 32) .. "x")
+local as = string.rep("a", 300)
+assert(f(string.find(as, string.rep("a?", 198) .. "a*")) == "1,300")
+assert(f(string.find(as .. "b", string.rep("a?", 198) .. "a*b")) == "1,301")
+assert(f(string.find(as .. "b", string.rep("a?", 198) .. "a-b")) == "1,301")
+checkerror("pattern too complex", string.find, as, string.rep("a?", 199) .. "a*")
+checkerror("pattern too complex", string.find, as .. "b", string.rep("a?", 199) .. "a*b")
+checkerror("pattern too complex", string.find, as .. "b", string.rep("a?", 199) .. "a-b")
+-- captures opened or closed before the required character count as depth too
+local st, en, cap = string.find(as .. "b", string.rep("a?", 196) .. "(a*)b")
+assert(st == 1 and en == 301 and cap == string.rep("a", 104))
+assert(f(string.find(as .. "b", string.rep("a?", 196) .. "a*(b)")) == "1,301,b")
+checkerror("pattern too complex", string.find, as .. "b", string.rep("a?", 197) .. "(a*)b")
+checkerror("pattern too complex", string.find, as .. "b", string.rep("a?", 197) .. "a*(b)")
+checkerror("invalid pattern capture", string.find, "aab", "a*)b")
+checkerror("invalid pattern capture", string.find, "aab", "(a*))b")
+checkerror("too many captures", string.find, "aab", string.rep("(", 31) .. "a*((b")
+assert(f(string.find("x = 1; key=value", "(%w+)=(%w+)")) == "8,16,key,value")
+assert(f(string.find("  [ab]c", "[%[]")) == "3,3" and f(string.find("a.b", "%.")) == "2,2")
+assert(f(string.find("aaab", "aab", 1, true)) == "2,4" and string.find("abc", "bcd", 1, true) == nil)
+assert(f(string.find("abc", "c", 3, true)) == "3,3" and f(string.find("abc", "abc", 1, true)) == "1,3")
 
 -- methods through the string type's metatable
 local s = "Text"
