@@ -27,6 +27,10 @@
 #include "core/windows/script/windowscript.h"
 #include "core/windows/text/textoverlay.h"
 #include "core/windows/windowmanager.h"
+#include "game/minigames/flipsaw.h"
+#include "game/minigames/gridrotate.h"
+#include "game/minigames/pairsgame.h"
+#include "game/minigames/slidersquare.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
@@ -119,14 +123,18 @@ struct TWindowType {
 };
 const TWindowType kWindowTypes[] = {
     {"Fade", &CFade::Create},
+    {"SquaresWindow", &CSliderSquare::Create},
+    {"PairsWindow", &CPairsGame::Create},
+    {"FlipsawWindow", &CFlipsaw::Create},
     {"Dialogue", &TDialogue::Create},
     {"Timer", &TTimer::Create},
-    {"LevelSelect", &TLevelSelect::Create},
-    {"HiddenObjectGame", &CHiddenObjectGame::Create},
     {"HiddenGUI", &CHiddenObjectGameGUI::Create},
-    {"Hints", &THints::Create},
+    {"HiddenObjectGame", &CHiddenObjectGame::Create},
     {"Silhouette", &TSilhouette::Create},
+    {"Hints", &THints::Create},
     {"Torch", &TTorch::Create},
+    {"GridRotate", &TGridRotate::Create},
+    {"LevelSelect", &TLevelSelect::Create},
     // The demo's stand-in level for the scenes not drawn yet.
     {"SimpleLevel", &CSimpleLevel::Create},
 };

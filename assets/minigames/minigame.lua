@@ -1,0 +1,21 @@
+-- The mini-game levels: one game window filling the level's area. `kind`
+-- is the window type, `id` the level's name and conversation, `keys` the
+-- game's own level keys. The game window's grandparent is the level's
+-- modal window, where the timer and the conversation are built. Every
+-- game goes back to the map when done.
+function MakeMiniGame(kind, id, seconds, keys)
+  local game = {
+    name = id, x = 0, y = 0, w = 800, h = 600,
+    conversation = id,
+    NextLevelScript = "level/level.lua",
+    Time = seconds,
+  }
+  for key, value in pairs(keys) do
+    game[key] = value
+  end
+  MakeDialog({
+    Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
+      _G[kind](game),
+    }),
+  })
+end

@@ -1,0 +1,34 @@
+#include "game/minigames/rules/tilegeometry.h"
+
+CTileGeometry::CTileGeometry(int pictureWidth, int pictureHeight, uint16_t tilesAcross, uint16_t tilesDown,
+                             float originX, float originY)
+    : mWidth(pictureWidth), mHeight(pictureHeight), mOriginX(originX), mOriginY(originY)
+{
+    if (tilesAcross > 0 && tilesDown > 0 && pictureWidth > 0 && pictureHeight > 0) {
+        mTileWidth = pictureWidth / tilesAcross;
+        mTileHeight = pictureHeight / tilesDown;
+    }
+}
+
+bool CTileGeometry::IsUsable() const
+{
+    return mTileWidth > 0 && mTileHeight > 0;
+}
+
+TRect CTileGeometry::GetSourceRect(int hx, int hy) const
+{
+    return TRect(hx * mTileWidth, hy * mTileHeight, (hx + 1) * mTileWidth, (hy + 1) * mTileHeight);
+}
+
+TVec2 CTileGeometry::GetRestPosition(int cx, int cy) const
+{
+    return TVec2(float(cx * mTileWidth) + float(mTileWidth) * 0.5f + mOriginX - float(mWidth) * 0.5f,
+                 float(cy * mTileHeight) + float(mTileHeight) * 0.5f + mOriginY - float(mHeight) * 0.5f);
+}
+
+TPoint CTileGeometry::GetCellCentre(int cx, int cy) const
+{
+    const int x0 = int(float(mTileWidth) * 0.5f + mOriginX - float(mWidth) * 0.5f);
+    const int y0 = int(float(mTileHeight) * 0.5f + mOriginY - float(mHeight) * 0.5f);
+    return TPoint{x0 + mTileWidth * cx, y0 + mTileHeight * cy};
+}

@@ -1,0 +1,149 @@
+#pragma once
+// A level of a mini-game on a headless display with the program's assets:
+// the window script, a player profile, the game's window types, a timer
+// and a conversation window made by the test, input through the fake
+// event source and frames drawn on the fake clock.
+
+#include "core/os/window/fakeeventsource.h"
+#include "core/platform/filemap.h"
+#include "core/platform/gamestate.h"
+#include "core/platform/settings.h"
+#include "core/sound/soundmanager.h"
+#include "core/windows/script/scriptwidgets.h"
+#include "game/shell/audio/audiomanager.h"
+#include "game/shell/gamemain.h"
+#include "game/shell/profile/playerprofile.h"
+#include "game/windows/gamewindow.h"
+#include "tests/core/windows/script/windowscripttestsupport.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+namespace hmtest {
+
+// "timerTxt", "mod" and the conversation's "convTxt".
+class TMiniGameText : public TWindow, public TScriptLabel {
+public:
+    static TWindow* Create() { return new TMiniGameText(); }
+    TString GetLabel() const override { return mLabel; }
+    void SetLabel(const TString& label) override { mLabel = label; }
+
+    TString mLabel;
+};
+
+class MiniGameWindowTest : public WindowScriptTest {
+protected:
+    bool WithDisplay() const override { return true; }
+    void SetUp() override
+    {
+        WindowScriptTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        const TString folder(mFolder.string().c_str());
+        SetDataFolders(folder, folder, folder);
+        SetSetting("encryptionkey", "SG9sbG93bWVy");
+        mSound = std::make_unique<TSoundManager>();
+        CreatePlayerProfile(L);
+        RegisterGameWindowTypes(*mManager);
+        mManager->AddWindowType("TestText", &TMiniGameText::Create);
+        Run("return function() while true do WaitForMessage() end end");
+        mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+        Pump();
+        mClock.Advance(500);
+    }
+    void TearDown() override
+    {
+        DestroyPlayerProfile();
+        vpCAudioManager::Instance().Release();
+        mSound.reset();
+        WindowScriptTest::TearDown();
+        SetDataFolders(TString(""), TString(""), TString(""));
+    }
+
+    // A level modal window with a timer and a conversation window made
+    // first (as the level's scripts would), then `level` run in it.
+    template <class T> T* Open(const std::string& level)
+    {
+        mLevel = new TModalWindow();
+        mLevel->SetName("level");
+        mManager->PushModal(mLevel);
+        AddConversation();
+        mManager->DoScriptString(mLevel, "MakeDialog({ Timer({ name = 'Timer', x = 680, y = 8, w = 112, h = 64 }),"
+                                         " TestText({ name = 'timerTxt', x = 680, y = 8, w = 112, h = 32 }),"
+                                         " TestText({ name = 'mod', x = 680, y = 40, w = 112, h = 28 }) })");
+        mManager->DoScriptString(mLevel, level.c_str());
+        T* game = nullptr;
+        for (TWindow* window = mLevel->FindChild("levelArea", 1); window && !game;) {
+            for (TWindow* child : window->GetChildren())
+                game = game ? game : WindowCast<T>(child);
+            break;
+        }
+        return game;
+    }
+    // A "Dialogue" with its text, as "scripts/dialogue.lua" makes it.
+    void AddConversation()
+    {
+        mManager->DoScriptString(mLevel, "MakeDialog({ Dialogue({ name = 'Dialogue', x = 0, y = 0, w = 1, h = 1 }),"
+                                         " TestText({ name = 'convTxt', x = 0, y = 500, w = 800, h = 100 }) })");
+    }
+    // Frames and ticks for `ms` of fake time.
+    void Pass(int ms)
+    {
+        for (int done = 0; done < ms; done += 16) {
+            mManager->DrawFrame();
+            Due(16);
+            Idle();
+        }
+    }
+    // Everything the pump has, to the window manager.
+    void Pump()
+    {
+        for (int i = 0; i < 50; ++i) {
+            TEvent event;
+            mPlatform->GetEvent(event);
+            if (event.type == kEventRedraw || event.type == kEventNone)
+                return;
+            mManager->HandleEvent(event);
+        }
+    }
+    void Click(int x, int y)
+    {
+        mSource.Button(SDL_BUTTON_LEFT, true, x, y);
+        mSource.Button(SDL_BUTTON_LEFT, false, x, y);
+        Pump();
+        mClock.Advance(100);
+    }
+    std::string Text(const char* name)
+    {
+        auto* text = dynamic_cast<TMiniGameText*>(mRoot->FindChild(name, -1));
+        return text ? text->mLabel.CStr() : "<missing>";
+    }
+    std::string LastScore()
+    {
+        TGameState* state = TGameState::GetInstance();
+        return state ? state->GetState("LastGameHiScore").CStr() : "";
+    }
+    // Draws the first frames (the level begins), plays the opening
+    // conversation through (its end releases the timer) and lets the
+    // fade-in finish, so the level's modal window takes the input.
+    void BeginPlay()
+    {
+        Pass(64);
+        for (int i = 0; i < 20 && mRoot->FindChild("Dialogue", -1); ++i) {
+            Run("if conversationAdvance then conversationAdvance() end");
+            Pass(32);
+        }
+        // Without the fade's own script its empty modal window stays on
+        // top; it is what a finished fade-in pops.
+        if (mManager->GetTopModal() != mLevel)
+            mManager->PopModalByName("fadeModalWindow");
+        Pass(32);
+        ASSERT_EQ(mManager->GetTopModal(), mLevel) << "the fade-in did not end";
+    }
+
+    std::unique_ptr<TSoundManager> mSound;
+    TModalWindow* mLevel = nullptr;
+};
+
+} // namespace hmtest
