@@ -82,7 +82,7 @@ TEST(GameShell, StartUpRunsItsStepsInOrder)
 {
     hmtest::TEngineSandbox sandbox("gameorder", 10);
     ASSERT_FALSE(sandbox.GetRoot().empty());
-    sandbox.GetSource().Window(SDL_WINDOWEVENT_CLOSE);
+    sandbox.GetSource().Window(os::TWindowChange::kClose);
     gSteps.clear();
     SetEngineJournal(&NoteStep);
     SettingsMap().clear();

@@ -9,6 +9,7 @@
 #include "game/shell/gamemain.h"
 
 #include "core/os/window/fakeeventsource.h"
+#include "core/os/window/messages.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/runengine.h"
@@ -94,10 +95,10 @@ inline void RunGameAndLook(TEngineSandbox& sandbox, std::function<void()> look,
 // and a window, and the game stores the choice.
 inline void PressAltEnter(os::TFakeEventSource& source)
 {
-    source.KeyDown(SDL_SCANCODE_LALT, SDLK_LALT);
-    source.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN);
-    source.KeyUp(SDL_SCANCODE_RETURN, SDLK_RETURN);
-    source.KeyUp(SDL_SCANCODE_LALT, SDLK_LALT);
+    source.KeyDown(os::kVkLMenu);
+    source.KeyDown(os::kVkReturn);
+    source.KeyUp(os::kVkReturn);
+    source.KeyUp(os::kVkLMenu);
 }
 
 // A first start of the game in the sandbox, in which the player switches

@@ -16,7 +16,6 @@
 #include "game/windows/gamewindow.h"
 #include "tests/core/windows/script/windowscripttestsupport.h"
 
-#include <SDL.h>
 
 #include <memory>
 #include <string>
@@ -48,7 +47,7 @@ protected:
         RegisterGameWindowTypes(*mManager);
         mManager->AddWindowType("TestText", &TMiniGameText::Create);
         Run("return function() while true do WaitForMessage() end end");
-        mSource.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+        mSource.Window(os::TWindowChange::kFocusGained);
         Pump();
         mClock.Advance(500);
     }
@@ -109,8 +108,8 @@ protected:
     }
     void Click(int x, int y)
     {
-        mSource.Button(SDL_BUTTON_LEFT, true, x, y);
-        mSource.Button(SDL_BUTTON_LEFT, false, x, y);
+        mSource.Button(os::TMouseButton::kLeft, true, x, y);
+        mSource.Button(os::TMouseButton::kLeft, false, x, y);
         Pump();
         mClock.Advance(100);
     }

@@ -64,8 +64,8 @@ void Click(os::TFakeEventSource& source, int x, int y)
 
 void PressEnter(os::TFakeEventSource& source)
 {
-    source.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN);
-    source.KeyUp(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    source.KeyDown(os::kVkReturn);
+    source.KeyUp(os::kVkReturn);
 }
 
 // Plays the arc one step per due pass, acting once the screen is ready for
@@ -157,7 +157,7 @@ private:
         mArc.stage = mStep;
         mArc.top = Top();
         mDone = true;
-        mSandbox.GetSource().Window(SDL_WINDOWEVENT_CLOSE);
+        mSandbox.GetSource().Window(os::TWindowChange::kClose);
         PressEnter(mSandbox.GetSource());
         return false;
     }

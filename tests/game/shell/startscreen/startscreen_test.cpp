@@ -183,10 +183,10 @@ bool DriveMenu(int step)
         // The window has the focus, and long enough that a press is no
         // longer the click that brought it; a first click on the sky
         // settles the activation.
-        source.Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+        source.Window(os::TWindowChange::kFocusGained);
         gSandbox->GetClock().Advance(1000);
-        source.Button(SDL_BUTTON_LEFT, true, 50, 50);
-        source.Button(SDL_BUTTON_LEFT, false, 50, 50);
+        source.Button(os::TMouseButton::kLeft, true, 50, 50);
+        source.Button(os::TMouseButton::kLeft, false, 50, 50);
         return true;
     case 1:
         if (TSlider* volume = Menu<TSlider>("volume"))
