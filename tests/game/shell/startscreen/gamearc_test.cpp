@@ -58,8 +58,8 @@ void Click(os::TFakeEventSource& source, int x, int y)
 {
     source.MouseMove(x, y);
     source.MouseMove(x + 1, y);
-    source.Button(1, true, x + 1, y);
-    source.Button(1, false, x + 1, y);
+    source.Button(os::TMouseButton::kLeft, true, x + 1, y);
+    source.Button(os::TMouseButton::kLeft, false, x + 1, y);
 }
 
 void PressEnter(os::TFakeEventSource& source)
