@@ -60,17 +60,14 @@ protected:
         SetDataFolders(TString(""), TString(""), TString(""));
     }
 
-    // A level modal window with a timer and a conversation window made
-    // first (as the level's scripts would), then `level` run in it.
+    // A level modal window with a conversation window made first, then
+    // `level` run in it; the game window base reads the timer's script.
     template <class T> T* Open(const std::string& level)
     {
         mLevel = new TModalWindow();
         mLevel->SetName("level");
         mManager->PushModal(mLevel);
         AddConversation();
-        mManager->DoScriptString(mLevel, "MakeDialog({ Timer({ name = 'Timer', x = 680, y = 8, w = 112, h = 64 }),"
-                                         " TestText({ name = 'timerTxt', x = 680, y = 8, w = 112, h = 32 }),"
-                                         " TestText({ name = 'mod', x = 680, y = 40, w = 112, h = 28 }) })");
         mManager->DoScriptString(mLevel, level.c_str());
         T* game = nullptr;
         for (TWindow* window = mLevel->FindChild("levelArea", 1); window && !game;) {
@@ -115,8 +112,8 @@ protected:
     }
     std::string Text(const char* name)
     {
-        auto* text = dynamic_cast<TMiniGameText*>(mRoot->FindChild(name, -1));
-        return text ? text->mLabel.CStr() : "<missing>";
+        auto* text = dynamic_cast<TScriptLabel*>(mRoot->FindChild(name, -1));
+        return text ? std::string(text->GetLabel().CStr()) : "<missing>";
     }
     std::string LastScore()
     {
@@ -136,9 +133,9 @@ protected:
         // Without the fade's own script its empty modal window stays on
         // top; it is what a finished fade-in pops.
         if (mManager->GetTopModal() != mLevel)
-            mManager->PopModalByName("fadeModalWindow");
+            mManager->PopModalByName("fadeDialog");
         Pass(32);
-        ASSERT_EQ(mManager->GetTopModal(), mLevel) << "the fade-in did not end";
+        ASSERT_EQ(mManager->GetTopModal(), mLevel) << "the fade-in did not end; on top: " << mManager->GetTopModal()->GetName().CStr();
     }
 
     std::unique_ptr<TSoundManager> mSound;
