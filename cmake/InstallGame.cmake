@@ -1,5 +1,6 @@
 # The installed game: the program in its own folder with its assets packed
-# into "assets/assets.qzp" beside it (modules and licence texts stay loose),
+# into "assets/assets.qzp" beside it (modules, licence texts and
+# "settings.xml", which the start-up reads before it mounts packs, stay loose),
 # a command in bin/, a desktop entry and its icon.
 #
 #   cmake --install build/release [--prefix /usr/local]
@@ -13,7 +14,7 @@ install(TARGETS hollowmere RUNTIME DESTINATION "${HM_INSTALL_GAME_DIR}")
 install(CODE "
   set(game \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${HM_INSTALL_GAME_DIR}\")
   file(GLOB_RECURSE loose FOLLOW_SYMLINKS RELATIVE \"${HM_ASSETS}\"
-       \"${HM_ASSETS}/*.qzmod\" \"${HM_ASSETS}/*LICENSE*\" \"${HM_ASSETS}/*COPYING*\")
+       \"${HM_ASSETS}/settings.xml\" \"${HM_ASSETS}/*.qzmod\" \"${HM_ASSETS}/*LICENSE*\" \"${HM_ASSETS}/*COPYING*\")
   foreach(file IN LISTS loose)
     get_filename_component(folder \"\${game}/assets/\${file}\" DIRECTORY)
     file(MAKE_DIRECTORY \"\${folder}\")
