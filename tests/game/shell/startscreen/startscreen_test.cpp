@@ -358,9 +358,10 @@ TEST(StartScreen, TheMainLoopScriptBuildsAndPaintsTheScreenAndTheQuitScriptEndsT
     // The menu answers the pointer and the keyboard: the button lights up
     // with its roll-over sound and clicks with its click sound, the
     // slider's thumb follows a drag, and the focused edit takes typed
-    // text literally.
+    // text literally. "Play" opens the map over the start screen, which
+    // leaves the button at rest.
     EXPECT_EQ(gSeen.rolloverState, TButton::kStateRollover);
-    EXPECT_EQ(gSeen.clickedState, TButton::kStateRollover);
+    EXPECT_EQ(gSeen.clickedState, TButton::kStateUp);
     EXPECT_TRUE(gSeen.rolloverSounded);
     EXPECT_TRUE(gSeen.clickSounded);
     EXPECT_EQ(gSeen.clickSound, "audio/sfx/click.ogg");
