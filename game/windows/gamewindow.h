@@ -2,7 +2,7 @@
 // The base of every window in which the player plays a level: the
 // hidden-object scenes, the mini-games and the level-select map. A level is
 // a window script that creates one such window inside a modal window; the
-// window's description is the level specification.
+// window's description holds the level's settings.
 //
 // The base reads the level's common keys ("journal", "solved",
 // "conversation", "NextLevelScript", "CutScene", "CutScene2", "Time",
