@@ -12,6 +12,7 @@
 #include "core/sound/soundmanager.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -30,8 +31,6 @@ enum : int {
 };
 
 struct TBridgeState {
-    bool msnMode = false;
-    bool zylomMode = false;
     bool readyCommandSent = false;
     bool menuJumpRequested = false;
     bool restartRequested = false;
@@ -45,7 +44,6 @@ struct TBridgeState {
     bool scoreSubmitted = false;
     int breakpointCount = 0;
     uint32_t holdStartTick = 0;
-    uint32_t heldTotal = 0;
     // No broadcast yet since play started: the next one goes out at once.
     bool broadcastSent = false;
     uint32_t lastBroadcastTick = 0;
@@ -58,10 +56,16 @@ struct TBridgeState {
 };
 
 TBridgeState gBridge;
+// The engine's clock asks for the time the host held the game from any
+// thread (the sound thread reads the clock), so the modes and the held
+// total are atomic; the rest of the bridge lives on the main thread.
+std::atomic<bool> gMsnMode{false};
+std::atomic<bool> gZylomMode{false};
+std::atomic<uint32_t> gHeldTotal{0};
 
 bool IsPortalMode()
 {
-    return gBridge.msnMode || gBridge.zylomMode;
+    return gMsnMode || gZylomMode;
 }
 
 uint32_t GetTickCount()
@@ -129,7 +133,7 @@ void PostHostCommand(const TString& text, bool handToHost)
                    text.Length(), kMaxHostCommandLength);
         return;
     }
-    if (gBridge.zylomMode)
+    if (gZylomMode)
         handToHost = false;
     PostParts(text);
     if (handToHost)
@@ -139,27 +143,27 @@ void PostHostCommand(const TString& text, bool handToHost)
 
 void SetPortalMsnMode()
 {
-    gBridge.msnMode = true;
+    gMsnMode = true;
 }
 
 void SetPortalZylomMode()
 {
-    gBridge.zylomMode = true;
+    gZylomMode = true;
 }
 
 bool IsMsnMode()
 {
-    return gBridge.msnMode;
+    return gMsnMode;
 }
 
 bool IsZylomMode()
 {
-    return gBridge.zylomMode;
+    return gZylomMode;
 }
 
 void PortalScoreSubmit(int score)
 {
-    if (gBridge.zylomMode) {
+    if (gZylomMode) {
         gBridge.scoreSubmitted = true;
         PostHostCommand(
             FormatHostCommand("ScoreSubmit",
@@ -168,7 +172,7 @@ void PortalScoreSubmit(int score)
                                               score, PortalSeconds(), gBridge.portalLevel,
                                               gBridge.portalSublevel)),
             false);
-    } else if (gBridge.msnMode) {
+    } else if (gMsnMode) {
         PostHostCommand(FormatHostCommand("ScoreSubmit", GameRecord(score)), false);
     }
 }
@@ -221,7 +225,7 @@ void PortalGameReady(const TString& mode)
 
 void PortalLoadBroadcast(int percent)
 {
-    if (!gBridge.msnMode || gBridge.readyCommandSent)
+    if (!gMsnMode || gBridge.readyCommandSent)
         return;
     percent = std::clamp(percent, 0, 100);
     PostHostCommand(
@@ -248,7 +252,7 @@ void PortalGamePause(bool pause)
             gBridge.portalClock.Pause();
         else
             ResumePortalClock();
-        if (gBridge.zylomMode)
+        if (gZylomMode)
             PostHostCommand(
                 FormatHostCommand("GamePause", pause ? "<data>true</data>" : "<data>false</data>"), false);
     }
@@ -257,7 +261,7 @@ void PortalGamePause(bool pause)
 
 void PortalRestartIfDue()
 {
-    if (gBridge.zylomMode && ComIntervalElapsed() && gBridge.scoreSubmitted)
+    if (gZylomMode && ComIntervalElapsed() && gBridge.scoreSubmitted)
         PostHostCommand("Restart", false);
 }
 
@@ -337,7 +341,7 @@ void TakeControlFromHost()
     if (!gBridge.hostHolding)
         return;
     gBridge.hostHolding = false;
-    gBridge.heldTotal += GetTickCount() - gBridge.holdStartTick;
+    gHeldTotal += GetTickCount() - gBridge.holdStartTick;
     gBridge.holdStartTick = 0;
     if (gBridge.gamePaused)
         return;
@@ -354,7 +358,7 @@ void TakeControlFromHost()
 void UpdatePortalMute()
 {
     const bool quiet = gBridge.hostWaiting || gBridge.gamePaused || gBridge.hostHolding ||
-                       gBridge.hostMuteRequested || (!gBridge.zylomMode && !gBridge.gameInProgress);
+                       gBridge.hostMuteRequested || (!gZylomMode && !gBridge.gameInProgress);
     TSoundManager* sound = GetSoundManager();
     if (quiet && !gBridge.portalMuted) {
         gBridge.portalMuted = true;
@@ -420,7 +424,7 @@ bool IsHostHoldingGame()
 
 uint32_t GetPortalPausedTime()
 {
-    return IsPortalMode() ? gBridge.heldTotal : 0;
+    return IsPortalMode() ? gHeldTotal.load() : 0u;
 }
 
 void SetComInterval(int seconds)
@@ -436,4 +440,7 @@ bool ComIntervalElapsed()
 void ResetPortalBridge()
 {
     gBridge = TBridgeState();
+    gMsnMode = false;
+    gZylomMode = false;
+    gHeldTotal = 0;
 }
