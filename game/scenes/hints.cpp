@@ -8,6 +8,7 @@
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowscriptlink.h"
 #include "game/shell/profile/playerprofile.h"
+#include "game/windows/scriptglobal.h"
 
 #include "lua.h"
 
@@ -31,16 +32,7 @@ void ScriptShowHint()
 
 void BindShowHint(bool bound)
 {
-    TWindowManager* manager = GetWindowManager();
-    TWindowScriptLink* script = manager ? manager->GetScript() : nullptr;
-    lua_State* L = script ? script->GetScript().GetState() : nullptr;
-    if (!L)
-        return;
-    if (bound)
-        PushLuaFunction(L, &ScriptShowHint);
-    else
-        lua_pushnil(L);
-    SetLuaGlobal(L, "ShowHint");
+    BindWindowScriptGlobal("ShowHint", bound ? &ScriptShowHint : nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/windows/script/scriptwidgets.h"
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowscriptlink.h"
+#include "game/windows/scriptglobal.h"
 
 #include "lua.h"
 
@@ -24,16 +25,7 @@ void AdvanceNewest()
 
 void BindAdvance(bool bound)
 {
-    TWindowManager* manager = GetWindowManager();
-    TWindowScriptLink* script = manager ? manager->GetScript() : nullptr;
-    lua_State* L = script ? script->GetScript().GetState() : nullptr;
-    if (!L)
-        return;
-    if (bound)
-        PushLuaFunction(L, &AdvanceNewest);
-    else
-        lua_pushnil(L);
-    SetLuaGlobal(L, "conversationAdvance");
+    BindWindowScriptGlobal("conversationAdvance", bound ? &AdvanceNewest : nullptr);
 }
 
 TString LookUp(const TString& label)

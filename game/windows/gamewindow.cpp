@@ -20,6 +20,7 @@
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/fade.h"
+#include "game/windows/scriptglobal.h"
 #include "game/windows/timer.h"
 
 #include "lua.h"
@@ -45,13 +46,6 @@ bool IsLive(TGameWindow* window)
     return std::find(live.begin(), live.end(), window) != live.end();
 }
 
-lua_State* WindowScriptState()
-{
-    TWindowManager* manager = GetWindowManager();
-    TWindowScriptLink* script = manager ? manager->GetScript() : nullptr;
-    return script ? script->GetScript().GetState() : nullptr;
-}
-
 void LevelSkip()
 {
     if (!LiveWindows().empty())
@@ -60,14 +54,7 @@ void LevelSkip()
 
 void BindLevelSkip(bool bound)
 {
-    lua_State* L = WindowScriptState();
-    if (!L)
-        return;
-    if (bound)
-        PushLuaFunction(L, &LevelSkip);
-    else
-        lua_pushnil(L);
-    SetLuaGlobal(L, "LevelSkip");
+    BindWindowScriptGlobal("LevelSkip", bound ? &LevelSkip : nullptr);
 }
 
 TWindow* FindUnderRoot(const char* name)

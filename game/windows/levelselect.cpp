@@ -12,6 +12,7 @@
 #include "core/windows/windowspider.h"
 #include "game/shell/profile/gameprogress.h"
 #include "game/shell/profile/playerprofile.h"
+#include "game/windows/scriptglobal.h"
 
 #include "lua.h"
 
@@ -36,16 +37,7 @@ void NextLevelOfNewest(TString script)
 
 void BindNextLevel(bool bound)
 {
-    TWindowManager* manager = GetWindowManager();
-    TWindowScriptLink* link = manager ? manager->GetScript() : nullptr;
-    lua_State* L = link ? link->GetScript().GetState() : nullptr;
-    if (!L)
-        return;
-    if (bound)
-        PushLuaFunction(L, &NextLevelOfNewest);
-    else
-        lua_pushnil(L);
-    SetLuaGlobal(L, "NextLevel");
+    BindWindowScriptGlobal("NextLevel", bound ? &NextLevelOfNewest : nullptr);
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& name)
