@@ -27,6 +27,9 @@
 #include "core/windows/script/windowscript.h"
 #include "core/windows/text/textoverlay.h"
 #include "core/windows/windowmanager.h"
+#include "game/frontend/credits.h"
+#include "game/frontend/customtextedit.h"
+#include "game/frontend/skipbutton.h"
 #include "game/minigames/flipsaw.h"
 #include "game/minigames/gridrotate.h"
 #include "game/minigames/pairsgame.h"
@@ -122,6 +125,7 @@ struct TWindowType {
     WindowFactory factory;
 };
 const TWindowType kWindowTypes[] = {
+    {"CreditsWindow", &TCredits::Create},
     {"Fade", &CFade::Create},
     {"SquaresWindow", &CSliderSquare::Create},
     {"PairsWindow", &CPairsGame::Create},
@@ -135,6 +139,9 @@ const TWindowType kWindowTypes[] = {
     {"Torch", &TTorch::Create},
     {"GridRotate", &TGridRotate::Create},
     {"LevelSelect", &TLevelSelect::Create},
+    {"CSkipButton", &CSkipButton::Create},
+    // Replaces the engine's edit for every script that runs from now on.
+    {"TextEdit", &TCustomTextEdit::Create},
     // The demo's stand-in level for the scenes not drawn yet.
     {"SimpleLevel", &CSimpleLevel::Create},
 };
