@@ -11,6 +11,7 @@
 #include "tests/game/windows/gamewindowtestsupport.h"
 #include "tests/support/goldenimage.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -271,6 +272,29 @@ TEST_F(CreditsDrawing, ColumnsScrollUpward)
     ExpectFrame("credits_start.png");
     mClock.Advance(500 - TWindowManager::kBackgroundFrameMs);
     ExpectFrame("credits_half.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CreditsTest, TheGamesCreditsScreenRollsItsCreditsFile)
+{
+    Run("PushModal('credits') ReadFile('scripts/credits.lua')");
+    auto* credits = Find<TCredits>("creditsRoll");
+    ASSERT_NE(credits, nullptr);
+    EXPECT_GT(credits->GetCycleTime(), 0);
+    const std::string left = credits->GetLeftLayout()->GetText().CStr();
+    const std::string right = credits->GetRightLayout()->GetText().CStr();
+    const std::string centre = credits->GetCentreLayout()->GetText().CStr();
+    EXPECT_NE(right.find("The Hollowmere team"), std::string::npos);
+    EXPECT_NE(centre.find("DejaVu"), std::string::npos);
+    EXPECT_NE(left.find("<font color='"), std::string::npos);
+    // Line for line aligned.
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_EQ(lines(left), lines(right));
+    EXPECT_EQ(lines(left), lines(centre));
+    EXPECT_NE(mRoot->FindChild("creditsBack", -1), nullptr);
 }
 
 } // namespace
