@@ -166,11 +166,12 @@ void TCredits::BuildLayouts(const TColumns& columns)
     DeleteTextLayout(mCentre);
     const auto twice = [](const std::string& text) { return TString((text + text).c_str()); };
     const int height = GetHeight();
-    mLeft = CreateTextLayout(twice(columns.left), mColumnWidth, height, kTextCenter, mFont, mFontSize, &mFontColour);
-    mRight =
-        CreateTextLayout(twice(columns.right), mColumnWidth, height, kTextCenter, mFont, mFontSize, &mFontColour);
-    mCentre = CreateTextLayout(twice(columns.centre), mColumnGap + 2 * mColumnWidth, height, kTextCenter, mFont,
-                               mFontSize, &mFontColour);
+    mLeft = CreateTextLayout(twice(columns.left), mColumnWidth, height, kTextCenter, mFont, mFontSize,
+                             &mFontColour);
+    mRight = CreateTextLayout(twice(columns.right), mColumnWidth, height, kTextCenter, mFont, mFontSize,
+                              &mFontColour);
+    mCentre = CreateTextLayout(twice(columns.centre), mColumnGap + 2 * mColumnWidth, height, kTextCenter,
+                               mFont, mFontSize, &mFontColour);
     TRect bounds;
     mLeft->GetBounds(bounds, 1.0f);
     mCycleHeight = std::max(bounds.bottom / 2, 0);

@@ -87,7 +87,8 @@ void TCustomTextEdit::UpdateEnableWindow(int delta)
     if (!window)
         return;
     const uint32_t flags = window->GetFlags();
-    window->SetFlags(GetText().Length() + delta > 0 ? flags | kWindowVisible : flags & ~uint32_t(kWindowVisible));
+    window->SetFlags(GetText().Length() + delta > 0 ? flags | kWindowVisible
+                                                    : flags & ~uint32_t(kWindowVisible));
     if (TWindowManager* manager = GetWindowManager())
         manager->Invalidate();
 }

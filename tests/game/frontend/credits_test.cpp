@@ -117,15 +117,18 @@ TEST_F(CreditsTest, FileLinesFillAlignedColumns)
         std::string content;
         std::string left, right, centre;
     } cases[] = {
-        {"two columns and a full line", "[Art] | Ann\nThe End\n", kOpen + "Art</font>\n\n", "Ann\n\n", "\nThe End\n"},
-        {"a short line after a long one keeps only its own text", "  A long first line\n  Bo\n", "\n\n", "\n\n",
-         "A long first line\nBo\n"},
+        {"two columns and a full line", "[Art] | Ann\nThe End\n", kOpen + "Art</font>\n\n", "Ann\n\n",
+         "\nThe End\n"},
+        {"a short line after a long one keeps only its own text", "  A long first line\n  Bo\n", "\n\n",
+         "\n\n", "A long first line\nBo\n"},
         {"last line without a line break", "One\nTwo", "\n\n", "\n\n", "One\nTwo\n"},
         {"CR LF line breaks", "One\r\nTwo\r\n", "\n\n", "\n\n", "One\nTwo\n"},
         {"CR line breaks", "One\rTwo\r", "\n\n", "\n\n", "One\nTwo\n"},
         {"only the first bar splits", "a|b|c\n", "a\n", "b|c\n", "\n"},
-        {"a line longer than the buffer stays whole", longPart + "|z\nEnd\n", longPart + "\n\n", "z\n\n", "\nEnd\n"},
-        {"a CR LF split by the buffer is one break", nearBuffer + "\r\nNext\n", "\n\n", "\n\n", nearBuffer + "\nNext\n"},
+        {"a line longer than the buffer stays whole", longPart + "|z\nEnd\n", longPart + "\n\n", "z\n\n",
+         "\nEnd\n"},
+        {"a CR LF split by the buffer is one break", nearBuffer + "\r\nNext\n", "\n\n", "\n\n",
+         nearBuffer + "\nNext\n"},
         {"empty file", "", "", "", ""},
     };
     for (const auto& c : cases) {
@@ -139,7 +142,8 @@ TEST_F(CreditsTest, FileLinesFillAlignedColumns)
 TEST_F(CreditsTest, WindowLaysEachColumnOutTwiceWithAWindowOfEmptyLines)
 {
     const std::string file = WriteFile("credits.txt", "[Code] | Ann\nHollowmere\n");
-    TCredits* credits = Make("file = '" + file + "', fontsize = 20, time = 10000, columnwidth = 150, columngap = 20,"
+    TCredits* credits = Make("file = '" + file +
+                             "', fontsize = 20, time = 10000, columnwidth = 150, columngap = 20,"
                              " headercolor = { 1, 0.5, 0, 1 }");
     ASSERT_NE(credits, nullptr);
     EXPECT_STREQ(credits->GetHeaderColour().CStr(), kHeader);
@@ -149,7 +153,8 @@ TEST_F(CreditsTest, WindowLaysEachColumnOutTwiceWithAWindowOfEmptyLines)
     const std::string centre = "\n\nHollowmere\n" + tail;
     ASSERT_NE(credits->GetLeftLayout(), nullptr);
     EXPECT_EQ(std::string(credits->GetLeftLayout()->GetText().CStr()), left + left);
-    EXPECT_EQ(std::string(credits->GetRightLayout()->GetText().CStr()), "\nAnn\n\n" + tail + "\nAnn\n\n" + tail);
+    EXPECT_EQ(std::string(credits->GetRightLayout()->GetText().CStr()),
+              "\nAnn\n\n" + tail + "\nAnn\n\n" + tail);
     EXPECT_EQ(std::string(credits->GetCentreLayout()->GetText().CStr()), centre + centre);
     TRect bounds;
     credits->GetLeftLayout()->GetBounds(bounds, 1.0f);
@@ -188,7 +193,8 @@ TEST_F(CreditsTest, StandsStillThroughTheIntroPauseThenScrolls)
         mClock.Advance(step.after);
         credits->Draw();
         EXPECT_NEAR(credits->GetLeftLayout()->GetFirstVisibleLine(), step.firstLine, 1e-3) << step.after;
-        EXPECT_EQ(credits->GetRightLayout()->GetFirstVisibleLine(), credits->GetLeftLayout()->GetFirstVisibleLine());
+        EXPECT_EQ(credits->GetRightLayout()->GetFirstVisibleLine(),
+                  credits->GetLeftLayout()->GetFirstVisibleLine());
         EXPECT_EQ(credits->GetCentreLayout()->GetFirstVisibleLine(),
                   credits->GetLeftLayout()->GetFirstVisibleLine());
     }
@@ -256,7 +262,8 @@ protected:
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 got.push_back(front[size_t(y) * size_t(width) + size_t(x)] | 0xFF000000u);
-        hmtest::ExpectMatchesGolden(std::string(HM_TEST_DATA_DIR) + "/" + golden, kWidth, kHeight, got, kTolerance);
+        hmtest::ExpectMatchesGolden(std::string(HM_TEST_DATA_DIR) + "/" + golden, kWidth, kHeight, got,
+                                    kTolerance);
     }
 
     TRenderer* mRenderer = nullptr;
@@ -265,8 +272,9 @@ protected:
 TEST_F(CreditsDrawing, ColumnsScrollUpward)
 {
     const std::string file = WriteFile("credits.txt", "[AB] | CD\nEFGH\n");
-    TCredits* credits = Make("file = '" + file + "', fontsize = 16, columnwidth = 44, columngap = 4, time = 1000,"
-                             " headercolor = { 1, 0.5, 0, 1 }, fontcolor = { 1, 1, 1, 1 }",
+    TCredits* credits = Make("file = '" + file +
+                                 "', fontsize = 16, columnwidth = 44, columngap = 4, time = 1000,"
+                                 " headercolor = { 1, 0.5, 0, 1 }, fontcolor = { 1, 1, 1, 1 }",
                              "w = 96, h = 64");
     ASSERT_NE(credits, nullptr);
     ExpectFrame("credits_start.png");

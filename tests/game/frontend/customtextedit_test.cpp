@@ -2,9 +2,9 @@
 // scripts, clicks one typing sound per accepted character, clears its
 // initial text once, and shows its enable window only while it holds text.
 
+#include "core/os/system/unicode.h"
 #include "core/platform/event.h"
 #include "core/windows/widgets/textedit.h"
-#include "core/os/system/unicode.h"
 #include "game/frontend/customtextedit.h"
 
 #include "tests/game/windows/gamewindowtestsupport.h"
@@ -40,8 +40,9 @@ protected:
     // An edit with the keys, beside a window "ok", focused.
     TNotingEdit* Make(const std::string& keys, const std::string& name = "edit")
     {
-        Run("MakeDialog({ NotingEdit({ name = '" + name + "', x = 10, y = 10, w = 300, h = 30, font = { '__DEFAULT', 20 }, " +
-            keys + " }), Window({ name = 'ok', x = 10, y = 50, w = 60, h = 30 }) })");
+        Run("MakeDialog({ NotingEdit({ name = '" + name +
+            "', x = 10, y = 10, w = 300, h = 30, font = { '__DEFAULT', 20 }, " + keys +
+            " }), Window({ name = 'ok', x = 10, y = 50, w = 60, h = 30 }) })");
         auto* edit = dynamic_cast<TNotingEdit*>(mRoot->FindChild(name.c_str(), -1));
         if (edit)
             mManager->SetFocusWindow(edit);
@@ -52,8 +53,8 @@ protected:
     {
         Send(kEventKeyDown, 0, 0, key);
         size_t used = 0;
-        const uint32_t codePoint = os::ReadUtf8CodePoint(reinterpret_cast<const unsigned char*>(utf8.c_str()),
-                                                         utf8.size(), used);
+        const uint32_t codePoint =
+            os::ReadUtf8CodePoint(reinterpret_cast<const unsigned char*>(utf8.c_str()), utf8.size(), used);
         Send(kEventUnicodeChar, 0, 0, int32_t(codePoint));
         Send(kEventKeyUp, 0, 0, key);
     }
@@ -142,7 +143,8 @@ TEST_F(CustomTextEditTest, ClearInitialEmptiesTheLabelOnceOnTheFirstClickOrKey)
 
 TEST_F(CustomTextEditTest, EnableWindowShowsWhileThereIsText)
 {
-    TNotingEdit* edit = Make("label = 'Name', clearinitial = true, enablewindow = 'ok', utf8 = true, length = 8");
+    TNotingEdit* edit =
+        Make("label = 'Name', clearinitial = true, enablewindow = 'ok', utf8 = true, length = 8");
     ASSERT_NE(edit, nullptr);
     const std::string e = "\xC3\xA9"; // é
     struct Step {
@@ -153,12 +155,9 @@ TEST_F(CustomTextEditTest, EnableWindowShowsWhileThereIsText)
         bool shown;
     };
     const Step steps[] = {
-        {"first letter", "a", 'A', "a", true},
-        {"second", e, 0xC9, "a" + e, true},
-        {"backspace one", "\b", 8, "a", true},
-        {"backspace last", "\b", 8, "", false},
-        {"non-ASCII alone", e, 0xC9, e, true},
-        {"its backspace empties the text", "\b", 8, "", false},
+        {"first letter", "a", 'A', "a", true}, {"second", e, 0xC9, "a" + e, true},
+        {"backspace one", "\b", 8, "a", true}, {"backspace last", "\b", 8, "", false},
+        {"non-ASCII alone", e, 0xC9, e, true}, {"its backspace empties the text", "\b", 8, "", false},
     };
     mRoot->FindChild("ok", -1)->SetFlags(0);
     for (const Step& step : steps) {
