@@ -1,4 +1,5 @@
--- The garden: things lost in the grass.
+-- The garden: things lost in the grass. Then the mere at moonrise
+-- (flipsaw) finishes the scene.
 -- The picture and its objects are the layers of garden.psd, drawn by the
 -- scene generator; the layers named "scn2-..." belong to this scene.
 MakeDialog({
@@ -8,8 +9,8 @@ MakeDialog({
       name = "garden", x = 0, y = 0, w = 800, h = 600,
       PSDFile = "find/garden/garden.psd",
       scene = "scn2",
-      solved = "garden",
-      NextLevelScript = "level/level.lua",
+      conversation = "garden",
+      NextLevelScript = "minigames/flipsaw.lua",
       Time = 180,
     }),
   }),

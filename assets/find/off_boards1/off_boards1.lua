@@ -1,4 +1,17 @@
--- The office board after the second solved scene: it solves nothing and
--- leads back to the map.
-ReadFile("find/simplelevel.lua")
-MakeSimpleLevel("off_boards1", "off_boards1", "", 0)
+-- The board in the office after the second solved scene: the case so
+-- far, pinned up. It solves nothing and leads back to the map.
+-- The picture and its objects are the layers of off_boards1.psd, drawn by the
+-- scene generator; the layers named "scn6-..." belong to this scene.
+MakeDialog({
+  Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
+    Bitmap({ name = "backgroundimage", x = 0, y = 0, w = 800, h = 600 }),
+    HiddenObjectGame({
+      name = "off_boards1", x = 0, y = 0, w = 800, h = 600,
+      PSDFile = "find/off_boards1/off_boards1.psd",
+      scene = "scn6",
+      conversation = "off_boards1",
+      NextLevelScript = "level/level.lua",
+      Time = 120,
+    }),
+  }),
+})

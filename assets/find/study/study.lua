@@ -1,4 +1,5 @@
--- The study: find what the last tenant left behind.
+-- The study: find what the last tenant left behind. Then the lantern on
+-- the jetty (squares) finishes the scene.
 -- The picture and its objects are the layers of study.psd, drawn by the
 -- scene generator; the layers named "scn1-..." belong to this scene.
 MakeDialog({
@@ -8,8 +9,8 @@ MakeDialog({
       name = "study", x = 0, y = 0, w = 800, h = 600,
       PSDFile = "find/study/study.psd",
       scene = "scn1",
-      solved = "study",
-      NextLevelScript = "level/level.lua",
+      conversation = "study",
+      NextLevelScript = "minigames/squares.lua",
       Time = 180,
     }),
   }),
