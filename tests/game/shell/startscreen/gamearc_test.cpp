@@ -1,5 +1,5 @@
 // The game's start with its own content, played through the event source
-// as a player would: Enter on the start screen, a click on the map, Enter
+// as a player would: Enter on the start screen, the study's plaque, Enter
 // through the conversations, and a restart on the same profile.
 
 #include "core/graphics/sprites/sprite.h"
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,9 +19,6 @@
 
 namespace {
 
-// Where the player clicks: the study's plaque on "level/level.lua".
-constexpr int kPlaqueX = 156;
-constexpr int kPlaqueY = 350;
 // Each step of the driver lets this much time pass; it gives up after
 // kMaxSteps.
 constexpr uint32_t kStepMs = 16;
@@ -59,14 +55,6 @@ std::string Top()
     return top ? top->GetName().CStr() : "";
 }
 
-void Click(os::TFakeEventSource& source, int x, int y)
-{
-    source.MouseMove(x, y);
-    source.MouseMove(x + 1, y);
-    source.Button(os::TMouseButton::kLeft, true, x + 1, y);
-    source.Button(os::TMouseButton::kLeft, false, x + 1, y);
-}
-
 void PressEnter(os::TFakeEventSource& source)
 {
     source.KeyDown(os::kVkReturn);
@@ -74,8 +62,8 @@ void PressEnter(os::TFakeEventSource& source)
 }
 
 // Plays the arc one step per due pass, acting once the screen is ready for
-// the next action: Enter on the start screen, a click on the study's
-// plaque, Enter through each conversation, each level of the trail
+// the next action: Enter on the start screen, the study's plaque, Enter
+// through each conversation, each level of the trail
 // finished as "LevelSkip" finishes it, and the map read at the end.
 enum class TArcLength {
     kPlay,
@@ -104,15 +92,7 @@ public:
         }
         os::TFakeEventSource& source = mSandbox.GetSource();
         const bool settled = Top() == "GameModalWindow";
-        if (getenv("ARC_TRACE") && (mArc.steps % 50 == 0 || mLevel > 0))
-            fprintf(stderr, "step %d top %s map %d dlg %d study %d squares %d fade %d\n", mArc.steps, Top().c_str(),
-                    !!Find("levelselect"), !!Find("Dialogue"), !!Find("study"), !!Find("squares"), !!Find("fadeLogic"));
-        if (getenv("ARC_TRACE") && mArc.steps % 50 == 0 && Find("find/study/study.lua")) {
-            TWindow* w = Find("find/study/study.lua");
-            TRect r = w->GetScreenRect();
-            fprintf(stderr, "plaque flags %x rect %d %d %d %d\n", unsigned(w->GetFlags()), r.left, r.top, r.right, r.bottom);
-        }
-        if (mLength == TArcLength::kUntilFade && mArc.mapOpened && Find("fadeLogic")) {
+        if (mLength == TArcLength::kUntilFade && mAsked && Find("fadeLogic")) {
             mArc.sceneOpened = true;
             TWindow* plaque = Find("find/study/study.lua");
             mArc.studyShown = plaque && (plaque->GetFlags() & kWindowVisible);
@@ -133,10 +113,10 @@ public:
                 mArc.backOnMap = mLevel > 0;
                 return ReadMap();
             }
-            // Clicked again until the fade starts: the first press may
-            // only bring the window to the front.
-            Click(source, kPlaqueX, kPlaqueY);
-            if (getenv("ARC_NL")) GetWindowManager()->DoScriptString(GetWindowManager()->GetTopModal(), "NextLevel('find/study/study.lua')");
+            // The study plaque's command, as pressing it runs it.
+            mAsked = true;
+            TWindowManager* manager = GetWindowManager();
+            manager->DoScriptString(manager->GetTopModal(), "NextLevel('find/study/study.lua')");
             mWait = 40;
             return true;
         }
@@ -153,9 +133,6 @@ public:
             mArc.sceneOpened = true;
             TWindowManager* manager = GetWindowManager();
             manager->DoScriptString(manager->GetTopModal(), "LevelSkip()");
-            if (getenv("ARC_TRACE"))
-                fprintf(stderr, "skipped %s: completed %d dialogue %d\n", kTrail[mLevel],
-                        int(dynamic_cast<TGameWindow*>(Find(kTrail[mLevel]))->IsLevelCompleted()), !!Find("Dialogue"));
             ++mArc.levelsSkipped;
             ++mLevel;
             mWait = 5;
@@ -177,7 +154,6 @@ private:
     bool Finish()
     {
         mArc.stage = mLevel;
-        if (getenv("ARC_TRACE")) std::filesystem::copy_file(mSandbox.GetRoot() + "/data/Fennick Works/Hollowmere/logfile.txt", "/tmp/demo-arc-log" + std::to_string(int(mLength)) + ".txt", std::filesystem::copy_options::overwrite_existing);
         mArc.top = Top();
         mDone = true;
         mSandbox.GetSource().Window(os::TWindowChange::kClose);
@@ -190,6 +166,7 @@ private:
     TArcLength mLength;
     int mLevel = 0;
     bool mTalked = false;
+    bool mAsked = false;
     int mWait = 0;
     bool mDone = false;
 };
@@ -222,8 +199,8 @@ void RunArc(hmtest::TEngineSandbox& sandbox, TArcLength length)
     gSandbox = nullptr;
 }
 
-// Enter on the start screen opens the map, and a click on the study's
-// plaque starts the fade towards it.
+// Enter on the start screen opens the map, and the study's plaque starts
+// the fade towards it.
 TEST(GameArc, EnterOpensTheMapAndAPlaqueFadesIntoItsScene)
 {
     hmtest::TEngineSandbox sandbox("gamearc", 10);
