@@ -29,8 +29,11 @@ function MakeMiniGame(kind, id, seconds, keys)
   for key, value in pairs(keys) do
     game[key] = value
   end
+  -- The backdrop covers the whole screen: the game's board does not, and
+  -- the screens below must not show around it.
   MakeDialog({
     Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
+      Bitmap({ name = "backgroundimage", x = 0, y = 0, w = 800, h = 600, image = "backgrounds/credits" }),
       _G[kind](game),
     }),
   })
