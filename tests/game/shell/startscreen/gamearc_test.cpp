@@ -19,6 +19,9 @@
 
 namespace {
 
+// Where the player presses: the study's plaque on "level/level.lua".
+constexpr int kPlaqueX = 156;
+constexpr int kPlaqueY = 350;
 // Each step of the driver lets this much time pass; it gives up after
 // kMaxSteps.
 constexpr uint32_t kStepMs = 16;
@@ -53,6 +56,14 @@ std::string Top()
     TWindowManager* manager = GetWindowManager();
     TWindow* top = manager ? manager->GetTopModal() : nullptr;
     return top ? top->GetName().CStr() : "";
+}
+
+void Click(os::TFakeEventSource& source, int x, int y)
+{
+    source.MouseMove(x, y);
+    source.MouseMove(x + 1, y);
+    source.Button(os::TMouseButton::kLeft, true, x + 1, y);
+    source.Button(os::TMouseButton::kLeft, false, x + 1, y);
 }
 
 void PressEnter(os::TFakeEventSource& source)
@@ -113,10 +124,11 @@ public:
                 mArc.backOnMap = mLevel > 0;
                 return ReadMap();
             }
-            // The study plaque's command, as pressing it runs it.
+            // A press on the study's plaque, in a window that has the
+            // focus, as a player's would be; again until the fade starts.
+            source.Window(os::TWindowChange::kFocusGained);
+            Click(source, kPlaqueX, kPlaqueY);
             mAsked = true;
-            TWindowManager* manager = GetWindowManager();
-            manager->DoScriptString(manager->GetTopModal(), "NextLevel('find/study/study.lua')");
             mWait = 40;
             return true;
         }
