@@ -1,6 +1,8 @@
 # The installed game: the program in its own folder with its assets packed
 # into "assets/assets.qzp" beside it (modules, licence texts and
-# "settings.xml", which the start-up reads before it mounts packs, stay loose),
+# "settings.xml", which the start-up reads before it mounts packs, stay loose,
+# and so do the scenes' object manifests "find/<scene>/<scene>.objects", which
+# a playthrough reads from outside the game),
 # a command in bin/, a desktop entry and its icon.
 #
 #   cmake --install build/release [--prefix /usr/local]
@@ -14,7 +16,8 @@ install(TARGETS hollowmere RUNTIME DESTINATION "${HM_INSTALL_GAME_DIR}")
 install(CODE "
   set(game \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${HM_INSTALL_GAME_DIR}\")
   file(GLOB_RECURSE loose FOLLOW_SYMLINKS RELATIVE \"${HM_ASSETS}\"
-       \"${HM_ASSETS}/settings.xml\" \"${HM_ASSETS}/*.qzmod\" \"${HM_ASSETS}/*LICENSE*\" \"${HM_ASSETS}/*COPYING*\")
+       \"${HM_ASSETS}/settings.xml\" \"${HM_ASSETS}/*.qzmod\" \"${HM_ASSETS}/*LICENSE*\" \"${HM_ASSETS}/*COPYING*\"
+       \"${HM_ASSETS}/*.objects\")
   foreach(file IN LISTS loose)
     get_filename_component(folder \"\${game}/assets/\${file}\" DIRECTORY)
     file(MAKE_DIRECTORY \"\${folder}\")

@@ -7,9 +7,9 @@
 
 #include "game/shell/gamemain.h"
 
-#include "core/graphics/sprites/animatedtexture.h"
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/fonts/vecdrawowner.h"
+#include "core/graphics/sprites/animatedtexture.h"
 #include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/event.h"
@@ -34,17 +34,16 @@
 #include "game/minigames/gridrotate.h"
 #include "game/minigames/pairsgame.h"
 #include "game/minigames/slidersquare.h"
-#include "game/shell/audio/audiomanager.h"
-#include "game/shell/profile/playerprofile.h"
-#include "game/windows/dialogue.h"
-#include "game/windows/fade.h"
-#include "game/windows/levelselect.h"
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/scenes/hiddenobjectgamegui.h"
 #include "game/scenes/hints.h"
 #include "game/scenes/silhouette.h"
 #include "game/scenes/torch.h"
-#include "game/windows/simplelevel.h"
+#include "game/shell/audio/audiomanager.h"
+#include "game/shell/profile/playerprofile.h"
+#include "game/windows/dialogue.h"
+#include "game/windows/fade.h"
+#include "game/windows/levelselect.h"
 #include "game/windows/timer.h"
 
 #include "scriptrandom.h"
@@ -142,8 +141,6 @@ const TWindowType kWindowTypes[] = {
     {"CSkipButton", &CSkipButton::Create},
     // Replaces the engine's edit for every script that runs from now on.
     {"TextEdit", &TCustomTextEdit::Create},
-    // The demo's stand-in level for the scenes not drawn yet.
-    {"SimpleLevel", &CSimpleLevel::Create},
 };
 
 lua_State* WindowScriptState()
@@ -167,9 +164,9 @@ void PostUsageRules()
     };
     const TString version = GetConfig("version", "");
     const TRule session[] = {
-        {"begin-session", "SessionData"}, {"add-value", version.CStr()},   {"add-timer", "SessionTime"},
-        {"add-state", "LastGameHiScore"}, {"add-state", "NeverSetByHollowmere"},
-        {"end-session", "SessionData"},
+        {"begin-session", "SessionData"},      {"add-value", version.CStr()},
+        {"add-timer", "SessionTime"},          {"add-state", "LastGameHiScore"},
+        {"add-state", "NeverSetByHollowmere"}, {"end-session", "SessionData"},
     };
     for (const TRule& rule : session)
         states->SetState(rule.name, rule.value);

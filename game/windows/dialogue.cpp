@@ -28,11 +28,24 @@ void BindAdvance(bool bound)
     BindWindowScriptGlobal("conversationAdvance", bound ? &AdvanceNewest : nullptr);
 }
 
-TString LookUp(const TString& label)
+TStringTable* Strings()
 {
     TPlatform* platform = TPlatform::GetInstance();
-    TStringTable* table = platform ? platform->GetStringTable() : nullptr;
+    return platform ? platform->GetStringTable() : nullptr;
+}
+
+TString LookUp(const TString& label)
+{
+    TStringTable* table = Strings();
     return table ? table->GetStringWithArgs(label, "", "", "", "", "") : TString(TDialogue::kMissingText);
+}
+
+// The end of a conversation is the first line the table lacks: asked
+// first, so looking for it leaves no missing-label line in the log.
+TString LookUpLine(const TString& label)
+{
+    TStringTable* table = Strings();
+    return table && table->Has(label) ? LookUp(label) : TString(TDialogue::kMissingText);
 }
 
 bool Found(const TString& text)
@@ -84,14 +97,14 @@ void TDialogue::Advance()
         return;
     text->SetFlags(text->GetFlags() | kWindowVisible);
     ++mMessage;
-    TString found = LookUp(TString::Format("%sc%dm%d", mConversationId.CStr(), mSpeaker, mMessage));
+    TString found = LookUpLine(TString::Format("%sc%dm%d", mConversationId.CStr(), mSpeaker, mMessage));
     if (!Found(found)) {
         const int first = mSpeaker;
         for (;;) {
             mSpeaker = mSpeaker == kCharacterCount ? 1 : mSpeaker + 1;
             if (mSpeaker == first)
                 break;
-            found = LookUp(TString::Format("%sc%dm%d", mConversationId.CStr(), mSpeaker, mMessage));
+            found = LookUpLine(TString::Format("%sc%dm%d", mConversationId.CStr(), mSpeaker, mMessage));
             if (Found(found))
                 break;
         }

@@ -3,6 +3,7 @@
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/color.h"
+#include "core/platform/filemap.h"
 #include "core/platform/log.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/windowmanager.h"
@@ -27,7 +28,9 @@ float Clamp01(float value)
 
 } // namespace
 
-CFade::CFade() : mPicture(TTexture::Get(kPicture)) {}
+CFade::CFade() : mPicture(TTexture::Get(kPicture))
+{
+}
 
 CFade::~CFade() = default;
 
@@ -77,10 +80,12 @@ void CFade::Draw()
     if (!state || alpha <= 0.0f)
         return;
     EndDraw2dIfBegun block(state->Begin2d());
+    // A picture is placed by its centre: the overlay's centre puts it over
+    // the whole overlay rather than a quarter of it off the top left.
     if (mPicture)
-        mPicture->DrawAt(0.0f, 0.0f, alpha, 1.0f, 0.0f, 0);
+        mPicture->DrawAt(kOverlayWidth / 2.0f, kOverlayHeight / 2.0f, alpha, 1.0f, 0.0f, 0);
     else
-        state->FillRect(GetLocalRect(), TColor(0.0f, 0.0f, 0.0f, alpha), nullptr);
+        state->FillRect(TRect(0, 0, kOverlayWidth, kOverlayHeight), TColor(0.0f, 0.0f, 0.0f, alpha), nullptr);
 }
 
 bool CFade::OnAnimate()
@@ -138,6 +143,12 @@ std::string CFade::OpenTarget(std::string target, const std::string& solved)
          top = manager->GetTopModal())
         manager->PopModalByName(top->GetIdString());
 
+    // A level that is not there would leave the player before an empty
+    // screen for good: the map stands in for it.
+    if (!target.empty() && target != kLevelMap && !FileExists(target.c_str())) {
+        LogMessage("Level script %s is missing: the map opens instead", target.c_str());
+        target = kLevelMap;
+    }
     CPlayerProfile* profile = CPlayerProfile::Instance();
     if (target == kLevelMap && !solved.empty() && profile) {
         profile->GetProgress().AddSolved(solved);

@@ -30,6 +30,10 @@ public:
     static constexpr float kStep = 4096.0f / 950.0f;
     static constexpr int kTickMs = 16;
     static constexpr const char* kPicture = "backgrounds/credits";
+    // The picture covers this rectangle from the top left, whatever the
+    // fade window's own size.
+    static constexpr int kOverlayWidth = 800;
+    static constexpr int kOverlayHeight = 600;
     static constexpr const char* kLevelMap = "level/level.lua";
     static constexpr const char* kOffice = "find/office/office.lua";
     static constexpr const char* kOfficeBoards1 = "find/off_boards1/off_boards1.lua";

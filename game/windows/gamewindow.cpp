@@ -7,6 +7,7 @@
 #include "core/graphics/sprites/animatedsprite.h"
 #include "core/graphics/sprites/animatedtexture.h"
 #include "core/graphics/sprites/sprite.h"
+#include "core/platform/filemap.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/task.h"
@@ -407,7 +408,8 @@ void TGameWindow::CompleteLevel()
 void TGameWindow::OnClosingConversationEnded()
 {
     CPlayerProfile* profile = CPlayerProfile::Instance();
-    if (mSolved.Length() == 0 || !profile || profile->GetJournalPage().Length() == 0 || !gJournalHandOver) {
+    if (mSolved.Length() == 0 || !profile || profile->GetJournalPage().Length() == 0 || !gJournalHandOver ||
+        !FileExists(profile->GetJournalPage())) {
         // Without a journal page to hand the scene to, the fade records it.
         FadeTransition(false, true);
         return;
@@ -433,8 +435,15 @@ void TGameWindow::OpenJournalPage()
     const size_t slash = name.find('/');
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
-    if (TWindow* journal = modal->FindChild(name.c_str(), -1))
+    if (TWindow* journal = modal->FindChild(name.c_str(), -1)) {
         gJournalHandOver(journal, mNextLevelScript, mSolved);
+        return;
+    }
+    // A page without its journal window could never lead on: it closes and
+    // the fade takes the scene instead.
+    LogMessage("Journal page %s has no window \"%s\"", page.CStr(), name.c_str());
+    manager->PopModalByName(modal->GetIdString());
+    FadeTransition(false, true);
 }
 
 void TGameWindow::FadeTransition(bool fadeIn, bool toNext)

@@ -19,7 +19,7 @@
 
 class TLevelSelect : public TGameWindow {
 public:
-    static constexpr std::array<const char*, 5> kScenes = {"scene1", "scene2", "scene3", "scene4", "scene5"};
+    static constexpr std::array<const char*, 5> kScenes = {"study", "garden", "cellar", "office", "pub"};
 
     // Binds "NextLevel" to this window.
     TLevelSelect();

@@ -1,7 +1,7 @@
 // The game shell's pictures, drawn in code like the rest of the demo's:
 // the fade's curtain, the map of the mere with a plaque per scene (up,
-// pressed and lit) and the mark of a solved scene, the backdrops of the
-// stand-in levels, and the three conversation portraits.
+// pressed and lit) and the mark of a solved scene, and the three
+// conversation portraits.
 
 #include "demoimage.h"
 
@@ -16,20 +16,24 @@ constexpr int kScreenHeight = 600;
 constexpr int kPlaqueWidth = 120;
 constexpr int kPlaqueHeight = 90;
 constexpr int kPortraitSide = 128;
+// The map's scenes, in the order they open.
+constexpr const char* kSceneIds[] = {"study", "garden", "cellar", "office", "pub"};
 constexpr int kSceneCount = 5;
 
 struct TRgb {
     int r, g, b;
 };
 
-// The scenes' colours, in scene order; the office boards follow.
-constexpr TRgb kSceneColours[] = {
-    {70, 110, 150}, {150, 100, 60}, {170, 150, 70}, {70, 130, 90}, {120, 80, 120}, {90, 80, 70}, {80, 70, 90},
+// The scenes' colours, in scene order.
+constexpr TRgb kSceneColours[kSceneCount] = {
+    {70, 110, 150}, {150, 100, 60}, {170, 150, 70}, {70, 130, 90}, {120, 80, 120},
 };
 
 TRgba Shade(const TRgb& colour, double light, uint8_t alpha = 255)
 {
-    auto channel = [light](int value) { return uint8_t(std::clamp(int(std::lround(value * light)), 0, 255)); };
+    auto channel = [light](int value) {
+        return uint8_t(std::clamp(int(std::lround(value * light)), 0, 255));
+    };
     return TRgba{channel(colour.r), channel(colour.g), channel(colour.b), alpha};
 }
 
@@ -84,9 +88,10 @@ TImage DrawPlaque(int scene, double light, bool done)
             const double corner = std::hypot(dx, dy);
             if (corner > kRadius)
                 continue;
-            const bool border = corner > kRadius - 4 || x < 4 || y < 4 || x >= kPlaqueWidth - 4 ||
-                                y >= kPlaqueHeight - 4;
-            image.At(x, y) = border ? Shade(TRgb{60, 44, 28}, light) : Shade(colour, light * (1.0 - y / 300.0));
+            const bool border =
+                corner > kRadius - 4 || x < 4 || y < 4 || x >= kPlaqueWidth - 4 || y >= kPlaqueHeight - 4;
+            image.At(x, y) =
+                border ? Shade(TRgb{60, 44, 28}, light) : Shade(colour, light * (1.0 - y / 300.0));
         }
     }
     for (int pip = 0; pip <= scene; ++pip) {
@@ -103,42 +108,6 @@ TImage DrawPlaque(int scene, double light, bool done)
             for (int y = int(line) - 4; y <= int(line) + 4; ++y)
                 if (y >= 0 && y < kPlaqueHeight)
                     image.At(x, y) = TRgba{60, 170, 80, 255};
-        }
-    }
-    return image;
-}
-
-// A stand-in level: sky over water in the level's colour, a far shore,
-// and a ring of lamps to look at.
-TImage DrawBackdrop(int level)
-{
-    const TRgb colour = kSceneColours[level];
-    TImage image(kScreenWidth, kScreenHeight);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-            const double hill = 300 + 30 * std::sin(x * 0.012 + level) + 12 * std::sin(x * 0.05);
-            TRgba pixel = Shade(colour, 0.5 + 0.6 * y / kScreenHeight);
-            if (y > hill)
-                pixel = Shade(colour, 0.35);
-            if (y > 380)
-                pixel = Shade(TRgb{colour.r / 2, colour.g / 2 + 20, colour.b / 2 + 40}, 0.6 + 0.3 * (y - 380) / 220.0);
-            image.At(x, y) = pixel;
-        }
-    }
-    for (int lamp = 0; lamp < 6; ++lamp) {
-        const double cx = 140 + lamp * 104;
-        const double cy = 250 + 40 * std::sin(lamp * 1.3 + level);
-        for (int y = int(cy) - 30; y < int(cy) + 30; ++y) {
-            for (int x = int(cx) - 30; x < int(cx) + 30; ++x) {
-                const double d = Distance(x, y, cx, cy);
-                if (d < 30) {
-                    const double glow = 1.0 - d / 30;
-                    TRgba& pixel = image.At(x, y);
-                    pixel.r = Mix(pixel.r, 255, glow);
-                    pixel.g = Mix(pixel.g, 226, glow);
-                    pixel.b = Mix(pixel.b, 150, glow);
-                }
-            }
         }
     }
     return image;
@@ -184,15 +153,12 @@ int WriteShellPictures(const std::string& root)
     write("backgrounds/credits.png", DrawCurtain());
     write("level/map.png", DrawMap());
     for (int scene = 0; scene < kSceneCount; ++scene) {
-        const std::string id = "scene" + std::to_string(scene + 1);
+        const std::string id = kSceneIds[scene];
         write("level/" + id + ".png", DrawPlaque(scene, 1.0, false));
         write("level/" + id + "_down.png", DrawPlaque(scene, 0.75, false));
         write("level/" + id + "_over.png", DrawPlaque(scene, 1.2, false));
         write("find/" + id + "/" + id + "_done.png", DrawPlaque(scene, 1.0, true));
-        write("find/" + id + "/" + id + "_bg.png", DrawBackdrop(scene));
     }
-    write("find/off_boards1/off_boards1_bg.png", DrawBackdrop(kSceneCount));
-    write("find/off_boards1/off_boards2_bg.png", DrawBackdrop(kSceneCount + 1));
     for (int character = 0; character < 3; ++character)
         write("conversation/character" + std::to_string(character + 1) + ".png", DrawPortrait(character));
     return failures;

@@ -2,7 +2,8 @@
 // a manifest of its layers. The build runs it once into the generated
 // assets folder:  scenegen <generated assets>
 //
-// Written per scene, under find/<folder>/:
+// Written per scene, under find/<folder>/ (with the scene's own stem
+// where two share a folder):
 //   <folder>.psd      the merged picture, then one layer per background,
 //                     decoration and object, each cropped to what it
 //                     shows, named and placed on the 800 × 600 canvas;
@@ -130,10 +131,11 @@ bool WriteScene(const TScenePlan& plan, const std::filesystem::path& folder)
             Magick::Geometry(size_t(layer.picture.width), size_t(layer.picture.height), layer.x, layer.y));
         images.push_back(image);
     }
-    const std::filesystem::path psd = folder / (plan.folder + ".psd");
+    const std::string stem = plan.stem.empty() ? plan.folder : plan.stem;
+    const std::filesystem::path psd = folder / (stem + ".psd");
     Magick::writeImages(images.begin(), images.end(), "psd:" + psd.string(), true);
 
-    std::ofstream manifest(folder / (plan.folder + ".objects"), std::ios::trunc);
+    std::ofstream manifest(folder / (stem + ".objects"), std::ios::trunc);
     for (size_t i = 0; i < layers.size(); ++i) {
         const TLayer& layer = layers[i];
         int hx = -1, hy = -1;

@@ -184,6 +184,8 @@ std::vector<TScenePlan> Scenes()
         {"scn3-pick-chest-req-key", "chest", 40, 60},
     };
     scenes.push_back(std::move(cellar));
+    for (TScenePlan& plan : LevelScenes())
+        scenes.push_back(std::move(plan));
     return scenes;
 }
 

@@ -24,6 +24,8 @@ struct TScenePlan {
     std::string scene;
     // The folder and file stem under "find/".
     std::string folder;
+    // A file stem of its own when two scenes share a folder.
+    std::string stem;
     TPicture background;
     // Layers named "<scene>-<name>" over the background: furniture that
     // cannot be picked.
@@ -42,5 +44,8 @@ struct TScenePlan {
 };
 
 std::vector<TScenePlan> Scenes();
+
+// The office, the pub and the two office boards (levelscenes.cpp).
+std::vector<TScenePlan> LevelScenes();
 
 } // namespace scenegen

@@ -1,3 +1,4 @@
--- The office board after the fourth solved scene.
-ReadFile("find/simplelevel.lua")
-MakeSimpleLevel("off_boards1", "off_boards2", "", 0)
+-- The board in the office after the fourth solved scene. It solves
+-- nothing and leads back to the map.
+ReadFile("find/hiddenscene.lua")
+MakeHiddenScene("off_boards1", "off_boards2", "off_boards2", "scn7", "level/level.lua", 120)

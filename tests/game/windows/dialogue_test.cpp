@@ -34,7 +34,10 @@ protected:
         mDialogue = Find<TDialogue>("Dialogue");
         ASSERT_NE(mDialogue, nullptr);
     }
-    std::unique_ptr<TDialogue::FncContinue> Counted() { return std::make_unique<TCountedContinue>(mRuns, mDeaths); }
+    std::unique_ptr<TDialogue::FncContinue> Counted()
+    {
+        return std::make_unique<TCountedContinue>(mRuns, mDeaths);
+    }
     std::string Portrait()
     {
         auto* image = dynamic_cast<hmtest::TTestImage*>(mRoot->FindChild("convMugShotImg", -1));
@@ -44,8 +47,9 @@ protected:
         // loader adds after it.
         const size_t start = image->mFile.find("character");
         const size_t end = image->mFile.find(".png");
-        return start == std::string::npos || end == std::string::npos ? image->mFile
-                                                                       : image->mFile.substr(start, end - start);
+        return start == std::string::npos || end == std::string::npos
+                   ? image->mFile
+                   : image->mFile.substr(start, end - start);
     }
 
     TDialogue* mDialogue = nullptr;
@@ -99,8 +103,7 @@ TEST_F(DialogueTest, PortraitsFollowTheSpeaker)
     }
     // The speaker carries over from "t3": message 1 of "alt" is found
     // from character 3 on, wrapping round to 1.
-    EXPECT_EQ(seen, (std::vector<std::string>{"character1", "character2",
-                                              "character1", "character2"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"character1", "character2", "character1", "character2"}));
 }
 
 TEST_F(DialogueTest, TheEndRunsTheContinuationOnceAndRemovesTheWindows)

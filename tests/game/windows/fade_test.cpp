@@ -1,10 +1,14 @@
 // Fades: their 60 ticks of 16 ms, the picture's alpha and the master
 // volume on the way (in range at the last tick, silent while the player is
-// muted), and where the end of a fade-out leads: the map, the office
+// muted), the picture covering the whole screen, and where the end of a fade-out leads: the map, the office
 // boards after the second and fourth solved scene, the office itself.
 
 #include "game/windows/fade.h"
+#include "game/windows/levelselect.h"
 
+#include "core/graphics/display/renderer.h"
+#include "core/os/display/pngfile.h"
+#include "core/os/display/surface.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
 
 namespace {
@@ -113,12 +117,68 @@ TEST_F(FadeTest, TheMapRecordsTheSolvedSceneAndSendsThePlayerToTheBoards)
     }
 }
 
+TEST_F(FadeTest, AMissingLevelScriptOpensTheMapInstead)
+{
+    EXPECT_EQ(CFade::OpenTarget("minigames/absent.lua", "study"), CFade::kLevelMap);
+    EXPECT_TRUE(Progress().IsSolved("study")) << "the finished scene still counts";
+    EXPECT_NE(Find<TLevelSelect>("levelselect"), nullptr);
+    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), CFade::kLevelMap);
+}
+
 TEST_F(FadeTest, TheOfficeLeavesTheLevelPreferenceAlone)
 {
     Profile()->SetCompletedLevelName("level/level.lua");
     EXPECT_EQ(CFade::OpenTarget(CFade::kOffice, "scene1"), CFade::kOffice);
     EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), "level/level.lua");
     EXPECT_EQ(Progress().GetSolvedCount(), 0) << "only the map records scenes";
+}
+
+// The fade drawn on the software display over a screen of one bright
+// colour: its picture is the game's generated curtain.
+class FadeDrawing : public FadeTest {
+protected:
+    bool WithDisplay() const override { return true; }
+    void SetUp() override
+    {
+        FadeTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        if (!GetRenderer() || !GetRenderer()->IsDisplayReady())
+            GTEST_SKIP() << "no video driver";
+        mRoot->SetBackgroundColor(TColor(1, 1, 0, 1));
+        mRoot->SetAlwaysFill(true);
+    }
+    // Pixels of the frame just drawn that still show the bright screen
+    // (each channel within a tolerance of 40).
+    int OldScreenPixels()
+    {
+        mManager->Invalidate();
+        mClock.Advance(TWindowManager::kBackgroundFrameMs);
+        mManager->DrawFrame();
+        const os::TSurface& front = *GetRenderer()->GetContext().GetFrontBuffer();
+        const int width = int(front.GetDesc().width), height = int(front.GetDesc().height);
+        const std::vector<uint32_t> pixels = os::ReadSurfacePixels(front);
+        int bright = 0;
+        for (int y = 0; y < std::min(height, CFade::kOverlayHeight); ++y)
+            for (int x = 0; x < std::min(width, CFade::kOverlayWidth); ++x) {
+                const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                bright += ((p >> 16) & 0xFF) > 215 && ((p >> 8) & 0xFF) > 215 && (p & 0xFF) < 40;
+            }
+        return bright;
+    }
+};
+
+TEST_F(FadeDrawing, TheCoveredScreenIsHiddenEverywhereAndHalfwayShowsThroughEverywhere)
+{
+    EXPECT_GT(OldScreenPixels(), 400 * 300) << "the bright screen shows before the fade";
+    CFade* fade = CFade::Open();
+    ASSERT_NE(fade, nullptr);
+    fade->StartFadeIn();
+    EXPECT_EQ(OldScreenPixels(), 0) << "the opaque picture covers every corner";
+    for (int tick = 0; tick < 30; ++tick)
+        Tick();
+    // Halfway the picture still tints every pixel: none is the bright
+    // screen as it was.
+    EXPECT_EQ(OldScreenPixels(), 0);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // fade-in, the end of the conversation starts the timer, completion logs
 // the score, saves the progress, removes the timer, runs the closing
 // conversation and fades on to the next level script. Also: levels
-// without a conversation, completion only once, "LevelSkip", the pause
+// without a conversation, the journal page or the fade after a solved
+// scene, completion only once, "LevelSkip", the pause
 // key, the level keys.
 
 #include "core/graphics/sprites/sprite.h"
@@ -11,6 +12,7 @@
 #include "core/platform/gamestatehandler.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/fade.h"
+#include "game/windows/levelselect.h"
 #include "game/windows/timer.h"
 
 #include "tests/game/windows/gamewindowtestsupport.h"
@@ -153,6 +155,44 @@ TEST_F(LevelTest, CompletionHappensOnce)
     EXPECT_EQ(Global("gNext"), "1");
 }
 
+// The journal page takes a solved scene when it can lead on; a page that
+// is missing or holds no journal window gives way to the fade, which
+// records the scene on the way to the map.
+TEST_F(LevelTest, TheJournalPageTakesTheSceneOrGivesWayToTheFade)
+{
+    static int handedOver = 0;
+    TGameWindow::SetJournalHandOver([](TWindow*, const TString&, const TString&) { ++handedOver; });
+    const struct {
+        const char* page;
+        int handedOver;
+    } cases[] = {
+        {"journal/page.lua", 1},
+        {"journal/absent.lua", 0},
+        {"journal/blank.lua", 0},
+    };
+    for (const auto& c : cases) {
+        handedOver = 0;
+        Progress() = CGameProgress();
+        TTestLevel* level =
+            Open(std::string("{ conversation = '', solved = 'study', NextLevelScript = 'level/level.lua', "
+                             "journal = '") +
+                 c.page + "' }");
+        ASSERT_NE(level, nullptr) << c.page;
+        FirstFrame(level);
+        Fade();
+        level->CompleteLevel();
+        EXPECT_EQ(handedOver, c.handedOver) << c.page;
+        if (c.handedOver == 0) {
+            EXPECT_EQ(TopName(), "fadeDialog") << c.page;
+            Fade();
+            EXPECT_TRUE(Progress().IsSolved("study")) << c.page;
+            EXPECT_NE(Find<TLevelSelect>("levelselect"), nullptr) << c.page;
+        }
+        Idle();
+    }
+    TGameWindow::SetJournalHandOver(nullptr);
+}
+
 TEST_F(LevelTest, LevelSkipCompletesTheNewestLevel)
 {
     TTestLevel* level = Open("{ conversation = '' }");
@@ -195,8 +235,9 @@ TEST_F(LevelTest, ScoresComeFromTheTimeLeft)
 
 TEST_F(LevelTest, LevelKeys)
 {
-    TTestLevel* level = Open("{ Time = 12.9, AnimTex0 = '', AnimTex1 = 'anim/none', Particle0 = 'fx/none.lua',"
-                             " NextLevelScript = 'find/test/other.lua', solved = 'scene2', journal = 'j/page.lua' }");
+    TTestLevel* level =
+        Open("{ Time = 12.9, AnimTex0 = '', AnimTex1 = 'anim/none', Particle0 = 'fx/none.lua',"
+             " NextLevelScript = 'find/test/other.lua', solved = 'scene2', journal = 'j/page.lua' }");
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->GetTimeLimit(), 12);
     EXPECT_TRUE(level->GetAnimations()->GetChildren().empty()) << "the list ends at the empty name 0";

@@ -21,12 +21,12 @@ protected:
         CFade::OpenTarget(CFade::kLevelMap, "");
         return Find<TLevelSelect>("levelselect");
     }
-    std::string Button(int scene) { return "find/scene" + std::to_string(scene) + "/scene" + std::to_string(scene) + ".lua"; }
-    // "o" open, "-" hidden, per scene 1 to 5.
+    static std::string Button(const std::string& scene) { return "find/" + scene + "/" + scene + ".lua"; }
+    // "o" open, "-" hidden, per scene in map order.
     std::string Buttons()
     {
         std::string seen;
-        for (int scene = 1; scene <= 5; ++scene)
+        for (const char* scene : TLevelSelect::kScenes)
             seen += Shown(Button(scene).c_str()) ? "o" : "-";
         return seen;
     }
@@ -38,8 +38,10 @@ TEST(LevelSelectNames, TheSceneKeyOfAButtonName)
         const char* name;
         const char* key;
     } cases[] = {
-        {"find/scene1/scene1.lua", "scene1"}, {"scene2/scene2.lua", "scene2"},
-        {"a/b/c/d.lua", "c/d"},               {"scene3.lua", "scene3"},
+        {"find/study/study.lua", "study"},
+        {"garden/garden.lua", "garden"},
+        {"a/b/c/d.lua", "c/d"},
+        {"cellar.lua", "cellar"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TLevelSelect::SceneKey(c.name), c.key) << c.name;
@@ -53,10 +55,10 @@ TEST_F(LevelSelectTest, OpenFinishedAndLockedScenes)
         size_t marks;
     } cases[] = {
         {{}, "oo---", 0},
-        {{"scene1"}, "-o---", 1},
-        {{"scene1", "scene3"}, "-o-o-", 2},
-        {{"scene1", "scene2", "scene3", "scene4"}, "----o", 4},
-        {{"scene1", "scene2", "scene3", "scene4", "scene5"}, "ooooo", 0},
+        {{"study"}, "-o---", 1},
+        {{"study", "cellar"}, "-o-o-", 2},
+        {{"study", "garden", "cellar", "office"}, "----o", 4},
+        {{"study", "garden", "cellar", "office", "pub"}, "ooooo", 0},
         // Other levels count towards the rows too.
         {{"office1", "office2"}, "oooo-", 0},
     };
@@ -69,14 +71,14 @@ TEST_F(LevelSelectTest, OpenFinishedAndLockedScenes)
         EXPECT_EQ(Buttons(), c.buttons) << testing::PrintToString(c.solved);
         EXPECT_EQ(map->GetMarkers()->GetChildren().size(), c.marks) << testing::PrintToString(c.solved);
         EXPECT_TRUE(Shown("legend")) << "a button without \".lua\" is left alone";
-        EXPECT_TRUE(Shown("find/scene5/notabutton.lua")) << "so is a window that is no button";
+        EXPECT_TRUE(Shown("find/pub/notabutton.lua")) << "so is a window that is no button";
         Idle();
     }
 }
 
 TEST_F(LevelSelectTest, TheDoneMarkSitsOnTheMiddleOfItsButton)
 {
-    Progress().AddSolved("scene2");
+    Progress().AddSolved("garden");
     TLevelSelect* map = OpenMap();
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->GetMarkers()->GetChildren().size(), 1u);
@@ -90,14 +92,14 @@ TEST_F(LevelSelectTest, FromTheMapIntoASceneAndBackWithTheSceneDone)
 {
     Profile()->SetHints(0);
     ASSERT_NE(OpenMap(), nullptr);
-    Run("NextLevel('find/scene1/scene1.lua')");
+    Run("NextLevel('find/study/study.lua')");
     EXPECT_EQ(Profile()->GetHints(), 3);
     EXPECT_EQ(TopName(), "fadeDialog");
     Pass(61 * CFade::kTickMs, CFade::kTickMs);
     EXPECT_EQ(Find<TLevelSelect>("levelselect"), nullptr) << "the map closed";
-    hmtest::TTestLevel* scene = Find<hmtest::TTestLevel>("scene1");
+    hmtest::TTestLevel* scene = Find<hmtest::TTestLevel>("study");
     ASSERT_NE(scene, nullptr);
-    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), "find/scene1/scene1.lua");
+    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), "find/study/study.lua");
 
     scene->Draw();
     Due(0);
@@ -110,7 +112,7 @@ TEST_F(LevelSelectTest, FromTheMapIntoASceneAndBackWithTheSceneDone)
     EXPECT_EQ(map->GetMarkers()->GetChildren().size(), 1u);
     CGameProgress saved;
     saved.Load(Profile()->GetPrefs(), Profile()->GetCurrentUser());
-    EXPECT_TRUE(saved.IsSolved("scene1"));
+    EXPECT_TRUE(saved.IsSolved("study"));
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The game's start with its own content, played through the event source
-// as a player would: Enter on the start screen, a click on the map.
+// as a player would: Enter on the start screen, the study's plaque, Enter
+// through the conversations, and a restart on the same profile.
 
 #include "core/graphics/sprites/sprite.h"
 #include "core/windows/windowmanager.h"
+#include "game/shell/profile/gameprogress.h"
+#include "game/shell/profile/playerprofile.h"
 #include "game/windows/levelselect.h"
 #include "tests/core/platform/enginesandbox.h"
 #include "tests/game/shell/gamerun.h"
@@ -10,30 +13,31 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 namespace {
 
-// Where the player clicks: the first plaque of "level/level.lua", the next
-// button of "scripts/dialogue.lua", and the scene itself.
+// Where the player presses: the study's plaque on "level/level.lua".
 constexpr int kPlaqueX = 156;
-constexpr int kPlaqueY = 375;
-constexpr int kNextX = 670;
-constexpr int kNextY = 564;
-constexpr int kSceneX = 400;
-constexpr int kSceneY = 200;
+constexpr int kPlaqueY = 350;
 // Each step of the driver lets this much time pass; it gives up after
 // kMaxSteps.
 constexpr uint32_t kStepMs = 16;
-constexpr int kMaxSteps = 3000;
+constexpr int kMaxSteps = 6000;
+// The study leads into the squares, which finish it and lead back to the
+// map.
+constexpr const char* kTrail[] = {"study", "squares"};
 
 struct TArc {
     bool mapOpened = false;
     bool sceneOpened = false;
-    bool sceneSolved = false;
+    int levelsSkipped = 0;
+    int conversationLines = 0;
     bool backOnMap = false;
-    bool sceneOneShown = true;
+    bool studyShown = true;
+    bool studySolved = false;
     size_t marks = 0;
     int steps = 0;
     // Where the driver stood when it stopped, for the failure message.
@@ -69,10 +73,23 @@ void PressEnter(os::TFakeEventSource& source)
 }
 
 // Plays the arc one step per due pass, acting once the screen is ready for
-// the next action, and reads the map at the end.
+// the next action: Enter on the start screen, the study's plaque, Enter
+// through each conversation, each level of the trail
+// finished as "LevelSkip" finishes it, and the map read at the end.
+enum class TArcLength {
+    kPlay,
+    // Reads the map when it first opens.
+    kReadMap,
+    // Stops once the plaque's fade has started.
+    kUntilFade,
+};
+
 class TArcDriver : public TTask {
 public:
-    TArcDriver(hmtest::TEngineSandbox& sandbox, TArc& arc, bool replay) : mSandbox(sandbox), mArc(arc), mReplay(replay) {}
+    TArcDriver(hmtest::TEngineSandbox& sandbox, TArc& arc, TArcLength length)
+        : mSandbox(sandbox), mArc(arc), mLength(length)
+    {
+    }
     bool IsReady(int pass) override { return pass == kTaskPassDue; }
     bool DoTask() override
     {
@@ -86,75 +103,69 @@ public:
         }
         os::TFakeEventSource& source = mSandbox.GetSource();
         const bool settled = Top() == "GameModalWindow";
-        switch (mStep) {
-        case 0:
-            if (Top() == "StartScreen") {
-                PressEnter(source);
-                Next();
-            }
-            break;
-        case 1:
-            if (Find("levelselect") && settled) {
-                mArc.mapOpened = true;
-                if (mReplay)
-                    return ReadMap();
-                // Clicked again until the fade starts: the first press may
-                // only bring the window to the front.
-                Click(source, kPlaqueX, kPlaqueY);
-                mWait = 40;
-            }
-            if (Find("fadeLogic")) {
-                mArc.sceneOpened = true;
-                return Finish();
-            }
-            break;
-        case 2:
-        case 4:
-            if (!settled || !Find("scene1"))
-                break;
+        if (mLength == TArcLength::kUntilFade && mAsked && Find("fadeLogic")) {
             mArc.sceneOpened = true;
-            if (Find("Dialogue")) {
-                PressEnter(source);
-                mWait = 5;
-            } else if (mStep == 2) {
-                Click(source, kSceneX, kSceneY);
-                mArc.sceneSolved = true;
-                Next();
-            }
-            break;
-        case 3:
-            if (Find("Dialogue") || Find("fadeLogic"))
-                Next();
-            break;
-        case 5:
-            if (Find("levelselect") && settled) {
-                mArc.backOnMap = true;
+            TWindow* plaque = Find("find/study/study.lua");
+            mArc.studyShown = plaque && (plaque->GetFlags() & kWindowVisible);
+            if (auto* map = WindowCast<TLevelSelect>(Find("levelselect")))
+                mArc.marks = map->GetMarkers()->GetChildren().size();
+            return Finish();
+        }
+        if (Top() == "StartScreen") {
+            PressEnter(source);
+            mWait = 5;
+            return true;
+        }
+        if (!settled)
+            return true;
+        if (Find("levelselect")) {
+            mArc.mapOpened = true;
+            if (mLength == TArcLength::kReadMap || mLevel > 0) {
+                mArc.backOnMap = mLevel > 0;
                 return ReadMap();
             }
-            break;
+            // A press on the study's plaque, in a window that has the
+            // focus, as a player's would be; again until the fade starts.
+            source.Window(os::TWindowChange::kFocusGained);
+            Click(source, kPlaqueX, kPlaqueY);
+            mAsked = true;
+            mWait = 40;
+            return true;
         }
-        if (mStep == 4 && !Find("scene1") && Find("levelselect"))
-            mStep = 5;
+        if (Find("Dialogue")) {
+            mTalked = mLevel < int(std::size(kTrail)) && Find(kTrail[mLevel]);
+            ++mArc.conversationLines;
+            PressEnter(source);
+            mWait = 5;
+            return true;
+        }
+        // A level is finished once its opening conversation is over.
+        if (mTalked && mLevel < int(std::size(kTrail)) && Find(kTrail[mLevel])) {
+            mTalked = false;
+            mArc.sceneOpened = true;
+            TWindowManager* manager = GetWindowManager();
+            manager->DoScriptString(manager->GetTopModal(), "LevelSkip()");
+            ++mArc.levelsSkipped;
+            ++mLevel;
+            mWait = 5;
+        }
         return true;
     }
 
 private:
-    void Next()
-    {
-        ++mStep;
-        mWait = 5;
-    }
     bool ReadMap()
     {
-        TWindow* plaque = Find("find/scene1/scene1.lua");
-        mArc.sceneOneShown = plaque && (plaque->GetFlags() & kWindowVisible);
+        TWindow* plaque = Find("find/study/study.lua");
+        mArc.studyShown = plaque && (plaque->GetFlags() & kWindowVisible);
         if (auto* map = WindowCast<TLevelSelect>(Find("levelselect")))
             mArc.marks = map->GetMarkers()->GetChildren().size();
+        if (CPlayerProfile* profile = CPlayerProfile::Instance())
+            mArc.studySolved = profile->GetProgress().IsSolved("study");
         return Finish();
     }
     bool Finish()
     {
-        mArc.stage = mStep;
+        mArc.stage = mLevel;
         mArc.top = Top();
         mDone = true;
         mSandbox.GetSource().Window(os::TWindowChange::kClose);
@@ -164,27 +175,29 @@ private:
 
     hmtest::TEngineSandbox& mSandbox;
     TArc& mArc;
-    bool mReplay;
-    int mStep = 0;
+    TArcLength mLength;
+    int mLevel = 0;
+    bool mTalked = false;
+    bool mAsked = false;
     int mWait = 0;
     bool mDone = false;
 };
 
 TArc gArc;
 hmtest::TEngineSandbox* gSandbox = nullptr;
-bool gReplay = false;
+TArcLength gLength = TArcLength::kPlay;
 
 void CreateDrawStateAndDrive()
 {
     hmtest::CurrentGameRun().game.createDrawState();
-    TPlatform::GetInstance()->AddFrameTask(new TArcDriver(*gSandbox, gArc, gReplay));
+    TPlatform::GetInstance()->AddFrameTask(new TArcDriver(*gSandbox, gArc, gLength));
 }
 
-void RunArc(hmtest::TEngineSandbox& sandbox, bool replay)
+void RunArc(hmtest::TEngineSandbox& sandbox, TArcLength length)
 {
     gArc = TArc();
     gSandbox = &sandbox;
-    gReplay = replay;
+    gLength = length;
     SettingsMap().clear();
     InstallEngineServices();
     hmtest::CurrentGameRun().game = GetPlatformServices();
@@ -198,22 +211,49 @@ void RunArc(hmtest::TEngineSandbox& sandbox, bool replay)
     gSandbox = nullptr;
 }
 
-// Enter on the start screen opens the map, and a click on the first
-// scene's plaque starts the fade towards it. (The rest of the arc, into the
-// scene and back with the scene done, runs on the tests' own content in
-// test_game_windows.)
+// Enter on the start screen opens the map, and the study's plaque starts
+// the fade towards it.
 TEST(GameArc, EnterOpensTheMapAndAPlaqueFadesIntoItsScene)
 {
     hmtest::TEngineSandbox sandbox("gamearc", 10);
     ASSERT_FALSE(sandbox.GetRoot().empty());
     hmtest::StartOnceAndChooseAWindow(sandbox);
-    RunArc(sandbox, false);
+    RunArc(sandbox, TArcLength::kUntilFade);
     if (!gArc.mapOpened && gArc.steps == 0)
         GTEST_SKIP() << "no video driver";
-    EXPECT_TRUE(gArc.mapOpened) << "stopped at stage " << gArc.stage << " under " << gArc.top;
-    EXPECT_TRUE(gArc.sceneOpened) << "stopped at stage " << gArc.stage << " under " << gArc.top;
-    EXPECT_TRUE(gArc.sceneOneShown) << "nothing is solved yet";
+    EXPECT_TRUE(gArc.mapOpened) << "stopped under " << gArc.top;
+    EXPECT_TRUE(gArc.sceneOpened) << "stopped under " << gArc.top;
+    EXPECT_TRUE(gArc.studyShown) << "nothing is solved yet";
     EXPECT_EQ(gArc.marks, 0u);
+}
+
+// The player's first arc with the game's own content: the map, the study
+// through the fade with its conversations, the squares after it, and back
+// on the map with the study marked done. A new start on the same profile
+// finds the map as it was left.
+TEST(GameArc, TheStudyIsPlayedThroughAndStaysDoneAfterARestart)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    RunArc(sandbox, TArcLength::kPlay);
+    if (!gArc.mapOpened && gArc.steps == 0)
+        GTEST_SKIP() << "no video driver";
+    const std::string where = "stopped at level " + std::to_string(gArc.stage) + " under " + gArc.top;
+    EXPECT_TRUE(gArc.mapOpened) << where;
+    EXPECT_TRUE(gArc.sceneOpened) << where;
+    EXPECT_EQ(gArc.levelsSkipped, 2) << where;
+    EXPECT_GE(gArc.conversationLines, 4) << "an opening and a closing conversation each";
+    EXPECT_TRUE(gArc.backOnMap) << where;
+    EXPECT_FALSE(gArc.studyShown) << "the solved study gives way to its mark";
+    EXPECT_EQ(gArc.marks, 1u);
+    EXPECT_TRUE(gArc.studySolved);
+
+    RunArc(sandbox, TArcLength::kReadMap);
+    EXPECT_TRUE(gArc.mapOpened);
+    EXPECT_TRUE(gArc.studySolved) << "the progress was saved";
+    EXPECT_FALSE(gArc.studyShown);
+    EXPECT_EQ(gArc.marks, 1u) << "the map still shows the study done";
 }
 
 } // namespace

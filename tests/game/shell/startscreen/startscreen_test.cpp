@@ -329,8 +329,8 @@ TEST(StartScreen, TheMainLoopScriptBuildsAndPaintsTheScreenAndTheQuitScriptEndsT
     EXPECT_EQ(gSeen.top, "StartScreen");
     // Front first: the windows in the reverse order of their descriptions.
     EXPECT_EQ(gSeen.windows,
-              (std::vector<std::string>{"volume", "volumelabel", "quit", "play", "player", "namelabel", "title", "wisp",
-                                        "menu", "mere", "moon", "sky"}));
+              (std::vector<std::string>{"volume", "volumelabel", "quit", "play", "player", "namelabel",
+                                        "title", "wisp", "menu", "mere", "moon", "sky"}));
     EXPECT_GE(gSeen.frames, 1);
 
     // The parts of the screen in their colours: the sky's first band, the

@@ -1,9 +1,9 @@
 gMaps = (gMaps or 0) + 1
 local map = { name = "levelselect", x = 0, y = 0, w = 800, h = 600 }
-for i = 1, 5 do
-  local script = "find/scene" .. i .. "/scene" .. i .. ".lua"
+for i, scene in ipairs({ "study", "garden", "cellar", "office", "pub" }) do
+  local script = "find/" .. scene .. "/" .. scene .. ".lua"
   table.insert(map, TestButton({ name = script, x = 100 * i, y = 100, w = 80, h = 60 }))
 end
 table.insert(map, TestButton({ name = "legend", x = 0, y = 500, w = 80, h = 60 }))
-table.insert(map, Window({ name = "find/scene5/notabutton.lua", x = 0, y = 0, w = 10, h = 10 }))
+table.insert(map, Window({ name = "find/pub/notabutton.lua", x = 0, y = 0, w = 10, h = 10 }))
 MakeDialog({ Window({ name = "mapArea", x = 0, y = 0, w = 800, h = 600, LevelSelect(map) }) })

@@ -1,3 +1,3 @@
 MakeDialog({ Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
-  TestLevel({ name = "scene4", x = 0, y = 0, w = 800, h = 600, solved = "scene4",
+  TestLevel({ name = "cellar", x = 0, y = 0, w = 800, h = 600, solved = "cellar",
               NextLevelScript = "level/level.lua", Time = 60 }) }) })
