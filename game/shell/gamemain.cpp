@@ -39,6 +39,8 @@
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/scenes/hiddenobjectgamegui.h"
 #include "game/scenes/hints.h"
+#include "game/scenes/journal/inventorywindow.h"
+#include "game/scenes/journal/journal.h"
 #include "game/scenes/silhouette.h"
 #include "game/scenes/torch.h"
 #include "game/windows/simplelevel.h"
@@ -135,6 +137,8 @@ const TWindowType kWindowTypes[] = {
     {"Torch", &TTorch::Create},
     {"GridRotate", &TGridRotate::Create},
     {"LevelSelect", &TLevelSelect::Create},
+    {"Inventory", &CInventoryWindow::Create},
+    {"Journal", &CJournal::Create},
     // The demo's stand-in level for the scenes not drawn yet.
     {"SimpleLevel", &CSimpleLevel::Create},
 };
@@ -178,6 +182,8 @@ void RegisterGameWindowTypes(TWindowManager& windows)
 {
     for (const TWindowType& type : kWindowTypes)
         windows.AddWindowType(type.name, type.factory);
+    // Solved levels hand their scene to the journal page they open.
+    TGameWindow::SetJournalHandOver(&CJournal::HandOver);
 }
 
 int GameMain(TPlatform* platform, const char* commandLine)

@@ -9,8 +9,13 @@ MakeDialog({
       PSDFile = "find/cellar/cellar.psd",
       scene = "scn3",
       solved = "cellar",
+      journal = "journal/journal3.lua",
       NextLevelScript = "level/level.lua",
       Time = 240,
+      -- The vault is dark: the torch from the garden lights a wide circle,
+      -- without it the player peers by a faint glow.
+      Torch({ name = "torch", x = 0, y = 0, w = 800, h = 600,
+              Texture = "find/cellar/light", NoTexture = "find/cellar/dark" }),
     }),
   }),
 })

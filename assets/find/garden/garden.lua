@@ -9,6 +9,7 @@ MakeDialog({
       PSDFile = "find/garden/garden.psd",
       scene = "scn2",
       solved = "garden",
+      journal = "journal/journal2.lua",
       NextLevelScript = "level/level.lua",
       Time = 180,
     }),

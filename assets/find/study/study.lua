@@ -9,6 +9,7 @@ MakeDialog({
       PSDFile = "find/study/study.psd",
       scene = "scn1",
       solved = "study",
+      journal = "journal/journal1.lua",
       NextLevelScript = "level/level.lua",
       Time = 180,
     }),
