@@ -60,8 +60,10 @@ bool CPickableScene::LoadPSDScene()
 {
     std::vector<TPsdLayer> layers;
     // Unlabelled images (the composite) make nothing: they are not converted.
-    const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true)
-                                                 : ReadPsdLayers(mPSDFile, layers, true);
+    // In the textures' own byte order: the layers copy in unconverted.
+    constexpr TPsdPixelOrder kOrder = TPsdPixelOrder::kBgra;
+    const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder)
+                                                 : ReadPsdLayers(mPSDFile, layers, true, kOrder);
     if (!read) {
         LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(),
                    mPSDFile.CStr());
@@ -121,17 +123,11 @@ bool CPickableScene::LayerToTexture(const TPsdLayer& layer, TTexture& texture)
         return false;
     const uint8_t* from = layer.rgba.data();
     const size_t rowBytes = size_t(layer.columns) * 4;
-    for (int y = 0; y < layer.rows; ++y, from += rowBytes) {
-        // The texture holds blue, green, red, alpha: red and blue swap
-        // places in each little-endian pixel word.
-        uint8_t* to = pixels + size_t(y) * size_t(pitch) * 4;
-        std::memcpy(to, from, rowBytes);
-        for (int x = 0; x < layer.columns; ++x) {
-            uint32_t word;
-            std::memcpy(&word, to + size_t(x) * 4, 4);
-            word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
-            std::memcpy(to + size_t(x) * 4, &word, 4);
-        }
+    if (size_t(pitch) * 4 == rowBytes) {
+        std::memcpy(pixels, from, rowBytes * size_t(layer.rows));
+    } else {
+        for (int y = 0; y < layer.rows; ++y, from += rowBytes)
+            std::memcpy(pixels + size_t(y) * size_t(pitch) * 4, from, rowBytes);
     }
     texture.Unlock();
     return true;
