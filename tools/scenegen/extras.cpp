@@ -19,6 +19,35 @@ std::string KeyItem(const std::string& label)
     return at == std::string::npos ? std::string() : label.substr(at + 5);
 }
 
+// The name the player sees for a layer without a label of its own in the
+// string table: the part after "<scene>-<kind>-", underscores as blanks
+// (the game's rule for the first two).
+std::string DisplayName(const std::string& label)
+{
+    std::string name = label;
+    const size_t first = name.find('-');
+    if (first != std::string::npos)
+        name.erase(0, first + 1);
+    const size_t second = name.find('-', 1);
+    if (second != std::string::npos)
+        name.erase(0, second + 1);
+    for (int i = 0; i < 2; ++i) {
+        const size_t underscore = name.find('_');
+        if (underscore == std::string::npos)
+            break;
+        name[underscore] = ' ';
+    }
+    return name;
+}
+
+// A picture as a silhouette shows it: every pixel black, the outline kept.
+TPicture Shape(TPicture picture)
+{
+    for (size_t at = 0; at < picture.rgba.size(); at += 4)
+        picture.rgba[at] = picture.rgba[at + 1] = picture.rgba[at + 2] = 0;
+    return picture;
+}
+
 TPicture Twice(const TPicture& picture)
 {
     TPicture big(picture.width * 2, picture.height * 2);
@@ -97,6 +126,10 @@ bool WriteExtras(const std::vector<TScenePlan>& scenes, const std::filesystem::p
 {
     for (const TScenePlan& plan : scenes) {
         for (const TLayerPlan& object : plan.objects) {
+            // The silhouette of each ordinary object, named as the item list
+            // names it.
+            if (object.label.find("-pick-") != std::string::npos)
+                Write(Shape(DrawObject(object.thing)), assets / (DisplayName(object.label) + ".png"));
             const std::string item = KeyItem(object.label);
             if (item.empty())
                 continue;

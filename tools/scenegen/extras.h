@@ -1,6 +1,6 @@
 #pragma once
-// Pictures around the scenes: the key items as the popup and the journal
-// show them, the torch's light for the dark scene, and the journal's page
+// Pictures around the scenes: the objects' silhouettes, the key items as
+// the popup and the journal show them, the torch's light for the dark scene, and the journal's page
 // and the seal that covers unsolved evidence.
 
 #include "picture.h"
@@ -16,6 +16,9 @@ namespace scenegen {
 TPicture Torch();
 
 // Writes every picture under `assets` (the generated assets folder):
+//   <name>.png              the silhouette of each ordinary object, by the
+//                           name the item list shows (the silhouette window
+//                           loads the picture of that name);
 //   <folder>/<item>.png     each scene's key items, twice their scene size;
 //   find/<folder>/light.png and dark.png for a dark scene: the torch's
 //                           light with and without the torch, drawn four

@@ -13,6 +13,7 @@
 #include "game/scenes/hiddenobjectgamegui.h"
 #include "game/scenes/hints.h"
 #include "game/scenes/journal/journal.h"
+#include "game/scenes/silhouette.h"
 #include "game/scenes/torch.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/fade.h"
@@ -381,6 +382,33 @@ TEST_F(PlayScene, TheTorchLightsOnlyWithTheTorchItem)
         const TMat3& place = torch->GetSprite()->GetSpec().mMatrix;
         EXPECT_FLOAT_EQ(place.At(2, 0), 120.0f);
         EXPECT_FLOAT_EQ(place.At(2, 1), 80.0f);
+    }
+}
+
+TEST_F(PlayScene, TheSilhouetteShowsTheObjectsPictureInBlack)
+{
+    Run("ReadFile('scripts/silhouette.lua')");
+    auto* silhouette = Find<TSilhouette>("Silhouette");
+    if (!silhouette) {
+        Run("MakeDialog({ Silhouette({ name = 'Silhouette', x = 20, y = 420, w = 128, h = 128 }) })");
+        silhouette = Find<TSilhouette>("Silhouette");
+    }
+    ASSERT_NE(silhouette, nullptr);
+    struct Case {
+        const char* name;
+        bool picture;
+    };
+    // ".png." and ".jpg." are cut from the name; an unknown name keeps the
+    // picture before it.
+    const Case cases[] = {{"nothing", false}, {"cup", true}, {"c.png.up", true}, {"none", true}};
+    for (const Case& c : cases) {
+        silhouette->SetImage(c.name);
+        EXPECT_STREQ(silhouette->GetImageName().CStr(), c.name);
+        ASSERT_EQ(silhouette->GetSprite() != nullptr, c.picture) << c.name;
+        if (!c.picture)
+            continue;
+        EXPECT_NE(silhouette->GetSprite()->GetTexture()->GetFileName().Find("cup"), -1) << c.name;
+        EXPECT_EQ(silhouette->GetSprite()->GetSpec().mColor.red, 0.0f);
     }
 }
 
