@@ -96,7 +96,9 @@ void CPickableScene::StripLayer(const TPsdLayer& layer)
         return;
     if (CPickableObject* object = AddObjectForName(layer.label)) {
         object->SetSprite(MakeLayerSprite(layer));
-        object->SetPosition(layer.pageX, layer.pageY);
+        // Home is where the sprite is drawn: its centre on the background.
+        object->SetPosition(layer.pageWidth / 2 + layer.pageX - mBackgroundLeft,
+                            layer.pageHeight / 2 + layer.pageY - mBackgroundTop);
         return;
     }
     if (layer.label.Find("Background") >= 0) {
