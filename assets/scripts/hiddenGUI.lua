@@ -1,6 +1,13 @@
 -- The hidden-object HUD, built beside the level: the game fills the list
 -- of names to find from (25, 125) down; the prints panel slides in from
--- the left when a fingerprint is found.
+-- the left when a fingerprint is found. Along the top edge, where the
+-- scenes hide nothing, the hint counter (a button for each hint left) and
+-- the journal.
+local function HintButton(n)
+  return Button({ name = "hint" .. n, x = 120 + n * 34, y = 4, w = 30, h = 28, label = "hintButton",
+                  command = function() ShowHint() end })
+end
+
 local function Print(n, x)
   return Text({ name = "print" .. n, x = x, y = 8, w = 40, h = 24, label = "#" .. n,
                 font = { "fonts/clarendon", 18, Color(255, 220, 160, 255) } })
@@ -8,6 +15,15 @@ end
 
 MakeDialog({
   HiddenGUI({ name = "HiddenGUI", x = 0, y = 0, w = 800, h = 600,
+    Hints({ name = "Hints", x = 10, y = 8, w = 230, h = 36,
+      Text({ name = "hintTitle", x = 4, y = 4, w = 70, h = 28, label = "hintTitle",
+             font = { "fonts/clarendon", 20, Color(255, 220, 160, 255) } }),
+      Text({ name = "numHints", x = 80, y = 4, w = 36, h = 28, label = "#",
+             font = { "fonts/clarendon", 20, Color(255, 244, 214, 255) } }),
+      HintButton(0), HintButton(1), HintButton(2),
+    }),
+    Button({ name = "journalButton", x = 690, y = 8, w = 100, h = 32, label = "journalOpen",
+             command = function() DoModal("journal/journal0.lua") end }),
     Window({ name = "printsPanel", x = 20, y = 540, w = 230, h = 40,
       Print(1, 10), Print(2, 52), Print(3, 94), Print(4, 136), Print(5, 178),
     }),

@@ -55,6 +55,7 @@ public:
     void ShowPrintTipOnce(const TString& displayName);
     bool AreTipsShown() const { return mStuckTipShown && mHintTipShown && mPrintTipShown; }
     const CEphemeralSprite* GetFreeHintEffect() const { return mFreeHintEffect.get(); }
+    const CEphemeralSprite* GetHintEffect() const { return mHintEffect.get(); }
     // Found hints count for good once the scene is finished.
     void KeepHintObjects();
 

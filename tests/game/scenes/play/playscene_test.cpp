@@ -287,23 +287,45 @@ TEST_F(PlayScene, HudCountsCopiesGreysDoneNamesAndSkipsHintsAndPrints)
 TEST_F(PlayScene, HintCounterSpendsHintsUntilNoneAreLeft)
 {
     Profile()->SetHints(3);
-    Run("MakeDialog({ Hints({ name = 'Hints', x = 0, y = 0, w = 100, h = 100,"
+    // A second counter beside the HUD's: the newest answers ShowHint.
+    auto* hudHints = Find<THints>("Hints");
+    ASSERT_NE(hudHints, nullptr);
+    Run("MakeDialog({ Hints({ name = 'testHints', x = 0, y = 0, w = 100, h = 100,"
         " Text({ name = 'numHints', x = 0, y = 0, w = 60, h = 20 }),"
         " Button({ name = 'hint2', x = 0, y = 30, w = 20, h = 20 }) }) })");
-    auto* hints = Find<THints>("Hints");
+    auto* hints = Find<THints>("testHints");
     ASSERT_NE(hints, nullptr);
-    EXPECT_STREQ(Find<TText>("numHints")->GetText().CStr(), "3");
+    auto count = [&] { return WindowCast<TText>(hints->FindChild("numHints", -1))->GetText(); };
+    EXPECT_STREQ(count().CStr(), "3");
     Run("ShowHint()");
     EXPECT_EQ(Profile()->GetHints(), 2);
-    EXPECT_STREQ(Find<TText>("numHints")->GetText().CStr(), "2");
-    EXPECT_FALSE(Find<TButton>("hint2")->GetFlags() & kWindowVisible);
+    EXPECT_STREQ(count().CStr(), "2");
+    EXPECT_FALSE(hints->FindChild("hint2", -1)->GetFlags() & kWindowVisible);
+    EXPECT_TRUE(hudHints->FindChild("hint2", -1)->GetFlags() & kWindowVisible) << "the older one is left";
     Profile()->SetHints(0);
     Run("ShowHint()");
     EXPECT_EQ(Profile()->GetHints(), 0);
-    // The last counter gone, the function goes with it.
+    // The function stays while a counter lives, and goes with the last.
     hints->GetParent()->RemoveChild(hints);
     delete hints;
+    EXPECT_NE(Global("ShowHint"), "<nil>");
+    hudHints->GetParent()->RemoveChild(hudHints);
+    delete hudHints;
     EXPECT_EQ(Global("ShowHint"), "<nil>");
+}
+
+TEST_F(PlayScene, TheHudsHintButtonSpendsAHintOnTheScene)
+{
+    Profile()->SetHints(2);
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    auto* button = WindowCast<TButton>(hud->FindChild("hint0", -1));
+    ASSERT_NE(button, nullptr);
+    const TRect at = button->GetScreenRect();
+    Click((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    EXPECT_EQ(Profile()->GetHints(), 1);
+    EXPECT_TRUE(mScene->GetHintEffect()->IsShowing());
+    EXPECT_FALSE(hud->FindChild("hint1", -1)->GetFlags() & kWindowVisible) << "one button less";
 }
 
 TEST_F(PlayScene, TorchWithoutAPictureLetsThePointerPass)
