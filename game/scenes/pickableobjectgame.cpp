@@ -112,7 +112,8 @@ void CPickableObjectGame::ScanGadgets()
         object->SetGadget(nullptr);
         std::shared_ptr<TTexture> texture = gadget ? gadget->GetTexture() : nullptr;
         if (!texture) {
-            LogMessage("%s: gadget %s has no picture", GetSceneName().CStr(), object->GetDisplayName().CStr());
+            LogMessage("%s: gadget %s has no picture", GetSceneName().CStr(),
+                       object->GetDisplayName().CStr());
             continue;
         }
         const TRect rect = gadget->GetRect();

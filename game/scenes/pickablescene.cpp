@@ -62,8 +62,9 @@ bool CPickableScene::LoadPSDScene()
     // Unlabelled images (the composite) make nothing: they are not converted.
     // In the textures' own byte order: the layers copy in unconverted.
     constexpr TPsdPixelOrder kOrder = TPsdPixelOrder::kBgra;
-    const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder)
-                                                 : ReadPsdLayers(mPSDFile, layers, true, kOrder);
+    const bool read = mAssetsFolder.Length() > 0
+                          ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder)
+                          : ReadPsdLayers(mPSDFile, layers, true, kOrder);
     if (!read) {
         LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(),
                    mPSDFile.CStr());

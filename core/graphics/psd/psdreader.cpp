@@ -120,8 +120,8 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder orde
         // Exported straight into the layer: no encoder, no second copy.
         layer.rgba.resize(pixels * 4);
         try {
-            image.write(0, 0, columns, rows, order == TPsdPixelOrder::kBgra ? "BGRA" : "RGBA", Magick::CharPixel,
-                        layer.rgba.data());
+            image.write(0, 0, columns, rows, order == TPsdPixelOrder::kBgra ? "BGRA" : "RGBA",
+                        Magick::CharPixel, layer.rgba.data());
         } catch (const Magick::Warning& warning) {
             LogMessage("ReadPsdLayers: %s", warning.what());
         }

@@ -151,8 +151,8 @@ void CJournal::HandOver(TWindow* journal, const TString& nextLevel, const TStrin
     if (CJournal* page = WindowCast<CJournal>(journal))
         page->SetCompletion(nextLevel, solved);
     else
-        LogMessage("journal: %s is no journal page; %s is not recorded", journal ? journal->GetName().CStr() : "-",
-                   solved.CStr());
+        LogMessage("journal: %s is no journal page; %s is not recorded",
+                   journal ? journal->GetName().CStr() : "-", solved.CStr());
 }
 
 int CJournal::PageNumber(const TString& windowName)

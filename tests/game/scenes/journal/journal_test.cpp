@@ -50,9 +50,8 @@ TEST_F(JournalTest, LaterPagesOpenAsScenesAreSolved)
     };
     // The solved list only grows: the cases run in order.
     const Case cases[] = {
-        {nullptr, 0, 1, true},    {"study", 1, 2, false}, {nullptr, 1, 4, true},
-        {"garden", 2, 2, true},   {"cellar", 3, 2, true}, {nullptr, 3, 4, false},
-        {"office", 4, 4, true},
+        {nullptr, 0, 1, true},  {"study", 1, 2, false}, {nullptr, 1, 4, true},  {"garden", 2, 2, true},
+        {"cellar", 3, 2, true}, {nullptr, 3, 4, false}, {"office", 4, 4, true},
     };
     for (const Case& c : cases) {
         if (c.solve)
@@ -106,7 +105,7 @@ TEST_F(JournalTest, PagesTurnWithinTheBookAndPauseTheCountdown)
         int to;
     };
     const Case cases[] = {
-        {"NextPage()", 1, 2}, {"PreviousPage()", 2, 1}, {"PreviousPage()", 1, 0},
+        {"NextPage()", 1, 2},     {"PreviousPage()", 2, 1}, {"PreviousPage()", 1, 0},
         {"PreviousPage()", 0, 0}, {"NextPage()", 0, 1},
     };
     for (const Case& c : cases) {

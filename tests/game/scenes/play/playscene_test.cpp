@@ -394,7 +394,8 @@ TEST_F(PlayScene, TheTorchLightsOnlyWithTheTorchItem)
         if (lit)
             Progress().SetKeyItem("torch", "garden/torch");
         const std::string name = lit ? "litTorch" : "darkTorch";
-        Run("MakeDialog({ Torch({ name = '" + name + "', x = 0, y = 0, w = 800, h = 600,"
+        Run("MakeDialog({ Torch({ name = '" + name +
+            "', x = 0, y = 0, w = 800, h = 600,"
             " Texture = 'find/cellar/light', NoTexture = 'find/cellar/dark' }) })");
         auto* torch = Find<TTorch>(name.c_str());
         ASSERT_NE(torch, nullptr);
