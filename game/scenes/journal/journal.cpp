@@ -13,28 +13,25 @@
 #include "game/windows/timer.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
-// Living pages, oldest first; NextPage and PreviousPage act on the newest,
-// so a page never answers after it is gone.
-std::vector<CJournal*>& LivePages()
+TScriptGlobalLenders<CJournal>& Pages()
 {
-    static std::vector<CJournal*> pages;
+    static TScriptGlobalLenders<CJournal> pages;
     return pages;
 }
 
 void ScriptNextPage()
 {
-    if (!LivePages().empty())
-        LivePages().back()->TurnPage(1);
+    if (CJournal* newest = Pages().Newest())
+        newest->TurnPage(1);
 }
 
 void ScriptPreviousPage()
 {
-    if (!LivePages().empty())
-        LivePages().back()->TurnPage(-1);
+    if (CJournal* newest = Pages().Newest())
+        newest->TurnPage(-1);
 }
 
 void BindPageTurns(bool bound)
@@ -62,15 +59,13 @@ CGameProgress* Progress()
 
 CJournal::CJournal()
 {
-    LivePages().push_back(this);
+    Pages().Add(this);
     BindPageTurns(true);
 }
 
 CJournal::~CJournal()
 {
-    auto& live = LivePages();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    if (live.empty())
+    if (Pages().Remove(this))
         BindPageTurns(false);
 }
 
