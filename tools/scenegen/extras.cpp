@@ -101,6 +101,23 @@ TPicture Seal()
     return s.Finish();
 }
 
+// A hint button of the HUD: a lamp-lit disc with a question mark.
+TPicture HintButton(const std::string& rim, const std::string& light)
+{
+    TSketch s(30, 30);
+    s.Circle(15, 15, 13, Grade(light, "#8a5a10").Line(rim, 2));
+    s.Text(15, 23, "?", TFont::kSerif, 20, "#3a2006");
+    return s.Finish();
+}
+
+// Behind the journal's list of key items, which is written in white.
+TPicture Panel()
+{
+    TSketch s(320, 420);
+    s.Rect(2, 2, 316, 416, Grade("#4a3020", "#2a1a10").Line("#8a6a3a", 3), 12);
+    return s.Finish();
+}
+
 void Write(const TPicture& picture, const std::filesystem::path& file)
 {
     std::filesystem::create_directories(file.parent_path());
@@ -145,8 +162,12 @@ bool WriteExtras(const std::vector<TScenePlan>& scenes, const std::filesystem::p
             Write(Light(14, 16), assets / "find" / plan.folder / "dark.png");
         }
     }
+    Write(HintButton("#5a3a08", "#ffe9a0"), assets / "ui" / "hint.png");
+    Write(HintButton("#3a2004", "#e0b850"), assets / "ui" / "hint_down.png");
+    Write(HintButton("#7a5a18", "#fff6d0"), assets / "ui" / "hint_over.png");
     Write(Page(), assets / "journal" / "page.png");
     Write(Seal(), assets / "journal" / "seal.png");
+    Write(Panel(), assets / "journal" / "panel.png");
     return true;
 }
 

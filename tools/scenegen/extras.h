@@ -23,7 +23,8 @@ TPicture Torch();
 //   find/<folder>/light.png and dark.png for a dark scene: the torch's
 //                           light with and without the torch, drawn four
 //                           times their size with multiplicative blending;
-//   journal/page.png, journal/seal.png.
+//   ui/hint.png, hint_down.png, hint_over.png: the HUD's hint button;
+//   journal/page.png, seal.png, panel.png.
 // False (reported) when a key item has no painter or a file cannot be
 // written.
 bool WriteExtras(const std::vector<TScenePlan>& scenes, const std::filesystem::path& assets);
