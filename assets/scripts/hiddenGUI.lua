@@ -1,6 +1,14 @@
 -- The hidden-object HUD, built beside the level: the game fills the list
 -- of names to find from (25, 125) down; the prints panel slides in from
--- the left when a fingerprint is found.
+-- the left when a fingerprint is found. Along the top edge, where the
+-- scenes hide nothing, the hint counter (a button for each hint left) and
+-- the journal.
+local function HintButton(n)
+  return Button({ name = "hint" .. n, x = 120 + n * 34, y = 2, w = 30, h = 30,
+                  graphics = { "ui/hint.png", "ui/hint_down.png", "ui/hint_over.png" },
+                  command = function() ShowHint() end })
+end
+
 local function Print(n, x)
   return Text({ name = "print" .. n, x = x, y = 8, w = 40, h = 24, label = "#" .. n,
                 font = { "fonts/clarendon", 18, Color(255, 220, 160, 255) } })
@@ -8,6 +16,19 @@ end
 
 MakeDialog({
   HiddenGUI({ name = "HiddenGUI", x = 0, y = 0, w = 800, h = 600,
+    Hints({ name = "Hints", x = 10, y = 8, w = 230, h = 36,
+      Text({ name = "hintTitle", x = 4, y = 4, w = 70, h = 28, label = "hintTitle",
+             font = { "fonts/clarendon", 20, Color(255, 220, 160, 255) } }),
+      Text({ name = "numHints", x = 80, y = 4, w = 36, h = 28, label = "#",
+             font = { "fonts/clarendon", 20, Color(255, 244, 214, 255) } }),
+      HintButton(0), HintButton(1), HintButton(2),
+    }),
+    Button({ name = "journalButton", x = 520, y = 2, w = 180, h = 32,
+             graphics = { "ui/button_up.png", "ui/button_down.png", "ui/button_roll.png" },
+             command = function() DoModal("journal/journal0.lua") end,
+      Text({ name = "label", x = 0, y = 0, w = 180, h = 32, flags = 5, label = "journalOpen",
+             font = { "__DEFAULT", 20, { 0.94, 0.90, 0.78, 1 } } }),
+    }),
     Window({ name = "printsPanel", x = 20, y = 540, w = 230, h = 40,
       Print(1, 10), Print(2, 52), Print(3, 94), Print(4, 136), Print(5, 178),
     }),

@@ -9,11 +9,15 @@
 #include "core/windows/windowmanager.h"
 #include "game/scenes/ephemeralsprite.h"
 #include "game/scenes/hiddenobjectgamegui.h"
+#include "game/shell/profile/playerprofile.h"
+#include "game/windows/dialogue.h"
 #include "game/windows/timer.h"
 
 #include <vector>
 
 namespace {
+
+constexpr const char* kFirstScene = "find/office/office.lua";
 
 CHiddenObjectGameGUI* FindHud()
 {
@@ -26,6 +30,13 @@ std::shared_ptr<TSprite> Effect(const char* script)
 {
     std::shared_ptr<TSprite> sprite = CreateFxSprite(1, script, TFxSpriteAnimTask::Get());
     return sprite ? sprite : TSprite::Create(1, nullptr);
+}
+
+bool DialogueShowing()
+{
+    TWindowManager* manager = GetWindowManager();
+    TWindow* root = manager ? manager->GetRoot() : nullptr;
+    return root && WindowCast<TDialogue>(root->FindChild("Dialogue", -1));
 }
 
 } // namespace
@@ -50,6 +61,11 @@ void CHiddenObjectGame::InitGame(TWindowStyle& style)
     mExtraHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/extrahint.lua"), &mEffectsRoot, nullptr);
     mFingerprintEffect =
         std::make_unique<CEphemeralSprite>(Effect("fx/fingerprint.lua"), &mEffectsRoot, nullptr);
+    // The help texts belong to the player's first scene.
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    const TString level = profile ? profile->GetCompletedLevelName() : TString("");
+    if (level.Length() == 0 || level == kFirstScene)
+        mStuckTipShown = mHintTipShown = mPrintTipShown = false;
     SetTextureListener(true);
 }
 
@@ -90,6 +106,14 @@ void CHiddenObjectGame::OnObjectPicked(CPickableObject& object, int x, int y)
     if (object.GetSprite())
         object.GetSprite()->SetVisible(false);
     object.SetFound(true);
+    ShowPrintTipOnce(object.GetDisplayName());
+    // A find shows the player is not stuck.
+    if (!mStuckTipShown) {
+        mStuckTipShown = true;
+        if (!mHintTipShown)
+            if (TTimer* timer = FindTimer())
+                timer->RestartHelpDelay();
+    }
 
     if (CHiddenObjectGameGUI* hud = FindHud())
         hud->RefreshItemList(GetObjects());
@@ -116,8 +140,75 @@ void CHiddenObjectGame::CreateGUI(TWindowStyle& style)
         manager->DoScriptString(grandparent, "ReadFile('scripts/hiddenGUI.lua')");
 }
 
+void CHiddenObjectGame::CheckFreeHint()
+{
+    TWindow* parent = GetParent();
+    TWindow* grandparent = parent ? parent->GetParent() : nullptr;
+    TTimer* timer = grandparent ? WindowCast<TTimer>(grandparent->FindChild("Timer", -1)) : nullptr;
+    if (!timer || !timer->IsIdleLong())
+        return;
+    SendMessage(new TMessage(0, "ShowFreeHint", nullptr));
+    timer->ResetIdle();
+}
+
+void CHiddenObjectGame::RestartHelpDelayUnlessTipsDone()
+{
+    if (mStuckTipShown && mHintTipShown)
+        return;
+    if (TTimer* timer = FindTimer())
+        timer->RestartHelpDelay();
+}
+
+void CHiddenObjectGame::ShowStuckTipOnce()
+{
+    TTimer* timer = FindTimer();
+    if (mStuckTipShown || !timer || timer->GetHelpDelayStamp() != 0 || DialogueShowing())
+        return;
+    mStuckTipShown = true;
+    if (TDialogue* dialogue = GetDialogue())
+        dialogue->ShowCompletelyStuckHint();
+    if (!mHintTipShown)
+        timer->RestartHelpDelay();
+}
+
+void CHiddenObjectGame::ShowHintTipOnce()
+{
+    TTimer* timer = FindTimer();
+    if (!timer || mHintTipShown || timer->GetHelpDelayStamp() != 0 || DialogueShowing())
+        return;
+    mHintTipShown = true;
+    if (TDialogue* dialogue = GetDialogue())
+        dialogue->ShowHintHelp();
+    RestartHelpDelayUnlessTipsDone();
+}
+
+void CHiddenObjectGame::ShowPrintTipOnce(const TString& displayName)
+{
+    if (mPrintTipShown || displayName.Find("print") < 0 || DialogueShowing())
+        return;
+    mPrintTipShown = true;
+    if (TDialogue* dialogue = GetDialogue())
+        dialogue->ShowFingerprintHelp();
+}
+
+bool CHiddenObjectGame::UpdateGame()
+{
+    if (mLevelBegun) {
+        CheckFreeHint();
+        ShowStuckTipOnce();
+        ShowHintTipOnce();
+    } else {
+        RestartHelpDelayUnlessTipsDone();
+    }
+    return true;
+}
+
 void CHiddenObjectGame::OnLevelBegun()
 {
+    // The help texts wait from here: the ticks before play may not have
+    // run while the fade-in lay over the level.
+    RestartHelpDelayUnlessTipsDone();
+    mLevelBegun = true;
     if (CHiddenObjectGameGUI* hud = FindHud())
         hud->RefreshItemList(GetObjects());
 }
@@ -141,7 +232,10 @@ void CHiddenObjectGame::OnTexturesLost()
     if (!state || !state->BeginDraw(false))
         return;
     state->EndDraw(true);
-    RebuildObjects();
+    // A scene from gadgets keeps its sprites, whose textures the display
+    // restores itself; only PSD scenes are read again.
+    if (GetPSDFile().Length() > 0)
+        RebuildObjects();
     ClearTexturesLost();
 }
 

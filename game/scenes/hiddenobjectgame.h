@@ -4,8 +4,11 @@
 // find shows an effect and plays its sound; a wrong click costs time in
 // timed mode, two finds within five seconds give time back, and the level
 // completes when every listed object but the hints and prints is found.
-// "ShowHint" and "ShowFreeHint" messages mark the objects left. Window
-// type "HiddenObjectGame". Main thread only.
+// "ShowHint" and "ShowFreeHint" messages mark the objects left; after
+// 90 s without a find the scene gives a free hint. In the first scene the
+// dialogue shows three help texts once each: when the player seems stuck,
+// how hints work, and what a fingerprint is. Window type
+// "HiddenObjectGame". Main thread only.
 
 #include "game/scenes/pickableobjectgame.h"
 
@@ -43,6 +46,16 @@ public:
 
     // Listed objects still to find, hints and prints not counted.
     int CountRemaining() const;
+    // After a long idle time: "ShowFreeHint" to this window, idle reset.
+    void CheckFreeHint();
+    // The help texts, each at most once and never over a dialogue; the
+    // stuck and hint texts wait for the timer's help delay.
+    void ShowStuckTipOnce();
+    void ShowHintTipOnce();
+    void ShowPrintTipOnce(const TString& displayName);
+    bool AreTipsShown() const { return mStuckTipShown && mHintTipShown && mPrintTipShown; }
+    const CEphemeralSprite* GetFreeHintEffect() const { return mFreeHintEffect.get(); }
+    const CEphemeralSprite* GetHintEffect() const { return mHintEffect.get(); }
     // Found hints count for good once the scene is finished.
     void KeepHintObjects();
 
@@ -53,6 +66,9 @@ protected:
     void OnTexturesLost() override;
     // Play begins: the HUD lists the objects.
     void OnLevelBegun() override;
+    // The free hint and the help texts, outside the frame as they open
+    // windows; before play begins the help delay is held back.
+    bool UpdateGame() override;
 
 private:
     // Shows `effect` on every object with a visible sprite that passes
@@ -65,6 +81,13 @@ private:
     std::unique_ptr<CEphemeralSprite> mFreeHintEffect;
     std::unique_ptr<CEphemeralSprite> mHintEffect;
     std::unique_ptr<CEphemeralMovingSprite> mFindEffect;
+    void RestartHelpDelayUnlessTipsDone();
+
     uint32_t mLastFind = 0;
     bool mFoundOnce = false;
+    bool mLevelBegun = false;
+    // Set: shown already, or not to be shown in this scene.
+    bool mStuckTipShown = true;
+    bool mHintTipShown = true;
+    bool mPrintTipShown = true;
 };

@@ -12,22 +12,18 @@
 
 #include "lua.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace {
 
-// Living counters, oldest first; ShowHint acts on the newest.
-std::vector<THints*>& LiveCounters()
+TScriptGlobalLenders<THints>& Counters()
 {
-    static std::vector<THints*> counters;
+    static TScriptGlobalLenders<THints> counters;
     return counters;
 }
 
 void ScriptShowHint()
 {
-    if (!LiveCounters().empty())
-        LiveCounters().back()->ShowHint();
+    if (THints* newest = Counters().Newest())
+        newest->ShowHint();
 }
 
 void BindShowHint(bool bound)
@@ -41,9 +37,7 @@ THints::THints() = default;
 
 THints::~THints()
 {
-    auto& live = LiveCounters();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    if (live.empty())
+    if (Counters().Remove(this))
         BindShowHint(false);
 }
 
@@ -55,7 +49,7 @@ TWindow* THints::Create()
 void THints::Init(TWindowStyle& style)
 {
     TWindow::Init(style);
-    LiveCounters().push_back(this);
+    Counters().Add(this);
     BindShowHint(true);
 }
 

@@ -38,8 +38,9 @@ public:
 
     const TString& GetDisplayName() const { return mDisplayName; }
 
-    // The layer's page offsets (or the gadget's centre): with the display
-    // name, how the object is recognised after a rebuild.
+    // Home: where the sprite is drawn (its centre, after the background
+    // offset), for layers and gadgets alike. With the display name, how
+    // the object is recognised after a rebuild.
     int GetX() const { return mX; }
     int GetY() const { return mY; }
     void SetPosition(int x, int y)

@@ -12,11 +12,14 @@
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowstyle.h"
 #include "game/scenes/hints.h"
+#include "game/scenes/scenenames.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/gameprogress.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/timer.h"
+
+#include <vector>
 
 class CPickableObjectGame::CTextureListener : public TTask {
 public:
@@ -85,13 +88,49 @@ void CPickableObjectGame::PostInit(TWindowStyle& style)
     if (TImage* image = FindBackgroundImage())
         SetBackgroundOrigin(image->GetRect().left, image->GetRect().top);
     if (GetPSDFile().Length() == 0)
-        LogMessage("%s: no \"PSDFile\"; scenes are built from PSD files only", GetSceneName().CStr());
+        ScanGadgets();
     else
         LoadPSDScene();
     SelectObjects();
     SetSize(800, 600);
     SetFlags(GetFlags() | kWindowOpaque);
     TGameWindow::PostInit(style);
+}
+
+void CPickableObjectGame::ScanGadgets()
+{
+    ClearInventory();
+    ClearObjects();
+    // A copy: the gadgets leave the window below.
+    const std::vector<TWindow*> children(GetChildren().begin(), GetChildren().end());
+    for (TWindow* child : children)
+        if (CPickableObject* object = AddObjectForName(child->GetName()))
+            object->SetGadget(WindowCast<TImage>(child));
+    TWindowManager* manager = GetWindowManager();
+    for (const std::unique_ptr<CPickableObject>& object : GetObjects()) {
+        TImage* gadget = WindowCast<TImage>(object->GetGadget());
+        object->SetGadget(nullptr);
+        std::shared_ptr<TTexture> texture = gadget ? gadget->GetTexture() : nullptr;
+        if (!texture) {
+            LogMessage("%s: gadget %s has no picture", GetSceneName().CStr(),
+                       object->GetDisplayName().CStr());
+            continue;
+        }
+        const TRect rect = gadget->GetRect();
+        const TVec2 centre(float(rect.left) + float(rect.right - rect.left) * 0.5f,
+                           float(rect.top) + float(rect.bottom - rect.top) * 0.5f);
+        std::shared_ptr<TSprite> sprite = TSprite::Create(1, texture);
+        sprite->GetSpec() = TDrawSpec(&centre);
+        GetSceneRoot()->AddChild(sprite);
+        object->SetSprite(sprite);
+        // Home is where the sprite is drawn, as for a PSD layer.
+        object->SetPosition(int(centre.x), int(centre.y));
+        RemoveChild(gadget);
+        if (manager)
+            manager->DeleteWindowLater(gadget);
+        else
+            delete gadget;
+    }
 }
 
 void CPickableObjectGame::Draw()
@@ -229,7 +268,34 @@ void CPickableObjectGame::ShowPrint(const TString& print)
 
 void CPickableObjectGame::ShowKeyItemPopup(const CKeyObject& key)
 {
-    LogMessage("%s: key item %s found", GetSceneName().CStr(), key.GetDisplayName().CStr());
+    TWindowManager* manager = GetWindowManager();
+    if (!manager)
+        return;
+    TWindow* below = manager->GetTopModal();
+    manager->DoScriptString(below, "DoModal('scripts/keyitem.lua')");
+    TWindow* popup = manager->GetTopModal();
+    if (!popup || popup == below) {
+        LogMessage("%s: no key-item popup", GetSceneName().CStr());
+        return;
+    }
+    const TString item = KeyItemName(key.GetLayerName());
+    // The script's windows are checked before use: anything else is left.
+    if (TText* description = WindowCast<TText>(popup->FindChild("description", -1)))
+        description->SetText(GetText(item));
+    TImage* image = WindowCast<TImage>(popup->FindChild("image", -1));
+    if (!image)
+        return;
+    const TString picture = TString::Format("%s/%s", KeyPictureFolder(GetPSDFile()).CStr(), item.CStr());
+    std::shared_ptr<TTexture> texture = TTexture::Get(picture);
+    if (!texture) {
+        LogMessage("%s: no picture %s for the key item", GetSceneName().CStr(), picture.CStr());
+        return;
+    }
+    image->SetTexture(texture, 1.0f);
+    // Centred on a box of the background's size at the image's origin.
+    if (TWindow* background = popup->FindChild("backgroundimage", -1))
+        image->MoveTo(background->GetWidth() / 2 - image->GetWidth() / 2,
+                      background->GetHeight() / 2 - image->GetHeight() / 2);
 }
 
 void CPickableObjectGame::ShowRequirement(const TString& item, const TString& required)

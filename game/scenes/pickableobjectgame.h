@@ -42,6 +42,14 @@ public:
     bool OnMouseButton(const TPoint& point, int code) override;
     bool OnMouseUp(const TPoint& point) override;
 
+    // The scene from the image windows among the window's direct children
+    // whose names make objects (gadgets), when the level names no PSD
+    // file: the scene's inventory is emptied, each gadget becomes an
+    // object whose sprite shows the image at the gadget's centre, and the
+    // gadget window goes. A gadget that is no image makes an object
+    // without a sprite, which nothing hits (logged).
+    void ScanGadgets();
+
     // With a listener: the scene watches for display restores. Null: stops.
     void SetTextureListener(bool listen);
     bool AreTexturesLost() const { return mTexturesLost; }

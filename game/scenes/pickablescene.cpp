@@ -60,8 +60,11 @@ bool CPickableScene::LoadPSDScene()
 {
     std::vector<TPsdLayer> layers;
     // Unlabelled images (the composite) make nothing: they are not converted.
-    const bool read = mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true)
-                                                 : ReadPsdLayers(mPSDFile, layers, true);
+    // In the textures' own byte order: the layers copy in unconverted.
+    constexpr TPsdPixelOrder kOrder = TPsdPixelOrder::kBgra;
+    const bool read = mAssetsFolder.Length() > 0
+                          ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder)
+                          : ReadPsdLayers(mPSDFile, layers, true, kOrder);
     if (!read) {
         LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(),
                    mPSDFile.CStr());
@@ -94,7 +97,9 @@ void CPickableScene::StripLayer(const TPsdLayer& layer)
         return;
     if (CPickableObject* object = AddObjectForName(layer.label)) {
         object->SetSprite(MakeLayerSprite(layer));
-        object->SetPosition(layer.pageX, layer.pageY);
+        // Home is where the sprite is drawn: its centre on the background.
+        object->SetPosition(layer.pageWidth / 2 + layer.pageX - mBackgroundLeft,
+                            layer.pageHeight / 2 + layer.pageY - mBackgroundTop);
         return;
     }
     if (layer.label.Find("Background") >= 0) {
@@ -121,17 +126,11 @@ bool CPickableScene::LayerToTexture(const TPsdLayer& layer, TTexture& texture)
         return false;
     const uint8_t* from = layer.rgba.data();
     const size_t rowBytes = size_t(layer.columns) * 4;
-    for (int y = 0; y < layer.rows; ++y, from += rowBytes) {
-        // The texture holds blue, green, red, alpha: red and blue swap
-        // places in each little-endian pixel word.
-        uint8_t* to = pixels + size_t(y) * size_t(pitch) * 4;
-        std::memcpy(to, from, rowBytes);
-        for (int x = 0; x < layer.columns; ++x) {
-            uint32_t word;
-            std::memcpy(&word, to + size_t(x) * 4, 4);
-            word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
-            std::memcpy(to + size_t(x) * 4, &word, 4);
-        }
+    if (size_t(pitch) * 4 == rowBytes) {
+        std::memcpy(pixels, from, rowBytes * size_t(layer.rows));
+    } else {
+        for (int y = 0; y < layer.rows; ++y, from += rowBytes)
+            std::memcpy(pixels + size_t(y) * size_t(pitch) * 4, from, rowBytes);
     }
     texture.Unlock();
     return true;

@@ -73,7 +73,8 @@ public:
     bool LoadPSDScene();
     // One layer (see LoadPSDScene); layers without a label are skipped.
     void StripLayer(const TPsdLayer& layer);
-    // Copies the layer's pixels into a texture of its size.
+    // Copies the layer's pixels, read in blue-first order, into a texture
+    // of its size.
     static bool LayerToTexture(const TPsdLayer& layer, TTexture& texture);
 
     // Deletes every object; their sprites stay under the root.

@@ -25,15 +25,34 @@ TObjectKind ObjectKindOf(const TString& name)
     return TObjectKind::kNone;
 }
 
+TString KeyItemName(const TString& layerName)
+{
+    TString item = layerName;
+    const int first = item.FindChar('-');
+    if (first >= 0)
+        item.Erase(0, first + 1);
+    const int second = item.FindChar('-', 0, 1);
+    if (second > 0)
+        item.Erase(0, second + 1);
+    return item;
+}
+
+TString KeyPictureFolder(const TString& psdFile)
+{
+    TString folder = psdFile;
+    const int first = folder.FindChar('/');
+    if (first >= 0)
+        folder.Erase(0, first + 1);
+    const int last = folder.FindChar('/', TString::kBackwards);
+    if (last >= 0)
+        folder.Erase(unsigned(last));
+    return folder;
+}
+
 TString MakeDisplayName(const TString& name)
 {
-    TString shown = name;
-    const int first = shown.FindChar('-');
-    if (first >= 0)
-        shown.Erase(0, first + 1);
-    const int second = shown.FindChar('-', 0, 1);
-    if (second > 0)
-        shown.Erase(0, second + 1);
+    // The same two cuts as a key item's name, then the underscores.
+    TString shown = KeyItemName(name);
     for (int i = 0; i < 2; ++i) {
         const int underscore = shown.FindChar('_');
         if (underscore < 0)

@@ -27,3 +27,14 @@ inline constexpr const char* kRequirementMarker = "-req-";
 // For a display name "A-req-B": true, item A and required B. False for a
 // name without the marker.
 bool SplitRequirement(const TString& displayName, TString& item, TString& required);
+
+// The key item a key layer stands for: its name without the part up to
+// and including the first '-', and then up to and including the next '-'
+// unless that is the first byte left. Underscores stay:
+// "scn1-key-brass_key" is "brass_key".
+TString KeyItemName(const TString& layerName);
+
+// The folder of a scene's key-item pictures, from its PSD file name: the
+// part up to and including the first '/' goes, then the part from the last
+// '/' on. "find/study/study.psd" gives "study".
+TString KeyPictureFolder(const TString& psdFile);

@@ -37,6 +37,8 @@
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/scenes/hiddenobjectgamegui.h"
 #include "game/scenes/hints.h"
+#include "game/scenes/journal/inventorywindow.h"
+#include "game/scenes/journal/journal.h"
 #include "game/scenes/silhouette.h"
 #include "game/scenes/torch.h"
 #include "game/shell/audio/audiomanager.h"
@@ -138,6 +140,8 @@ const TWindowType kWindowTypes[] = {
     {"Torch", &TTorch::Create},
     {"GridRotate", &TGridRotate::Create},
     {"LevelSelect", &TLevelSelect::Create},
+    {"Inventory", &CInventoryWindow::Create},
+    {"Journal", &CJournal::Create},
     {"CSkipButton", &CSkipButton::Create},
     // Replaces the engine's edit for every script that runs from now on.
     {"TextEdit", &TCustomTextEdit::Create},
@@ -182,6 +186,8 @@ void RegisterGameWindowTypes(TWindowManager& windows)
 {
     for (const TWindowType& type : kWindowTypes)
         windows.AddWindowType(type.name, type.factory);
+    // Solved levels hand their scene to the journal page they open.
+    TGameWindow::SetJournalHandOver(&CJournal::HandOver);
 }
 
 int GameMain(TPlatform* platform, const char* commandLine)

@@ -6,6 +6,9 @@
 
 #include "lua.h"
 
+#include <algorithm>
+#include <vector>
+
 // The window script's state; null without a window manager or script.
 lua_State* WindowScriptState();
 
@@ -22,3 +25,21 @@ template <class R, class... A> void BindWindowScriptGlobal(const char* name, R (
         lua_pushnil(L);
     SetLuaGlobal(L, name);
 }
+
+// The living windows of one kind that lend the same script globals, oldest
+// first: the newest answers them, so none is reached after it is gone, and
+// the globals go with the last.
+template <class T> class TScriptGlobalLenders {
+public:
+    void Add(T* window) { mWindows.push_back(window); }
+    // True when none is left: the globals are to be unbound.
+    bool Remove(T* window)
+    {
+        mWindows.erase(std::remove(mWindows.begin(), mWindows.end(), window), mWindows.end());
+        return mWindows.empty();
+    }
+    T* Newest() const { return mWindows.empty() ? nullptr : mWindows.back(); }
+
+private:
+    std::vector<T*> mWindows;
+};

@@ -13,7 +13,9 @@
 //                     point on an opaque pixel of the layer that no later
 //                     layer covers (-1 -1 when there is none), where a
 //                     click finds it.
+// and the pictures of extras.h.
 
+#include "extras.h"
 #include "objects.h"
 #include "scenes.h"
 
@@ -163,6 +165,8 @@ int main(int argc, char** argv)
             if (!WriteScene(plan, folder))
                 return 1;
         }
+        if (!WriteExtras(Scenes(), argv[1]))
+            return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "scenegen: %s\n", error.what());
         return 1;

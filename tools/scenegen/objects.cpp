@@ -1,5 +1,6 @@
 #include "objects.h"
 
+#include "extras.h"
 #include "sketch.h"
 
 #include <cmath>
@@ -350,7 +351,7 @@ const std::map<std::string, TPainter>& Painters()
         {"lamp", Lamp},         {"shell", Shell},         {"scissors", Scissors},
         {"ring", Ring},         {"butterfly", Butterfly}, {"bird", Bird},
         {"can", Can},           {"barrel", Barrel},       {"jar", Jar},
-        {"rope", Rope},         {"anchor", Anchor},
+        {"rope", Rope},         {"anchor", Anchor},       {"torch", Torch},
     };
     return painters;
 }

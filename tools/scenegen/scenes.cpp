@@ -158,7 +158,7 @@ std::vector<TScenePlan> Scenes()
         {"scn2-pick-bird", "bird", 20, 250},
         {"scn2-pick-can", "can", 660, 500},
         {"scn2-pick-apple", "apple", 240, 170},
-        {"scn2-key-amulet", "amulet", 400, 250},
+        {"scn2-key-torch", "torch", 400, 250},
         {"scn2-hint-star", "star", 500, 60},
         {"scn2-print-print2", "print", 720, 420},
         {"scn2-inv-key", "key", 180, 560},

@@ -22,6 +22,7 @@ struct TPsdLayer {
     int columns = 0;
     int rows = 0;
     // columns × rows pixels of 4 bytes, red, green, blue, alpha (8 bits
-    // each, not premultiplied), row after row without padding.
+    // each, not premultiplied), row after row without padding; blue,
+    // green, red, alpha when the reader was asked for that order.
     std::vector<uint8_t> rgba;
 };

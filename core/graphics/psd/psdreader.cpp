@@ -89,7 +89,7 @@ bool InPageRange(size_t extent)
     return extent <= size_t(kMaxPageValue);
 }
 
-bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdLayer& layer)
+bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder order, TPsdLayer& layer)
 {
     try {
         const size_t columns = image.columns();
@@ -120,7 +120,8 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdLayer& layer)
         // Exported straight into the layer: no encoder, no second copy.
         layer.rgba.resize(pixels * 4);
         try {
-            image.write(0, 0, columns, rows, "RGBA", Magick::CharPixel, layer.rgba.data());
+            image.write(0, 0, columns, rows, order == TPsdPixelOrder::kBgra ? "BGRA" : "RGBA",
+                        Magick::CharPixel, layer.rgba.data());
         } catch (const Magick::Warning& warning) {
             LogMessage("ReadPsdLayers: %s", warning.what());
         }
@@ -135,7 +136,8 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdLayer& layer)
 
 } // namespace
 
-bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly)
+bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly,
+                     TPsdPixelOrder order)
 {
     out.clear();
     if (!bytes || size == 0 || size > kMaxPsdFileBytes)
@@ -162,7 +164,7 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
             continue;
         }
         layers.emplace_back();
-        if (!ConvertImage(images.front(), pixelBudget, layers.back()))
+        if (!ConvertImage(images.front(), pixelBudget, order, layers.back()))
             return false;
         images.pop_front();
     }
@@ -171,7 +173,7 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
 }
 
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
-                       bool labelledOnly)
+                       bool labelledOnly, TPsdPixelOrder order)
 {
     out.clear();
     std::string folder = assetsFolder.CStr();
@@ -187,14 +189,14 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     std::vector<uint8_t> bytes;
     if (!ReadFileBytes(path, name.CStr(), bytes))
         return false;
-    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly)) {
+    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order)) {
         LogMessage("ReadPsdLayers: %s could not be decoded", name.CStr());
         return false;
     }
     return true;
 }
 
-bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly)
+bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly, TPsdPixelOrder order)
 {
-    return ReadPsdLayersFrom(AssetsFolder().c_str(), name, out, labelledOnly);
+    return ReadPsdLayersFrom(AssetsFolder().c_str(), name, out, labelledOnly, order);
 }

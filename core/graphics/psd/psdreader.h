@@ -22,6 +22,10 @@
 #include <cstdint>
 #include <vector>
 
+// The byte order of TPsdLayer::rgba. Blue first is the engine's texture
+// order: such layers copy into a texture row by row, unconverted.
+enum class TPsdPixelOrder { kRgba, kBgra };
+
 // Largest PSD file the reader takes, in bytes.
 constexpr size_t kMaxPsdFileBytes = 64u << 20;
 
@@ -31,12 +35,13 @@ constexpr size_t kMaxPsdFileBytes = 64u << 20;
 // is the running platform's, else the one beside the executable. With
 // `labelledOnly` images without a label (the composite) are left out
 // unconverted.
-bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly = false);
+bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly = false,
+                   TPsdPixelOrder order = TPsdPixelOrder::kRgba);
 
 // The same against the given assets folder (with or without a trailing '/').
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
-                       bool labelledOnly = false);
+                       bool labelledOnly = false, TPsdPixelOrder order = TPsdPixelOrder::kRgba);
 
 // Decodes PSD bytes already in memory.
 bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out,
-                     bool labelledOnly = false);
+                     bool labelledOnly = false, TPsdPixelOrder order = TPsdPixelOrder::kRgba);

@@ -120,8 +120,9 @@ TEST_F(PickableScene, LayersBecomeObjectsBackgroundAndDecorations)
     const TMat3& cup = Object("cup").GetSprite()->GetSpec().mMatrix;
     EXPECT_EQ(cup.At(2, 0), 30.0f);
     EXPECT_EQ(cup.At(2, 1), 20.0f);
-    EXPECT_EQ(Object("cup").GetX(), 20);
-    EXPECT_EQ(Object("cup").GetY(), 10);
+    // Home is the sprite's place.
+    EXPECT_EQ(Object("cup").GetX(), 30);
+    EXPECT_EQ(Object("cup").GetY(), 20);
     // The pixels arrive in the texture's own order.
     uint8_t* pixels = nullptr;
     int pitch = 0;
@@ -143,6 +144,8 @@ TEST_F(PickableScene, BackgroundOriginShiftsEverySprite)
     const TMat3& ring = shifted.GetObjects().front()->GetSprite()->GetSpec().mMatrix;
     EXPECT_EQ(ring.At(2, 0), 15.0f);
     EXPECT_EQ(ring.At(2, 1), 13.0f);
+    EXPECT_EQ(shifted.GetObjects().front()->GetX(), 15);
+    EXPECT_EQ(shifted.GetObjects().front()->GetY(), 13);
 }
 
 TEST_F(PickableScene, PressesArePixelExactAndTheTopObjectWins)

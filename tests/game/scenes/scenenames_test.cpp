@@ -56,6 +56,37 @@ TEST(SceneNames, RequirementSplitsAtTheFirstMarker)
     EXPECT_FALSE(SplitRequirement("chest", item, required));
 }
 
+TEST(SceneNames, KeyItemNamesAndPictureFolders)
+{
+    const struct {
+        const char* layer;
+        const char* item;
+    } items[] = {
+        {"scn1-key-brass_key", "brass_key"},
+        {"key-amulet", "amulet"},
+        {"scn1-key-a-b", "a-b"},
+        // A '-' right after the first cut is kept.
+        {"scn1--key", "-key"},
+        {"amulet", "amulet"},
+    };
+    for (const auto& c : items)
+        EXPECT_STREQ(KeyItemName(c.layer).CStr(), c.item) << c.layer;
+
+    const struct {
+        const char* psd;
+        const char* folder;
+    } folders[] = {
+        {"a/b/c.psd", "b"},
+        {"find/study/study.psd", "study"},
+        {"a/b/c/d.psd", "b/c"},
+        // Without a second '/' nothing more goes.
+        {"a/c.psd", "c.psd"},
+        {"c.psd", "c.psd"},
+    };
+    for (const auto& c : folders)
+        EXPECT_STREQ(KeyPictureFolder(c.psd).CStr(), c.folder) << c.psd;
+}
+
 TEST(SceneNames, FactoryMakesTheKindAndFiltersTheScene)
 {
     hmtest::TFakeSceneServices services;

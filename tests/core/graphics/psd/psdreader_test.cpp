@@ -93,6 +93,21 @@ TEST(PsdReader, HandsOutTheCompositeThenEveryLayerInFileOrder)
     ExpectScene(scene, layers);
 }
 
+TEST(PsdReader, BlueFirstOrderSwapsRedAndBlueOnly)
+{
+    const TPsdFixture scene = SmallScene();
+    const std::vector<uint8_t> bytes = scene.Bytes();
+    std::vector<TPsdLayer> layers;
+    ASSERT_TRUE(DecodePsdLayers(bytes.data(), bytes.size(), layers, true, TPsdPixelOrder::kBgra));
+    ASSERT_EQ(layers.size(), scene.layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        std::vector<uint8_t> want = scene.layers[i].rgba;
+        for (size_t at = 0; at < want.size(); at += 4)
+            std::swap(want[at], want[at + 2]);
+        EXPECT_EQ(layers[i].rgba, want) << scene.layers[i].name;
+    }
+}
+
 TEST(PsdReader, ReadsAFileOfTheAssetsFolderAsItDecodesItsBytes)
 {
     TTempFolder temp;

@@ -8,10 +8,14 @@
 #include "core/windows/widgets/button.h"
 #include "core/windows/widgets/image.h"
 #include "core/windows/widgets/text.h"
+#include "game/scenes/ephemeralsprite.h"
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/scenes/hiddenobjectgamegui.h"
 #include "game/scenes/hints.h"
+#include "game/scenes/journal/journal.h"
+#include "game/scenes/silhouette.h"
 #include "game/scenes/torch.h"
+#include "game/windows/dialogue.h"
 #include "game/windows/fade.h"
 #include "game/windows/timer.h"
 
@@ -54,10 +58,17 @@ protected:
     {
         GameWindowTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        mManifest = ReadManifest(std::string(mAssets) + "find/study/study.objects");
+        const std::string scene = Scene();
+        mManifest = ReadManifest(std::string(mAssets) + "find/" + scene + "/" + scene + ".objects");
         ASSERT_GE(mManifest.size(), 17u);
-        CFade::OpenTarget("find/study/study.lua", "");
-        mScene = Find<CHiddenObjectGame>("study");
+        // A player past the first scene: no help texts come in the way.
+        if (!FirstScene())
+            Profile()->SetCompletedLevelName("find/garden/garden.lua");
+        // A running game's clock is past zero, which the timer's stamps
+        // take for "not set".
+        Due(1000);
+        CFade::OpenTarget("find/" + scene + "/" + scene + ".lua", "");
+        mScene = Find<CHiddenObjectGame>(scene.c_str());
         ASSERT_NE(mScene, nullptr);
         mScene->Draw();
         Due(0);
@@ -80,6 +91,21 @@ protected:
         Send(kEventMouseDown, x, y);
         Send(kEventMouseUp, x, y);
     }
+    void Click(const CPickableObject& object)
+    {
+        const THitPoint at = PointOf(object);
+        Click(at.x, at.y);
+    }
+    // The key item's popup closes with a click on it.
+    void CloseKeyItemPopup()
+    {
+        if (TopName() != "scripts/keyitem.lua")
+            return;
+        Click(400, 300);
+        Pass(100);
+    }
+    virtual bool FirstScene() const { return false; }
+    virtual std::string Scene() const { return "study"; }
 
     const char* mAssets = "assets/";
     std::map<std::string, THitPoint> mManifest;
@@ -109,6 +135,7 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
         const THitPoint at = PointOf(*object);
         ASSERT_GE(at.x, 0) << object->GetDisplayName().CStr();
         Click(at.x, at.y);
+        CloseKeyItemPopup();
         EXPECT_TRUE(object->IsFound()) << object->GetDisplayName().CStr();
         ASSERT_TRUE(object->GetSprite());
         EXPECT_FALSE(object->GetSprite()->IsVisible());
@@ -117,6 +144,11 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
     EXPECT_TRUE(mScene->IsLevelCompleted());
     EXPECT_EQ(Progress().HasKeyItem("amulet"), true);
     EXPECT_EQ(Profile()->GetHints(), hintsBefore + 1);
+    // No closing conversation: the level's journal page records the scene.
+    auto* page = Find<CJournal>("journal1");
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(page->GetNextLevelScript().CStr(), "level/level.lua");
+    EXPECT_TRUE(Progress().IsSolved("study"));
 }
 
 TEST_F(PlayScene, WrongClicksCostTimeAndQuickFindsGiveItBack)
@@ -255,23 +287,45 @@ TEST_F(PlayScene, HudCountsCopiesGreysDoneNamesAndSkipsHintsAndPrints)
 TEST_F(PlayScene, HintCounterSpendsHintsUntilNoneAreLeft)
 {
     Profile()->SetHints(3);
-    Run("MakeDialog({ Hints({ name = 'Hints', x = 0, y = 0, w = 100, h = 100,"
+    // A second counter beside the HUD's: the newest answers ShowHint.
+    auto* hudHints = Find<THints>("Hints");
+    ASSERT_NE(hudHints, nullptr);
+    Run("MakeDialog({ Hints({ name = 'testHints', x = 0, y = 0, w = 100, h = 100,"
         " Text({ name = 'numHints', x = 0, y = 0, w = 60, h = 20 }),"
         " Button({ name = 'hint2', x = 0, y = 30, w = 20, h = 20 }) }) })");
-    auto* hints = Find<THints>("Hints");
+    auto* hints = Find<THints>("testHints");
     ASSERT_NE(hints, nullptr);
-    EXPECT_STREQ(Find<TText>("numHints")->GetText().CStr(), "3");
+    auto count = [&] { return WindowCast<TText>(hints->FindChild("numHints", -1))->GetText(); };
+    EXPECT_STREQ(count().CStr(), "3");
     Run("ShowHint()");
     EXPECT_EQ(Profile()->GetHints(), 2);
-    EXPECT_STREQ(Find<TText>("numHints")->GetText().CStr(), "2");
-    EXPECT_FALSE(Find<TButton>("hint2")->GetFlags() & kWindowVisible);
+    EXPECT_STREQ(count().CStr(), "2");
+    EXPECT_FALSE(hints->FindChild("hint2", -1)->GetFlags() & kWindowVisible);
+    EXPECT_TRUE(hudHints->FindChild("hint2", -1)->GetFlags() & kWindowVisible) << "the older one is left";
     Profile()->SetHints(0);
     Run("ShowHint()");
     EXPECT_EQ(Profile()->GetHints(), 0);
-    // The last counter gone, the function goes with it.
+    // The function stays while a counter lives, and goes with the last.
     hints->GetParent()->RemoveChild(hints);
     delete hints;
+    EXPECT_NE(Global("ShowHint"), "<nil>");
+    hudHints->GetParent()->RemoveChild(hudHints);
+    delete hudHints;
     EXPECT_EQ(Global("ShowHint"), "<nil>");
+}
+
+TEST_F(PlayScene, TheHudsHintButtonSpendsAHintOnTheScene)
+{
+    Profile()->SetHints(2);
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    auto* button = WindowCast<TButton>(hud->FindChild("hint0", -1));
+    ASSERT_NE(button, nullptr);
+    const TRect at = button->GetScreenRect();
+    Click((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    EXPECT_EQ(Profile()->GetHints(), 1);
+    EXPECT_TRUE(mScene->GetHintEffect()->IsShowing());
+    EXPECT_FALSE(hud->FindChild("hint1", -1)->GetFlags() & kWindowVisible) << "one button less";
 }
 
 TEST_F(PlayScene, TorchWithoutAPictureLetsThePointerPass)
@@ -282,6 +336,161 @@ TEST_F(PlayScene, TorchWithoutAPictureLetsThePointerPass)
     ASSERT_NE(torch, nullptr);
     EXPECT_EQ(torch->GetSprite(), nullptr);
     EXPECT_FALSE(torch->OnMouseMove(TPoint{10, 10}));
+}
+
+TEST_F(PlayScene, AKeyItemOpensItsPopupWithItsPictureAndText)
+{
+    CPickableObject& amulet = *mScene->GetObjects()[0];
+    ASSERT_NE(dynamic_cast<CKeyObject*>(&amulet), nullptr);
+    Click(amulet);
+    EXPECT_TRUE(amulet.IsFound());
+    ASSERT_EQ(TopName(), "scripts/keyitem.lua");
+    TWindow* popup = mManager->GetTopModal();
+    auto* image = WindowCast<TImage>(popup->FindChild("image", -1));
+    TWindow* background = popup->FindChild("backgroundimage", -1);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(background, nullptr);
+    // The scene's folder and the item: "study/amulet".
+    ASSERT_NE(image->GetTexture(), nullptr);
+    EXPECT_NE(image->GetTexture()->GetFileName().Find("study/amulet"), -1)
+        << image->GetTexture()->GetFileName().CStr();
+    EXPECT_EQ(image->GetWidth(), image->GetTexture()->GetWidth()) << "sized to the picture";
+    EXPECT_EQ(image->GetRect().left, background->GetWidth() / 2 - image->GetWidth() / 2);
+    EXPECT_EQ(image->GetRect().top, background->GetHeight() / 2 - image->GetHeight() / 2);
+    auto* description = WindowCast<TText>(popup->FindChild("description", -1));
+    ASSERT_NE(description, nullptr);
+    // The label is the item's name; this table has none.
+    EXPECT_STREQ(description->GetText().CStr(), "#####");
+    CloseKeyItemPopup();
+    EXPECT_NE(TopName(), "scripts/keyitem.lua");
+}
+
+TEST_F(PlayScene, AFreeHintComesAfterNinetySecondsWithoutAFind)
+{
+    const CEphemeralSprite* effect = mScene->GetFreeHintEffect();
+    ASSERT_NE(effect, nullptr);
+    Pass(89000, 500);
+    EXPECT_FALSE(effect->IsShowing());
+    Pass(2000, 500);
+    EXPECT_TRUE(effect->IsShowing());
+    EXPECT_EQ(Find<TDialogue>("Dialogue"), nullptr) << "no help texts past the first scene";
+    // It has gone after its two seconds, and the idle time starts again.
+    Pass(3000, 500);
+    EXPECT_FALSE(effect->IsShowing());
+    Pass(80000, 500);
+    EXPECT_FALSE(effect->IsShowing());
+}
+
+TEST_F(PlayScene, PastTheFirstSceneAPrintShowsNoHelp)
+{
+    Click(*mScene->GetObjects()[2]);
+    EXPECT_TRUE(mScene->GetObjects()[2]->IsFound());
+    EXPECT_EQ(Find<TDialogue>("Dialogue"), nullptr);
+}
+
+TEST_F(PlayScene, TheTorchLightsOnlyWithTheTorchItem)
+{
+    for (const bool lit : {false, true}) {
+        if (lit)
+            Progress().SetKeyItem("torch", "garden/torch");
+        const std::string name = lit ? "litTorch" : "darkTorch";
+        Run("MakeDialog({ Torch({ name = '" + name +
+            "', x = 0, y = 0, w = 800, h = 600,"
+            " Texture = 'find/cellar/light', NoTexture = 'find/cellar/dark' }) })");
+        auto* torch = Find<TTorch>(name.c_str());
+        ASSERT_NE(torch, nullptr);
+        ASSERT_NE(torch->GetSprite(), nullptr) << name;
+        EXPECT_NE(torch->GetSprite()->GetTexture()->GetFileName().Find(lit ? "light" : "dark"), -1) << name;
+        EXPECT_TRUE(torch->OnMouseMove(TPoint{120, 80}));
+        const TMat3& place = torch->GetSprite()->GetSpec().mMatrix;
+        EXPECT_FLOAT_EQ(place.At(2, 0), 120.0f);
+        EXPECT_FLOAT_EQ(place.At(2, 1), 80.0f);
+    }
+}
+
+TEST_F(PlayScene, TheSilhouetteShowsTheObjectsPictureInBlack)
+{
+    Run("ReadFile('scripts/silhouette.lua')");
+    auto* silhouette = Find<TSilhouette>("Silhouette");
+    if (!silhouette) {
+        Run("MakeDialog({ Silhouette({ name = 'Silhouette', x = 20, y = 420, w = 128, h = 128 }) })");
+        silhouette = Find<TSilhouette>("Silhouette");
+    }
+    ASSERT_NE(silhouette, nullptr);
+    struct Case {
+        const char* name;
+        bool picture;
+    };
+    // ".png." and ".jpg." are cut from the name; an unknown name keeps the
+    // picture before it.
+    const Case cases[] = {{"nothing", false}, {"cup", true}, {"c.png.up", true}, {"none", true}};
+    for (const Case& c : cases) {
+        silhouette->SetImage(c.name);
+        EXPECT_STREQ(silhouette->GetImageName().CStr(), c.name);
+        ASSERT_EQ(silhouette->GetSprite() != nullptr, c.picture) << c.name;
+        if (!c.picture)
+            continue;
+        EXPECT_NE(silhouette->GetSprite()->GetTexture()->GetFileName().Find("cup"), -1) << c.name;
+        EXPECT_EQ(silhouette->GetSprite()->GetSpec().mColor.red, 0.0f);
+    }
+}
+
+// The first scene a player meets explains itself.
+class PlayFirstScene : public PlayScene {
+protected:
+    bool FirstScene() const override { return true; }
+};
+
+TEST_F(PlayFirstScene, APrintShowsTheFingerprintHelpOnce)
+{
+    EXPECT_FALSE(mScene->AreTipsShown());
+    Click(*mScene->GetObjects()[2]);
+    EXPECT_TRUE(mScene->GetObjects()[2]->IsFound());
+    EXPECT_NE(Find<TDialogue>("Dialogue"), nullptr);
+    EXPECT_TRUE(Shown("convTxt"));
+    // While the help shows, the scene takes no presses.
+    CPickableObject& next = *mScene->GetObjects()[4];
+    Click(next);
+    EXPECT_FALSE(next.IsFound());
+}
+
+TEST_F(PlayFirstScene, TheStuckHelpComesAfterThirtySecondsWithoutAFind)
+{
+    // Play began with the fade-in, about a second ago; the help delay
+    // starts again when the timer first runs.
+    Pass(28000, 250);
+    EXPECT_EQ(Find<TDialogue>("Dialogue"), nullptr);
+    Pass(3000, 250);
+    EXPECT_NE(Find<TDialogue>("Dialogue"), nullptr);
+    EXPECT_TRUE(Shown("convTxt"));
+}
+
+TEST_F(PlayFirstScene, AFindBeforeThirtySecondsMeansNoStuckHelp)
+{
+    Click(*mScene->GetObjects()[4]);
+    ASSERT_TRUE(mScene->GetObjects()[4]->IsFound());
+    // The hint help follows thirty seconds after the find instead.
+    Pass(29000, 250);
+    EXPECT_EQ(Find<TDialogue>("Dialogue"), nullptr);
+    Pass(1500, 250);
+    EXPECT_NE(Find<TDialogue>("Dialogue"), nullptr);
+    EXPECT_EQ(Text("convTxt"), "Use a hint");
+}
+
+// The dark cellar: the torch lies over the scene, and clicks still find.
+class PlayCellar : public PlayScene {
+protected:
+    std::string Scene() const override { return "cellar"; }
+};
+
+TEST_F(PlayCellar, ClicksReachTheSceneUnderTheTorch)
+{
+    auto* torch = Find<TTorch>("torch");
+    ASSERT_NE(torch, nullptr);
+    ASSERT_NE(torch->GetSprite(), nullptr) << "the faint glow without the torch item";
+    CPickableObject& object = *mScene->GetObjects()[4];
+    Click(object);
+    EXPECT_TRUE(object.IsFound()) << object.GetDisplayName().CStr();
 }
 
 } // namespace
