@@ -29,8 +29,11 @@
 #include "core/windows/windowmanager.h"
 #include "game/minigames/flipsaw.h"
 #include "game/minigames/gridrotate.h"
+#include "game/minigames/jigsaw.h"
+#include "game/minigames/memorygame.h"
 #include "game/minigames/pairsgame.h"
 #include "game/minigames/slidersquare.h"
+#include "game/minigames/spotthedifference.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
@@ -124,7 +127,9 @@ struct TWindowType {
 const TWindowType kWindowTypes[] = {
     {"Fade", &CFade::Create},
     {"SquaresWindow", &CSliderSquare::Create},
+    {"Jigsaw", &CJigsaw::Create},
     {"PairsWindow", &CPairsGame::Create},
+    {"MemoryGame", &CMemoryGame::Create},
     {"FlipsawWindow", &CFlipsaw::Create},
     {"Dialogue", &TDialogue::Create},
     {"Timer", &TTimer::Create},
@@ -133,6 +138,7 @@ const TWindowType kWindowTypes[] = {
     {"Silhouette", &TSilhouette::Create},
     {"Hints", &THints::Create},
     {"Torch", &TTorch::Create},
+    {"SpotTheDiff", &CSpotTheDifference::Create},
     {"GridRotate", &TGridRotate::Create},
     {"LevelSelect", &TLevelSelect::Create},
     // The demo's stand-in level for the scenes not drawn yet.
