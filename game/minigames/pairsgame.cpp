@@ -12,6 +12,7 @@
 #include "game/minigames/minigamewindow.h"
 #include "game/windows/timer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -174,4 +175,22 @@ int CPairsGame::GetScore()
         return 0;
     TTimer* timer = FindTimer();
     return mRules->GetScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
+}
+
+TString CPairsGame::DescribeState() const
+{
+    if (!mRules)
+        return TString();
+    // "card SLOT FACE UP PX PY", the face with its blanks as '_'.
+    std::string text = minigame::DescribeHeader("pairs", mRules->IsSolved(), false);
+    for (int i = 0; i < CPairsRules::kSlotCount; ++i) {
+        TRect bounds;
+        mCards[size_t(i)]->GetBounds(bounds, mRoot->GetSpec(), -1);
+        std::string face = mRules->GetFace(i).CStr();
+        std::replace(face.begin(), face.end(), ' ', '_');
+        text += "card " + std::to_string(i) + " " + face + " " + (mRules->IsFaceUp(i) ? "1 " : "0 ") +
+                minigame::ScreenPoint(*this, TPoint{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2}) +
+                "\n";
+    }
+    return TString(text.c_str());
 }

@@ -131,3 +131,13 @@ int CSliderSquare::GetScore()
     TTimer* timer = FindTimer();
     return mRules->GetScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
 }
+
+TString CSliderSquare::DescribeState() const
+{
+    if (!mRules)
+        return TString();
+    const TileBoard& board = mRules->GetBoard();
+    return TString((minigame::DescribeHeader("squares", board.IsSolved(), mRules->IsGliding()) +
+                    minigame::DescribeTiles(*this, mPicture, board))
+                       .c_str());
+}
