@@ -1,7 +1,6 @@
 #include "game/minigames/jigsaw.h"
 
 #include "core/graphics/sprites/sprite.h"
-#include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/windowstyle.h"
@@ -12,17 +11,12 @@
 
 CJigsaw::CJigsaw()
 {
-    if (TGameState* state = TGameState::GetInstance())
-        state->SetStateInt("++PlayedJigsawGame", 0);
+    minigame::ReportPlayed("++PlayedJigsawGame");
 }
 
 CJigsaw::~CJigsaw()
 {
-    if (TGameState* state = TGameState::GetInstance()) {
-        state->SetState("begin-status", "JigsawGameComplete");
-        state->SetState("add-state", "LastGameHiScore");
-        state->SetState("end-status", "JigsawGameComplete");
-    }
+    minigame::ReportClosed("JigsawGameComplete");
 }
 
 TWindow* CJigsaw::Create()
@@ -138,4 +132,28 @@ int CJigsaw::GetScore()
         return 0;
     TTimer* timer = FindTimer();
     return mRules->GetScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
+}
+
+TString CJigsaw::DescribeState() const
+{
+    if (!mRules)
+        return TString();
+    // "piece ID PX PY HX HY" for each loose piece, the one a press hits
+    // first (drawn on top) first, from where it lies to its home; then
+    // "turn ID N" when N right-button presses must bring it upright.
+    std::string text = minigame::DescribeHeader("jigsaw", mRules->IsSolved(), false);
+    const TObjects& objects = GetObjects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        const int index = IndexOf(**it);
+        if (index < 0 || (*it)->IsFound())
+            continue;
+        const TJigsawPiece& piece = mRules->GetPieces()[size_t(index)];
+        const std::string id = (*it)->GetDisplayName().CStr();
+        text += "piece " + id + " " +
+                minigame::ScreenPoint(*this, TPoint{int(piece.mPosition.x), int(piece.mPosition.y)}) + " " +
+                minigame::ScreenPoint(*this, piece.mHome) + "\n";
+        if (const int turns = CJigsawRules::TurnsToUpright(piece.mTransform))
+            text += "turn " + id + " " + std::to_string(turns) + "\n";
+    }
+    return TString(text.c_str());
 }

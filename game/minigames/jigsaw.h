@@ -27,6 +27,7 @@ public:
     void PostInit(TWindowStyle& style) override;
     bool OnMouseMove(const TPoint& point) override;
     int GetScore() override;
+    TString DescribeState() const override;
 
     // Null before the scene is built.
     const CJigsawRules* GetRules() const { return mRules.get(); }

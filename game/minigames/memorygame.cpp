@@ -17,14 +17,6 @@
 
 namespace {
 
-void SetPosition(TSprite& sprite, float x, float y)
-{
-    TMat3& matrix = sprite.GetSpec().mMatrix;
-    matrix.At(2, 0) = x;
-    matrix.At(2, 1) = y;
-    matrix.At(2, 2) = 1.0f;
-}
-
 // The keyholes among the game window's siblings, front to back: image
 // windows whose name has "keyhole", centred on their picture. A window
 // of another kind has no picture and so no centre: it is left out.
@@ -116,7 +108,7 @@ void CMemoryGame::PlaceKeys()
     for (size_t i = 0; i < mKeys.size(); ++i) {
         const TKey& key = mRules->GetKeys()[i];
         TSprite& sprite = *mKeys[i]->GetSprite();
-        SetPosition(sprite, key.mPosition.x, key.mPosition.y);
+        minigame::PlaceSprite(sprite, key.mPosition.x, key.mPosition.y);
         sprite.SetVisible(key.mVisible);
     }
 }
@@ -138,7 +130,7 @@ bool CMemoryGame::OnMouseMove(const TPoint& point)
     minigame::RequestRedraw();
     // Any keyhole near the key lights up, not only its own.
     if (const std::optional<TPoint> near = mRules->FindNearKeyhole()) {
-        SetPosition(*mHighlight, float(near->x), float(near->y));
+        minigame::PlaceSprite(*mHighlight, float(near->x), float(near->y));
         mHighlight->SetVisible(true);
     } else {
         mHighlight->SetVisible(false);
@@ -184,7 +176,7 @@ void CMemoryGame::PlayUnlock(int keyNumber, const TPoint& at)
     std::shared_ptr<TAnimatedSprite> sprite = TAnimatedSprite::Create(1);
     sprite->SetTexture(texture);
     const bool safe = GetConversation().Find("safe") >= 0;
-    SetPosition(*sprite, float(safe ? at.x : at.x + texture->GetWidth() / 2), float(at.y));
+    minigame::PlaceSprite(*sprite, float(safe ? at.x : at.x + texture->GetWidth() / 2), float(at.y));
     if (TModalWindow* modal = GetModalAncestor())
         sprite->SetClock(&modal->GetClock());
     sprite->Play("DoAnim");
@@ -197,4 +189,22 @@ int CMemoryGame::GetScore()
         return 0;
     TTimer* timer = FindTimer();
     return mRules->GetScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
+}
+
+TString CMemoryGame::DescribeState() const
+{
+    if (!mRules)
+        return TString();
+    // "card SLOT KEY UNLOCKED PX PY" for each key, then "keyhole NAME PX PY":
+    // a key is dragged from its point to its keyhole's, in number order.
+    std::string text = minigame::DescribeHeader("keys", mRules->IsSolved(), false);
+    const std::vector<TKey>& keys = mRules->GetKeys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        text += "card " + std::to_string(i) + " " + keys[i].mName.CStr() + " " + (keys[i].mVisible ? "0 " : "1 ") +
+                minigame::ScreenPoint(*this, TPoint{int(keys[i].mPosition.x), int(keys[i].mPosition.y)}) + "\n";
+    }
+    for (const TKeyhole& keyhole : mRules->GetKeyholes())
+        text += std::string("keyhole ") + keyhole.mName.CStr() + " " + minigame::ScreenPoint(*this, keyhole.mCentre) +
+                "\n";
+    return TString(text.c_str());
 }

@@ -33,6 +33,7 @@ public:
     void Draw() override;
     bool OnMouseMove(const TPoint& point) override;
     int GetScore() override;
+    TString DescribeState() const override;
 
     // Null before the scene is built.
     const CKeysRules* GetRules() const { return mRules.get(); }

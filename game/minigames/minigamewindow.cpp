@@ -1,5 +1,7 @@
 #include "game/minigames/minigamewindow.h"
 
+#include "core/graphics/sprites/sprite.h"
+#include "core/platform/gamestate.h"
 #include "core/platform/platform.h"
 #include "core/windows/window.h"
 #include "core/windows/windowmanager.h"
@@ -73,6 +75,35 @@ void PenalizeMiss(TTimer* timer)
 {
     if (timer)
         timer->Penalize();
+}
+
+void PlaceSprite(TSprite& sprite, float x, float y)
+{
+    TMat3& matrix = sprite.GetSpec().mMatrix;
+    matrix.At(2, 0) = x;
+    matrix.At(2, 1) = y;
+    matrix.At(2, 2) = 1.0f;
+}
+
+TPoint SpritePosition(const TSprite& sprite)
+{
+    const TMat3& matrix = sprite.GetSpec().mMatrix;
+    return TPoint{int(matrix.At(2, 0)), int(matrix.At(2, 1))};
+}
+
+void ReportPlayed(const char* counter)
+{
+    if (TGameState* state = TGameState::GetInstance())
+        state->SetStateInt(counter, 0);
+}
+
+void ReportClosed(const char* status)
+{
+    if (TGameState* state = TGameState::GetInstance()) {
+        state->SetState("begin-status", status);
+        state->SetState("add-state", "LastGameHiScore");
+        state->SetState("end-status", status);
+    }
 }
 
 std::string DescribeHeader(const char* game, bool solved, bool busy)

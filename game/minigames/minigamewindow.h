@@ -10,6 +10,7 @@
 #include <string>
 
 class CTilePicture;
+class TSprite;
 class TileBoard;
 class TTimer;
 class TWindow;
@@ -41,6 +42,15 @@ void RequestRedraw();
 void GetDisplaySize(int& width, int& height);
 // The time penalty of a miss, when the level has a timer.
 void PenalizeMiss(TTimer* timer);
+
+// A sprite's position (its centre): the translation of its transform.
+void PlaceSprite(TSprite& sprite, float x, float y);
+TPoint SpritePosition(const TSprite& sprite);
+
+// The usage report of a game: its play counter ("++Played<Game>") when
+// the window is made, the completion states when it goes.
+void ReportPlayed(const char* counter);
+void ReportClosed(const char* status);
 
 // The state description's lines shared by the games (see
 // TWindow::DescribeState): the first line names the game, then "solved 0|1"

@@ -26,13 +26,6 @@ std::shared_ptr<TTexture> LoadCard(TWindowStyle& style, const char* key)
     return texture;
 }
 
-void SetPosition(TSprite& sprite, float x, float y)
-{
-    sprite.GetSpec().mMatrix.At(2, 0) = x;
-    sprite.GetSpec().mMatrix.At(2, 1) = y;
-    sprite.GetSpec().mMatrix.At(2, 2) = 1.0f;
-}
-
 } // namespace
 
 CPairsGame::CPairsGame() = default;
@@ -89,7 +82,7 @@ void CPairsGame::InitGame(TWindowStyle& style)
         TMat3& matrix = mCards[size_t(i)]->GetSpec().mMatrix;
         matrix = TMat3();
         matrix.Rotate(placements[size_t(i)].mAngle);
-        SetPosition(*mCards[size_t(i)], placements[size_t(i)].mX, placements[size_t(i)].mY);
+        minigame::PlaceSprite(*mCards[size_t(i)], placements[size_t(i)].mX, placements[size_t(i)].mY);
     }
 
     TModalWindow* modal = GetModalAncestor();
@@ -156,7 +149,7 @@ bool CPairsGame::OnMouseDown(const TPoint& point)
         const auto slots = mRules->GetMatchSlots(mRules->GetFace(hit));
         for (int e = 0; e < 2; ++e) {
             const TMat3& m = mCards[size_t(slots[size_t(e)])]->GetSpec().mMatrix;
-            SetPosition(*mEffects[e], float(int(m.At(2, 0))), float(int(m.At(2, 1))));
+            minigame::PlaceSprite(*mEffects[e], float(int(m.At(2, 0))), float(int(m.At(2, 1))));
         }
         mMatchTime = GetTimer();
         mEffectShown = true;

@@ -16,22 +16,10 @@
 #include "game/windows/timer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace {
-
-void SetPosition(TSprite& sprite, float x, float y)
-{
-    TMat3& matrix = sprite.GetSpec().mMatrix;
-    matrix.At(2, 0) = x;
-    matrix.At(2, 1) = y;
-    matrix.At(2, 2) = 1.0f;
-}
-
-TPoint PositionOf(const CPickableObject& object)
-{
-    const TMat3& matrix = object.GetSprite()->GetSpec().mMatrix;
-    return TPoint{int(matrix.At(2, 0)), int(matrix.At(2, 1))};
-}
 
 // Frame 0 of its animation, then "DoAnim" from the start.
 void Restart(TAnimatedSprite& sprite)
@@ -39,6 +27,26 @@ void Restart(TAnimatedSprite& sprite)
     if (const std::shared_ptr<TAnimatedTexture>& texture = sprite.GetAnimatedTexture())
         texture->SetCurrentFrame(0);
     sprite.Play("DoAnim");
+}
+
+// A point on the object's own pixels with a small opaque margin, nearest
+// its centre; the centre when there is none.
+TPoint ClickPoint(const CPickableObject& object, const TDrawSpec& root)
+{
+    TSprite& sprite = *object.GetSprite();
+    const TPoint centre = minigame::SpritePosition(sprite);
+    auto solid = [&](int x, int y) {
+        for (const TPoint& d : {TPoint{0, 0}, TPoint{2, 0}, TPoint{-2, 0}, TPoint{0, 2}, TPoint{0, -2}})
+            if (!sprite.HitTest(x + d.x, y + d.y, root, 1, -1))
+                return false;
+        return true;
+    };
+    for (int r = 0; r < 60; r += 2)
+        for (int dy = -r; dy <= r; dy += 2)
+            for (int dx = -r; dx <= r; dx += 2)
+                if ((std::abs(dx) == r || std::abs(dy) == r) && solid(centre.x + dx, centre.y + dy))
+                    return TPoint{centre.x + dx, centre.y + dy};
+    return centre;
 }
 
 } // namespace
@@ -134,8 +142,8 @@ void CSpotTheDifference::AddCircle(const CPickableObject& object)
 {
     std::shared_ptr<TAnimatedSprite> circle = TAnimatedSprite::Create(1);
     circle->SetTexture(TAnimatedTexture::Get("diff/circle.xml"));
-    const TPoint at = PositionOf(object);
-    SetPosition(*circle, float(at.x), float(at.y));
+    const TPoint at = minigame::SpritePosition(*object.GetSprite());
+    minigame::PlaceSprite(*circle, float(at.x), float(at.y));
     if (TModalWindow* modal = GetModalAncestor())
         circle->SetClock(&modal->GetClock());
     Restart(*circle);
@@ -173,7 +181,7 @@ void CSpotTheDifference::OnWrongClick(int x, int y)
     if (!mRules)
         return;
     minigame::PenalizeMiss(FindTimer());
-    SetPosition(*mCross, float(x), float(y));
+    minigame::PlaceSprite(*mCross, float(x), float(y));
     Restart(*mCross);
     minigame::PlayEffect("audio/sfx/wrong.ogg");
 }
@@ -184,10 +192,10 @@ bool CSpotTheDifference::OnMessage(TMessage* message)
         return false;
     const int hint = mRules ? mRules->GetHintObject() : -1;
     if (hint >= 0) {
-        const TPoint first = PositionOf(*mObjects[size_t(hint)]);
-        const TPoint second = PositionOf(*mObjects[size_t(mRules->FindPartner(hint))]);
-        SetPosition(*mHintEffects[0], float(first.x), float(first.y));
-        SetPosition(*mHintEffects[1], float(second.x), float(second.y));
+        const TPoint first = minigame::SpritePosition(*mObjects[size_t(hint)]->GetSprite());
+        const TPoint second = minigame::SpritePosition(*mObjects[size_t(mRules->FindPartner(hint))]->GetSprite());
+        minigame::PlaceSprite(*mHintEffects[0], float(first.x), float(first.y));
+        minigame::PlaceSprite(*mHintEffects[1], float(second.x), float(second.y));
         mHintShown = true;
         mHintTime = GetTimer();
     }
@@ -196,8 +204,7 @@ bool CSpotTheDifference::OnMessage(TMessage* message)
 
 TPoint CSpotTheDifference::GetHintPosition(int effect) const
 {
-    const TMat3& matrix = mHintEffects[effect]->GetSpec().mMatrix;
-    return TPoint{int(matrix.At(2, 0)), int(matrix.At(2, 1))};
+    return minigame::SpritePosition(*mHintEffects[effect]);
 }
 
 void CSpotTheDifference::OnTexturesLost()
@@ -222,4 +229,18 @@ int CSpotTheDifference::GetScore()
 {
     TTimer* timer = FindTimer();
     return TimeScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
+}
+
+TString CSpotTheDifference::DescribeState() const
+{
+    if (!mRules)
+        return TString();
+    // "diff ID FOUND PX PY" for every object, PX PY a point on it.
+    std::string text = minigame::DescribeHeader("spotdiff", mRules->IsSolved(), false);
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        const CPickableObject& object = *mObjects[i];
+        text += std::string("diff ") + object.GetDisplayName().CStr() + " " + (object.IsFound() ? "1 " : "0 ") +
+                minigame::ScreenPoint(*this, ClickPoint(object, GetSceneRoot()->GetSpec())) + "\n";
+    }
+    return TString(text.c_str());
 }

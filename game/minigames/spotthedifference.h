@@ -35,6 +35,7 @@ public:
     // "ShowHint".
     bool OnMessage(TMessage* message) override;
     int GetScore() override;
+    TString DescribeState() const override;
 
     // Null when the level was refused.
     const CSpotDiffRules* GetRules() const { return mRules.get(); }

@@ -13,7 +13,8 @@
 #include "core/platform/gamestate.h"
 #include "core/script/message.h"
 
-#include <cmath>
+#include <sstream>
+
 
 namespace hmtest {
 namespace {
@@ -100,14 +101,6 @@ protected:
     }
 };
 
-// Quarter turns that bring a piece upright: 0 to 3.
-int TurnsToUpright(const TMat3& m)
-{
-    const float angle = std::atan2(m.At(0, 1), m.At(0, 0));
-    const int turns = int(std::lround(angle / CJigsawRules::kQuarterTurn));
-    return ((-turns) % 4 + 4) % 4;
-}
-
 // Solver: press on the pile (the piece on top is taken), turn it upright
 // with the right button, carry it home and press and release there.
 TEST_F(SceneGames, JigsawPlayedToCompletion)
@@ -141,7 +134,7 @@ TEST_F(SceneGames, JigsawPlayedToCompletion)
         // Dropped on the pile it stays held and follows the pointer.
         Move(pile.x + 30, pile.y);
         EXPECT_EQ(PositionOf(*game->GetPiece(held)->GetSprite()).x, pile.x + 30);
-        for (int t = TurnsToUpright(rules.GetPieces()[size_t(held)].mTransform); t > 0; --t, ++turns)
+        for (int t = CJigsawRules::TurnsToUpright(rules.GetPieces()[size_t(held)].mTransform); t > 0; --t, ++turns)
             RightClick(pile.x + 30, pile.y);
         EXPECT_TRUE(CJigsawRules::IsUpright(rules.GetPieces()[size_t(held)].mTransform));
         const TPoint home = rules.GetPieces()[size_t(held)].mHome;
@@ -171,7 +164,7 @@ TEST_F(SceneGames, JigsawTurnedOrFarPiecesDoNotSnap)
     Release(pile.x, pile.y);
     const int held = rules.GetHeld();
     ASSERT_GE(held, 0);
-    const int upright = TurnsToUpright(rules.GetPieces()[size_t(held)].mTransform);
+    const int upright = CJigsawRules::TurnsToUpright(rules.GetPieces()[size_t(held)].mTransform);
     for (int t = 0; t < upright; ++t)
         RightClick(pile.x, pile.y);
     const TPoint home = rules.GetPieces()[size_t(held)].mHome;
@@ -317,7 +310,8 @@ protected:
     CSpotTheDifference* OpenSpot() { return Open<CSpotTheDifference>("ReadFile('minigames/spotdiff.lua')"); }
 };
 
-// Solver: a click on each object not found yet, alternating halves.
+// Solver: reads the game's state description, as the test harness does,
+// and clicks the point of the first difference not found yet.
 TEST_F(SpotGame, PlayedToCompletionWithCounterAndBonus)
 {
     CSpotTheDifference* game = OpenSpot();
@@ -330,16 +324,21 @@ TEST_F(SpotGame, PlayedToCompletionWithCounterAndBonus)
     TTimer* timer = TGameWindow::FindTimer();
     ASSERT_NE(timer, nullptr);
     mClock.Advance(6000);
-    for (int i = 0, clicks = 0; i < 10; ++i) {
-        if (rules.IsFound(i))
-            continue;
+    for (int clicks = 1; clicks <= 5; ++clicks) {
+        std::istringstream lines(game->DescribeState().CStr());
+        std::string line, id;
+        int found = 1, x = 0, y = 0;
+        while (found && std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string kind;
+            fields >> kind;
+            if (kind == "diff")
+                fields >> id >> found >> x >> y;
+        }
+        ASSERT_EQ(found, 0) << "no difference left to find at click " << clicks;
         const float before = timer->GetFractionLeft();
-        const TPoint at = HitPoint(*game, *game->GetObject(i));
-        Click(at.x, at.y);
-        ++clicks;
-        EXPECT_TRUE(game->GetObject(i)->IsFound());
-        EXPECT_TRUE(game->GetObject(rules.FindPartner(i))->IsFound());
-        EXPECT_EQ(rules.GetFoundCount(), clicks);
+        Click(x, y);
+        EXPECT_EQ(rules.GetFoundCount(), clicks) << id;
         EXPECT_EQ(game->GetMarkCount(), size_t(2 * clicks));
         // The first find is long after the level began; the next come
         // within 5 seconds and add time.
@@ -350,8 +349,11 @@ TEST_F(SpotGame, PlayedToCompletionWithCounterAndBonus)
         }
         Pass(32);
     }
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(game->GetObject(i)->IsFound());
     EXPECT_EQ(Text("remainingDiffs"), "Differences 5 of 5");
     EXPECT_TRUE(game->IsLevelCompleted());
+    EXPECT_NE(std::string(game->DescribeState().CStr()).find("solved 1"), std::string::npos);
     ExpectScore(500);
 }
 
