@@ -69,7 +69,7 @@ TPicture JigsawTable(const TPicture& picture)
     // A faint ghost of the picture shows where the pieces belong.
     TPicture ghost = picture;
     for (size_t i = 3; i < ghost.rgba.size(); i += 4)
-        ghost.rgba[i] = 60;
+        ghost.rgba[i] = 45;
     Over(table, ghost, kPictureLeft, kPictureTop);
     return table;
 }
