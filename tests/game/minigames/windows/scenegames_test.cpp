@@ -257,6 +257,9 @@ TEST_F(KeysGame, PlayedToCompletionInOrder)
     EXPECT_TRUE(game->IsLevelCompleted());
     EXPECT_EQ(game->GetRules()->GetReleaseCount(), 4u);
     ExpectScore(500 - 20);
+    EXPECT_EQ(TGameWindow::FindTimer(), nullptr) << "completion removes the timer";
+    Pass(64);
+    EXPECT_EQ(Text("convTxt"), "The vault is open.") << "the closing conversation runs";
 }
 
 TEST_F(KeysGame, OutOfOrderDropResetsAndTheHighlightFollows)
