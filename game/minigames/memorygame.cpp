@@ -28,8 +28,9 @@ public:
         if (!image || image->GetName().Find("keyhole") < 0 || !image->GetTexture())
             return true;
         const TRect rect = image->GetRect();
-        mKeyholes.push_back(TKeyhole{image->GetName(), TPoint{rect.left + image->GetTexture()->GetWidth() / 2,
-                                                              rect.top + image->GetTexture()->GetHeight() / 2}});
+        mKeyholes.push_back(
+            TKeyhole{image->GetName(), TPoint{rect.left + image->GetTexture()->GetWidth() / 2,
+                                              rect.top + image->GetTexture()->GetHeight() / 2}});
         return true;
     }
     std::vector<TKeyhole> mKeyholes;
@@ -200,11 +201,13 @@ TString CMemoryGame::DescribeState() const
     std::string text = minigame::DescribeHeader("keys", mRules->IsSolved(), false);
     const std::vector<TKey>& keys = mRules->GetKeys();
     for (size_t i = 0; i < keys.size(); ++i) {
-        text += "card " + std::to_string(i) + " " + keys[i].mName.CStr() + " " + (keys[i].mVisible ? "0 " : "1 ") +
-                minigame::ScreenPoint(*this, TPoint{int(keys[i].mPosition.x), int(keys[i].mPosition.y)}) + "\n";
+        text += "card " + std::to_string(i) + " " + keys[i].mName.CStr() + " " +
+                (keys[i].mVisible ? "0 " : "1 ") +
+                minigame::ScreenPoint(*this, TPoint{int(keys[i].mPosition.x), int(keys[i].mPosition.y)}) +
+                "\n";
     }
     for (const TKeyhole& keyhole : mRules->GetKeyholes())
-        text += std::string("keyhole ") + keyhole.mName.CStr() + " " + minigame::ScreenPoint(*this, keyhole.mCentre) +
-                "\n";
+        text += std::string("keyhole ") + keyhole.mName.CStr() + " " +
+                minigame::ScreenPoint(*this, keyhole.mCentre) + "\n";
     return TString(text.c_str());
 }

@@ -193,7 +193,8 @@ bool CSpotTheDifference::OnMessage(TMessage* message)
     const int hint = mRules ? mRules->GetHintObject() : -1;
     if (hint >= 0) {
         const TPoint first = minigame::SpritePosition(*mObjects[size_t(hint)]->GetSprite());
-        const TPoint second = minigame::SpritePosition(*mObjects[size_t(mRules->FindPartner(hint))]->GetSprite());
+        const TPoint second =
+            minigame::SpritePosition(*mObjects[size_t(mRules->FindPartner(hint))]->GetSprite());
         minigame::PlaceSprite(*mHintEffects[0], float(first.x), float(first.y));
         minigame::PlaceSprite(*mHintEffects[1], float(second.x), float(second.y));
         mHintShown = true;
@@ -239,7 +240,8 @@ TString CSpotTheDifference::DescribeState() const
     std::string text = minigame::DescribeHeader("spotdiff", mRules->IsSolved(), false);
     for (size_t i = 0; i < mObjects.size(); ++i) {
         const CPickableObject& object = *mObjects[i];
-        text += std::string("diff ") + object.GetDisplayName().CStr() + " " + (object.IsFound() ? "1 " : "0 ") +
+        text += std::string("diff ") + object.GetDisplayName().CStr() + " " +
+                (object.IsFound() ? "1 " : "0 ") +
                 minigame::ScreenPoint(*this, ClickPoint(object, GetSceneRoot()->GetSpec())) + "\n";
     }
     return TString(text.c_str());

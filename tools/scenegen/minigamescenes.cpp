@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace scenegen {
 
@@ -149,32 +150,36 @@ void Write(const TPicture& picture, const std::filesystem::path& file)
     image.write("png:" + file.string());
 }
 
+// A scene under "minigames/<name>/", its layers named without a scene
+// prefix: they belong to the one scene of the file.
+TScenePlan MiniGamePlan(const std::string& name, TPicture background)
+{
+    TScenePlan plan;
+    plan.root = "minigames";
+    plan.scene = name;
+    plan.folder = name;
+    plan.background = std::move(background);
+    return plan;
+}
+
 } // namespace
 
 std::vector<TScenePlan> MiniGameScenes()
 {
     std::vector<TScenePlan> scenes;
 
-    TScenePlan jigsaw;
-    jigsaw.root = "minigames";
-    jigsaw.scene = "jigsaw";
-    jigsaw.folder = "jigsaw";
     const TPicture picture = MerePicture();
-    jigsaw.background = JigsawTable(picture);
+    TScenePlan jigsaw = MiniGamePlan("jigsaw", JigsawTable(picture));
     for (int row = 0; row < kPictureHeight / kPieceSize; ++row)
         for (int column = 0; column < kPictureWidth / kPieceSize; ++column) {
             char label[32];
             std::snprintf(label, sizeof label, "pick-piece%d%d", row + 1, column + 1);
-            jigsaw.objects.emplace_back(label, Piece(picture, column, row), kPictureLeft + column * kPieceSize,
-                                        kPictureTop + row * kPieceSize);
+            jigsaw.objects.emplace_back(label, Piece(picture, column, row),
+                                        kPictureLeft + column * kPieceSize, kPictureTop + row * kPieceSize);
         }
     scenes.push_back(std::move(jigsaw));
 
-    TScenePlan keys;
-    keys.root = "minigames";
-    keys.scene = "keys";
-    keys.folder = "keys";
-    keys.background = VaultDoor();
+    TScenePlan keys = MiniGamePlan("keys", VaultDoor());
     // On the shelf out of their order, so the order must be found.
     const int shelfOrder[] = {3, 1, 4, 2};
     for (int slot = 0; slot < 4; ++slot) {
@@ -183,11 +188,7 @@ std::vector<TScenePlan> MiniGameScenes()
     }
     scenes.push_back(std::move(keys));
 
-    TScenePlan spot;
-    spot.root = "minigames";
-    spot.scene = "spotdiff";
-    spot.folder = "spotdiff";
-    spot.background = SpotBackground();
+    TScenePlan spot = MiniGamePlan("spotdiff", SpotBackground());
     // Each difference: the left parlour's thing and the right one's, at
     // the same place in each half.
     struct TDifference {
@@ -197,14 +198,16 @@ std::vector<TScenePlan> MiniGameScenes()
         int y;
     };
     const TDifference differences[] = {
-        {"clock", "star", 90, 40}, {"book", "bottle", 40, 90},   {"cup", "apple", 120, 250},
+        {"clock", "star", 90, 40},    {"book", "bottle", 40, 90},    {"cup", "apple", 120, 250},
         {"candle", "bell", 210, 230}, {"hat", "umbrella", 250, 170},
     };
     int n = 0;
     for (const TDifference& d : differences) {
         ++n;
-        spot.objects.emplace_back("pick-diff" + std::to_string(n) + "a", std::string(d.left), 25 + d.x, 150 + d.y);
-        spot.objects.emplace_back("pick-diff" + std::to_string(n) + "b", std::string(d.right), 415 + d.x, 150 + d.y);
+        spot.objects.emplace_back("pick-diff" + std::to_string(n) + "a", std::string(d.left), 25 + d.x,
+                                  150 + d.y);
+        spot.objects.emplace_back("pick-diff" + std::to_string(n) + "b", std::string(d.right), 415 + d.x,
+                                  150 + d.y);
     }
     scenes.push_back(std::move(spot));
     return scenes;

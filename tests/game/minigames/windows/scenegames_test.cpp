@@ -15,7 +15,6 @@
 
 #include <sstream>
 
-
 namespace hmtest {
 namespace {
 
@@ -134,7 +133,8 @@ TEST_F(SceneGames, JigsawPlayedToCompletion)
         // Dropped on the pile it stays held and follows the pointer.
         Move(pile.x + 30, pile.y);
         EXPECT_EQ(PositionOf(*game->GetPiece(held)->GetSprite()).x, pile.x + 30);
-        for (int t = CJigsawRules::TurnsToUpright(rules.GetPieces()[size_t(held)].mTransform); t > 0; --t, ++turns)
+        for (int t = CJigsawRules::TurnsToUpright(rules.GetPieces()[size_t(held)].mTransform); t > 0;
+             --t, ++turns)
             RightClick(pile.x + 30, pile.y);
         EXPECT_TRUE(CJigsawRules::IsUpright(rules.GetPieces()[size_t(held)].mTransform));
         const TPoint home = rules.GetPieces()[size_t(held)].mHome;
@@ -210,7 +210,8 @@ protected:
         level += unlockAnim;
         level += "' }, {";
         for (int n = 1; n <= 4; ++n)
-            level += "Bitmap({ name = 'keyhole" + std::to_string(n) + "', x = " + std::to_string(185 + 85 * n) +
+            level += "Bitmap({ name = 'keyhole" + std::to_string(n) +
+                     "', x = " + std::to_string(185 + 85 * n) +
                      ", y = 170, w = 60, h = 90, image = 'memory/keys/keyhole" + std::to_string(n) + "' }),";
         level += "})";
         return Open<CMemoryGame>(level);
