@@ -1,7 +1,8 @@
 -- The mini-game levels: one game window filling the level's area. `kind`
 -- is the window type, `id` the level's name and conversation, `keys` the
--- game's own level keys. The game window's grandparent is the level's
--- modal window, where the timer and the conversation are built.
+-- game's own level keys, `beside` (optional) the windows the game finds
+-- beside it in the level's area. The game window's grandparent is the
+-- level's modal window, where the timer and the conversation are built.
 --
 -- The mini-games follow the scenes: each scene leads into its games, and
 -- the last of them marks the scene solved, opens its journal page and goes
@@ -16,7 +17,7 @@ kMiniGameTrail = {
   spotdiff = { solved = "pub", journal = "journal/journal5.lua" },
 }
 
-function MakeMiniGame(kind, id, seconds, keys)
+function MakeMiniGame(kind, id, seconds, keys, beside)
   local game = {
     name = id, x = 0, y = 0, w = 800, h = 600,
     conversation = id,
@@ -30,11 +31,16 @@ function MakeMiniGame(kind, id, seconds, keys)
     game[key] = value
   end
   -- The backdrop covers the whole screen: the game's board does not, and
-  -- the screens below must not show around it.
-  MakeDialog({
-    Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
-      Bitmap({ name = "backgroundimage", x = 0, y = 0, w = 800, h = 600, image = "backgrounds/credits" }),
-      _G[kind](game),
-    }),
-  })
+  -- the screens below must not show around it. Games on a scene bring the
+  -- picture the scene fills in among the windows beside them.
+  local area = { name = "levelArea", x = 0, y = 0, w = 800, h = 600 }
+  if beside then
+    for _, window in ipairs(beside) do
+      table.insert(area, window)
+    end
+  else
+    table.insert(area, Bitmap({ name = "backgroundimage", x = 0, y = 0, w = 800, h = 600, image = "backgrounds/credits" }))
+  end
+  table.insert(area, _G[kind](game))
+  MakeDialog({ Window(area) })
 end

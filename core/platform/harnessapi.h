@@ -32,6 +32,9 @@ void HmUseFakeClock(uint32_t startMs);
  *   "frames"        idle passes of the main loop so far
  *   "capture PATH"  the front buffer as a PNG at PATH: "ok" or "failed"
  *   "shown NAME"    "1" when a window of that name is shown, else "0"
+ *   "state NAME"    "=" and the state description of the first window of
+ *                   that name (a text's or a button's label, a game's
+ *                   board as lines), or "none" when there is no such window
  * The reply is copied to `reply` (NUL-terminated, cut to `replySize`).
  * Returns 1 when answered, 0 when not within `timeoutMs` (real time) or
  * when the request is unknown. */

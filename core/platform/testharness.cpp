@@ -67,6 +67,13 @@ std::string Answer(const std::string& request, TDisplayHandler* display, TWindow
         return display && !argument.empty() && display->SaveFrontBuffer(argument.c_str()) ? "ok" : "failed";
     if (verb == "shown")
         return windows && windows->IsWindowShown(argument.c_str()) ? "1" : "0";
+    if (verb == "state") {
+        // A window with nothing to tell still answers, as an empty line.
+        std::string state;
+        if (!windows || !windows->GetWindowState(argument.c_str(), state))
+            return "none";
+        return "=" + state;
+    }
     return {};
 }
 

@@ -6,6 +6,8 @@
 //
 // Main thread only, except IsSuspended, which the cursor thread reads.
 
+#include <string>
+
 class TWindowService {
 public:
     virtual ~TWindowService() = default;
@@ -27,4 +29,8 @@ public:
     // Whether a window of that name is in the tree and shown up to its modal
     // boundary (the test harness's checks).
     virtual bool IsWindowShown(const char* name) const { return false; }
+    // The state description of the first window of that name in the tree,
+    // shown or not (a text's or a button's is its label); false when there
+    // is none. The harness reads labels and game boards through it.
+    virtual bool GetWindowState(const char* name, std::string& state) const { return false; }
 };

@@ -102,6 +102,9 @@ public:
     // `key`: the low byte of the key code; `modifiers`: kModShift... bits.
     virtual bool OnKeyDown(unsigned char key, int modifiers) { return false; }
     virtual bool OnKeyUp(unsigned char key) { return false; }
+    // The window's state as lines of text, for a test harness that plays
+    // the game from outside; empty when there is nothing to tell.
+    virtual TString DescribeState() const { return TString(); }
     // Asks the window manager's hover handler; false without one.
     virtual bool OnMouseHover(const TPoint& point);
     // This window has become the focus window.

@@ -546,6 +546,17 @@ bool TWindowManager::IsWindowShown(const char* name) const
     return mRoot && name && HasShownWindow(*mRoot, TString(name));
 }
 
+bool TWindowManager::GetWindowState(const char* name, std::string& state) const
+{
+    if (!mRoot || !name)
+        return false;
+    const TWindow* window = mRoot->FindChild(TString(name), -1);
+    if (!window)
+        return false;
+    state = window->DescribeState().CStr();
+    return true;
+}
+
 std::unique_ptr<TWindowService> MakeWindowManager()
 {
     return std::make_unique<TWindowManager>();

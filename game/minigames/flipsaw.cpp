@@ -122,3 +122,13 @@ int CFlipsaw::GetScore()
     TTimer* timer = FindTimer();
     return mRules->GetScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
 }
+
+TString CFlipsaw::DescribeState() const
+{
+    if (!mRules)
+        return TString();
+    const TileBoard& board = mRules->GetBoard();
+    return TString(
+        (minigame::DescribeHeader("flipsaw", board.IsSolved(), false) + minigame::DescribeTiles(*this, mPicture, board))
+            .c_str());
+}

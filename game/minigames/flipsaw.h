@@ -31,6 +31,8 @@ public:
     void Draw() override;
     bool OnMouseDown(const TPoint& point) override;
     int GetScore() override;
+    // The board for the test harness (see minigame::DescribeHeader).
+    TString DescribeState() const override;
 
     // For tests and tools: the rules behind the tiles, null when refused.
     const CFlipsawRules* GetRules() const { return mRules.get(); }

@@ -72,3 +72,28 @@ int TGridRotate::GetScore()
     TTimer* timer = FindTimer();
     return mRules.GetScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
 }
+
+TString TGridRotate::DescribeState() const
+{
+    if (!mPicture.IsBuilt())
+        return TString();
+    // "tile X Y TURNS PX PY": the quarter turns (clicks) that stand it upright.
+    std::string text = minigame::DescribeHeader("gridrotate", mRules.IsSolved(), false);
+    for (int x = 0; x < CGridRotateRules::kGridSize; ++x) {
+        for (int y = 0; y < CGridRotateRules::kGridSize; ++y) {
+            const int index = CGridRotateRules::TileIndex(x, y);
+            TPoint centre;
+            if (!mPicture.GetTileCentre(index, centre))
+                continue;
+            TMat3 turned = mRules.GetTransform(index);
+            int turns = 0;
+            while (turns < 4 && !CGridRotateRules::IsUpright(turned)) {
+                turned.Rotate(CGridRotateRules::kQuarterTurn);
+                ++turns;
+            }
+            text += "tile " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(turns) + " " +
+                    minigame::ScreenPoint(*this, centre) + "\n";
+        }
+    }
+    return TString(text.c_str());
+}

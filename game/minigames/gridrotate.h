@@ -26,6 +26,8 @@ public:
     bool OnMouseDown(const TPoint& point) override;
     void InitGame(TWindowStyle& style) override;
     int GetScore() override;
+    // The board for the test harness (see minigame::DescribeHeader).
+    TString DescribeState() const override;
 
     const CGridRotateRules& GetRules() const { return mRules; }
     const CTilePicture& GetPicture() const { return mPicture; }

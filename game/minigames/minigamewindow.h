@@ -7,7 +7,11 @@
 #include "core/platform/tstring.h"
 
 #include <cstdint>
+#include <string>
 
+class CTilePicture;
+class TSprite;
+class TileBoard;
 class TTimer;
 class TWindow;
 class TWindowStyle;
@@ -38,5 +42,26 @@ void RequestRedraw();
 void GetDisplaySize(int& width, int& height);
 // The time penalty of a miss, when the level has a timer.
 void PenalizeMiss(TTimer* timer);
+
+// A sprite's position (its centre): the translation of its transform.
+void PlaceSprite(TSprite& sprite, float x, float y);
+TPoint SpritePosition(const TSprite& sprite);
+
+// The usage report of a game: its play counter ("++Played<Game>") when
+// the window is made, the completion states when it goes.
+void ReportPlayed(const char* counter);
+void ReportClosed(const char* status);
+
+// The state description's lines shared by the games (see
+// TWindow::DescribeState): the first line names the game, then "solved 0|1"
+// and, when clicks would be lost now, "busy 1". Points are in the main
+// window's client pixels.
+std::string DescribeHeader(const char* game, bool solved, bool busy);
+// "point X Y" of a window-local point, as the harness clicks it.
+std::string ScreenPoint(const TWindow& game, TPoint local);
+// A picture-tile game's board: "tile X Y HX HY PX PY" for every drawn tile
+// (in cell X, Y, at home in cell HX, HY, its centre at PX, PY), then
+// "empty X Y" for each empty cell.
+std::string DescribeTiles(const TWindow& game, const CTilePicture& picture, const TileBoard& board);
 
 } // namespace minigame

@@ -12,6 +12,7 @@
 #include "game/minigames/minigamewindow.h"
 #include "game/windows/timer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -23,13 +24,6 @@ std::shared_ptr<TTexture> LoadCard(TWindowStyle& style, const char* key)
     if (!texture)
         LogMessage("ERROR: PairsWindow: card \"%s\" (%s) not found; level refused", name.CStr(), key);
     return texture;
-}
-
-void SetPosition(TSprite& sprite, float x, float y)
-{
-    sprite.GetSpec().mMatrix.At(2, 0) = x;
-    sprite.GetSpec().mMatrix.At(2, 1) = y;
-    sprite.GetSpec().mMatrix.At(2, 2) = 1.0f;
 }
 
 } // namespace
@@ -88,7 +82,7 @@ void CPairsGame::InitGame(TWindowStyle& style)
         TMat3& matrix = mCards[size_t(i)]->GetSpec().mMatrix;
         matrix = TMat3();
         matrix.Rotate(placements[size_t(i)].mAngle);
-        SetPosition(*mCards[size_t(i)], placements[size_t(i)].mX, placements[size_t(i)].mY);
+        minigame::PlaceSprite(*mCards[size_t(i)], placements[size_t(i)].mX, placements[size_t(i)].mY);
     }
 
     TModalWindow* modal = GetModalAncestor();
@@ -155,7 +149,7 @@ bool CPairsGame::OnMouseDown(const TPoint& point)
         const auto slots = mRules->GetMatchSlots(mRules->GetFace(hit));
         for (int e = 0; e < 2; ++e) {
             const TMat3& m = mCards[size_t(slots[size_t(e)])]->GetSpec().mMatrix;
-            SetPosition(*mEffects[e], float(int(m.At(2, 0))), float(int(m.At(2, 1))));
+            minigame::PlaceSprite(*mEffects[e], float(int(m.At(2, 0))), float(int(m.At(2, 1))));
         }
         mMatchTime = GetTimer();
         mEffectShown = true;
@@ -174,4 +168,22 @@ int CPairsGame::GetScore()
         return 0;
     TTimer* timer = FindTimer();
     return mRules->GetScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
+}
+
+TString CPairsGame::DescribeState() const
+{
+    if (!mRules)
+        return TString();
+    // "card SLOT FACE UP PX PY", the face with its blanks as '_'.
+    std::string text = minigame::DescribeHeader("pairs", mRules->IsSolved(), false);
+    for (int i = 0; i < CPairsRules::kSlotCount; ++i) {
+        TRect bounds;
+        mCards[size_t(i)]->GetBounds(bounds, mRoot->GetSpec(), -1);
+        std::string face = mRules->GetFace(i).CStr();
+        std::replace(face.begin(), face.end(), ' ', '_');
+        text += "card " + std::to_string(i) + " " + face + " " + (mRules->IsFaceUp(i) ? "1 " : "0 ") +
+                minigame::ScreenPoint(*this, TPoint{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2}) +
+                "\n";
+    }
+    return TString(text.c_str());
 }

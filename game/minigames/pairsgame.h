@@ -31,6 +31,8 @@ public:
     bool OnMouseDown(const TPoint& point) override;
     void InitGame(TWindowStyle& style) override;
     int GetScore() override;
+    // The board for the test harness (see minigame::DescribeHeader).
+    TString DescribeState() const override;
 
     const CPairsRules* GetRules() const { return mRules.get(); }
     // The card of a slot (its centre is its position); null when refused.

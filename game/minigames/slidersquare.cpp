@@ -1,7 +1,6 @@
 #include "game/minigames/slidersquare.h"
 
 #include "core/graphics/sprites/sprite.h"
-#include "core/platform/gamestate.h"
 #include "core/windows/windowstyle.h"
 #include "game/minigames/minigamewindow.h"
 #include "game/minigames/slidersquareapi.h"
@@ -21,17 +20,12 @@ TVec3 PositionOf(const TSprite& sprite)
 
 CSliderSquare::CSliderSquare()
 {
-    if (TGameState* state = TGameState::GetInstance())
-        state->SetStateInt("++PlayedSquaresGame", 0);
+    minigame::ReportPlayed("++PlayedSquaresGame");
 }
 
 CSliderSquare::~CSliderSquare()
 {
-    if (TGameState* state = TGameState::GetInstance()) {
-        state->SetState("begin-status", "SquaresGameComplete");
-        state->SetState("add-state", "LastGameHiScore");
-        state->SetState("end-status", "SquaresGameComplete");
-    }
+    minigame::ReportClosed("SquaresGameComplete");
     UnregisterShuffleBoard();
 }
 
@@ -130,4 +124,14 @@ int CSliderSquare::GetScore()
         return 0;
     TTimer* timer = FindTimer();
     return mRules->GetScore(timer != nullptr, timer ? timer->GetFractionLeft() : 0.0f);
+}
+
+TString CSliderSquare::DescribeState() const
+{
+    if (!mRules)
+        return TString();
+    const TileBoard& board = mRules->GetBoard();
+    return TString((minigame::DescribeHeader("squares", board.IsSolved(), mRules->IsGliding()) +
+                    minigame::DescribeTiles(*this, mPicture, board))
+                       .c_str());
 }

@@ -28,6 +28,8 @@ public:
     bool OnMouseDown(const TPoint& point) override;
     void InitGame(TWindowStyle& style) override;
     int GetScore() override;
+    // The board for the test harness (see minigame::DescribeHeader).
+    TString DescribeState() const override;
     bool UpdateGame() override;
 
     // Script "ShuffleBoard": 100 more random slides; neither counts nor

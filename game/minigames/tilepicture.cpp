@@ -77,6 +77,17 @@ int CTilePicture::HitTest(const TPoint& point) const
     return -1;
 }
 
+bool CTilePicture::GetTileCentre(int index, TPoint& centre) const
+{
+    TSprite* tile = GetTile(index);
+    if (!tile)
+        return false;
+    TRect bounds;
+    tile->GetBounds(bounds, mRoot->GetSpec(), -1);
+    centre = TPoint{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+    return true;
+}
+
 void CTilePicture::Draw() const
 {
     TDrawState* state = TDrawState::Peek();

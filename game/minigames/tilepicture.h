@@ -42,6 +42,8 @@ public:
     // The first tile, in index order, with a drawn pixel under the point;
     // -1 for none.
     int HitTest(const TPoint& point) const;
+    // The centre of the tile's drawn bounds; false for the left-out tile.
+    bool GetTileCentre(int index, TPoint& centre) const;
     // Draws the root sprite in a 2D block.
     void Draw() const;
 

@@ -32,8 +32,11 @@
 #include "game/frontend/skipbutton.h"
 #include "game/minigames/flipsaw.h"
 #include "game/minigames/gridrotate.h"
+#include "game/minigames/jigsaw.h"
+#include "game/minigames/memorygame.h"
 #include "game/minigames/pairsgame.h"
 #include "game/minigames/slidersquare.h"
+#include "game/minigames/spotthedifference.h"
 #include "game/scenes/hiddenobjectgame.h"
 #include "game/scenes/hiddenobjectgamegui.h"
 #include "game/scenes/hints.h"
@@ -129,7 +132,9 @@ const TWindowType kWindowTypes[] = {
     {"CreditsWindow", &TCredits::Create},
     {"Fade", &CFade::Create},
     {"SquaresWindow", &CSliderSquare::Create},
+    {"Jigsaw", &CJigsaw::Create},
     {"PairsWindow", &CPairsGame::Create},
+    {"MemoryGame", &CMemoryGame::Create},
     {"FlipsawWindow", &CFlipsaw::Create},
     {"Dialogue", &TDialogue::Create},
     {"Timer", &TTimer::Create},
@@ -138,6 +143,7 @@ const TWindowType kWindowTypes[] = {
     {"Silhouette", &TSilhouette::Create},
     {"Hints", &THints::Create},
     {"Torch", &TTorch::Create},
+    {"SpotTheDiff", &CSpotTheDifference::Create},
     {"GridRotate", &TGridRotate::Create},
     {"LevelSelect", &TLevelSelect::Create},
     {"Inventory", &CInventoryWindow::Create},

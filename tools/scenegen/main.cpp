@@ -16,6 +16,7 @@
 // and the pictures of extras.h.
 
 #include "extras.h"
+#include "minigamescenes.h"
 #include "objects.h"
 #include "scenes.h"
 
@@ -95,7 +96,7 @@ bool WriteScene(const TScenePlan& plan, const std::filesystem::path& folder)
         layers.push_back(
             {plan.scene + "-" + decoration.name, decoration.picture, decoration.x, decoration.y});
     for (const TLayerPlan& object : plan.objects) {
-        TPicture picture = DrawObject(object.thing);
+        TPicture picture = object.picture.width > 0 ? object.picture : DrawObject(object.thing);
         if (picture.width == 0) {
             std::fprintf(stderr, "scenegen: nothing draws \"%s\"\n", object.thing.c_str());
             return false;
@@ -159,13 +160,16 @@ int main(int argc, char** argv)
     }
     Magick::InitializeMagick(argv[0]);
     try {
-        for (const TScenePlan& plan : Scenes()) {
-            const std::filesystem::path folder = std::filesystem::path(argv[1]) / "find" / plan.folder;
+        std::vector<TScenePlan> plans = Scenes();
+        for (TScenePlan& plan : MiniGameScenes())
+            plans.push_back(std::move(plan));
+        for (const TScenePlan& plan : plans) {
+            const std::filesystem::path folder = std::filesystem::path(argv[1]) / plan.root / plan.folder;
             std::filesystem::create_directories(folder);
             if (!WriteScene(plan, folder))
                 return 1;
         }
-        if (!WriteExtras(Scenes(), argv[1]))
+        if (!WriteExtras(Scenes(), argv[1]) || !WriteMiniGamePictures(argv[1]))
             return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "scenegen: %s\n", error.what());

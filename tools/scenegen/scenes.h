@@ -5,11 +5,21 @@
 #include "picture.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scenegen {
 
 struct TLayerPlan {
+    TLayerPlan(std::string label_, std::string thing_, int x_, int y_)
+        : label(std::move(label_)), thing(std::move(thing_)), x(x_), y(y_)
+    {
+    }
+    TLayerPlan(std::string label_, TPicture picture_, int x_, int y_)
+        : label(std::move(label_)), x(x_), y(y_), picture(std::move(picture_))
+    {
+    }
+
     // The layer name, which carries its meaning to the game.
     std::string label;
     // What is drawn (a painter of objects.h).
@@ -17,9 +27,13 @@ struct TLayerPlan {
     // Where the top-left corner of the drawn picture goes on the canvas.
     int x = 0;
     int y = 0;
+    // Drawn instead of `thing` when it has pixels.
+    TPicture picture;
 };
 
 struct TScenePlan {
+    // The folder above the scene's own: "find" for hidden-object scenes.
+    std::string root = "find";
     // Scene name, the prefix of its layer names ("scn1").
     std::string scene;
     // The folder and file stem under "find/".

@@ -137,6 +137,7 @@ public:
     // The text of the descendant named "label" when it is a text.
     void SetLabel(const TString& text) override;
     TString GetLabel() const override;
+    TString DescribeState() const override { return GetLabel(); }
     void SetCommand(std::unique_ptr<TLuaFunction> command) override;
 
     // Off the button's shape (outside it, or on a dark pixel of its mask):

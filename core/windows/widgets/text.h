@@ -66,6 +66,7 @@ public:
     // TScriptLabel.
     TString GetLabel() const override { return GetText(); }
     void SetLabel(const TString& label) override { SetText(label); }
+    TString DescribeState() const override { return GetText(); }
 
 private:
     TTextLayout* mLayout = nullptr;

@@ -81,6 +81,12 @@ bool CJigsawRules::IsUpright(const TMat3& m)
            std::fabs(m.At(1, 0)) < kTolerance && std::fabs(m.At(1, 1) - 1.0f) < kTolerance;
 }
 
+int CJigsawRules::TurnsToUpright(const TMat3& m)
+{
+    const int turns = int(std::lround(std::atan2(m.At(0, 1), m.At(0, 0)) / kQuarterTurn));
+    return ((-turns) % 4 + 4) % 4;
+}
+
 bool CJigsawRules::IsSolved() const
 {
     return std::all_of(mPieces.begin(), mPieces.end(), [](const TJigsawPiece& p) { return p.mPlaced; });

@@ -52,6 +52,8 @@ public:
 
     // |m00 - 1|, |m01|, |m10|, |m11 - 1| each below 0.001.
     static bool IsUpright(const TMat3& transform);
+    // Quarter turns (0 to 3) that bring the transform upright.
+    static int TurnsToUpright(const TMat3& transform);
     bool IsSolved() const;
 
     int GetHeld() const { return mHeld; }

@@ -62,6 +62,7 @@ public:
     int GetHeld() const { return mHeld; }
     int GetExpectedNumber() const { return mExpected; }
     const std::vector<TKey>& GetKeys() const { return mKeys; }
+    const std::vector<TKeyhole>& GetKeyholes() const { return mKeyholes; }
     uint32_t GetReleaseCount() const { return mReleaseCount; }
     // Caps the release count at 100, then scores it at 5 a drop.
     int GetScore(bool hasTimer, float fractionLeft);

@@ -55,6 +55,21 @@ TEST(JigsawRules, SnapNeedsTwentyPixelsAndUpright)
     }
 }
 
+TEST(JigsawRules, TurnsToUprightUndoTheTurns)
+{
+    for (int turns = 0; turns < 8; ++turns) {
+        CJigsawRules rules({{100, 100}});
+        rules.Pick(0);
+        for (int i = 0; i < turns; ++i)
+            rules.TurnHeld();
+        const int back = CJigsawRules::TurnsToUpright(rules.GetPieces()[0].mTransform);
+        EXPECT_EQ(back, (4 - turns % 4) % 4) << turns;
+        for (int i = 0; i < back; ++i)
+            rules.TurnHeld();
+        EXPECT_TRUE(CJigsawRules::IsUpright(rules.GetPieces()[0].mTransform)) << turns;
+    }
+}
+
 // Solver: for each piece, pick it, turn it until its transform is upright,
 // carry it to its home and drop. The score counts the pieces before the last.
 TEST(JigsawRules, SeededPilePlayedToCompletion)
