@@ -31,6 +31,8 @@
 #include "game/minigames/gridrotate.h"
 #include "game/minigames/pairsgame.h"
 #include "game/minigames/slidersquare.h"
+#include "game/scorescreens/hiscore.h"
+#include "game/scorescreens/serversubmit.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
@@ -120,8 +122,12 @@ bool RunGameScript(const char* file)
 struct TWindowType {
     const char* name;
     WindowFactory factory;
+    // A type that registers itself (and what goes with it) instead.
+    void (*registrar)(TWindowManager&) = nullptr;
 };
 const TWindowType kWindowTypes[] = {
+    {"HiscoreWindow", &THiscore::Create},
+    {"SubmitWindow", nullptr, &RegisterSubmitWindow},
     {"Fade", &CFade::Create},
     {"SquaresWindow", &CSliderSquare::Create},
     {"PairsWindow", &CPairsGame::Create},
@@ -176,8 +182,12 @@ void PostUsageRules()
 
 void RegisterGameWindowTypes(TWindowManager& windows)
 {
-    for (const TWindowType& type : kWindowTypes)
-        windows.AddWindowType(type.name, type.factory);
+    for (const TWindowType& type : kWindowTypes) {
+        if (type.registrar)
+            type.registrar(windows);
+        else
+            windows.AddWindowType(type.name, type.factory);
+    }
 }
 
 int GameMain(TPlatform* platform, const char* commandLine)
