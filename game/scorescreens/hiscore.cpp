@@ -25,10 +25,9 @@ constexpr int kErrorBufferSize = 512;
 
 // Parts that only some layouts have; every view starts with them hidden.
 constexpr const char* kOptionalParts[] = {
-    "eligible", "eligibleasterisk", "server",     "error",
-    "info",     "category",         "local",      "global",
-    "topplayers", "congratulations", "dnq",       "yourrank",
-    "yourrankglobalinfo", "rankvalue", "scrollup", "scrolldown",
+    "eligible", "eligibleasterisk", "server",          "error", "info",     "category",           "local",
+    "global",   "topplayers",       "congratulations", "dnq",   "yourrank", "yourrankglobalinfo", "rankvalue",
+    "scrollup", "scrolldown",
 };
 
 // The globals that go when the screen goes; "GetState" is given back
@@ -194,8 +193,8 @@ void THiscore::UpdateText()
         int rank = 0;
         if (mScores && mScores->GetEntry(1, nullptr, &rank, nullptr, 0)) {
             Show("yourrank", true);
-            if (TStringTable* strings = TPlatform::GetInstance() ? TPlatform::GetInstance()->GetStringTable()
-                                                                  : nullptr)
+            if (TStringTable* strings =
+                    TPlatform::GetInstance() ? TPlatform::GetInstance()->GetStringTable() : nullptr)
                 SetText("yourrank", strings->GetStringWithArgs("yourrank", TString::Format("%d", rank)));
             Show("yourrankglobalinfo", false);
         }
@@ -244,8 +243,8 @@ void THiscore::FillRow(int row, bool local, int index)
     int rank = 0;
     int score = 0;
     bool anonymous = true;
-    if (!mScores ||
-        !mScores->GetRow(local, index, &rank, name, sizeof name, &anonymous, &score, gameData, sizeof gameData))
+    if (!mScores || !mScores->GetRow(local, index, &rank, name, sizeof name, &anonymous, &score, gameData,
+                                     sizeof gameData))
         return;
     const size_t i = size_t(row);
     if (TText* text = mNames[i]) {

@@ -75,7 +75,8 @@ TImage DrawSeal(int side)
             const double d = std::hypot(x - centre, y - centre) / (side / 2.0);
             if (d > 1.0)
                 continue;
-            image.At(x, y) = d > 0.7 ? TRgba{120, 84, 30, 255} : TRgba{Mix(250, 200, d), Mix(214, 160, d), 90, 255};
+            image.At(x, y) =
+                d > 0.7 ? TRgba{120, 84, 30, 255} : TRgba{Mix(250, 200, d), Mix(214, 160, d), 90, 255};
         }
     }
     return image;

@@ -163,7 +163,8 @@ TEST_F(ScoreScreens, LocalTableShowsThePlayersRankedAndTheOffer)
         EXPECT_EQ(Shown("name" + std::to_string(n)), "-") << n;
     for (const char* part : {"local", "info", "eligible", "eligibleasterisk", "rightpanel", "submit", "view"})
         EXPECT_TRUE(Visible(part)) << part;
-    for (const char* part : {"topplayers", "global", "rightpanelsmall", "scrollup", "scrolldown", "p1_1", "viewlocal"})
+    for (const char* part :
+         {"topplayers", "global", "rightpanelsmall", "scrollup", "scrolldown", "p1_1", "viewlocal"})
         EXPECT_FALSE(Visible(part)) << part;
 }
 
@@ -187,7 +188,8 @@ TEST_F(ScoreScreens, ServerTableScrollsByTenAndKeepsFiveOnTheLastPage)
     Press("view");
     EXPECT_EQ(screen->GetState(), THiscore::kWaitTables);
     EXPECT_TRUE(Visible("server"));
-    ASSERT_TRUE(WaitFor([&] { return screen->GetState() == THiscore::kServer; })) << screen->GetErrorText().CStr();
+    ASSERT_TRUE(WaitFor([&] { return screen->GetState() == THiscore::kServer; }))
+        << screen->GetErrorText().CStr();
     EXPECT_EQ(Shown("category"), "All Time");
     EXPECT_TRUE(Visible("global"));
     EXPECT_TRUE(Visible("yourrankglobalinfo"));
@@ -286,7 +288,8 @@ TEST_F(ScoreScreens, RowWindowOfAnotherClassIsSkipped)
         "  Window({ name = 'name1', x = 0, y = 0, w = 200, h = 30 }),"
         "  Text({ name = 'score1', x = 200, y = 0, w = 100, h = 30, label = '' }),"
         "  Window({ name = 'rightpanel' }), Window({ name = 'rightpanelsmall' }),"
-        "  Window({ name = 'leftpanel' }), Window({ name = 'scrollup' }), Window({ name = 'scrolldown' }) }) })");
+        "  Window({ name = 'leftpanel' }), Window({ name = 'scrollup' }), Window({ name = 'scrolldown' }) }) "
+        "})");
     THiscore* screen = Find<THiscore>("odd");
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(Shown("score1"), "300");
@@ -347,11 +350,12 @@ TEST_F(ScoreSubmission, FailuresShowTheirTextAndKeepTheDialog)
         const char* error;
         bool sends;
     } const cases[] = {
-        {"server error", "Cleo", [](TScoreServer& s) { s.SetFixedReply("<hiscore><message>Not today</message></hiscore>"); },
+        {"server error", "Cleo",
+         [](TScoreServer& s) { s.SetFixedReply("<hiscore><message>Not today</message></hiscore>"); },
          "Not today", true},
         {"timeout", "Cleo", [](TScoreServer& s) { s.SetSilent(true); }, kUnable, true},
-        {"refused name", "Cl\xC3\xA9o", [](TScoreServer&) {}, "That name cannot be sent. Please use plain letters.",
-         false},
+        {"refused name", "Cl\xC3\xA9o", [](TScoreServer&) {},
+         "That name cannot be sent. Please use plain letters.", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,8 +412,9 @@ TEST_F(ScoreSubmission, AwkwardAccountAndPasswordTravelAsTheyStandAndStayOutOfLo
     ASSERT_TRUE(Scores().GetCredentials(&storedAccount, &storedPassword));
     EXPECT_EQ(std::string(storedAccount.CStr()), account);
     EXPECT_EQ(std::string(storedPassword.CStr()), password);
-    EXPECT_NE(mServer.GetBook().ScoresReply(kGameMode, "", 10, account).find(TScoreBook::Escape(account) + "\""),
-              std::string::npos);
+    EXPECT_NE(
+        mServer.GetBook().ScoresReply(kGameMode, "", 10, account).find(TScoreBook::Escape(account) + "\""),
+        std::string::npos);
     EXPECT_EQ(mServer.GetBook().GetEntryCount(kGameMode), 2);
 
     // Next time the dialog offers the account and the edit holds the
