@@ -33,7 +33,9 @@ TRgba Parchment(const TPanel& panel, int x, int y)
     if (edge < 2)
         return TRgba{176, 140, 70, 255};
     const double rim = std::clamp(edge / 40.0, 0.0, 1.0);
-    return TRgba{Mix(40, 62, rim), Mix(34, 54, rim), Mix(30, 44, rim), 235};
+    // Opaque: the screen is drawn only where it changed, so a see-through
+    // panel would keep what stood there before.
+    return TRgba{Mix(40, 62, rim), Mix(34, 54, rim), Mix(30, 44, rim), 255};
 }
 
 TImage DrawBackground()
