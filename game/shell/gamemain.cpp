@@ -44,6 +44,8 @@
 #include "game/scenes/journal/journal.h"
 #include "game/scenes/silhouette.h"
 #include "game/scenes/torch.h"
+#include "game/scorescreens/hiscore.h"
+#include "game/scorescreens/serversubmit.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
@@ -127,8 +129,12 @@ bool RunGameScript(const char* file)
 struct TWindowType {
     const char* name;
     WindowFactory factory;
+    // A type that registers itself (and what goes with it) instead.
+    void (*registrar)(TWindowManager&) = nullptr;
 };
 const TWindowType kWindowTypes[] = {
+    {"HiscoreWindow", &THiscore::Create},
+    {"SubmitWindow", nullptr, &RegisterSubmitWindow},
     {"CreditsWindow", &TCredits::Create},
     {"Fade", &CFade::Create},
     {"SquaresWindow", &CSliderSquare::Create},
@@ -190,8 +196,12 @@ void PostUsageRules()
 
 void RegisterGameWindowTypes(TWindowManager& windows)
 {
-    for (const TWindowType& type : kWindowTypes)
-        windows.AddWindowType(type.name, type.factory);
+    for (const TWindowType& type : kWindowTypes) {
+        if (type.registrar)
+            type.registrar(windows);
+        else
+            windows.AddWindowType(type.name, type.factory);
+    }
     // Solved levels hand their scene to the journal page they open.
     TGameWindow::SetJournalHandOver(&CJournal::HandOver);
 }

@@ -468,6 +468,7 @@ int main(int argc, char** argv)
         {"ui/thumb_roll.png", WritePng(root + "ui/thumb_roll.png", DrawThumb(true), false)},
     };
     int failures = WriteShellPictures(root);
+    failures += WriteScorePictures(root);
     for (const auto& file : written) {
         if (!file.ok) {
             std::fprintf(stderr, "cannot write %s%s\n", root.c_str(), file.name);

@@ -17,3 +17,8 @@ inline uint8_t Mix(int from, int to, double t)
 // conversation portraits. The number of files
 // that could not be written (each reported on stderr).
 int WriteShellPictures(const std::string& root);
+
+// The score screens' pictures under `root` ("scores/"): the score table's
+// backdrop, the submission card and the registered-account seal. The number
+// of files that could not be written.
+int WriteScorePictures(const std::string& root);

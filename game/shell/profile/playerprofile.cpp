@@ -42,6 +42,9 @@ CPlayerProfile::CPlayerProfile(lua_State* script)
         BindPlayerProfileFunctions(script);
     mPrefs = std::make_unique<TPrefsDB>(true);
     mScores = std::make_unique<TQzHiscores>(true);
+    // The game has a single mode; the score server answers no table
+    // request without one.
+    mScores->SetParameter(2, GetQZGameModeName(0));
     SetCurrentUser(mPrefs->GetInt("curuser", -1, kGlobal));
 }
 
