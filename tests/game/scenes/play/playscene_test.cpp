@@ -144,11 +144,10 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
     EXPECT_TRUE(mScene->IsLevelCompleted());
     EXPECT_EQ(Progress().HasKeyItem("amulet"), true);
     EXPECT_EQ(Profile()->GetHints(), hintsBefore + 1);
-    // No closing conversation: the level's journal page records the scene.
-    auto* page = Find<CJournal>("journal1");
-    ASSERT_NE(page, nullptr);
-    EXPECT_STREQ(page->GetNextLevelScript().CStr(), "level/level.lua");
-    EXPECT_TRUE(Progress().IsSolved("study"));
+    // The study leads on to its mini-game, whose end records the scene
+    // and opens its journal page.
+    EXPECT_STREQ(mScene->GetNextLevelScript().CStr(), "minigames/squares.lua");
+    EXPECT_FALSE(Progress().IsSolved("study"));
 }
 
 TEST_F(PlayScene, WrongClicksCostTimeAndQuickFindsGiveItBack)

@@ -29,9 +29,13 @@ constexpr int kMaxSteps = 6000;
 // The study leads into the squares, which finish it and lead back to the
 // map.
 constexpr const char* kTrail[] = {"study", "squares"};
+// The middle of the journal page's "Close" button.
+constexpr int kJournalCloseX = 400;
+constexpr int kJournalCloseY = 546;
 
 struct TArc {
     bool mapOpened = false;
+    int journalPages = 0;
     bool sceneOpened = false;
     int levelsSkipped = 0;
     int conversationLines = 0;
@@ -114,6 +118,13 @@ public:
         if (Top() == "StartScreen") {
             PressEnter(source);
             mWait = 5;
+            return true;
+        }
+        // The scene's trail ends on its journal page: "Close" leads on.
+        if (mLevel >= int(std::size(kTrail)) && Find("journal1")) {
+            ++mArc.journalPages;
+            Click(source, kJournalCloseX, kJournalCloseY);
+            mWait = 40;
             return true;
         }
         if (!settled)
@@ -244,6 +255,7 @@ TEST(GameArc, TheStudyIsPlayedThroughAndStaysDoneAfterARestart)
     EXPECT_TRUE(gArc.sceneOpened) << where;
     EXPECT_EQ(gArc.levelsSkipped, 2) << where;
     EXPECT_GE(gArc.conversationLines, 4) << "an opening and a closing conversation each";
+    EXPECT_GE(gArc.journalPages, 1) << "the trail ends on the study's journal page";
     EXPECT_TRUE(gArc.backOnMap) << where;
     EXPECT_FALSE(gArc.studyShown) << "the solved study gives way to its mark";
     EXPECT_EQ(gArc.marks, 1u);
