@@ -10,8 +10,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
+# Line tables are all the sanitizer reports need; full debug data only
+# makes the compile and above all the links slower.
 build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHM_BUILD_TESTS=ON -DHM_SANITIZE=ON -DHM_WERROR=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DHM_BUILD_TESTS=ON -DHM_SANITIZE=ON -DHM_WERROR=ON
 cmake --build "$build" -j "$jobs"
 (
   cd "$build"

@@ -8,6 +8,7 @@
 #include "core/graphics/sprites/animatedtexture.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/filemap.h"
+#include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/task.h"
@@ -56,6 +57,24 @@ void LevelSkip()
 void BindLevelSkip(bool bound)
 {
     BindWindowScriptGlobal("LevelSkip", bound ? &LevelSkip : nullptr);
+}
+
+// A portal host hears each level as one game: its mode when play begins,
+// its score and its end once it is completed. The portal state handler on
+// the bus turns these into the host's commands; without one they are only
+// stored.
+void ReportLevelBegun()
+{
+    if (TGameState* state = TGameState::GetInstance())
+        state->SetState("gamemode", CPlayerProfile::GetQZGameModeName(0));
+}
+
+void ReportLevelCompleted(int score)
+{
+    if (TGameState* state = TGameState::GetInstance()) {
+        state->SetStateInt("score", score);
+        state->SetStateInt("gameover", 1);
+    }
 }
 
 TWindow* FindUnderRoot(const char* name)
@@ -321,6 +340,8 @@ void TGameWindow::OnOpeningConversationEnded()
     HideWindow(FindUnderRoot("title"));
     if (TTimer* timer = FindTimer())
         timer->Release();
+    if (IsPlayedLevel())
+        ReportLevelBegun();
     OnLevelBegun();
 }
 
@@ -384,6 +405,8 @@ void TGameWindow::CompleteLevel()
         profile->LogHighScore(score, false, false);
         profile->SaveProgress();
     }
+    if (IsPlayedLevel())
+        ReportLevelCompleted(score);
     // Out of the tree at once, so that nothing finds it; deleted at the
     // next event, as a timer tick may be what completed the level.
     if (TTimer* timer = FindTimer()) {

@@ -80,6 +80,9 @@ public:
     virtual bool FilterKey(unsigned char c) { return false; }
     // Per-tick work; false ends the tick.
     virtual bool UpdateGame() { return true; }
+    // Whether the window is a level the player plays, which a portal host
+    // hears of as one game (the map is not).
+    virtual bool IsPlayedLevel() const { return true; }
 
     // The level end (see the header comment). A second call is ignored.
     void CompleteLevel();

@@ -37,6 +37,7 @@ public:
     // The game window's draw, then the done markers.
     void Draw() override;
     int GetScore() override { return 0; }
+    bool IsPlayedLevel() const override { return false; }
 
     // The scene's next level := `script`; the fade towards it; 3 hints.
     void NextLevel(TString script);

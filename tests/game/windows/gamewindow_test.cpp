@@ -46,6 +46,7 @@ protected:
         GameWindowTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         TGameState::GetInstance()->AddHandler(std::make_unique<TScoreWatch>(mScores));
+        TGameState::GetInstance()->AddHandler(std::make_unique<hmtest::TPortalWatch>(mPortal));
     }
     // Opens the test level with `keys` (script table text) over its
     // defaults, as the end of a fade does.
@@ -66,6 +67,7 @@ protected:
     void Fade() { Pass(61 * CFade::kTickMs, CFade::kTickMs); }
 
     std::vector<std::string> mScores;
+    std::vector<std::string> mPortal;
 };
 
 TEST_F(LevelTest, FromOpeningConversationToTheNextLevel)
@@ -191,6 +193,23 @@ TEST_F(LevelTest, TheJournalPageTakesTheSceneOrGivesWayToTheFade)
         Idle();
     }
     TGameWindow::SetJournalHandOver(nullptr);
+}
+
+TEST_F(LevelTest, APortalHearsTheModeWhenPlayBeginsAndScoreAndEndOnce)
+{
+    TTestLevel* level = Open("{}");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    Advance();
+    EXPECT_TRUE(mPortal.empty()) << "not during the opening conversation";
+    Advance();
+    EXPECT_EQ(mPortal, std::vector<std::string>{"gamemode=marrowdale_gamemode1"});
+    Fade();
+    level->score = 730;
+    level->CompleteLevel();
+    Run("LevelSkip()");
+    EXPECT_EQ(mPortal,
+              (std::vector<std::string>{"gamemode=marrowdale_gamemode1", "score=730", "gameover=1"}));
 }
 
 TEST_F(LevelTest, LevelSkipCompletesTheNewestLevel)

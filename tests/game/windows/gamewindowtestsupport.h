@@ -7,6 +7,7 @@
 
 #include "core/graphics/textures/texture.h"
 #include "core/platform/filemap.h"
+#include "core/platform/gamestatehandler.h"
 #include "core/platform/prefsdb.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/script/scriptwidgets.h"
@@ -70,6 +71,22 @@ public:
     int score = 0;
     unsigned char filtered = 0;
     int begun = 0;
+};
+
+// The states a portal host's handler hears from a level, as "name=value".
+class TPortalWatch : public TGameStateHandler {
+public:
+    explicit TPortalWatch(std::vector<std::string>& heard) : mHeard(heard) {}
+    bool SetState(const char* name, const char* value) override
+    {
+        const std::string key = name;
+        if (key == "gamemode" || key == "score" || key == "gameover")
+            mHeard.push_back(key + "=" + value);
+        return false;
+    }
+
+private:
+    std::vector<std::string>& mHeard;
 };
 
 class GameWindowTest : public WindowScriptTest {

@@ -3,6 +3,7 @@
 // round from the map into a scene and back with the scene marked done.
 
 #include "core/graphics/sprites/sprite.h"
+#include "core/platform/gamestate.h"
 #include "game/windows/fade.h"
 #include "game/windows/levelselect.h"
 
@@ -30,6 +31,8 @@ protected:
             seen += Shown(Button(scene).c_str()) ? "o" : "-";
         return seen;
     }
+
+    std::vector<std::string> mPortal;
 };
 
 TEST(LevelSelectNames, TheSceneKeyOfAButtonName)
@@ -90,8 +93,13 @@ TEST_F(LevelSelectTest, TheDoneMarkSitsOnTheMiddleOfItsButton)
 
 TEST_F(LevelSelectTest, FromTheMapIntoASceneAndBackWithTheSceneDone)
 {
+    TGameState::GetInstance()->AddHandler(std::make_unique<hmtest::TPortalWatch>(mPortal));
     Profile()->SetHints(0);
-    ASSERT_NE(OpenMap(), nullptr);
+    TLevelSelect* first = OpenMap();
+    ASSERT_NE(first, nullptr);
+    first->Draw();
+    Due(0);
+    EXPECT_TRUE(mPortal.empty()) << "the map is no game for a portal host";
     Run("NextLevel('find/study/study.lua')");
     EXPECT_EQ(Profile()->GetHints(), 3);
     EXPECT_EQ(TopName(), "fadeDialog");
@@ -104,10 +112,14 @@ TEST_F(LevelSelectTest, FromTheMapIntoASceneAndBackWithTheSceneDone)
     scene->Draw();
     Due(0);
     Pass(61 * CFade::kTickMs, CFade::kTickMs);
+    scene->score = 410;
     Run("LevelSkip()");
     Pass(61 * CFade::kTickMs, CFade::kTickMs);
     TLevelSelect* map = Find<TLevelSelect>("levelselect");
     ASSERT_NE(map, nullptr) << "back on the map";
+    map->Draw();
+    Due(0);
+    EXPECT_EQ(mPortal, (std::vector<std::string>{"gamemode=marrowdale_gamemode1", "score=410", "gameover=1"}));
     EXPECT_EQ(Buttons(), "-o---");
     EXPECT_EQ(map->GetMarkers()->GetChildren().size(), 1u);
     CGameProgress saved;
