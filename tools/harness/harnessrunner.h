@@ -46,6 +46,12 @@ private:
     bool WaitFor(uint32_t timeoutMs, TReady ready);
     bool AskNumber(const std::string& request, uint64_t& value);
     bool IsShown(const std::string& name, bool& shown);
+    // The window's state description; `exists` false when there is none.
+    bool ReadState(const std::string& name, std::string& state, bool& exists);
+    // `passed`: how many went by, also when it fails.
+    bool WaitFrames(uint64_t count, uint32_t timeoutMs, uint64_t& passed);
+    bool Drag(int x1, int y1, int x2, int y2);
+    bool Solve(const TStep& step);
     bool PostMouse(uint32_t message, uintptr_t keys, int x, int y);
     bool PostText(const std::string& utf8);
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,8 @@ std::string MainWindowClassName()
 
 class TProgramTarget : public THarnessTarget {
 public:
+    static constexpr int kReplySize = 65536;
+
     uint32_t FindMainWindow() override { return HmFindWindow(mClassName.c_str()); }
     bool Post(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override
     {
@@ -79,10 +82,11 @@ public:
     }
     bool Ask(const std::string& request, std::string& reply, uint32_t timeoutMs) override
     {
-        char buffer[256];
-        if (!HmHarnessRequest(request.c_str(), buffer, sizeof buffer, timeoutMs))
+        // A board of many pieces runs to a few kilobytes.
+        std::vector<char> buffer(kReplySize);
+        if (!HmHarnessRequest(request.c_str(), buffer.data(), kReplySize, timeoutMs))
             return false;
-        reply = buffer;
+        reply = buffer.data();
         return true;
     }
     uint64_t NowMs() override
