@@ -3,7 +3,9 @@
 #include "core/os/window/messages.h"
 #include "tools/harness/solvers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace harness {
 namespace {
@@ -158,6 +160,7 @@ bool THarnessRunner::Solve(const TStep& step)
             mTarget.Pause(kPollMs);
             continue;
         }
+        ReadScale();
         TPlan plan;
         if (!PlanMoves(state, plan, lastError))
             return Fail("\"" + step.text + "\": " + lastError);
@@ -179,9 +182,33 @@ bool THarnessRunner::Solve(const TStep& step)
     return Fail("\"" + step.text + "\": " + lastError);
 }
 
+void THarnessRunner::ReadScale()
+{
+    std::string reply;
+    int values[4] = {0, 0, 0, 0};
+    if (!mTarget.Ask("size", reply, kAskMs))
+        return;
+    const char* at = reply.data();
+    const char* end = at + reply.size();
+    for (int& value : values) {
+        while (at < end && *at == ' ')
+            ++at;
+        const auto result = std::from_chars(at, end, value);
+        if (result.ec != std::errc() || value <= 0)
+            return;
+        at = result.ptr;
+    }
+    std::copy(std::begin(values), std::end(values), std::begin(mScale));
+}
+
 bool THarnessRunner::PostMouse(uint32_t message, uintptr_t keys, int x, int y)
 {
-    return mTarget.Post(mWindow, message, keys, PackPoint(x, y));
+    // Rounded up, so the program's own scaling back lands on the pixel.
+    const auto toClient = [](int value, int display, int client) {
+        return int((int64_t(value) * client + display - 1) / display);
+    };
+    return mTarget.Post(mWindow, message, keys,
+                        PackPoint(toClient(x, mScale[0], mScale[2]), toClient(y, mScale[1], mScale[3])));
 }
 
 bool THarnessRunner::PostText(const std::string& utf8)
@@ -213,6 +240,8 @@ bool THarnessRunner::RunStep(const TStep& step)
     if (mWindow == 0)
         return Fail("no main window yet (wait_main first)");
 
+    if (step.kind == TStepKind::kMove || step.kind == TStepKind::kClick || step.kind == TStepKind::kDrag)
+        ReadScale();
     switch (step.kind) {
     case TStepKind::kWaitFrames: {
         uint64_t passed = 0;

@@ -52,6 +52,9 @@ private:
     bool WaitFrames(uint64_t count, uint32_t timeoutMs, uint64_t& passed);
     bool Drag(int x1, int y1, int x2, int y2);
     bool Solve(const TStep& step);
+    // Asks how display pixels (the script's) map to client pixels (the
+    // posts'); unscaled when the program does not say.
+    void ReadScale();
     bool PostMouse(uint32_t message, uintptr_t keys, int x, int y);
     bool PostText(const std::string& utf8);
 
@@ -61,6 +64,7 @@ private:
     uint32_t mWindow = 0;
     std::string mFailure;
     int mLine = 0;
+    int mScale[4] = {1, 1, 1, 1}; // display width, height; client width, height
 };
 
 } // namespace harness

@@ -3,7 +3,7 @@
 // "--harness-out=FOLDER" out of the command line the program sees, reads
 // the script and runs it on a thread of its own. The outcome goes to
 // FOLDER/harness-result.txt ("passed", or "failed: " and the reason) and to
-// standard error; a failed run asks the program to close so it does not
+// standard error; a failed run makes the program quit so it does not
 // wait for input that never comes. Without "--harness=" it does nothing.
 
 #include "core/os/window/messages.h"
@@ -140,8 +140,9 @@ private:
         const bool passed = mRunner.Run(mSteps) && mScriptError.empty();
         Report(passed);
         if (!passed) {
+            // Quit, not close: a close may ask first, and nobody answers.
             if (const uint32_t main = mTarget.FindMainWindow())
-                HmPostMessage(main, os::kWmClose, 0, 0);
+                HmPostMessage(main, os::kWmQuit, 0, 0);
         }
         HmUnregisterWindow(window);
     }

@@ -94,6 +94,8 @@ public:
             reply = request == "shown menu" ? "1" : "0";
         else if (request.rfind("capture ", 0) == 0)
             reply = "ok";
+        else if (request == "size" && !size.empty())
+            reply = size;
         else if (request.rfind("state ", 0) == 0)
             reply = request == "state welcome" ? "=Hello, Ada" : "none";
         else
@@ -115,6 +117,7 @@ public:
     bool acceptPosts = true;
     bool framesMoving = true;
     uint64_t frames = 0;
+    std::string size; // the "size" reply; none when empty
 
 private:
     int mLooks = 0;
@@ -166,6 +169,31 @@ TEST(HarnessRunnerTest, InputBecomesTheMessagesOfMouseKeyboardAndText)
         {1, os::kWmClose, 0, 0},
     };
     EXPECT_EQ(target.posted, expected);
+}
+
+TEST(HarnessRunnerTest, PointsGoInClientPixelsOfAScaledWindow)
+{
+    // A full-screen window twice the display's size, and one a little
+    // smaller than it: the program scales the posted point back onto the
+    // display pixel the script names.
+    struct TScaleCase {
+        const char* size;
+        intptr_t at;
+    };
+    const TScaleCase cases[] = {
+        {"800 600 1600 1200", (40 << 16) | 20},
+        {"800 600 1024 768", (26 << 16) | 13}, // 12.8, 25.6 up: 10.15, 20.3 back
+        {"800 600 800 600", (20 << 16) | 10},
+        {"garbled", (20 << 16) | 10},
+    };
+    for (const TScaleCase& c : cases) {
+        TFakeTarget target;
+        target.size = c.size;
+        std::string failure;
+        ASSERT_TRUE(RunScript(target, "wait_main\nmove 10 20\n", failure)) << failure;
+        ASSERT_EQ(target.posted.size(), 1u);
+        EXPECT_EQ(target.posted[0].lParam, c.at) << c.size;
+    }
 }
 
 TEST(HarnessRunnerTest, QuestionsWaitsAndCapturesGoToTheProgram)
