@@ -5,14 +5,16 @@
 #
 #   scripts/xcheck.sh [build folder] [display]
 #
-# Defaults: build/release and :26. The build folder must hold the program and
-# tools/harness/capturecheck (any build with tests or tools makes it).
+# Defaults: build/release and :26. The path is the CI playthrough's
+# (tests/tools/harness/data/levels.harness) up to the map. The build folder
+# must hold the program and tools/harness/capturecheck (every build makes
+# it).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 display=${2:-:26}
-layouts="$root/tests/tools/harness/data/layouts"
+layouts="$root/tests/tools/harness/data/levels-layouts"
 check="$build/tools/harness/capturecheck"
 convert=/usr/bin/convert
 work=$(mktemp -d /tmp/hm-xcheck.XXXXXX)
@@ -55,13 +57,21 @@ shot() {
 
 failed=0
 shot start start || failed=1
-# The player looks around, clicks the panel and types a name.
+# The player looks around, clicks the name edit and types a name.
 xdotool mousemove --window "$window" 400 300
-xdotool mousemove --window "$window" 400 490 click 1
-xdotool type --window "$window" --delay 50 Ada
-xdotool key --window "$window" Return
+sleep 0.5
+xdotool mousemove --window "$window" 430 416 click 1
+xdotool type --window "$window" --delay 80 Ada
 sleep 1
-shot typed start || failed=1
+shot named start || failed=1
+# Enter plays: the map of the scenes.
+xdotool key --window "$window" Return
+sleep 3
+shot map map || failed=1
+# The pointer over the first scene's plaque.
+xdotool mousemove --window "$window" 156 375
+sleep 1
+shot hover map || failed=1
 
 # The desktop's close request (SDL hears SIGTERM as one); the game quits on
 # its own, before the X server goes.
