@@ -127,12 +127,17 @@ bool THarnessRunner::WaitFrames(uint64_t count, uint32_t timeoutMs, uint64_t& pa
     return done;
 }
 
-bool THarnessRunner::Drag(int x1, int y1, int x2, int y2)
+bool THarnessRunner::Drag(int x1, int y1, int x2, int y2, int turns)
 {
     // In steps, as a hand moves: a game may follow the pointer frame by frame.
     constexpr int kSteps = 8;
     if (!PostMouse(os::kWmMouseMove, 0, x1, y1) || !PostMouse(os::kWmLButtonDown, os::kMkLButton, x1, y1))
         return false;
+    for (int i = 0; i < turns; ++i) {
+        if (!PostMouse(os::kWmRButtonDown, os::kMkLButton | os::kMkRButton, x1, y1) ||
+            !PostMouse(os::kWmRButtonUp, os::kMkLButton, x1, y1))
+            return false;
+    }
     for (int i = 1; i <= kSteps; ++i) {
         if (!PostMouse(os::kWmMouseMove, os::kMkLButton, x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps))
             return false;
@@ -167,7 +172,7 @@ bool THarnessRunner::Solve(const TStep& step)
         if (plan.solved)
             return true;
         for (const TMove& move : plan.moves) {
-            const bool posted = move.drag ? Drag(move.x, move.y, move.x2, move.y2)
+            const bool posted = move.drag ? Drag(move.x, move.y, move.x2, move.y2, move.turns)
                                           : PostMouse(os::kWmMouseMove, 0, move.x, move.y) &&
                                                 PostMouse(os::kWmLButtonDown, os::kMkLButton, move.x, move.y) &&
                                                 PostMouse(os::kWmLButtonUp, 0, move.x, move.y);
@@ -274,7 +279,7 @@ bool THarnessRunner::RunStep(const TStep& step)
         return true;
     }
     case TStepKind::kDrag:
-        return Drag(step.x, step.y, step.x2, step.y2) || Fail("the post failed");
+        return Drag(step.x, step.y, step.x2, step.y2, 0) || Fail("the post failed");
     case TStepKind::kSolve:
         return Solve(step);
     case TStepKind::kAssertShown:

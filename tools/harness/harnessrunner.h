@@ -50,7 +50,8 @@ private:
     bool ReadState(const std::string& name, std::string& state, bool& exists);
     // `passed`: how many went by, also when it fails.
     bool WaitFrames(uint64_t count, uint32_t timeoutMs, uint64_t& passed);
-    bool Drag(int x1, int y1, int x2, int y2);
+    // `turns` right clicks while the piece is held.
+    bool Drag(int x1, int y1, int x2, int y2, int turns);
     bool Solve(const TStep& step);
     // Asks how display pixels (the script's) map to client pixels (the
     // posts'); unscaled when the program does not say.

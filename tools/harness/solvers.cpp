@@ -220,6 +220,29 @@ bool PlanTurns(const std::vector<TTile>& tiles, TPlan& plan, std::string& error)
     return true;
 }
 
+// Keys: the first key still out goes to the keyhole of its name.
+bool PlanKeys(const std::vector<TTile>& keys, const std::vector<TTile>& keyholes, TPlan& plan, std::string& error)
+{
+    for (const TTile& key : keys) {
+        if (key.a)
+            continue;
+        for (const TTile& keyhole : keyholes) {
+            if (keyhole.word == key.word) {
+                TMove move = Click(key.px, key.py);
+                move.drag = true;
+                move.x2 = keyhole.px;
+                move.y2 = keyhole.py;
+                plan.moves = {move};
+                return true;
+            }
+        }
+        error = "no keyhole for the key \"" + key.word + "\"";
+        return false;
+    }
+    error = "every key is in, yet the game is not solved";
+    return false;
+}
+
 // Cards: two face-down cards of one face; else one face-down card whose
 // twin is up on its own.
 bool PlanCards(const std::vector<TTile>& cards, TPlan& plan, std::string& error)
@@ -248,21 +271,25 @@ bool PlanCards(const std::vector<TTile>& cards, TPlan& plan, std::string& error)
     return false;
 }
 
-bool PlanJigsaw(const std::vector<TTile>& pieces, TPlan& plan, std::string& error)
+// Jigsaw: the first loose piece (the one on top) is held, turned upright
+// and dropped at home.
+bool PlanJigsaw(const std::vector<TTile>& pieces, const std::vector<TTile>& turns, TPlan& plan, std::string& error)
 {
-    constexpr int kNear = 2;
-    for (const TTile& piece : pieces) {
-        if (std::abs(piece.px - piece.a) > kNear || std::abs(piece.py - piece.b) > kNear) {
-            TMove move = Click(piece.px, piece.py);
-            move.drag = true;
-            move.x2 = piece.a;
-            move.y2 = piece.b;
-            plan.moves = {move};
-            return true;
-        }
+    if (pieces.empty()) {
+        error = "no piece is loose, yet the game is not solved";
+        return false;
     }
-    error = "every piece is home, yet the game is not solved";
-    return false;
+    const TTile& piece = pieces.front();
+    TMove move = Click(piece.px, piece.py);
+    move.drag = true;
+    move.x2 = piece.a;
+    move.y2 = piece.b;
+    for (const TTile& turn : turns) {
+        if (turn.word == piece.word)
+            move.turns = std::clamp(turn.a, 0, 3);
+    }
+    plan.moves = {move};
+    return true;
 }
 
 bool PlanDifferences(const std::vector<TTile>& differences, TPlan& plan, std::string& error)
@@ -290,15 +317,19 @@ bool PlanMoves(const std::string& state, TPlan& plan, std::string& error)
         return false;
     }
     // The piece line each game uses: its first word and its fields.
+    // A game may have a second kind of line (keyholes, turns).
     struct TShape {
         const char* game;
         const char* piece;
         const char* roles;
+        const char* extra;
+        const char* extraRoles;
     };
     static const TShape kShapes[] = {
-        {"flipsaw", "tile", "xyabPQ"}, {"squares", "tile", "xyabPQ"}, {"gridrotate", "tile", "xyaPQ"},
-        {"pairs", "card", "xwaPQ"},    {"keys", "card", "xwaPQ"},     {"jigsaw", "piece", "xPQab"},
-        {"spotdiff", "diff", "xaPQ"},
+        {"flipsaw", "tile", "xyabPQ", "", ""}, {"squares", "tile", "xyabPQ", "", ""},
+        {"gridrotate", "tile", "xyaPQ", "", ""}, {"pairs", "card", "xwaPQ", "", ""},
+        {"keys", "card", "xwaPQ", "keyhole", "wPQ"}, {"jigsaw", "piece", "wPQab", "turn", "wa"},
+        {"spotdiff", "diff", "xaPQ", "", ""},
     };
     const TShape* shape = nullptr;
     for (const TShape& candidate : kShapes) {
@@ -311,6 +342,7 @@ bool PlanMoves(const std::string& state, TPlan& plan, std::string& error)
     }
     std::vector<TTile> pieces;
     std::vector<TTile> empties;
+    std::vector<TTile> extras;
     int number = 1;
     while (std::getline(lines, text)) {
         ++number;
@@ -329,6 +361,9 @@ bool PlanMoves(const std::string& state, TPlan& plan, std::string& error)
         } else if (first == shape->piece) {
             good = ReadFields(line, shape->roles, piece);
             pieces.push_back(piece);
+        } else if (first == shape->extra) {
+            good = ReadFields(line, shape->extraRoles, piece);
+            extras.push_back(piece);
         }
         if (!good) {
             error = "line " + std::to_string(number) + " of the state: \"" + text + "\"";
@@ -349,10 +384,12 @@ bool PlanMoves(const std::string& state, TPlan& plan, std::string& error)
     }
     if (game == "gridrotate")
         return PlanTurns(pieces, plan, error);
-    if (game == "pairs" || game == "keys")
+    if (game == "pairs")
         return PlanCards(pieces, plan, error);
+    if (game == "keys")
+        return PlanKeys(pieces, extras, plan, error);
     if (game == "jigsaw")
-        return PlanJigsaw(pieces, plan, error);
+        return PlanJigsaw(pieces, extras, plan, error);
     return PlanDifferences(pieces, plan, error);
 }
 

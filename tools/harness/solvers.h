@@ -11,8 +11,11 @@
 //   flipsaw, squares  "tile X Y HX HY PX PY" (in cell X, Y; home cell HX, HY)
 //                     and "empty X Y"
 //   gridrotate        "tile X Y TURNS PX PY" (clicks to stand it upright)
-//   pairs, keys       "card SLOT FACE UP PX PY"
+//   pairs             "card SLOT FACE UP PX PY"
+//   keys              "card SLOT KEY UNLOCKED PX PY" and "keyhole KEY PX PY"
+//                     (a key is dragged to the keyhole of its name)
 //   jigsaw            "piece ID PX PY HX HY" (dragged from PX PY to HX HY)
+//                     and "turn ID N" (N right clicks while it is held)
 //   spotdiff          "diff ID FOUND PX PY"
 
 #include <string>
@@ -26,6 +29,7 @@ struct TMove {
     int y = 0;
     int x2 = 0; // a drag's end
     int y2 = 0;
+    int turns = 0; // right clicks while a dragged piece is held
     bool operator==(const TMove&) const = default;
 };
 

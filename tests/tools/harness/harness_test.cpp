@@ -367,8 +367,11 @@ TEST(HarnessSolverTest, PlansTheNextMovesOrSaysWhyNot)
         {"pairs\nsolved 0\ncard 0 moon 1 5 5\ncard 1 sun 0 10 11\ncard 2 moon 1 6 6\ncard 3 sun 0 20 21\n", "",
          {click1, click2}},
         // A mismatched card left up: its twin is next.
-        {"keys\nsolved 0\ncard 0 moon 1 5 5\ncard 1 moon 0 10 11\ncard 2 sun 1 6 6\ncard 3 sun 1 7 7\n", "", {click1}},
-        {"jigsaw\nsolved 0\npiece 0 50 50 51 49\npiece 1 10 11 300 200\n", "", {{true, 10, 11, 300, 200}}},
+        {"pairs\nsolved 0\ncard 0 moon 1 5 5\ncard 1 moon 0 10 11\ncard 2 sun 1 6 6\ncard 3 sun 1 7 7\n", "", {click1}},
+        {"keys\nsolved 0\ncard 0 iron 1 5 5\ncard 1 brass 0 10 11\nkeyhole iron 1 1\nkeyhole brass 300 200\n", "",
+         {{true, 10, 11, 300, 200, 0}}},
+        {"jigsaw\nsolved 0\npiece p1 10 11 300 200\nturn p1 3\npiece p2 50 50 51 49\n", "", {{true, 10, 11, 300, 200, 3}}},
+        {"keys\nsolved 0\ncard 0 iron 0 5 5\nkeyhole brass 1 1\n", "no keyhole for the key \"iron\"", {}},
         {"spotdiff\nsolved 0\ndiff 0 1 5 5\ndiff 1 0 10 11\ndiff 2 0 20 21\n", "", {click1, click2}},
         {"squares\nsolved 1\n", "", {}},
         {"squares\nsolved 0\nbusy 1\ntile 0 0 0 0 1 1\n", "", {}},
