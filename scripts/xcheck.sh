@@ -5,14 +5,17 @@
 #
 #   scripts/xcheck.sh [build folder] [display]
 #
-# Defaults: build/release and :26. The build folder must hold the program and
-# tools/harness/capturecheck (any build with tests or tools makes it).
+# Defaults: build/release and :26. The path is the CI playthrough's
+# (tests/tools/harness/data/levels.harness) up to the map. The build folder
+# must hold the program and tools/harness/capturecheck (every build makes
+# it).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 display=${2:-:26}
-layouts="$root/tests/tools/harness/data/layouts"
+layouts="$root/tests/tools/harness/data/levels-layouts"
+untyped="$root/tests/tools/harness/data/layouts"
 check="$build/tools/harness/capturecheck"
 convert=/usr/bin/convert
 work=$(mktemp -d /tmp/hm-xcheck.XXXXXX)
@@ -48,24 +51,32 @@ for _ in $(seq 100); do
 done
 sleep 2
 
+# shot NAME LAYOUT [FOLDER]
 shot() {
   xwd -silent -id "$window" | "$convert" xwd:- "$work/$1.png"
-  "$check" "$work/$1.png" "$layouts/$2.layout"
+  "$check" "$work/$1.png" "${3:-$layouts}/$2.layout"
 }
 
 failed=0
-shot start start || failed=1
-# The player looks around, clicks the panel and types a name.
+shot start start "$untyped" || failed=1
+# The player looks around, clicks the name edit and types a name.
 xdotool mousemove --window "$window" 400 300
-xdotool mousemove --window "$window" 400 490 click 1
-xdotool type --window "$window" --delay 50 Ada
-xdotool key --window "$window" Return
+sleep 0.5
+xdotool mousemove --window "$window" 430 416 click 1
+xdotool type --window "$window" --delay 80 Ada
 sleep 1
-shot typed start || failed=1
+shot named start || failed=1
+# Enter plays: the map of the scenes.
+xdotool key --window "$window" Return
+sleep 3
+shot map map || failed=1
 
-# The desktop's close request (SDL hears SIGTERM as one); the game quits on
-# its own, before the X server goes.
+# The desktop's close request (SDL hears SIGTERM as one); the game asks
+# first and quits on the answer, before the X server goes.
 kill -TERM "$game"
+# The game asks before it quits; Enter agrees.
+sleep 1
+xdotool key --window "$window" Return || true
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
 if wait "$game"; then
   game=""

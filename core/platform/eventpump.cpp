@@ -320,7 +320,7 @@ void TPlatformImpl::RunIdlePass(TEvent& event)
     // The cursor thread draws the pointer but never shows it itself.
     if (mDisplay)
         mDisplay->PresentIfDirty();
-    ServiceTestHarness(mDisplay, mWindowManager.get());
+    ServiceTestHarness(mDisplay, mWindowManager.get(), mWindow.get());
     MakeEvent(event, kEventRedraw);
     mQueue->MsgWait(1, false);
 }

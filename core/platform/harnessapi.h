@@ -31,6 +31,8 @@ void HmUseFakeClock(uint32_t startMs);
 /* Asks the running program, on its main thread between two frames:
  *   "frames"        idle passes of the main loop so far
  *   "capture PATH"  the front buffer as a PNG at PATH: "ok" or "failed"
+ *   "size"          "DW DH CW CH": the display's size and the main window's
+ *                   client size (posted input is in client pixels)
  *   "shown NAME"    "1" when a window of that name is shown, else "0"
  *   "state NAME"    "=" and the state description of the first window of
  *                   that name (a text's or a button's label, a game's

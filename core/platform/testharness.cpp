@@ -4,6 +4,7 @@
 #include "core/os/system/diskpaths.h"
 #include "core/os/system/exepath.h"
 #include "core/os/system/module.h"
+#include "core/os/window/mainwindow.h"
 #include "core/os/window/messages.h"
 #include "core/os/window/windowregistry.h"
 #include "core/platform/displayhandler.h"
@@ -58,11 +59,24 @@ private:
     std::atomic<uint32_t> mNow;
 };
 
-std::string Answer(const std::string& request, TDisplayHandler* display, TWindowService* windows)
+std::string Answer(const std::string& request, TDisplayHandler* display, TWindowService* windows,
+                   const os::TMainWindow* window)
 {
     const size_t blank = request.find(' ');
     const std::string verb = request.substr(0, blank);
     const std::string argument = blank == std::string::npos ? std::string() : request.substr(blank + 1);
+    if (verb == "size") {
+        // The display's size and the window's client size: input goes in
+        // client pixels, which a full-screen window scales to the display.
+        int width = 0, height = 0, clientWidth = 0, clientHeight = 0;
+        bool fullScreen = false;
+        if (display)
+            display->GetWindowSize(width, height, fullScreen);
+        if (window)
+            window->GetClientSize(clientWidth, clientHeight);
+        return std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(clientWidth) + " " +
+               std::to_string(clientHeight);
+    }
     if (verb == "capture")
         return display && !argument.empty() && display->SaveFrontBuffer(argument.c_str()) ? "ok" : "failed";
     if (verb == "shown")
@@ -116,7 +130,7 @@ uint32_t GetTestHarnessWindow()
     return gHarnessWindow;
 }
 
-void ServiceTestHarness(TDisplayHandler* display, TWindowService* windows)
+void ServiceTestHarness(TDisplayHandler* display, TWindowService* windows, const os::TMainWindow* window)
 {
     gFrames.fetch_add(1);
     std::string request;
@@ -128,7 +142,7 @@ void ServiceTestHarness(TDisplayHandler* display, TWindowService* windows)
         request = gSlot.request;
         serial = gSlot.serial;
     }
-    std::string reply = Answer(request, display, windows);
+    std::string reply = Answer(request, display, windows, window);
     {
         std::lock_guard<std::mutex> lock(gSlot.mutex);
         if (serial != gSlot.serial || !gSlot.waiting)

@@ -9,6 +9,9 @@
 #include <string>
 
 class TDisplayHandler;
+namespace os {
+class TMainWindow;
+}
 class TWindowService;
 
 // Loads "qzHarness.dll" from `folder` (absolute, ending in '/'; by default
@@ -25,8 +28,8 @@ void QuitTestHarness();
 uint32_t GetTestHarnessWindow();
 
 // Main thread, once per idle pass of the main loop: counts the pass and
-// answers a waiting harness request. Either pointer may be null.
-void ServiceTestHarness(TDisplayHandler* display, TWindowService* windows);
+// answers a waiting harness request. Any pointer may be null.
+void ServiceTestHarness(TDisplayHandler* display, TWindowService* windows, const os::TMainWindow* window);
 
 // The main window's class name, from the executable's path: lower-cased,
 // without '/' and ':', followed by "_WNDCLASS". A harness finds the

@@ -1,8 +1,11 @@
 #include "tools/harness/harnessrunner.h"
 
 #include "core/os/window/messages.h"
+#include "tools/harness/solvers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace harness {
 namespace {
@@ -102,9 +105,115 @@ bool THarnessRunner::IsShown(const std::string& name, bool& shown)
     return true;
 }
 
+bool THarnessRunner::ReadState(const std::string& name, std::string& state, bool& exists)
+{
+    std::string reply;
+    if (!mTarget.Ask("state " + name, reply, kAskMs))
+        return false;
+    exists = !reply.empty() && reply[0] == '=';
+    state = exists ? reply.substr(1) : std::string();
+    return true;
+}
+
+bool THarnessRunner::WaitFrames(uint64_t count, uint32_t timeoutMs, uint64_t& passed)
+{
+    passed = 0;
+    uint64_t start = 0;
+    if (!AskNumber("frames", start))
+        return false;
+    uint64_t now = start;
+    const bool done = WaitFor(timeoutMs, [&] { return AskNumber("frames", now) && now >= start + count; });
+    passed = now - start;
+    return done;
+}
+
+bool THarnessRunner::Drag(int x1, int y1, int x2, int y2, int turns)
+{
+    // In steps, as a hand moves: a game may follow the pointer frame by frame.
+    constexpr int kSteps = 8;
+    if (!PostMouse(os::kWmMouseMove, 0, x1, y1) || !PostMouse(os::kWmLButtonDown, os::kMkLButton, x1, y1))
+        return false;
+    for (int i = 0; i < turns; ++i) {
+        if (!PostMouse(os::kWmRButtonDown, os::kMkLButton | os::kMkRButton, x1, y1) ||
+            !PostMouse(os::kWmRButtonUp, os::kMkLButton, x1, y1))
+            return false;
+    }
+    for (int i = 1; i <= kSteps; ++i) {
+        if (!PostMouse(os::kWmMouseMove, os::kMkLButton, x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps))
+            return false;
+    }
+    return PostMouse(os::kWmLButtonUp, 0, x2, y2);
+}
+
+bool THarnessRunner::Solve(const TStep& step)
+{
+    // Frames between a plan's moves and the next look at the board, so
+    // that the game has taken the moves in.
+    constexpr uint64_t kSettleFrames = 3;
+    const uint64_t end = mTarget.NowMs() + step.timeoutMs;
+    bool moved = false;
+    std::string lastError = "the game was not solved in time";
+    while (!mStop && mTarget.NowMs() < end) {
+        std::string state;
+        bool exists = false;
+        if (!ReadState(step.text, state, exists))
+            return Fail("the program did not answer");
+        if (!exists) {
+            // Gone after our moves: the level completed and closed.
+            if (moved)
+                return true;
+            mTarget.Pause(kPollMs);
+            continue;
+        }
+        ReadScale();
+        TPlan plan;
+        if (!PlanMoves(state, plan, lastError))
+            return Fail("\"" + step.text + "\": " + lastError);
+        if (plan.solved)
+            return true;
+        for (const TMove& move : plan.moves) {
+            const bool posted = move.drag ? Drag(move.x, move.y, move.x2, move.y2, move.turns)
+                                          : PostMouse(os::kWmMouseMove, 0, move.x, move.y) &&
+                                                PostMouse(os::kWmLButtonDown, os::kMkLButton, move.x, move.y) &&
+                                                PostMouse(os::kWmLButtonUp, 0, move.x, move.y);
+            if (!posted)
+                return Fail("the post failed");
+            moved = true;
+        }
+        uint64_t passed = 0;
+        if (!WaitFrames(kSettleFrames, kAskMs, passed))
+            return Fail("frames stopped while solving");
+    }
+    return Fail("\"" + step.text + "\": " + lastError);
+}
+
+void THarnessRunner::ReadScale()
+{
+    std::string reply;
+    int values[4] = {0, 0, 0, 0};
+    if (!mTarget.Ask("size", reply, kAskMs))
+        return;
+    const char* at = reply.data();
+    const char* end = at + reply.size();
+    for (int& value : values) {
+        while (at < end && *at == ' ')
+            ++at;
+        const auto result = std::from_chars(at, end, value);
+        if (result.ec != std::errc() || value <= 0)
+            return;
+        at = result.ptr;
+    }
+    std::copy(std::begin(values), std::end(values), std::begin(mScale));
+}
+
 bool THarnessRunner::PostMouse(uint32_t message, uintptr_t keys, int x, int y)
 {
-    return mTarget.Post(mWindow, message, keys, PackPoint(x, y));
+    // Rounded up, so the program's own scaling back lands on the pixel.
+    const auto toClient = [](int value, int display, int client) {
+        return int((int64_t(value) * client + display - 1) / display);
+    };
+    return mTarget.Post(mWindow, message, keys,
+                        PackPoint(toClient(x, mScale[0], mScale[2]), toClient(y, mScale[1], mScale[3])));
 }
 
 bool THarnessRunner::PostText(const std::string& utf8)
@@ -136,15 +245,13 @@ bool THarnessRunner::RunStep(const TStep& step)
     if (mWindow == 0)
         return Fail("no main window yet (wait_main first)");
 
+    if (step.kind == TStepKind::kMove || step.kind == TStepKind::kClick || step.kind == TStepKind::kDrag)
+        ReadScale();
     switch (step.kind) {
     case TStepKind::kWaitFrames: {
-        uint64_t start = 0;
-        if (!AskNumber("frames", start))
-            return Fail("the program does not count frames");
-        uint64_t now = start;
-        if (!WaitFor(step.timeoutMs, [&] { return AskNumber("frames", now) && now >= start + step.x; }))
-            return Fail("frames stopped at " + std::to_string(now - start));
-        return true;
+        uint64_t passed = 0;
+        return WaitFrames(uint64_t(step.x), step.timeoutMs, passed) ||
+               Fail("frames stopped at " + std::to_string(passed));
     }
     case TStepKind::kWaitShown: {
         bool shown = false;
@@ -152,6 +259,29 @@ bool THarnessRunner::RunStep(const TStep& step)
             return Fail("\"" + step.text + "\" was not shown");
         return true;
     }
+    case TStepKind::kWaitHidden: {
+        bool shown = true;
+        if (!WaitFor(step.timeoutMs, [&] { return IsShown(step.text, shown) && !shown; }))
+            return Fail("\"" + step.text + "\" stayed shown");
+        return true;
+    }
+    case TStepKind::kWaitText:
+    case TStepKind::kAssertText: {
+        std::string state;
+        bool exists = false;
+        const auto holds = [&] {
+            return ReadState(step.text, state, exists) && exists && state.find(step.expected) != std::string::npos;
+        };
+        const bool found = step.kind == TStepKind::kWaitText ? WaitFor(step.timeoutMs, holds) : holds();
+        if (!found)
+            return Fail("\"" + step.text + "\" " + (exists ? "reads \"" + state + "\"" : "does not exist") +
+                        ", not \"" + step.expected + "\"");
+        return true;
+    }
+    case TStepKind::kDrag:
+        return Drag(step.x, step.y, step.x2, step.y2, 0) || Fail("the post failed");
+    case TStepKind::kSolve:
+        return Solve(step);
     case TStepKind::kAssertShown:
     case TStepKind::kAssertHidden: {
         bool shown = false;

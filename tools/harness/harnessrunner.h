@@ -46,6 +46,16 @@ private:
     bool WaitFor(uint32_t timeoutMs, TReady ready);
     bool AskNumber(const std::string& request, uint64_t& value);
     bool IsShown(const std::string& name, bool& shown);
+    // The window's state description; `exists` false when there is none.
+    bool ReadState(const std::string& name, std::string& state, bool& exists);
+    // `passed`: how many went by, also when it fails.
+    bool WaitFrames(uint64_t count, uint32_t timeoutMs, uint64_t& passed);
+    // `turns` right clicks while the piece is held.
+    bool Drag(int x1, int y1, int x2, int y2, int turns);
+    bool Solve(const TStep& step);
+    // Asks how display pixels (the script's) map to client pixels (the
+    // posts'); unscaled when the program does not say.
+    void ReadScale();
     bool PostMouse(uint32_t message, uintptr_t keys, int x, int y);
     bool PostText(const std::string& utf8);
 
@@ -55,6 +65,7 @@ private:
     uint32_t mWindow = 0;
     std::string mFailure;
     int mLine = 0;
+    int mScale[4] = {1, 1, 1, 1}; // display width, height; client width, height
 };
 
 } // namespace harness

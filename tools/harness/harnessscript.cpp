@@ -22,28 +22,40 @@ constexpr std::array kKeyNames = {
     TKeyName{"home", os::kVkHome},     TKeyName{"end", os::kVkEnd},       TKeyName{"delete", os::kVkDelete},
 };
 
+// What follows the numbers: nothing, one word, the rest of the line, or a
+// word and then the rest of the line.
+enum class TText { kNone, kWord, kRest, kWordAndRest };
+
 struct TVerb {
     std::string_view name;
     TStepKind kind;
     int numbers;   // leading numeric arguments required
-    bool hasText;  // a name, file or text follows
+    TText text;
     bool optional; // an optional last word (timeout or "right")
 };
 
 constexpr std::array kVerbs = {
-    TVerb{"seed", TStepKind::kSeed, 0, false, false},
-    TVerb{"wait_main", TStepKind::kWaitMain, 0, false, true},
-    TVerb{"wait_frames", TStepKind::kWaitFrames, 1, false, false},
-    TVerb{"wait_shown", TStepKind::kWaitShown, 0, true, true},
-    TVerb{"move", TStepKind::kMove, 2, false, false},
-    TVerb{"click", TStepKind::kClick, 2, false, true},
-    TVerb{"key", TStepKind::kKey, 0, true, false},
-    TVerb{"type", TStepKind::kType, 0, true, false},
-    TVerb{"capture", TStepKind::kCapture, 0, true, false},
-    TVerb{"assert_shown", TStepKind::kAssertShown, 0, true, false},
-    TVerb{"assert_hidden", TStepKind::kAssertHidden, 0, true, false},
-    TVerb{"close", TStepKind::kClose, 0, false, false},
+    TVerb{"seed", TStepKind::kSeed, 0, TText::kNone, false},
+    TVerb{"wait_main", TStepKind::kWaitMain, 0, TText::kNone, true},
+    TVerb{"wait_frames", TStepKind::kWaitFrames, 1, TText::kNone, false},
+    TVerb{"wait_shown", TStepKind::kWaitShown, 0, TText::kWord, true},
+    TVerb{"wait_hidden", TStepKind::kWaitHidden, 0, TText::kWord, true},
+    TVerb{"wait_text", TStepKind::kWaitText, 0, TText::kWordAndRest, false},
+    TVerb{"move", TStepKind::kMove, 2, TText::kNone, false},
+    TVerb{"click", TStepKind::kClick, 2, TText::kNone, true},
+    TVerb{"drag", TStepKind::kDrag, 4, TText::kNone, false},
+    TVerb{"key", TStepKind::kKey, 0, TText::kWord, false},
+    TVerb{"type", TStepKind::kType, 0, TText::kRest, false},
+    TVerb{"capture", TStepKind::kCapture, 0, TText::kWord, false},
+    TVerb{"assert_shown", TStepKind::kAssertShown, 0, TText::kWord, false},
+    TVerb{"assert_hidden", TStepKind::kAssertHidden, 0, TText::kWord, false},
+    TVerb{"assert_text", TStepKind::kAssertText, 0, TText::kWordAndRest, false},
+    TVerb{"solve", TStepKind::kSolve, 0, TText::kWord, true},
+    TVerb{"close", TStepKind::kClose, 0, TText::kNone, false},
 };
+
+// A whole mini-game by the solver's moves, animations included.
+constexpr uint32_t kSolveMs = 120000;
 
 // Coordinates and counts stay within what a message parameter carries.
 constexpr int kLargest = 32767;
@@ -82,7 +94,9 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
         return false;
     }
     step.kind = found->kind;
-    int numbers[2] = {0, 0};
+    if (step.kind == TStepKind::kSolve)
+        step.timeoutMs = kSolveMs;
+    int numbers[4] = {0, 0, 0, 0};
     for (int i = 0; i < found->numbers; ++i) {
         std::string word;
         if (!(words >> word) || !ReadNumber(word, numbers[i])) {
@@ -92,6 +106,8 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
     }
     step.x = numbers[0];
     step.y = numbers[1];
+    step.x2 = numbers[2];
+    step.y2 = numbers[3];
     if (found->kind == TStepKind::kSeed) {
         std::string word;
         if (!(words >> word) || !ReadMilliseconds(word, step.seed)) {
@@ -99,16 +115,19 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
             return false;
         }
     }
-    if (found->kind == TStepKind::kType) {
-        std::string rest;
-        std::getline(words >> std::ws, rest);
-        step.text = rest;
-    } else if (found->hasText) {
+    if (found->text == TText::kWord || found->text == TText::kWordAndRest)
         words >> step.text;
-    }
-    if (found->hasText && step.text.empty()) {
+    if (found->text != TText::kNone && found->text != TText::kRest && step.text.empty()) {
         why = "\"" + verb + "\" needs a name";
         return false;
+    }
+    if (found->text == TText::kRest || found->text == TText::kWordAndRest) {
+        std::string& rest = found->text == TText::kRest ? step.text : step.expected;
+        std::getline(words >> std::ws, rest);
+        if (rest.empty()) {
+            why = "\"" + verb + "\" needs a text";
+            return false;
+        }
     }
     std::string extra;
     if (words >> extra) {

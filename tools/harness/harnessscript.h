@@ -9,8 +9,12 @@
 //   wait_main [MS]          until the main window exists
 //   wait_frames N           until N more idle passes of the main loop ran
 //   wait_shown NAME [MS]    until a window of that name is shown
+//   wait_hidden NAME [MS]   until no window of that name is shown
+//   wait_text NAME TEXT     until the text (label) of the window of that
+//                           name holds TEXT (the rest of the line)
 //   move X Y                pointer to X, Y (client pixels)
 //   click X Y [right]       move there, press and release
+//   drag X1 Y1 X2 Y2        press at X1 Y1, move in steps to X2 Y2, release
 //   key NAME                key down and up (enter, escape, tab, backspace,
 //                           space, left, right, up, down, home, end, delete,
 //                           f1..f12, a letter or digit)
@@ -19,9 +23,13 @@
 //                           output folder)
 //   assert_shown NAME       fails unless a window of that name is shown
 //   assert_hidden NAME      fails if one is
+//   assert_text NAME TEXT   fails unless that window's text holds TEXT
+//   solve NAME [MS]         plays the mini-game window of that name to the
+//                           end: reads its board, makes the moves a solver
+//                           computes from it, and again, until it is solved
 //   close                   asks the main window to close, as its frame does
 //
-// Timeouts default to 20 seconds of real time.
+// Timeouts default to 20 seconds of real time ("solve": 120 seconds).
 
 #include <cstdint>
 #include <string>
@@ -34,22 +42,30 @@ enum class TStepKind {
     kWaitMain,
     kWaitFrames,
     kWaitShown,
+    kWaitHidden,
+    kWaitText,
     kMove,
     kClick,
+    kDrag,
     kKey,
     kType,
     kCapture,
     kAssertShown,
     kAssertHidden,
+    kAssertText,
+    kSolve,
     kClose,
 };
 
 struct TStep {
     TStepKind kind = TStepKind::kClose;
     int line = 0;
-    std::string text; // name, file or typed text
+    std::string text;     // name, file or typed text
+    std::string expected; // the text a window's text must hold
     int x = 0;        // also the count or key code
     int y = 0;
+    int x2 = 0; // where a drag ends
+    int y2 = 0;
     uint32_t seed = 0; // the fake clock's start
     bool right = false;
     uint32_t timeoutMs = 20000;

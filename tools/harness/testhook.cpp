@@ -3,7 +3,7 @@
 // "--harness-out=FOLDER" out of the command line the program sees, reads
 // the script and runs it on a thread of its own. The outcome goes to
 // FOLDER/harness-result.txt ("passed", or "failed: " and the reason) and to
-// standard error; a failed run asks the program to close so it does not
+// standard error; a failed run makes the program quit so it does not
 // wait for input that never comes. Without "--harness=" it does nothing.
 
 #include "core/os/window/messages.h"
@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,8 @@ std::string MainWindowClassName()
 
 class TProgramTarget : public THarnessTarget {
 public:
+    static constexpr int kReplySize = 65536;
+
     uint32_t FindMainWindow() override { return HmFindWindow(mClassName.c_str()); }
     bool Post(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override
     {
@@ -79,10 +82,11 @@ public:
     }
     bool Ask(const std::string& request, std::string& reply, uint32_t timeoutMs) override
     {
-        char buffer[256];
-        if (!HmHarnessRequest(request.c_str(), buffer, sizeof buffer, timeoutMs))
+        // A board of many pieces runs to a few kilobytes.
+        std::vector<char> buffer(kReplySize);
+        if (!HmHarnessRequest(request.c_str(), buffer.data(), kReplySize, timeoutMs))
             return false;
-        reply = buffer;
+        reply = buffer.data();
         return true;
     }
     uint64_t NowMs() override
@@ -136,8 +140,9 @@ private:
         const bool passed = mRunner.Run(mSteps) && mScriptError.empty();
         Report(passed);
         if (!passed) {
+            // Quit, not close: a close may ask first, and nobody answers.
             if (const uint32_t main = mTarget.FindMainWindow())
-                HmPostMessage(main, os::kWmClose, 0, 0);
+                HmPostMessage(main, os::kWmQuit, 0, 0);
         }
         HmUnregisterWindow(window);
     }

@@ -158,7 +158,7 @@ TEST(HarnessRequestTest, QuestionsAreAnsweredOnTheServicingThread)
             done = true;
         });
         while (!done)
-            ServiceTestHarness(&display, &windows);
+            ServiceTestHarness(&display, &windows, nullptr);
         asker.join();
         EXPECT_EQ(answered, c.answered) << c.request;
         EXPECT_STREQ(reply, c.reply) << c.request;
@@ -172,7 +172,7 @@ TEST(HarnessRequestTest, FramesCountIdlePassesAndUnservicedQuestionsTimeOut)
     char after[32];
     ASSERT_EQ(HmHarnessRequest("frames", before, sizeof before, 0), 1);
     for (int i = 0; i < 3; ++i)
-        ServiceTestHarness(nullptr, nullptr);
+        ServiceTestHarness(nullptr, nullptr, nullptr);
     ASSERT_EQ(HmHarnessRequest("frames", after, sizeof after, 0), 1);
     EXPECT_EQ(std::stoul(after) - std::stoul(before), 3u);
 
@@ -180,7 +180,7 @@ TEST(HarnessRequestTest, FramesCountIdlePassesAndUnservicedQuestionsTimeOut)
     EXPECT_EQ(HmHarnessRequest("shown menu", reply, sizeof reply, 20), 0);
     EXPECT_STREQ(reply, "");
     // Its late answer does not go to the next question.
-    std::thread late([] { ServiceTestHarness(nullptr, nullptr); });
+    std::thread late([] { ServiceTestHarness(nullptr, nullptr, nullptr); });
     late.join();
     std::atomic<bool> done{false};
     std::thread asker([&] {
@@ -189,7 +189,7 @@ TEST(HarnessRequestTest, FramesCountIdlePassesAndUnservicedQuestionsTimeOut)
     });
     TFakeWindows windows;
     while (!done)
-        ServiceTestHarness(nullptr, &windows);
+        ServiceTestHarness(nullptr, &windows, nullptr);
     asker.join();
     EXPECT_STREQ(reply, "1");
     EXPECT_EQ(HmHarnessRequest(nullptr, reply, sizeof reply, 0), 0);

@@ -1,9 +1,11 @@
 #include "core/os/window/messages.h"
 #include "tools/harness/harnessrunner.h"
 #include "tools/harness/harnessscript.h"
+#include "tools/harness/solvers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +38,11 @@ TEST(HarnessScriptTest, AcceptsTheStepsAndNamesTheBadLine)
         {"wait_main\nseed 3\n", "line 2: \"seed\" must come first"},
         {"seed 0\n", "line 1: \"seed\" needs a start time from 1 to 600000 ms"},
         {"seed\n", "line 1: \"seed\" needs a start time from 1 to 600000 ms"},
+        {"wait_hidden menu 30\nwait_text welcome Hello, Ada\nassert_text name Ada\nsolve squares\ndrag 1 2 3 4\n", ""},
+        {"wait_text welcome\n", "line 1: \"wait_text\" needs a text"},
+        {"assert_text\n", "line 1: \"assert_text\" needs a name"},
+        {"drag 1 2 3\n", "line 1: \"drag\" needs 4 numbers from 0 to 32767"},
+        {"solve squares 0\n", "line 1: unexpected \"0\""},
     };
     for (const TParseCase& c : cases) {
         std::vector<TStep> steps;
@@ -49,8 +56,10 @@ TEST(HarnessScriptTest, StepsCarryTheirArguments)
 {
     std::vector<TStep> steps;
     std::string error;
-    ASSERT_TRUE(ParseScript("click 3 4 right\ntype  two words \nkey escape\nwait_shown menu 250\n", steps, error));
-    ASSERT_EQ(steps.size(), 4u);
+    ASSERT_TRUE(ParseScript("click 3 4 right\ntype  two words \nkey escape\nwait_shown menu 250\n"
+                            "assert_text welcome  Hello, Ada \ndrag 1 2 3 4\nsolve pairs\n",
+                            steps, error));
+    ASSERT_EQ(steps.size(), 7u);
     EXPECT_TRUE(steps[0].right);
     EXPECT_EQ(steps[0].x, 3);
     EXPECT_EQ(steps[0].y, 4);
@@ -59,6 +68,11 @@ TEST(HarnessScriptTest, StepsCarryTheirArguments)
     EXPECT_EQ(steps[3].text, "menu");
     EXPECT_EQ(steps[3].timeoutMs, 250u);
     EXPECT_EQ(steps[3].line, 4);
+    EXPECT_EQ(steps[4].text, "welcome");
+    EXPECT_EQ(steps[4].expected, "Hello, Ada ");
+    EXPECT_EQ(steps[5].x2, 3);
+    EXPECT_EQ(steps[5].y2, 4);
+    EXPECT_EQ(steps[6].timeoutMs, 120000u); // a whole game takes longer than one wait
 }
 
 // A program stand-in: a main window appears after a few looks, frames move
@@ -80,6 +94,10 @@ public:
             reply = request == "shown menu" ? "1" : "0";
         else if (request.rfind("capture ", 0) == 0)
             reply = "ok";
+        else if (request == "size" && !size.empty())
+            reply = size;
+        else if (request.rfind("state ", 0) == 0)
+            reply = request == "state welcome" ? "=Hello, Ada" : "none";
         else
             return false;
         return true;
@@ -99,6 +117,7 @@ public:
     bool acceptPosts = true;
     bool framesMoving = true;
     uint64_t frames = 0;
+    std::string size; // the "size" reply; none when empty
 
 private:
     int mLooks = 0;
@@ -152,12 +171,38 @@ TEST(HarnessRunnerTest, InputBecomesTheMessagesOfMouseKeyboardAndText)
     EXPECT_EQ(target.posted, expected);
 }
 
+TEST(HarnessRunnerTest, PointsGoInClientPixelsOfAScaledWindow)
+{
+    // A full-screen window twice the display's size, and one a little
+    // smaller than it: the program scales the posted point back onto the
+    // display pixel the script names.
+    struct TScaleCase {
+        const char* size;
+        intptr_t at;
+    };
+    const TScaleCase cases[] = {
+        {"800 600 1600 1200", (40 << 16) | 20},
+        {"800 600 1024 768", (26 << 16) | 13}, // 12.8, 25.6 up: 10.15, 20.3 back
+        {"800 600 800 600", (20 << 16) | 10},
+        {"garbled", (20 << 16) | 10},
+    };
+    for (const TScaleCase& c : cases) {
+        TFakeTarget target;
+        target.size = c.size;
+        std::string failure;
+        ASSERT_TRUE(RunScript(target, "wait_main\nmove 10 20\n", failure)) << failure;
+        ASSERT_EQ(target.posted.size(), 1u);
+        EXPECT_EQ(target.posted[0].lParam, c.at) << c.size;
+    }
+}
+
 TEST(HarnessRunnerTest, QuestionsWaitsAndCapturesGoToTheProgram)
 {
     TFakeTarget target;
     std::string failure;
     ASSERT_TRUE(RunScript(target, "wait_main\nwait_frames 5\nwait_shown menu\nassert_shown menu\n"
-                                  "assert_hidden options\ncapture start.png\n",
+                                  "assert_hidden options\nwait_hidden options\nwait_text welcome Ada\n"
+                                  "assert_text welcome Hello\ncapture start.png\n",
                           failure))
         << failure;
     EXPECT_GE(target.frames, 6u);
@@ -178,6 +223,9 @@ TEST(HarnessRunnerTest, FailuresNameTheLineAndStopTheRun)
         {"wait_main\nassert_hidden menu\n", "line 2: \"menu\" is shown"},
         {"wait_main\nwait_frames 2 \n", "line 2: frames stopped at 0"},
         {"wait_main\nmove 1 1\n", "line 2: the post failed"},
+        {"wait_main\nassert_text welcome Ada Lovelace\n", "line 2: \"welcome\" reads \"Hello, Ada\", not \"Ada Lovelace\""},
+        {"wait_main\nassert_text title x\n", "line 2: \"title\" does not exist, not \"x\""},
+        {"wait_main\nwait_text welcome Bob\n", "line 2: \"welcome\" reads \"Hello, Ada\", not \"Bob\""},
     };
     for (const TFailCase& c : cases) {
         TFakeTarget target;
@@ -202,6 +250,149 @@ TEST(HarnessRunnerTest, AStopEndsAWaitingRun)
     runner.RequestStop();
     EXPECT_FALSE(runner.Run(steps));
     EXPECT_EQ(runner.GetFailure(), "line 1: the program ended first");
+}
+
+// A tile game played by the harness: clicks on the cells of a board go to
+// rules like the game's, and the board is described as the game does.
+class TFakeTileGame : public TFakeTarget {
+public:
+    static constexpr int kSide = 3;
+
+    // `cells[x * kSide + y]`: the home cell of the tile there, -1 empty.
+    TFakeTileGame(bool sliding, std::vector<int> cells) : mSliding(sliding), mCells(std::move(cells)) {}
+
+    bool Post(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    {
+        if (message == os::kWmLButtonDown)
+            OnClick(int(lParam & 0xFFFF), int(lParam >> 16));
+        return TFakeTarget::Post(window, message, wParam, lParam);
+    }
+    bool Ask(const std::string& request, std::string& reply, uint32_t timeoutMs) override
+    {
+        if (request != "state game")
+            return TFakeTarget::Ask(request, reply, timeoutMs);
+        reply = std::string("=") + (mSliding ? "squares" : "flipsaw") + "\nsolved " + (IsSolved() ? "1" : "0") + "\n";
+        for (int cell = 0; cell < kSide * kSide; ++cell) {
+            const int home = mCells[size_t(cell)];
+            const std::string at = std::to_string(cell / kSide) + " " + std::to_string(cell % kSide);
+            if (home < 0)
+                reply += "empty " + at + "\n";
+            else
+                reply += "tile " + at + " " + std::to_string(home / kSide) + " " + std::to_string(home % kSide) + " " +
+                         std::to_string(Px(cell)) + " " + std::to_string(Py(cell)) + "\n";
+        }
+        return true;
+    }
+
+    bool IsSolved() const
+    {
+        for (int cell = 0; cell < kSide * kSide; ++cell) {
+            if (mCells[size_t(cell)] >= 0 && mCells[size_t(cell)] != cell)
+                return false;
+        }
+        return true;
+    }
+    int clicks = 0;
+
+private:
+    static int Px(int cell) { return 100 + 50 * (cell / kSide); }
+    static int Py(int cell) { return 200 + 50 * (cell % kSide); }
+
+    void OnClick(int x, int y)
+    {
+        ++clicks;
+        int cell = -1;
+        for (int c = 0; c < kSide * kSide; ++c) {
+            if (Px(c) == x && Py(c) == y)
+                cell = c;
+        }
+        if (cell < 0 || mCells[size_t(cell)] < 0)
+            return;
+        if (mSliding) {
+            for (int other = 0; other < kSide * kSide; ++other) {
+                const int apart = std::abs(other / kSide - cell / kSide) + std::abs(other % kSide - cell % kSide);
+                if (mCells[size_t(other)] < 0 && apart == 1)
+                    std::swap(mCells[size_t(other)], mCells[size_t(cell)]);
+            }
+        } else if (mFirst < 0) {
+            mFirst = cell;
+        } else {
+            std::swap(mCells[size_t(mFirst)], mCells[size_t(cell)]);
+            mFirst = -1;
+        }
+    }
+
+    bool mSliding;
+    std::vector<int> mCells;
+    int mFirst = -1;
+};
+
+struct TSolveCase {
+    bool sliding;
+    std::vector<int> cells;
+    int mostClicks; // the shortest way's clicks
+};
+
+TEST(HarnessSolverTest, SolveMakesTheMovesThatFinishTheBoard)
+{
+    const TSolveCase cases[] = {
+        {true, {0, 1, 2, 3, 4, 5, 6, 7, -1}, 0},
+        {true, {0, 1, 2, 3, 4, 5, 6, -1, 7}, 1},
+        // The classic hard position: 31 slides at the least.
+        {true, {7, 5, 3, 4, 0, 6, 1, 2, -1}, 31},
+        {false, {8, 7, 6, 5, 4, 3, 2, 1, 0}, 8},
+        {false, {1, 2, 0, 3, 4, 5, 6, 7, 8}, 4},
+    };
+    for (const TSolveCase& c : cases) {
+        TFakeTileGame game(c.sliding, c.cells);
+        std::string failure;
+        EXPECT_TRUE(RunScript(game, "wait_main\nsolve game\n", failure)) << failure;
+        EXPECT_TRUE(game.IsSolved());
+        EXPECT_LE(game.clicks, c.mostClicks);
+    }
+}
+
+struct TPlanCase {
+    const char* state;
+    const char* error; // empty: plans
+    std::vector<TMove> moves;
+};
+
+TEST(HarnessSolverTest, PlansTheNextMovesOrSaysWhyNot)
+{
+    const TMove click1{false, 10, 11, 0, 0};
+    const TMove click2{false, 20, 21, 0, 0};
+    const TPlanCase cases[] = {
+        {"gridrotate\nsolved 0\ntile 0 0 2 10 11\ntile 0 1 0 30 31\ntile 1 0 1 20 21\n", "", {click1, click1, click2}},
+        {"pairs\nsolved 0\ncard 0 moon 1 5 5\ncard 1 sun 0 10 11\ncard 2 moon 1 6 6\ncard 3 sun 0 20 21\n", "",
+         {click1, click2}},
+        // A mismatched card left up: its twin is next.
+        {"pairs\nsolved 0\ncard 0 moon 1 5 5\ncard 1 moon 0 10 11\ncard 2 sun 1 6 6\ncard 3 sun 1 7 7\n", "", {click1}},
+        {"keys\nsolved 0\ncard 0 iron 1 5 5\ncard 1 brass 0 10 11\nkeyhole iron 1 1\nkeyhole brass 300 200\n", "",
+         {{true, 10, 11, 300, 200, 0}}},
+        {"jigsaw\nsolved 0\npiece p1 10 11 300 200\nturn p1 3\npiece p2 50 50 51 49\n", "", {{true, 10, 11, 300, 200, 3}}},
+        {"keys\nsolved 0\ncard 0 iron 0 5 5\nkeyhole brass 1 1\n", "no keyhole for the key \"iron\"", {}},
+        {"spotdiff\nsolved 0\ndiff 0 1 5 5\ndiff 1 0 10 11\ndiff 2 0 20 21\n", "", {click1, click2}},
+        {"squares\nsolved 1\n", "", {}},
+        {"squares\nsolved 0\nbusy 1\ntile 0 0 0 0 1 1\n", "", {}},
+        {"", "the window describes no game", {}},
+        {"chess\nsolved 0\n", "no solver for \"chess\"", {}},
+        {"pairs\nsolved 0\ncard 0 moon 1\n", "line 3 of the state: \"card 0 moon 1\"", {}},
+        {"flipsaw\nsolved 0\ntile 0 0 0 0 1 1 9\n", "line 3 of the state: \"tile 0 0 0 0 1 1 9\"", {}},
+        {"flipsaw\nsolved 0\ntile 0 0 99 0 1 1\n", "a tile lies outside the board", {}},
+        {"flipsaw\nsolved 0\ntile 0 0 1 0 1 1\n", "no tile lies in the home cell of another", {}},
+        {"squares\nsolved 0\ntile 0 0 0 0 1 1\n", "a sliding board needs one empty cell", {}},
+        // Two tiles swapped on a 2 x 1 strip with its gap: no slide brings them home.
+        {"squares\nsolved 0\ntile 0 0 1 0 1 1\ntile 1 0 0 0 2 2\nempty 2 0\n", "no way to slide the board home", {}},
+        {"spotdiff\nsolved 0\ndiff 0 1 5 5\n", "every difference is found, yet the game is not solved", {}},
+    };
+    for (const TPlanCase& c : cases) {
+        TPlan plan;
+        std::string error;
+        EXPECT_EQ(PlanMoves(c.state, plan, error), c.error[0] == '\0') << c.state;
+        EXPECT_EQ(error, c.error) << c.state;
+        EXPECT_TRUE(plan.moves == c.moves) << c.state;
+    }
 }
 
 } // namespace
