@@ -27,6 +27,10 @@
 #include "core/windows/script/windowscript.h"
 #include "core/windows/text/textoverlay.h"
 #include "core/windows/windowmanager.h"
+#include "game/frontend/chooseplayer.h"
+#include "game/frontend/mainmenu.h"
+#include "game/frontend/options.h"
+#include "game/frontend/rolloverwindow.h"
 #include "game/minigames/flipsaw.h"
 #include "game/minigames/gridrotate.h"
 #include "game/minigames/pairsgame.h"
@@ -122,6 +126,10 @@ struct TWindowType {
     WindowFactory factory;
 };
 const TWindowType kWindowTypes[] = {
+    {"MainMenu", &TMainMenu::Create},
+    {"OptionsWindow", &TOptions::Create},
+    {"ChoosePlayerWindow", &TChoosePlayer::Create},
+    {"RolloverWindow", &TRolloverWindow::Create},
     {"Fade", &CFade::Create},
     {"SquaresWindow", &CSliderSquare::Create},
     {"PairsWindow", &CPairsGame::Create},

@@ -467,7 +467,7 @@ int main(int argc, char** argv)
         {"ui/thumb.png", WritePng(root + "ui/thumb.png", DrawThumb(false), false)},
         {"ui/thumb_roll.png", WritePng(root + "ui/thumb_roll.png", DrawThumb(true), false)},
     };
-    int failures = WriteShellPictures(root);
+    int failures = WriteShellPictures(root) + WriteFrontPictures(root);
     for (const auto& file : written) {
         if (!file.ok) {
             std::fprintf(stderr, "cannot write %s%s\n", root.c_str(), file.name);

@@ -17,3 +17,6 @@ inline uint8_t Mix(int from, int to, double t)
 // levels' backdrops and the conversation portraits. The number of files
 // that could not be written (each reported on stderr).
 int WriteShellPictures(const std::string& root);
+// The front end's pictures under `root`: the main menu's backdrop and the
+// screens' panel. The number of files that could not be written.
+int WriteFrontPictures(const std::string& root);
