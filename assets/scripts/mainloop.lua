@@ -13,7 +13,7 @@ return function()
   DoFitToChildren()
   if GetNumUsers() == 0 then
     DoModal("scripts/chooseplayer.lua")
-    SetWelcomeName()
+    RefreshWelcome()
   end
   while true do
     local m = WaitForMessage()

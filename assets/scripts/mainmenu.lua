@@ -44,12 +44,23 @@ MakeDialog({
   }),
 })
 
+-- The welcome line and the buttons for the player there is now. The
+-- menu's window hides the welcome line and the player button while there
+-- is no player; once there is one, they show again.
+function RefreshWelcome()
+  SetWelcomeName()
+  if GetNumUsers() > 0 then
+    EnableWindow("welcome", true)
+    EnableWindow("changeplayer", true)
+  end
+end
+
 -- Asks for a player when there is none yet (the first start, or after the
 -- last one was deleted); false when the player screen closed without one.
 local function EnsurePlayer()
   if GetNumUsers() == 0 then
     DoModal("scripts/chooseplayer.lua")
-    SetWelcomeName()
+    RefreshWelcome()
   end
   return GetNumUsers() > 0
 end
@@ -65,7 +76,7 @@ function MainMenuPressed(name)
     DoModal("scripts/options.lua")
   elseif name == "changeplayer" then
     DoModal("scripts/chooseplayer.lua")
-    SetWelcomeName()
+    RefreshWelcome()
   elseif name == "credits" then
     DoModal("scripts/credits.lua")
   elseif name == "hiscore" then
@@ -75,4 +86,4 @@ function MainMenuPressed(name)
   end
 end
 
-SetWelcomeName()
+RefreshWelcome()

@@ -55,7 +55,7 @@ TImage DrawMenuNight()
     return image;
 }
 
-// Dark slate inside a brass frame, slightly see-through.
+// Dark slate inside a brass frame, opaque.
 TImage DrawPanel()
 {
     TImage image(kPanelWidth, kPanelHeight);
@@ -67,7 +67,7 @@ TImage DrawPanel()
             else if (edge < 6)
                 image.At(x, y) = TRgba{70, 56, 32, 255};
             else
-                image.At(x, y) = TRgba{18, 30, 38, 235};
+                image.At(x, y) = TRgba{18, 30, 38, 255};
         }
     }
     return image;
