@@ -1,5 +1,6 @@
 // The game's start with its own content, played through the event source
-// as a player would: Enter on the start screen, a click on the map.
+// as a player would: a name for the player screen, "New game" on the
+// main menu, a click on the map.
 
 #include "core/graphics/sprites/sprite.h"
 #include "core/windows/windowmanager.h"
@@ -15,8 +16,11 @@
 
 namespace {
 
-// Where the player clicks: the first plaque of "level/level.lua", the next
+// Where the player clicks: the main menu's "New game" (or "Continue"), the
+// first plaque of "level/level.lua", the next
 // button of "scripts/dialogue.lua", and the scene itself.
+constexpr int kMenuX = 400;
+constexpr int kMenuY = 215;
 constexpr int kPlaqueX = 156;
 constexpr int kPlaqueY = 375;
 constexpr int kNextX = 670;
@@ -88,8 +92,21 @@ public:
         const bool settled = Top() == "GameModalWindow";
         switch (mStep) {
         case 0:
-            if (Top() == "StartScreen") {
+            // The first start asks for a name; then the menu's first button
+            // starts a new game (or continues one).
+            if (Find("choosePlayerScreen") && Find("choosePlayerScreen")->IsShown()) {
+                source.Text("Ada");
                 PressEnter(source);
+                mWait = 5;
+            } else if (Top() == "MainMenu" && !mFocused) {
+                // The window has the focus before the menu is clicked.
+                source.Window(os::TWindowChange::kFocusGained);
+                mFocused = true;
+                mWait = 40;
+            } else if (Top() == "MainMenu") {
+                Click(source, kMenuX, kMenuY);
+                mWait = 40;
+            } else if (Find("levelselect") && settled) {
                 Next();
             }
             break;
@@ -101,9 +118,11 @@ public:
                 // Clicked again until the fade starts: the first press may
                 // only bring the window to the front.
                 Click(source, kPlaqueX, kPlaqueY);
+                mPlaqueClicked = true;
                 mWait = 40;
             }
-            if (Find("fadeLogic")) {
+            // The fade that opened the map may still be fading in.
+            if (mPlaqueClicked && Find("fadeLogic")) {
                 mArc.sceneOpened = true;
                 return Finish();
             }
@@ -167,6 +186,8 @@ private:
     bool mReplay;
     int mStep = 0;
     int mWait = 0;
+    bool mFocused = false;
+    bool mPlaqueClicked = false;
     bool mDone = false;
 };
 
