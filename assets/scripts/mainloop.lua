@@ -1,48 +1,27 @@
--- The game's main loop, run as the window script's coroutine. First the
--- start screen, painted as the wisp drifts over the mere, until the player
--- presses Enter or the menu's "Play" ("Quit" asks before it quits); then
--- the map of the scenes, from which every level opens through a fade and to
--- which each leads back. The loop then only waits, until the program ends.
-
-kStartScreenFrameMs = 40
-kMapScript = "level/level.lua"
-
-local function StartRequested(m)
-  return m and (m.type == kDefaultAction or (m.type == kButtonPress and m.name == "play"))
-end
-
-local function QuitRequested(m)
-  return m and m.type == kButtonPress and m.name == "quit"
-end
+-- The game's main loop, run as the window script's coroutine. The main
+-- menu stays at the bottom of the screen for the whole run; on the first
+-- start it asks for the player's name first. Every menu button press comes
+-- here and is handled by the menu's script, so the screens it opens can
+-- wait (only while the menu is on top: the presses of the screens above
+-- are theirs); the game itself (the map, and every level from it) opens above the
+-- menu through a fade and goes back to it through "QuitToMainMenu".
 
 return function()
-  local screen = PushModal("StartScreen")
-  ReadFile("scripts/startscreen.lua")
+  local menu = PushModal("MainMenu")
+  local depth = GetWindowDepth()
+  ReadFile("scripts/mainmenu.lua")
   DoFitToChildren()
-  local started = GetTimer()
-  while true do
-    PaintStartScreen(GetTimer() - started)
-    UpdateWindow()
-    local m = WaitForMessage(kStartScreenFrameMs)
-    if m and m.type == kModalClosed and m.name == screen then
-      return
-    end
-    if StartRequested(m) then
-      break
-    end
-    if QuitRequested(m) then
-      ReadFile("scripts/quitverify.lua")
-    end
+  if GetNumUsers() == 0 then
+    DoModal("scripts/chooseplayer.lua")
+    RefreshWelcome()
   end
-  -- The map stands where the levels' fades open theirs: above the start
-  -- screen, the one window that stays below every scene.
-  PushModal("GameModalWindow")
-  ReadFile(kMapScript)
-  SetCompletedLevelName(kMapScript)
   while true do
     local m = WaitForMessage()
-    if m and m.type == kModalClosed and m.name == screen then
+    if m and m.type == kModalClosed and m.name == menu then
       return
+    end
+    if m and m.type == kButtonPress and GetWindowDepth() == depth then
+      MainMenuPressed(m.name)
     end
   end
 end

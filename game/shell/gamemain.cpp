@@ -27,8 +27,12 @@
 #include "core/windows/script/windowscript.h"
 #include "core/windows/text/textoverlay.h"
 #include "core/windows/windowmanager.h"
+#include "game/frontend/chooseplayer.h"
 #include "game/frontend/credits.h"
 #include "game/frontend/customtextedit.h"
+#include "game/frontend/mainmenu.h"
+#include "game/frontend/options.h"
+#include "game/frontend/rolloverwindow.h"
 #include "game/frontend/skipbutton.h"
 #include "game/minigames/flipsaw.h"
 #include "game/minigames/gridrotate.h"
@@ -133,9 +137,13 @@ struct TWindowType {
     void (*registrar)(TWindowManager&) = nullptr;
 };
 const TWindowType kWindowTypes[] = {
+    {"MainMenu", &TMainMenu::Create},
+    {"OptionsWindow", &TOptions::Create},
     {"HiscoreWindow", &THiscore::Create},
     {"SubmitWindow", nullptr, &RegisterSubmitWindow},
+    {"ChoosePlayerWindow", &TChoosePlayer::Create},
     {"CreditsWindow", &TCredits::Create},
+    {"RolloverWindow", &TRolloverWindow::Create},
     {"Fade", &CFade::Create},
     {"SquaresWindow", &CSliderSquare::Create},
     {"Jigsaw", &CJigsaw::Create},

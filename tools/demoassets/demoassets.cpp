@@ -469,6 +469,7 @@ int main(int argc, char** argv)
     };
     int failures = WriteShellPictures(root);
     failures += WriteScorePictures(root);
+    failures += WriteFrontPictures(root);
     for (const auto& file : written) {
         if (!file.ok) {
             std::fprintf(stderr, "cannot write %s%s\n", root.c_str(), file.name);

@@ -22,3 +22,7 @@ int WriteShellPictures(const std::string& root);
 // backdrop, the submission card and the registered-account seal. The number
 // of files that could not be written.
 int WriteScorePictures(const std::string& root);
+
+// The front end's pictures under `root`: the main menu's backdrop and the
+// screens' panel. The number of files that could not be written.
+int WriteFrontPictures(const std::string& root);

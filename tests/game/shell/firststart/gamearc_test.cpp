@@ -1,6 +1,7 @@
 // The game's start with its own content, played through the event source
-// as a player would: Enter on the start screen, the study's plaque, Enter
-// through the conversations, and a restart on the same profile.
+// as a player would: a name for the player screen, "New game" on the main
+// menu, the study's plaque, Enter through the conversations, and a restart
+// on the same profile.
 
 #include "core/graphics/sprites/sprite.h"
 #include "core/windows/windowmanager.h"
@@ -19,7 +20,10 @@
 
 namespace {
 
-// Where the player presses: the study's plaque on "level/level.lua".
+// Where the player presses: the main menu's "New game" (or "Continue"),
+// the study's plaque on "level/level.lua".
+constexpr int kMenuX = 400;
+constexpr int kMenuY = 215;
 constexpr int kPlaqueX = 156;
 constexpr int kPlaqueY = 350;
 // Each step of the driver lets this much time pass; it gives up after
@@ -77,7 +81,7 @@ void PressEnter(os::TFakeEventSource& source)
 }
 
 // Plays the arc one step per due pass, acting once the screen is ready for
-// the next action: Enter on the start screen, the study's plaque, Enter
+// the next action: the name and the menu, the study's plaque, Enter
 // through each conversation, each level of the trail
 // finished as "LevelSkip" finishes it, and the map read at the end.
 enum class TArcLength {
@@ -115,9 +119,23 @@ public:
                 mArc.marks = map->GetMarkers()->GetChildren().size();
             return Finish();
         }
-        if (Top() == "StartScreen") {
+        // The first start asks for a name; then the menu's first button
+        // starts a new game (or continues one), once the window has the
+        // focus.
+        if (TWindow* players = Find("choosePlayerScreen"); players && players->IsShown()) {
+            source.Text("Ada");
             PressEnter(source);
             mWait = 5;
+            return true;
+        }
+        if (Top() == "MainMenu") {
+            if (!mFocused) {
+                source.Window(os::TWindowChange::kFocusGained);
+                mFocused = true;
+            } else {
+                Click(source, kMenuX, kMenuY);
+            }
+            mWait = 40;
             return true;
         }
         // The scene's trail ends on its journal page: "Close" leads on.
@@ -190,6 +208,7 @@ private:
     int mLevel = 0;
     bool mTalked = false;
     bool mAsked = false;
+    bool mFocused = false;
     int mWait = 0;
     bool mDone = false;
 };
@@ -222,9 +241,9 @@ void RunArc(hmtest::TEngineSandbox& sandbox, TArcLength length)
     gSandbox = nullptr;
 }
 
-// Enter on the start screen opens the map, and the study's plaque starts
+// The menu opens the map, and the study's plaque starts
 // the fade towards it.
-TEST(GameArc, EnterOpensTheMapAndAPlaqueFadesIntoItsScene)
+TEST(GameArc, TheMenuOpensTheMapAndAPlaqueFadesIntoItsScene)
 {
     hmtest::TEngineSandbox sandbox("gamearc", 10);
     ASSERT_FALSE(sandbox.GetRoot().empty());

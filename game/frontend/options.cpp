@@ -1,0 +1,100 @@
+#include "game/frontend/options.h"
+
+#include "core/platform/prefsdb.h"
+#include "core/script/message.h"
+#include "core/sound/soundmanager.h"
+#include "core/windows/widgets/button.h"
+#include "core/windows/widgets/slider.h"
+#include "core/windows/windowmessages.h"
+#include "game/shell/profile/playerprofile.h"
+#include "game/windows/scriptglobal.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kFullScreen = "fullscreen";
+constexpr const char* kMute = "mutebox";
+constexpr const char* kEffects = "sfxlevelslider";
+constexpr const char* kMusic = "musiclevelslider";
+constexpr float kFullLevel = 1000.0f;
+
+TOptions* gNewest = nullptr;
+
+void SaveVolumesOfNewest()
+{
+    if (gNewest)
+        gNewest->SaveVolumes();
+}
+
+} // namespace
+
+TOptions::TOptions()
+{
+    gNewest = this;
+    BindWindowScriptGlobal("SaveVolumes", &SaveVolumesOfNewest);
+}
+
+TOptions::~TOptions()
+{
+    if (gNewest == this) {
+        gNewest = nullptr;
+        BindWindowScriptGlobal("SaveVolumes", static_cast<void (*)()>(nullptr));
+    }
+}
+
+TWindow* TOptions::Create()
+{
+    return new TOptions();
+}
+
+void TOptions::PostInit(TWindowStyle& style)
+{
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    if (TButton* button = WindowCast<TButton>(FindChild(kFullScreen, -1)))
+        button->SetToggleState(profile && profile->IsFullScreen());
+    if (!profile)
+        return;
+    if (TButton* button = WindowCast<TButton>(FindChild(kMute, -1)))
+        button->SetToggleState(profile->GetUserInt("soundoff", 0) == 1);
+    if (TSlider* slider = WindowCast<TSlider>(FindChild(kEffects, -1)))
+        slider->SetValue(float(profile->GetUserInt("soundlevel", CPlayerProfile::kDefaultLevel)) / kFullLevel, false);
+    if (TSlider* slider = WindowCast<TSlider>(FindChild(kMusic, -1)))
+        slider->SetValue(float(profile->GetUserInt("musiclevel", CPlayerProfile::kDefaultLevel)) / kFullLevel, false);
+}
+
+bool TOptions::OnMessage(TMessage* message)
+{
+    if (message->GetType() != kSliderValChanged)
+        return false;
+    const TString& name = message->GetText();
+    const bool effects = name == TString(kEffects);
+    if (!effects && name != TString(kMusic))
+        return false;
+    TSlider* slider = WindowCast<TSlider>(FindChild(name, -1));
+    TSoundManager* sound = GetSoundManager();
+    if (slider && sound) {
+        const float value = slider->GetValue();
+        if (effects) {
+            sound->SetGroupVolume(kEffectsGroup, value);
+            sound->SetGroupVolume(kDefaultGroup, value);
+        } else {
+            sound->SetGroupVolume(kMusicGroup, value);
+        }
+    }
+    return true;
+}
+
+void TOptions::SaveVolumes()
+{
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    if (!profile)
+        return;
+    const struct {
+        const char* slider;
+        const char* key;
+    } volumes[] = {{kEffects, "soundlevel"}, {kMusic, "musiclevel"}};
+    for (const auto& volume : volumes)
+        if (TSlider* slider = WindowCast<TSlider>(FindChild(volume.slider, -1)))
+            profile->SetUserInt(volume.key, int(std::trunc(slider->GetValue() * kFullLevel)));
+}

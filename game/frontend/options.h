@@ -1,0 +1,36 @@
+#pragma once
+// The options screen: shows the full-screen state, the player's mute and
+// the two volumes on its widgets ("fullscreen", "mutebox",
+// "sfxlevelslider", "musiclevelslider"), applies slider moves to the sound
+// groups at once, and lends the script "SaveVolumes()", which stores the
+// sliders in the player's profile. The mute and full-screen buttons switch
+// through the profile's own script functions.
+//
+// Main thread only.
+
+#include "core/windows/window.h"
+
+class TOptions : public TWindow {
+public:
+    static constexpr int kEffectsGroup = 1000;
+    static constexpr int kDefaultGroup = 0;
+    static constexpr int kMusicGroup = 1001;
+
+    // Binds "SaveVolumes".
+    TOptions();
+    // Clears "SaveVolumes" when it is still this screen's.
+    ~TOptions() override;
+
+    static TWindow* Create();
+    static WindowFactory GetFactory() { return &TOptions::Create; }
+    TString GetClassName() const override { return "TOptions"; }
+    bool IsKindOf(WindowFactory id) const override { return id == GetFactory() || TWindow::IsKindOf(id); }
+
+    // Sets the widgets from the platform and the profile (the sliders not
+    // silently, so their volumes apply at once); no fitting.
+    void PostInit(TWindowStyle& style) override;
+    // Slider moves: the effects or the music volume.
+    bool OnMessage(TMessage* message) override;
+
+    void SaveVolumes();
+};

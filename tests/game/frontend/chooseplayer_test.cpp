@@ -1,0 +1,87 @@
+// The player screen: the stored names reach UpdatePlayerChoices as values
+// whatever they hold, the toggled button picks the player, and creating,
+// switching and deleting through the profile's functions.
+
+#include "game/frontend/chooseplayer.h"
+
+#include "tests/game/frontend/frontendtestsupport.h"
+
+#include <vector>
+
+namespace {
+
+class ChoosePlayerTest : public hmtest::FrontEndTest {
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        // What the screen's script saw on its last call.
+        Run("function UpdatePlayerChoices(current, count, names)\n"
+            "  gSeen = current .. '|' .. count\n"
+            "  for i = 1, table.getn(names) do gSeen = gSeen .. '|' .. names[i] end\n"
+            "end");
+        std::string buttons;
+        for (int i = 0; i < TChoosePlayer::kButtons; ++i)
+            buttons += ", Button({ name = 'button" + std::to_string(i) + "', type = kRadio, x = 0, y = " +
+                       std::to_string(i * 30) + ", w = 100, h = 30 })";
+        Run("MakeDialog({ ChoosePlayerWindow({ name = 'players', x = 0, y = 0, w = 400, h = 400" + buttons + " }) })");
+        mScreen = Find<TChoosePlayer>("players");
+        ASSERT_NE(mScreen, nullptr);
+    }
+    std::string Seen()
+    {
+        Run("SetPlayerChoices()");
+        return Global("gSeen");
+    }
+
+    TChoosePlayer* mScreen = nullptr;
+};
+
+TEST_F(ChoosePlayerTest, NamesReachTheScriptAsTheyAre)
+{
+    EXPECT_EQ(Seen(), "-1|0");
+    const std::vector<std::string> names = {"O'Brien", "back\\slash", "a]]b", "Zoë \"q\"", "x')os.exit()--"};
+    std::string expected = "|" + std::to_string(names.size());
+    for (const std::string& name : names) {
+        ASSERT_TRUE(Profile()->CreateNewUser(name.c_str())) << name;
+        expected += "|" + name;
+    }
+    EXPECT_EQ(Seen(), "4" + expected);
+    EXPECT_EQ(LogText().find("Lua"), std::string::npos) << LogText();
+}
+
+TEST_F(ChoosePlayerTest, TwelvePlayersListTheFirstTenAndCountAll)
+{
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(Profile()->CreateNewUser(("p" + std::to_string(i)).c_str()));
+    EXPECT_EQ(Seen(), "11|12|p0|p1|p2|p3|p4|p5|p6|p7|p8|p9");
+}
+
+TEST_F(ChoosePlayerTest, TheToggledButtonPicksThePlayerToSwitchToOrDelete)
+{
+    for (const char* name : {"Ada", "Bo", "Cy", "Dee \"]]"})
+        ASSERT_TRUE(Profile()->CreateNewUser(name));
+    EXPECT_EQ(mScreen->GetCurrentSelectedUser(), 0) << "none toggled";
+    Run("SetButtonToggleState('button3', true)");
+    EXPECT_EQ(mScreen->GetCurrentSelectedUser(), 3);
+    EXPECT_EQ(Global("gSeen"), "<nil>");
+    Run("gName = GetSelectedPlayerName()");
+    EXPECT_EQ(Global("gName"), "Dee \"]]");
+
+    Run("SetCurrentUser(GetCurrentSelectedUser())");
+    EXPECT_STREQ(Profile()->GetCurrentUserName().CStr(), "Dee \"]]");
+    Run("SetButtonToggleState('button1', true)");
+    Run("DeleteUser(GetCurrentSelectedUser())");
+    EXPECT_EQ(Seen(), "0|3|Ada|Cy|Dee \"]]");
+}
+
+TEST_F(ChoosePlayerTest, TheFunctionsGoWithTheScreen)
+{
+    mScreen->GetParent()->RemoveChild(mScreen);
+    delete mScreen;
+    for (const char* name : {"SetPlayerChoices", "GetCurrentSelectedUser", "GetSelectedPlayerName"})
+        EXPECT_EQ(Global(name), "<nil>") << name;
+}
+
+} // namespace
