@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots from a real run: the program plays the
-# CI's path (tests/tools/harness/data/levels.harness) headless with the
-# harness module, and its captures of the start screen and the map are
-# copied to docs/screenshots/.
+# Makes the README's screenshots from a real run: the program plays
+# tests/tools/harness/data/screenshots.harness headless with the harness
+# module, and its captures of the main menu and the study are copied to
+# docs/screenshots/.
 #
 #   scripts/screenshots.sh [build folder]     (default build/release)
 set -euo pipefail
@@ -13,10 +13,11 @@ work=$(mktemp -d /tmp/hm-shots.XXXXXX)
 data="$root/tests/tools/harness/data"
 
 sh "$root/tests/tools/harness/playthrough.sh" loose "$build" "$build/harness/qzHarness.dll" \
-  "$build/tools/harness/capturecheck" "$data/levels.harness" "$data/levels-layouts" "$work"
+  "$build/tools/harness/capturecheck" "$data/screenshots.harness" "$data/layouts" "$work"
 mkdir -p "$root/docs/screenshots"
-for shot in start map; do
+rm -f "$root/docs/screenshots/start.png" "$root/docs/screenshots/map.png"
+for shot in menu study; do
   cp "$work/out/$shot.png" "$root/docs/screenshots/$shot.png"
 done
 rm -rf "$work"
-echo "screenshots: docs/screenshots/start.png, docs/screenshots/map.png"
+echo "screenshots: docs/screenshots/menu.png, docs/screenshots/study.png"

@@ -5,8 +5,8 @@
 #
 #   scripts/xcheck.sh [build folder] [display]
 #
-# Defaults: build/release and :26. The path is the CI playthrough's
-# (tests/tools/harness/data/levels.harness) up to the map. The build folder
+# Defaults: build/release and :26. The path: a new player's name, the main
+# menu's welcome, a new game and the map. The build folder
 # must hold the program and tools/harness/capturecheck (every build makes
 # it).
 set -euo pipefail
@@ -14,8 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 display=${2:-:26}
-layouts="$root/tests/tools/harness/data/levels-layouts"
-untyped="$root/tests/tools/harness/data/layouts"
+layouts="$root/tests/tools/harness/data/xcheck-layouts"
 check="$build/tools/harness/capturecheck"
 convert=/usr/bin/convert
 work=$(mktemp -d /tmp/hm-xcheck.XXXXXX)
@@ -43,7 +42,7 @@ game=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$game" | head -n 1)
 [ -n "$window" ] || { echo "xcheck: no window"; exit 1; }
 
-# The window has its game size once the start screen is up.
+# The window has its game size once the player screen is up.
 for _ in $(seq 100); do
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [ "$size" = 800x600 ] && break
@@ -58,17 +57,20 @@ shot() {
 }
 
 failed=0
-shot start start "$untyped" || failed=1
-# The player looks around, clicks the name edit and types a name.
+# The first start asks for a name: the player types it and presses Enter.
 xdotool mousemove --window "$window" 400 300
 sleep 0.5
-xdotool mousemove --window "$window" 430 416 click 1
 xdotool type --window "$window" --delay 80 Ada
-sleep 1
-shot named start || failed=1
-# Enter plays: the map of the scenes.
 xdotool key --window "$window" Return
-sleep 3
+sleep 2
+shot menu menu || failed=1
+# "New game" opens the map through a fade (the first click may only bring
+# the window to the front).
+xdotool mousemove --window "$window" 400 215 click 1
+sleep 0.5
+xdotool click 1
+# The fade out of the menu and into the map.
+sleep 8
 shot map map || failed=1
 
 # The desktop's close request (SDL hears SIGTERM as one); the game asks
