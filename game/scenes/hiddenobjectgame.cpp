@@ -9,15 +9,19 @@
 #include "core/windows/windowmanager.h"
 #include "game/scenes/ephemeralsprite.h"
 #include "game/scenes/hiddenobjectgamegui.h"
+#include "game/scenes/scenenames.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/timer.h"
 
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char* kFirstScene = "find/office/office.lua";
+// The modal window the key item's popup opens as.
+constexpr const char* kKeyItemPopup = "scripts/keyitem.lua";
 
 CHiddenObjectGameGUI* FindHud()
 {
@@ -85,6 +89,32 @@ int CHiddenObjectGame::CountRemaining() const
             !dynamic_cast<CBonusObject*>(object.get()))
             ++remaining;
     return remaining;
+}
+
+TString CHiddenObjectGame::DescribeState() const
+{
+    std::string text = std::string("hidden\nsolved ") + (IsLevelCompleted() ? "1" : "0") + "\n";
+    TWindowManager* manager = GetWindowManager();
+    const TWindow* level = GetParent() ? GetParent()->GetParent() : nullptr;
+    const TWindow* top = manager ? manager->GetTopModal() : nullptr;
+    if (DialogueShowing() || (top && top->GetName() == kKeyItemPopup))
+        text += "popup 1\n";
+    else if (top != level)
+        text += "busy 1\n";
+    TPoint origin(-GetBackgroundLeft(), -GetBackgroundTop());
+    LocalToScreen(origin);
+    text += std::string("picture ") + GetPSDFile().CStr() + "\norigin " + std::to_string(origin.x) + " " +
+            std::to_string(origin.y) + "\n";
+    for (const auto& object : GetObjects()) {
+        if (object->IsFound() || dynamic_cast<CHintObject*>(object.get()) ||
+            dynamic_cast<CBonusObject*>(object.get()))
+            continue;
+        TString item, required;
+        const bool needs = SplitRequirement(object->GetDisplayName(), item, required);
+        text += "object " + std::to_string(object->GetX() + GetBackgroundLeft()) + " " +
+                std::to_string(object->GetY() + GetBackgroundTop()) + (needs ? " 1\n" : " 0\n");
+    }
+    return TString(text.c_str());
 }
 
 void CHiddenObjectGame::KeepHintObjects()

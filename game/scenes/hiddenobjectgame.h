@@ -58,6 +58,14 @@ public:
     const CEphemeralSprite* GetHintEffect() const { return mHintEffect.get(); }
     // Found hints count for good once the scene is finished.
     void KeepHintObjects();
+    // For a test harness: "hidden", "solved 0|1", then "popup 1" while a
+    // conversation or the key item's popup lies over the scene (Enter
+    // moves it on) or "busy 1" while another window does, "picture PSD",
+    // "origin X Y" (the game pixel of the picture's top-left corner), and
+    // "object CX CY NEEDS" for each object still to find, hints and prints
+    // not counted: its centre on the picture, NEEDS 1 when it wants an
+    // item first.
+    TString DescribeState() const override;
 
 protected:
     void SelectObjects() override;

@@ -52,6 +52,8 @@ public:
         mBackgroundLeft = left;
         mBackgroundTop = top;
     }
+    int GetBackgroundLeft() const { return mBackgroundLeft; }
+    int GetBackgroundTop() const { return mBackgroundTop; }
 
     CSceneServices& GetServices() const { return mServices; }
     TObjects& GetObjects() { return mObjects; }

@@ -1,6 +1,7 @@
 #include "tools/harness/harnessrunner.h"
 
 #include "core/os/window/messages.h"
+#include "tools/harness/findplanner.h"
 #include "tools/harness/solvers.h"
 
 #include <algorithm>
@@ -14,10 +15,21 @@ namespace {
 // waiting step looks again.
 constexpr uint32_t kAskMs = 2000;
 constexpr uint32_t kPollMs = 10;
+// Frames between a plan's moves and the next look at the game, so that
+// the game has taken the moves in.
+constexpr uint64_t kSettleFrames = 3;
+// Frames between two presses of Enter in a conversation: a line shows
+// whole on the first.
+constexpr uint64_t kTalkFrames = 10;
+// The window a conversation shows while it runs.
+constexpr const char* kConversation = "convBg";
+// A click repeated this often without the scene changing finds nothing.
+constexpr int kMostRepeats = 3;
 
 intptr_t PackPoint(int x, int y)
 {
-    return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+    return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
+                                 static_cast<uint32_t>(x & 0xFFFF));
 }
 
 // Decodes one UTF-8 sequence at `i`; U+FFFD for a malformed one.
@@ -73,8 +85,7 @@ bool THarnessRunner::Fail(const std::string& why)
     return false;
 }
 
-template <typename TReady>
-bool THarnessRunner::WaitFor(uint32_t timeoutMs, TReady ready)
+template <typename TReady> bool THarnessRunner::WaitFor(uint32_t timeoutMs, TReady ready)
 {
     const uint64_t end = mTarget.NowMs() + timeoutMs;
     while (!mStop) {
@@ -139,7 +150,8 @@ bool THarnessRunner::Drag(int x1, int y1, int x2, int y2, int turns)
             return false;
     }
     for (int i = 1; i <= kSteps; ++i) {
-        if (!PostMouse(os::kWmMouseMove, os::kMkLButton, x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps))
+        if (!PostMouse(os::kWmMouseMove, os::kMkLButton, x1 + (x2 - x1) * i / kSteps,
+                       y1 + (y2 - y1) * i / kSteps))
             return false;
     }
     return PostMouse(os::kWmLButtonUp, 0, x2, y2);
@@ -147,9 +159,6 @@ bool THarnessRunner::Drag(int x1, int y1, int x2, int y2, int turns)
 
 bool THarnessRunner::Solve(const TStep& step)
 {
-    // Frames between a plan's moves and the next look at the board, so
-    // that the game has taken the moves in.
-    constexpr uint64_t kSettleFrames = 3;
     const uint64_t end = mTarget.NowMs() + step.timeoutMs;
     bool moved = false;
     std::string lastError = "the game was not solved in time";
@@ -172,10 +181,11 @@ bool THarnessRunner::Solve(const TStep& step)
         if (plan.solved)
             return true;
         for (const TMove& move : plan.moves) {
-            const bool posted = move.drag ? Drag(move.x, move.y, move.x2, move.y2, move.turns)
-                                          : PostMouse(os::kWmMouseMove, 0, move.x, move.y) &&
-                                                PostMouse(os::kWmLButtonDown, os::kMkLButton, move.x, move.y) &&
-                                                PostMouse(os::kWmLButtonUp, 0, move.x, move.y);
+            const bool posted = move.drag
+                                    ? Drag(move.x, move.y, move.x2, move.y2, move.turns)
+                                    : PostMouse(os::kWmMouseMove, 0, move.x, move.y) &&
+                                          PostMouse(os::kWmLButtonDown, os::kMkLButton, move.x, move.y) &&
+                                          PostMouse(os::kWmLButtonUp, 0, move.x, move.y);
             if (!posted)
                 return Fail("the post failed");
             moved = true;
@@ -185,6 +195,89 @@ bool THarnessRunner::Solve(const TStep& step)
             return Fail("frames stopped while solving");
     }
     return Fail("\"" + step.text + "\": " + lastError);
+}
+
+bool THarnessRunner::Find(const TStep& step)
+{
+    const uint64_t end = mTarget.NowMs() + step.timeoutMs;
+    bool moved = false;
+    std::string picture;
+    std::string manifest;
+    std::string lastState;
+    int repeats = 0;
+    while (!mStop && mTarget.NowMs() < end) {
+        std::string state;
+        bool exists = false;
+        if (!ReadState(step.text, state, exists))
+            return Fail("the program did not answer");
+        if (!exists) {
+            // Gone after our clicks: the level completed and moved on.
+            if (moved)
+                return true;
+            mTarget.Pause(kPollMs);
+            continue;
+        }
+        if (const std::string wanted = PictureOf(state); wanted != picture) {
+            picture = wanted;
+            if (!mTarget.ReadAsset(ManifestOf(picture), manifest))
+                return Fail("\"" + step.text + "\": no manifest " + ManifestOf(picture));
+        }
+        ReadScale();
+        TPlan plan;
+        std::string error;
+        if (!PlanFind(state, manifest, plan, error))
+            return Fail("\"" + step.text + "\": " + error);
+        if (plan.solved)
+            return true;
+        if (plan.popup && !PostKey(os::kVkReturn))
+            return Fail("the post failed");
+        for (const TMove& move : plan.moves) {
+            // The same click on an unchanged scene again and again: the
+            // point finds nothing.
+            repeats = state == lastState ? repeats + 1 : 0;
+            if (repeats >= kMostRepeats)
+                return Fail("\"" + step.text + "\": a click at " + std::to_string(move.x) + " " +
+                            std::to_string(move.y) + " finds nothing");
+            if (!PostMouse(os::kWmMouseMove, 0, move.x, move.y) ||
+                !PostMouse(os::kWmLButtonDown, os::kMkLButton, move.x, move.y) ||
+                !PostMouse(os::kWmLButtonUp, 0, move.x, move.y))
+                return Fail("the post failed");
+            moved = true;
+            lastState = state;
+        }
+        uint64_t passed = 0;
+        if (!WaitFrames(plan.popup ? kTalkFrames : kSettleFrames, kAskMs, passed))
+            return Fail("frames stopped while finding");
+    }
+    return Fail("\"" + step.text + "\" was not finished in time");
+}
+
+bool THarnessRunner::Talk(const TStep& step)
+{
+    bool shown = false;
+    if (!WaitFor(step.timeoutMs, [&] { return IsShown(kConversation, shown) && shown; }))
+        return Fail("no conversation showed");
+    const uint64_t end = mTarget.NowMs() + step.timeoutMs;
+    while (!mStop && mTarget.NowMs() < end) {
+        if (!IsShown(kConversation, shown))
+            return Fail("the program did not answer");
+        if (!shown)
+            return true;
+        uint64_t passed = 0;
+        if (!PostKey(os::kVkReturn) || !WaitFrames(kTalkFrames, kAskMs, passed))
+            return Fail("the conversation stopped");
+    }
+    return Fail("the conversation did not end in time");
+}
+
+bool THarnessRunner::PostKey(uintptr_t vk)
+{
+    // A posted key makes no character of itself; the control keys bring
+    // theirs as the keyboard would.
+    const bool control = vk == os::kVkReturn || vk == os::kVkEscape || vk == os::kVkTab || vk == os::kVkBack;
+    return mTarget.Post(mWindow, os::kWmKeyDown, vk, 1) &&
+           (!control || mTarget.Post(mWindow, os::kWmChar, vk, 1)) &&
+           mTarget.Post(mWindow, os::kWmKeyUp, vk, static_cast<intptr_t>(0xC0000001u));
 }
 
 void THarnessRunner::ReadScale()
@@ -270,7 +363,8 @@ bool THarnessRunner::RunStep(const TStep& step)
         std::string state;
         bool exists = false;
         const auto holds = [&] {
-            return ReadState(step.text, state, exists) && exists && state.find(step.expected) != std::string::npos;
+            return ReadState(step.text, state, exists) && exists &&
+                   state.find(step.expected) != std::string::npos;
         };
         const bool found = step.kind == TStepKind::kWaitText ? WaitFor(step.timeoutMs, holds) : holds();
         if (!found)
@@ -301,16 +395,12 @@ bool THarnessRunner::RunStep(const TStep& step)
                             PostMouse(down, button, step.x, step.y) && PostMouse(up, 0, step.x, step.y);
         return posted || Fail("the post failed");
     }
-    case TStepKind::kKey: {
-        const auto vk = static_cast<uintptr_t>(step.x);
-        // A posted key makes no character of itself; the control keys
-        // bring theirs as the keyboard would.
-        const bool control = vk == os::kVkReturn || vk == os::kVkEscape || vk == os::kVkTab || vk == os::kVkBack;
-        const bool posted = mTarget.Post(mWindow, os::kWmKeyDown, vk, 1) &&
-                            (!control || mTarget.Post(mWindow, os::kWmChar, vk, 1)) &&
-                            mTarget.Post(mWindow, os::kWmKeyUp, vk, static_cast<intptr_t>(0xC0000001u));
-        return posted || Fail("the post failed");
-    }
+    case TStepKind::kKey:
+        return PostKey(static_cast<uintptr_t>(step.x)) || Fail("the post failed");
+    case TStepKind::kFind:
+        return Find(step);
+    case TStepKind::kTalk:
+        return Talk(step);
     case TStepKind::kType:
         return PostText(step.text) || Fail("the post failed");
     case TStepKind::kCapture: {

@@ -21,6 +21,9 @@ public:
     virtual bool Post(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
     // A question for the program; false when unanswered within `timeoutMs`.
     virtual bool Ask(const std::string& request, std::string& reply, uint32_t timeoutMs) = 0;
+    // A text file of the program's assets folder (a scene's manifest);
+    // false when it cannot be read.
+    virtual bool ReadAsset(const std::string& path, std::string& text) = 0;
     // Real time, for the runner's own waiting.
     virtual uint64_t NowMs() = 0;
     virtual void Pause(uint32_t ms) = 0;
@@ -42,8 +45,7 @@ private:
     bool RunStep(const TStep& step);
     bool Fail(const std::string& why);
     // Polls `ready` until it holds or `timeoutMs` passes.
-    template <typename TReady>
-    bool WaitFor(uint32_t timeoutMs, TReady ready);
+    template <typename TReady> bool WaitFor(uint32_t timeoutMs, TReady ready);
     bool AskNumber(const std::string& request, uint64_t& value);
     bool IsShown(const std::string& name, bool& shown);
     // The window's state description; `exists` false when there is none.
@@ -53,6 +55,12 @@ private:
     // `turns` right clicks while the piece is held.
     bool Drag(int x1, int y1, int x2, int y2, int turns);
     bool Solve(const TStep& step);
+    // A hidden-object scene by its manifest's points.
+    bool Find(const TStep& step);
+    // A conversation moved on to its end.
+    bool Talk(const TStep& step);
+    // Down, the control keys' character, up.
+    bool PostKey(uintptr_t vk);
     // Asks how display pixels (the script's) map to client pixels (the
     // posts'); unscaled when the program does not say.
     void ReadScale();

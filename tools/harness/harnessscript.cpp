@@ -16,10 +16,10 @@ struct TKeyName {
 };
 
 constexpr std::array kKeyNames = {
-    TKeyName{"enter", os::kVkReturn},  TKeyName{"escape", os::kVkEscape}, TKeyName{"tab", os::kVkTab},
-    TKeyName{"backspace", os::kVkBack}, TKeyName{"space", os::kVkSpace},  TKeyName{"left", os::kVkLeft},
-    TKeyName{"right", os::kVkRight},   TKeyName{"up", os::kVkUp},         TKeyName{"down", os::kVkDown},
-    TKeyName{"home", os::kVkHome},     TKeyName{"end", os::kVkEnd},       TKeyName{"delete", os::kVkDelete},
+    TKeyName{"enter", os::kVkReturn},   TKeyName{"escape", os::kVkEscape}, TKeyName{"tab", os::kVkTab},
+    TKeyName{"backspace", os::kVkBack}, TKeyName{"space", os::kVkSpace},   TKeyName{"left", os::kVkLeft},
+    TKeyName{"right", os::kVkRight},    TKeyName{"up", os::kVkUp},         TKeyName{"down", os::kVkDown},
+    TKeyName{"home", os::kVkHome},      TKeyName{"end", os::kVkEnd},       TKeyName{"delete", os::kVkDelete},
 };
 
 // What follows the numbers: nothing, one word, the rest of the line, or a
@@ -29,7 +29,7 @@ enum class TText { kNone, kWord, kRest, kWordAndRest };
 struct TVerb {
     std::string_view name;
     TStepKind kind;
-    int numbers;   // leading numeric arguments required
+    int numbers; // leading numeric arguments required
     TText text;
     bool optional; // an optional last word (timeout or "right")
 };
@@ -51,10 +51,13 @@ constexpr std::array kVerbs = {
     TVerb{"assert_hidden", TStepKind::kAssertHidden, 0, TText::kWord, false},
     TVerb{"assert_text", TStepKind::kAssertText, 0, TText::kWordAndRest, false},
     TVerb{"solve", TStepKind::kSolve, 0, TText::kWord, true},
+    TVerb{"find", TStepKind::kFind, 0, TText::kWord, true},
+    TVerb{"talk", TStepKind::kTalk, 0, TText::kNone, true},
     TVerb{"close", TStepKind::kClose, 0, TText::kNone, false},
 };
 
-// A whole mini-game by the solver's moves, animations included.
+// A whole mini-game by the solver's moves, animations included, or a
+// whole hidden-object scene.
 constexpr uint32_t kSolveMs = 120000;
 
 // Coordinates and counts stay within what a message parameter carries.
@@ -94,7 +97,7 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
         return false;
     }
     step.kind = found->kind;
-    if (step.kind == TStepKind::kSolve)
+    if (step.kind == TStepKind::kSolve || step.kind == TStepKind::kFind)
         step.timeoutMs = kSolveMs;
     int numbers[4] = {0, 0, 0, 0};
     for (int i = 0; i < found->numbers; ++i) {

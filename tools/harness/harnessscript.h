@@ -27,9 +27,18 @@
 //   solve NAME [MS]         plays the mini-game window of that name to the
 //                           end: reads its board, makes the moves a solver
 //                           computes from it, and again, until it is solved
+//   find NAME [MS]          finds every object the hidden-object scene of
+//                           that name still lists: clicks the point the
+//                           scene's manifest ("<picture>.objects" in the
+//                           assets folder) gives for each, and moves a
+//                           conversation or the key item's popup on with
+//                           Enter, until the level is complete
+//   talk [MS]               until a conversation shows, then Enter until it
+//                           has ended
 //   close                   asks the main window to close, as its frame does
 //
-// Timeouts default to 20 seconds of real time ("solve": 120 seconds).
+// Timeouts default to 20 seconds of real time ("solve" and "find": 120
+// seconds).
 
 #include <cstdint>
 #include <string>
@@ -54,6 +63,8 @@ enum class TStepKind {
     kAssertHidden,
     kAssertText,
     kSolve,
+    kFind,
+    kTalk,
     kClose,
 };
 

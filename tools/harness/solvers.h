@@ -36,7 +36,8 @@ struct TMove {
 struct TPlan {
     std::string game;
     bool solved = false;
-    bool busy = false; // wait and read again
+    bool busy = false;  // wait and read again
+    bool popup = false; // a window over the game wants Enter first
     std::vector<TMove> moves;
 };
 

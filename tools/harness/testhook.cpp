@@ -48,7 +48,8 @@ bool TakeOption(std::string& commandLine, const std::string& option, std::string
     }
     size_t cutFrom = at;
     // A quoted element ("--harness=a b") was quoted whole by the launcher.
-    if (cutFrom > 0 && commandLine[cutFrom - 1] == '"' && end < commandLine.size() && commandLine[end] == '"') {
+    if (cutFrom > 0 && commandLine[cutFrom - 1] == '"' && end < commandLine.size() &&
+        commandLine[end] == '"') {
         --cutFrom;
         ++end;
     }
@@ -58,11 +59,22 @@ bool TakeOption(std::string& commandLine, const std::string& option, std::string
     return true;
 }
 
+std::string ProgramPath()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+// The assets folder beside the program.
+std::string AssetsFolder()
+{
+    return std::filesystem::path(ProgramPath()).parent_path().string() + "/assets/";
+}
+
 // The class name the program registers its main window under.
 std::string MainWindowClassName()
 {
-    std::error_code error;
-    const std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    const std::string path = ProgramPath();
     std::string name;
     for (const char c : path) {
         if (c != '/' && c != ':')
@@ -89,10 +101,22 @@ public:
         reply = buffer.data();
         return true;
     }
+    bool ReadAsset(const std::string& path, std::string& text) override
+    {
+        // Only below the assets folder: no way out of it.
+        if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos)
+            return false;
+        std::ifstream file(AssetsFolder() + path);
+        std::stringstream content;
+        content << file.rdbuf();
+        text = content.str();
+        return static_cast<bool>(file);
+    }
     uint64_t NowMs() override
     {
         using namespace std::chrono;
-        return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        return static_cast<uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
     void Pause(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

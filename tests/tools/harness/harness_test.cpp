@@ -1,4 +1,5 @@
 #include "core/os/window/messages.h"
+#include "tools/harness/findplanner.h"
 #include "tools/harness/harnessrunner.h"
 #include "tools/harness/harnessscript.h"
 #include "tools/harness/solvers.h"
@@ -38,11 +39,16 @@ TEST(HarnessScriptTest, AcceptsTheStepsAndNamesTheBadLine)
         {"wait_main\nseed 3\n", "line 2: \"seed\" must come first"},
         {"seed 0\n", "line 1: \"seed\" needs a start time from 1 to 600000 ms"},
         {"seed\n", "line 1: \"seed\" needs a start time from 1 to 600000 ms"},
-        {"wait_hidden menu 30\nwait_text welcome Hello, Ada\nassert_text name Ada\nsolve squares\ndrag 1 2 3 4\n", ""},
+        {"wait_hidden menu 30\nwait_text welcome Hello, Ada\nassert_text name Ada\nsolve squares\ndrag 1 2 3 "
+         "4\n",
+         ""},
         {"wait_text welcome\n", "line 1: \"wait_text\" needs a text"},
         {"assert_text\n", "line 1: \"assert_text\" needs a name"},
         {"drag 1 2 3\n", "line 1: \"drag\" needs 4 numbers from 0 to 32767"},
         {"solve squares 0\n", "line 1: unexpected \"0\""},
+        {"find study\nfind study 5000\ntalk\ntalk 3000\n", ""},
+        {"find\n", "line 1: \"find\" needs a name"},
+        {"talk soon\n", "line 1: unexpected \"soon\""},
     };
     for (const TParseCase& c : cases) {
         std::vector<TStep> steps;
@@ -102,6 +108,14 @@ public:
             return false;
         return true;
     }
+    bool ReadAsset(const std::string& path, std::string& text) override
+    {
+        const auto found = assets.find(path);
+        if (found == assets.end())
+            return false;
+        text = found->second;
+        return true;
+    }
     uint64_t NowMs() override { return mNow; }
     void Pause(uint32_t ms) override { mNow += ms; }
 
@@ -118,6 +132,7 @@ public:
     bool framesMoving = true;
     uint64_t frames = 0;
     std::string size; // the "size" reply; none when empty
+    std::map<std::string, std::string> assets;
 
 private:
     int mLooks = 0;
@@ -200,9 +215,10 @@ TEST(HarnessRunnerTest, QuestionsWaitsAndCapturesGoToTheProgram)
 {
     TFakeTarget target;
     std::string failure;
-    ASSERT_TRUE(RunScript(target, "wait_main\nwait_frames 5\nwait_shown menu\nassert_shown menu\n"
-                                  "assert_hidden options\nwait_hidden options\nwait_text welcome Ada\n"
-                                  "assert_text welcome Hello\ncapture start.png\n",
+    ASSERT_TRUE(RunScript(target,
+                          "wait_main\nwait_frames 5\nwait_shown menu\nassert_shown menu\n"
+                          "assert_hidden options\nwait_hidden options\nwait_text welcome Ada\n"
+                          "assert_text welcome Hello\ncapture start.png\n",
                           failure))
         << failure;
     EXPECT_GE(target.frames, 6u);
@@ -223,7 +239,8 @@ TEST(HarnessRunnerTest, FailuresNameTheLineAndStopTheRun)
         {"wait_main\nassert_hidden menu\n", "line 2: \"menu\" is shown"},
         {"wait_main\nwait_frames 2 \n", "line 2: frames stopped at 0"},
         {"wait_main\nmove 1 1\n", "line 2: the post failed"},
-        {"wait_main\nassert_text welcome Ada Lovelace\n", "line 2: \"welcome\" reads \"Hello, Ada\", not \"Ada Lovelace\""},
+        {"wait_main\nassert_text welcome Ada Lovelace\n",
+         "line 2: \"welcome\" reads \"Hello, Ada\", not \"Ada Lovelace\""},
         {"wait_main\nassert_text title x\n", "line 2: \"title\" does not exist, not \"x\""},
         {"wait_main\nwait_text welcome Bob\n", "line 2: \"welcome\" reads \"Hello, Ada\", not \"Bob\""},
     };
@@ -271,15 +288,17 @@ public:
     {
         if (request != "state game")
             return TFakeTarget::Ask(request, reply, timeoutMs);
-        reply = std::string("=") + (mSliding ? "squares" : "flipsaw") + "\nsolved " + (IsSolved() ? "1" : "0") + "\n";
+        reply = std::string("=") + (mSliding ? "squares" : "flipsaw") + "\nsolved " +
+                (IsSolved() ? "1" : "0") + "\n";
         for (int cell = 0; cell < kSide * kSide; ++cell) {
             const int home = mCells[size_t(cell)];
             const std::string at = std::to_string(cell / kSide) + " " + std::to_string(cell % kSide);
             if (home < 0)
                 reply += "empty " + at + "\n";
             else
-                reply += "tile " + at + " " + std::to_string(home / kSide) + " " + std::to_string(home % kSide) + " " +
-                         std::to_string(Px(cell)) + " " + std::to_string(Py(cell)) + "\n";
+                reply += "tile " + at + " " + std::to_string(home / kSide) + " " +
+                         std::to_string(home % kSide) + " " + std::to_string(Px(cell)) + " " +
+                         std::to_string(Py(cell)) + "\n";
         }
         return true;
     }
@@ -310,7 +329,8 @@ private:
             return;
         if (mSliding) {
             for (int other = 0; other < kSide * kSide; ++other) {
-                const int apart = std::abs(other / kSide - cell / kSide) + std::abs(other % kSide - cell % kSide);
+                const int apart =
+                    std::abs(other / kSide - cell / kSide) + std::abs(other % kSide - cell % kSide);
                 if (mCells[size_t(other)] < 0 && apart == 1)
                     std::swap(mCells[size_t(other)], mCells[size_t(cell)]);
             }
@@ -363,14 +383,22 @@ TEST(HarnessSolverTest, PlansTheNextMovesOrSaysWhyNot)
     const TMove click1{false, 10, 11, 0, 0};
     const TMove click2{false, 20, 21, 0, 0};
     const TPlanCase cases[] = {
-        {"gridrotate\nsolved 0\ntile 0 0 2 10 11\ntile 0 1 0 30 31\ntile 1 0 1 20 21\n", "", {click1, click1, click2}},
-        {"pairs\nsolved 0\ncard 0 moon 1 5 5\ncard 1 sun 0 10 11\ncard 2 moon 1 6 6\ncard 3 sun 0 20 21\n", "",
+        {"gridrotate\nsolved 0\ntile 0 0 2 10 11\ntile 0 1 0 30 31\ntile 1 0 1 20 21\n",
+         "",
+         {click1, click1, click2}},
+        {"pairs\nsolved 0\ncard 0 moon 1 5 5\ncard 1 sun 0 10 11\ncard 2 moon 1 6 6\ncard 3 sun 0 20 21\n",
+         "",
          {click1, click2}},
         // A mismatched card left up: its twin is next.
-        {"pairs\nsolved 0\ncard 0 moon 1 5 5\ncard 1 moon 0 10 11\ncard 2 sun 1 6 6\ncard 3 sun 1 7 7\n", "", {click1}},
-        {"keys\nsolved 0\ncard 0 iron 1 5 5\ncard 1 brass 0 10 11\nkeyhole iron 1 1\nkeyhole brass 300 200\n", "",
+        {"pairs\nsolved 0\ncard 0 moon 1 5 5\ncard 1 moon 0 10 11\ncard 2 sun 1 6 6\ncard 3 sun 1 7 7\n",
+         "",
+         {click1}},
+        {"keys\nsolved 0\ncard 0 iron 1 5 5\ncard 1 brass 0 10 11\nkeyhole iron 1 1\nkeyhole brass 300 200\n",
+         "",
          {{true, 10, 11, 300, 200, 0}}},
-        {"jigsaw\nsolved 0\npiece p1 10 11 300 200\nturn p1 3\npiece p2 50 50 51 49\n", "", {{true, 10, 11, 300, 200, 3}}},
+        {"jigsaw\nsolved 0\npiece p1 10 11 300 200\nturn p1 3\npiece p2 50 50 51 49\n",
+         "",
+         {{true, 10, 11, 300, 200, 3}}},
         {"keys\nsolved 0\ncard 0 iron 0 5 5\nkeyhole brass 1 1\n", "no keyhole for the key \"iron\"", {}},
         {"spotdiff\nsolved 0\ndiff 0 1 5 5\ndiff 1 0 10 11\ndiff 2 0 20 21\n", "", {click1, click2}},
         {"squares\nsolved 1\n", "", {}},
@@ -383,7 +411,9 @@ TEST(HarnessSolverTest, PlansTheNextMovesOrSaysWhyNot)
         {"flipsaw\nsolved 0\ntile 0 0 1 0 1 1\n", "no tile lies in the home cell of another", {}},
         {"squares\nsolved 0\ntile 0 0 0 0 1 1\n", "a sliding board needs one empty cell", {}},
         // Two tiles swapped on a 2 x 1 strip with its gap: no slide brings them home.
-        {"squares\nsolved 0\ntile 0 0 1 0 1 1\ntile 1 0 0 0 2 2\nempty 2 0\n", "no way to slide the board home", {}},
+        {"squares\nsolved 0\ntile 0 0 1 0 1 1\ntile 1 0 0 0 2 2\nempty 2 0\n",
+         "no way to slide the board home",
+         {}},
         {"spotdiff\nsolved 0\ndiff 0 1 5 5\n", "every difference is found, yet the game is not solved", {}},
     };
     for (const TPlanCase& c : cases) {
@@ -393,6 +423,136 @@ TEST(HarnessSolverTest, PlansTheNextMovesOrSaysWhyNot)
         EXPECT_EQ(error, c.error) << c.state;
         EXPECT_TRUE(plan.moves == c.moves) << c.state;
     }
+}
+
+// A hidden-object scene as the game describes it: a conversation over it
+// first, then a key whose popup wants Enter, a chest that needs the key
+// and is listed first, and a cup. A click finds the object whose manifest
+// point it hits, and a chest clicked before the key is found stays.
+class TFakeScene : public TFakeTarget {
+public:
+    static constexpr const char* kManifest = "Background 400 300 -1 -1\n"
+                                             "scn1-pick-chest-req-key 700 550 701 551\n"
+                                             "scn1-pick-cup 367 272 367 270\n"
+                                             "scn1-inv-key 78 558 79 559\n"
+                                             "scn1-hint-star 490 49 490 49\n";
+    TFakeScene() { assets["find/study/study.objects"] = kManifest; }
+
+    bool Post(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    {
+        if (message == os::kWmKeyDown && wParam == os::kVkReturn) {
+            ++enters;
+            if (talking > 0)
+                --talking;
+            else
+                popup = false;
+        }
+        if (message == os::kWmLButtonDown && talking == 0 && !popup) {
+            const int x = int(lParam & 0xFFFF) - 10;
+            const int y = int(lParam >> 16) - 20;
+            if (x == 701 && y == 551 && keyFound)
+                chestFound = true;
+            else if (x == 79 && y == 559)
+                keyFound = popup = true;
+            else if (x == 367 && y == 270)
+                cupFound = true;
+            else if (x == 701 && y == 551)
+                ++chestTries;
+        }
+        return TFakeTarget::Post(window, message, wParam, lParam);
+    }
+    bool Ask(const std::string& request, std::string& reply, uint32_t timeoutMs) override
+    {
+        if (request == "shown convBg") {
+            reply = talking > 0 ? "1" : "0";
+            return true;
+        }
+        if (request != "state study")
+            return TFakeTarget::Ask(request, reply, timeoutMs);
+        if (chestFound && cupFound) {
+            reply = "none";
+            return true;
+        }
+        reply = std::string("=hidden\nsolved 0\n") + (talking > 0 || popup ? "popup 1\n" : "") +
+                "picture find/study/study.psd\norigin 10 20\n";
+        if (!chestFound)
+            reply += "object 700 550 1\n";
+        if (!cupFound)
+            reply += "object 368 272 0\n";
+        if (!keyFound)
+            reply += "object 78 558 0\n";
+        return true;
+    }
+
+    int talking = 0;
+    bool popup = false;
+    bool keyFound = false;
+    bool cupFound = false;
+    bool chestFound = false;
+    int chestTries = 0;
+    int enters = 0;
+};
+
+TEST(HarnessFindTest, FindsEveryObjectByTheManifestAndMovesPopupsOn)
+{
+    TFakeScene scene;
+    scene.talking = 2;
+    std::string failure;
+    ASSERT_TRUE(RunScript(scene, "wait_main\ntalk\nfind study\n", failure)) << failure;
+    EXPECT_TRUE(scene.keyFound && scene.cupFound && scene.chestFound);
+    // What needs an item comes last; the key's popup took one Enter.
+    EXPECT_EQ(scene.chestTries, 0);
+    EXPECT_EQ(scene.enters, 3);
+}
+
+TEST(HarnessFindTest, FailsOnAMissingManifestOrAPointThatFindsNothing)
+{
+    TFakeScene noManifest;
+    noManifest.assets.clear();
+    std::string failure;
+    EXPECT_FALSE(RunScript(noManifest, "wait_main\nfind study\n", failure));
+    EXPECT_EQ(failure, "line 2: \"study\": no manifest find/study/study.objects");
+
+    // The cup's layer point misses it: the same click is not made forever.
+    TFakeScene missing;
+    missing.assets["find/study/study.objects"] = "scn1-pick-cup 367 272 5 5\nscn1-inv-key 78 558 79 559\n"
+                                                 "scn1-pick-chest-req-key 700 550 701 551\n";
+    EXPECT_FALSE(RunScript(missing, "wait_main\nfind study\n", failure));
+    EXPECT_EQ(failure, "line 2: \"study\": a click at 15 25 finds nothing");
+
+    TFakeScene quiet;
+    EXPECT_FALSE(RunScript(quiet, "wait_main\ntalk 500\n", failure));
+    EXPECT_EQ(failure, "line 2: no conversation showed");
+}
+
+TEST(HarnessFindTest, PlansOneClickOrSaysWhyNot)
+{
+    const std::string manifest = TFakeScene::kManifest;
+    const TMove cup{false, 377, 290, 0, 0};
+    const TMove chest{false, 711, 571, 0, 0};
+    const TPlanCase cases[] = {
+        {"hidden\nsolved 0\npicture a.psd\norigin 10 20\nobject 700 550 1\nobject 367 272 0\n", "", {cup}},
+        {"hidden\nsolved 0\norigin 10 20\nobject 701 549 1\n", "", {chest}},
+        {"hidden\nsolved 1\n", "", {}},
+        {"hidden\nsolved 0\npopup 1\nobject 367 272 0\n", "", {}},
+        {"hidden\nsolved 0\nbusy 1\nobject 367 272 0\n", "", {}},
+        {"squares\nsolved 0\n", "the window is no hidden-object scene", {}},
+        {"hidden\nsolved 0\nobject 367\n", "line 3 of the state: \"object 367\"", {}},
+        {"hidden\nsolved 0\n", "nothing is left to find, yet the level is not complete", {}},
+        {"hidden\nsolved 0\nobject 400 300 0\n", "the manifest has no point for the object at 400 300", {}},
+        {"hidden\nsolved 0\nobject 10 10 0\n", "the manifest has no point for the object at 10 10", {}},
+    };
+    for (const TPlanCase& c : cases) {
+        TPlan plan;
+        std::string error;
+        EXPECT_EQ(PlanFind(c.state, manifest, plan, error), c.error[0] == '\0') << c.state;
+        EXPECT_EQ(error, c.error) << c.state;
+        EXPECT_TRUE(plan.moves == c.moves) << c.state;
+    }
+    EXPECT_EQ(PictureOf("hidden\npicture find/off_boards1/off_boards2.psd\n"),
+              "find/off_boards1/off_boards2.psd");
+    EXPECT_EQ(ManifestOf("find/off_boards1/off_boards2.psd"), "find/off_boards1/off_boards2.objects");
+    EXPECT_EQ(ManifestOf("find/v1.0/scene"), "find/v1.0/scene.objects");
 }
 
 } // namespace

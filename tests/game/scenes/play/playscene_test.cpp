@@ -120,6 +120,16 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
     EXPECT_NE(dynamic_cast<CKeyObject*>(objects[0].get()), nullptr);
     EXPECT_EQ(mScene->CountRemaining(), 12);
     const int hintsBefore = Profile()->GetHints();
+    // What a test harness reads: the picture, its corner on screen, and
+    // each object left by its centre, the chest wanting its key.
+    const std::string state = mScene->DescribeState().CStr();
+    EXPECT_EQ(state.rfind("hidden\nsolved 0\npicture find/study/study.psd\norigin 0 0\n", 0), 0u) << state;
+    EXPECT_EQ(std::count(state.begin(), state.end(), '\n'), 4 + 12) << state;
+    const bool chestListed = std::any_of(objects.begin(), objects.end(), [](const auto& object) {
+        return object->GetDisplayName() == "chest-req-key";
+    });
+    EXPECT_EQ(state.find("object 700 550 1\n") != std::string::npos, chestListed) << state;
+    EXPECT_NE(state.find("object 730 482 0\n"), std::string::npos) << "the amulet, by its centre";
 
     // The background layer went into the level's image window.
     TImage* background = Find<TImage>("backgroundimage");
@@ -135,6 +145,9 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
         const THitPoint at = PointOf(*object);
         ASSERT_GE(at.x, 0) << object->GetDisplayName().CStr();
         Click(at.x, at.y);
+        if (TopName() == "scripts/keyitem.lua") {
+            EXPECT_NE(std::string(mScene->DescribeState().CStr()).find("\npopup 1\n"), std::string::npos);
+        }
         CloseKeyItemPopup();
         EXPECT_TRUE(object->IsFound()) << object->GetDisplayName().CStr();
         ASSERT_TRUE(object->GetSprite());
@@ -142,6 +155,7 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
         Pass(100);
     }
     EXPECT_TRUE(mScene->IsLevelCompleted());
+    EXPECT_EQ(std::string(mScene->DescribeState().CStr()).rfind("hidden\nsolved 1\n", 0), 0u);
     EXPECT_EQ(Progress().HasKeyItem("amulet"), true);
     EXPECT_EQ(Profile()->GetHints(), hintsBefore + 1);
     // The study leads on to its mini-game, whose end records the scene
