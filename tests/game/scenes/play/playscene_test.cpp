@@ -65,7 +65,8 @@ TEST(SceneManifests, EveryObjectHasItsPointBesideTheListOfNames)
         ++scenes;
         for (const auto& [label, at] : ReadManifest(entry.path().string())) {
             const bool pickable = label.find("-pick-") != std::string::npos ||
-                                  label.find("-key-") != std::string::npos || label.find("-inv-") != std::string::npos;
+                                  label.find("-key-") != std::string::npos ||
+                                  label.find("-inv-") != std::string::npos;
             if (!pickable)
                 continue;
             EXPECT_FALSE(at.x >= CHiddenObjectGameGUI::kListLeft && at.x < right &&
