@@ -74,13 +74,22 @@ std::string Answer(const std::string& request, TDisplayHandler* display, TWindow
             display->GetWindowSize(width, height, fullScreen);
         if (window)
             window->GetClientSize(clientWidth, clientHeight);
-        return std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(clientWidth) + " " +
-               std::to_string(clientHeight);
+        return std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(clientWidth) +
+               " " + std::to_string(clientHeight);
     }
     if (verb == "capture")
         return display && !argument.empty() && display->SaveFrontBuffer(argument.c_str()) ? "ok" : "failed";
     if (verb == "shown")
         return windows && windows->IsWindowShown(argument.c_str()) ? "1" : "0";
+    if (verb == "redraw") {
+        // The whole screen drawn anew by the next frames, as a capture
+        // must show what the windows are now.
+        if (windows)
+            windows->Invalidate();
+        return "ok";
+    }
+    if (verb == "ready")
+        return windows && windows->IsWindowReady(argument.c_str()) ? "1" : "0";
     if (verb == "state") {
         // A window with nothing to tell still answers, as an empty line.
         std::string state;

@@ -29,6 +29,9 @@ public:
     // Whether a window of that name is in the tree and shown up to its modal
     // boundary (the test harness's checks).
     virtual bool IsWindowShown(const char* name) const { return false; }
+    // Whether a window of that name is shown in the top modal window, where
+    // input goes: no fade or popup lies over it.
+    virtual bool IsWindowReady(const char* name) const { return false; }
     // The state description of the first window of that name in the tree,
     // shown or not (a text's or a button's is its label); false when there
     // is none. The harness reads labels and game boards through it.

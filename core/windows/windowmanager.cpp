@@ -546,6 +546,12 @@ bool TWindowManager::IsWindowShown(const char* name) const
     return mRoot && name && HasShownWindow(*mRoot, TString(name));
 }
 
+bool TWindowManager::IsWindowReady(const char* name) const
+{
+    const TWindow* top = mModalStack.empty() ? nullptr : mModalStack.back();
+    return top && name && HasShownWindow(*top, TString(name));
+}
+
 bool TWindowManager::GetWindowState(const char* name, std::string& state) const
 {
     if (!mRoot || !name)

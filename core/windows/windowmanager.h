@@ -161,6 +161,7 @@ public:
     // Stops the script's movie (the event pump, before a close request).
     void CancelMovie() override;
     bool IsWindowShown(const char* name) const override;
+    bool IsWindowReady(const char* name) const override;
     bool GetWindowState(const char* name, std::string& state) const override;
 
     // The background cache (null: none); dropped on a display change.

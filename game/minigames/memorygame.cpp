@@ -196,7 +196,7 @@ TString CMemoryGame::DescribeState() const
 {
     if (!mRules)
         return TString();
-    // "card SLOT KEY UNLOCKED PX PY" for each key, then "keyhole NAME PX PY":
+    // "card SLOT KEY UNLOCKED PX PY" for each key, then "keyhole KEY PX PY":
     // a key is dragged from its point to its keyhole's, in number order.
     std::string text = minigame::DescribeHeader("keys", mRules->IsSolved(), false);
     const std::vector<TKey>& keys = mRules->GetKeys();
@@ -206,8 +206,13 @@ TString CMemoryGame::DescribeState() const
                 minigame::ScreenPoint(*this, TPoint{int(keys[i].mPosition.x), int(keys[i].mPosition.y)}) +
                 "\n";
     }
-    for (const TKeyhole& keyhole : mRules->GetKeyholes())
-        text += std::string("keyhole ") + keyhole.mName.CStr() + " " +
-                minigame::ScreenPoint(*this, keyhole.mCentre) + "\n";
+    // A keyhole is named by the key it takes, as the cards are.
+    for (const TKeyhole& keyhole : mRules->GetKeyholes()) {
+        TString name = keyhole.mName;
+        for (const TKey& key : keys)
+            if (CKeysRules::KeyholeName(key.mName) == keyhole.mName)
+                name = key.mName;
+        text += std::string("keyhole ") + name.CStr() + " " + minigame::ScreenPoint(*this, keyhole.mCentre) + "\n";
+    }
     return TString(text.c_str());
 }

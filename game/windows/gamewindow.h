@@ -87,6 +87,8 @@ public:
     // The level end (see the header comment). A second call is ignored.
     void CompleteLevel();
     bool IsLevelCompleted() const { return mCompleted; }
+    // The level has begun: its opening fade and conversation have started.
+    bool IsLevelBegun() const { return !mBeginPending; }
     // Opens the fade: a fade-in, a fade-out towards the next level script
     // with the "solved" name, or a fade-out towards nothing.
     void FadeTransition(bool fadeIn, bool toNext);

@@ -169,3 +169,8 @@ void TLevelSelect::NextLevel(TString script)
     if (CPlayerProfile* profile = CPlayerProfile::Instance())
         profile->SetHints(kHintsPerLevel);
 }
+
+TString TLevelSelect::DescribeState() const
+{
+    return IsLevelBegun() ? "levelselect\nbegun 1\n" : "levelselect\nbegun 0\n";
+}

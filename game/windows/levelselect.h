@@ -38,6 +38,10 @@ public:
     void Draw() override;
     int GetScore() override { return 0; }
     bool IsPlayedLevel() const override { return false; }
+    // For a test harness: "levelselect", then "begun 0|1": once begun, the
+    // map's fade-in has started and, when it is gone, the plaques take
+    // clicks.
+    TString DescribeState() const override;
 
     // The scene's next level := `script`; the fade towards it; 3 hints.
     void NextLevel(TString script);

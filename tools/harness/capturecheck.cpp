@@ -33,7 +33,8 @@ bool MeanColour(const TPicture& picture, int x, int y, int w, int h, int mean[3]
     uint64_t sum[3] = {0, 0, 0};
     uint64_t count = 0;
     for (int row = std::max(y, 0); row < y + h && row < static_cast<int>(picture.height); ++row) {
-        for (int column = std::max(x, 0); column < x + w && column < static_cast<int>(picture.width); ++column) {
+        for (int column = std::max(x, 0); column < x + w && column < static_cast<int>(picture.width);
+             ++column) {
             const uint32_t pixel = picture.argb[static_cast<size_t>(row) * picture.width + column];
             sum[0] += (pixel >> 16) & 0xFF;
             sum[1] += (pixel >> 8) & 0xFF;

@@ -25,6 +25,18 @@ constexpr uint64_t kTalkFrames = 10;
 constexpr const char* kConversation = "convBg";
 // A click repeated this often without the scene changing finds nothing.
 constexpr int kMostRepeats = 3;
+// Frames between the move to a point and the press there. A move arms
+// the window's watch for the pointer leaving; as the system's pointer is
+// not over the window, the program hears at once that it left, and that
+// news must come before the press, not between the press and the release,
+// where it would cancel the press.
+constexpr uint64_t kPointerFrames = 2;
+// Frames a window must stay ready for input before "wait_ready" trusts it.
+constexpr uint64_t kSteadyFrames = 30;
+// "press": frames to wait for the window a click should show, and how
+// many clicks it makes in all.
+constexpr uint64_t kPressFrames = 60;
+constexpr int kPressTries = 3;
 
 intptr_t PackPoint(int x, int y)
 {
@@ -116,6 +128,15 @@ bool THarnessRunner::IsShown(const std::string& name, bool& shown)
     return true;
 }
 
+bool THarnessRunner::IsReady(const std::string& name, bool& ready)
+{
+    std::string reply;
+    if (!mTarget.Ask("ready " + name, reply, kAskMs))
+        return false;
+    ready = reply == "1";
+    return true;
+}
+
 bool THarnessRunner::ReadState(const std::string& name, std::string& state, bool& exists)
 {
     std::string reply;
@@ -142,7 +163,9 @@ bool THarnessRunner::Drag(int x1, int y1, int x2, int y2, int turns)
 {
     // In steps, as a hand moves: a game may follow the pointer frame by frame.
     constexpr int kSteps = 8;
-    if (!PostMouse(os::kWmMouseMove, 0, x1, y1) || !PostMouse(os::kWmLButtonDown, os::kMkLButton, x1, y1))
+    uint64_t passed = 0;
+    if (!PostMouse(os::kWmMouseMove, 0, x1, y1) || !WaitFrames(kPointerFrames, kAskMs, passed) ||
+        !PostMouse(os::kWmLButtonDown, os::kMkLButton, x1, y1))
         return false;
     for (int i = 0; i < turns; ++i) {
         if (!PostMouse(os::kWmRButtonDown, os::kMkLButton | os::kMkRButton, x1, y1) ||
@@ -181,11 +204,8 @@ bool THarnessRunner::Solve(const TStep& step)
         if (plan.solved)
             return true;
         for (const TMove& move : plan.moves) {
-            const bool posted = move.drag
-                                    ? Drag(move.x, move.y, move.x2, move.y2, move.turns)
-                                    : PostMouse(os::kWmMouseMove, 0, move.x, move.y) &&
-                                          PostMouse(os::kWmLButtonDown, os::kMkLButton, move.x, move.y) &&
-                                          PostMouse(os::kWmLButtonUp, 0, move.x, move.y);
+            const bool posted =
+                move.drag ? Drag(move.x, move.y, move.x2, move.y2, move.turns) : ClickAt(move.x, move.y);
             if (!posted)
                 return Fail("the post failed");
             moved = true;
@@ -238,9 +258,7 @@ bool THarnessRunner::Find(const TStep& step)
             if (repeats >= kMostRepeats)
                 return Fail("\"" + step.text + "\": a click at " + std::to_string(move.x) + " " +
                             std::to_string(move.y) + " finds nothing");
-            if (!PostMouse(os::kWmMouseMove, 0, move.x, move.y) ||
-                !PostMouse(os::kWmLButtonDown, os::kMkLButton, move.x, move.y) ||
-                !PostMouse(os::kWmLButtonUp, 0, move.x, move.y))
+            if (!ClickAt(move.x, move.y))
                 return Fail("the post failed");
             moved = true;
             lastState = state;
@@ -250,6 +268,28 @@ bool THarnessRunner::Find(const TStep& step)
             return Fail("frames stopped while finding");
     }
     return Fail("\"" + step.text + "\" was not finished in time");
+}
+
+bool THarnessRunner::Press(const TStep& step)
+{
+    bool shown = false;
+    for (int attempt = 0; attempt < kPressTries && !mStop; ++attempt) {
+        if (!ClickAt(step.x, step.y))
+            return Fail("the post failed");
+        uint64_t start = 0;
+        uint64_t now = 0;
+        if (!AskNumber("frames", start))
+            return Fail("the program did not answer");
+        const auto answered = [&] {
+            return (IsShown(step.text, shown) && shown) ||
+                   (AskNumber("frames", now) && now >= start + kPressFrames);
+        };
+        if (!WaitFor(step.timeoutMs, answered))
+            return Fail("frames stopped after the click");
+        if (shown)
+            return true;
+    }
+    return Fail("\"" + step.text + "\" did not show after " + std::to_string(kPressTries) + " clicks");
 }
 
 bool THarnessRunner::Talk(const TStep& step)
@@ -309,6 +349,16 @@ bool THarnessRunner::PostMouse(uint32_t message, uintptr_t keys, int x, int y)
                         PackPoint(toClient(x, mScale[0], mScale[2]), toClient(y, mScale[1], mScale[3])));
 }
 
+bool THarnessRunner::ClickAt(int x, int y, bool right)
+{
+    const uint32_t down = right ? os::kWmRButtonDown : os::kWmLButtonDown;
+    const uint32_t up = right ? os::kWmRButtonUp : os::kWmLButtonUp;
+    const uintptr_t button = right ? os::kMkRButton : os::kMkLButton;
+    uint64_t passed = 0;
+    return PostMouse(os::kWmMouseMove, 0, x, y) && WaitFrames(kPointerFrames, kAskMs, passed) &&
+           PostMouse(down, button, x, y) && PostMouse(up, 0, x, y);
+}
+
 bool THarnessRunner::PostText(const std::string& utf8)
 {
     for (size_t i = 0; i < utf8.size();) {
@@ -352,6 +402,19 @@ bool THarnessRunner::RunStep(const TStep& step)
             return Fail("\"" + step.text + "\" was not shown");
         return true;
     }
+    case TStepKind::kWaitReady: {
+        // Ready, and still ready some frames later: a level opens under
+        // its fade-in a frame or two after it shows.
+        bool ready = false;
+        const auto steady = [&] {
+            uint64_t passed = 0;
+            return IsReady(step.text, ready) && ready && WaitFrames(kSteadyFrames, kAskMs, passed) &&
+                   IsReady(step.text, ready) && ready;
+        };
+        if (!WaitFor(step.timeoutMs, steady))
+            return Fail("\"" + step.text + "\" was not ready for input");
+        return true;
+    }
     case TStepKind::kWaitHidden: {
         bool shown = true;
         if (!WaitFor(step.timeoutMs, [&] { return IsShown(step.text, shown) && !shown; }))
@@ -387,14 +450,10 @@ bool THarnessRunner::RunStep(const TStep& step)
     }
     case TStepKind::kMove:
         return PostMouse(os::kWmMouseMove, 0, step.x, step.y) || Fail("the post failed");
-    case TStepKind::kClick: {
-        const uint32_t down = step.right ? os::kWmRButtonDown : os::kWmLButtonDown;
-        const uint32_t up = step.right ? os::kWmRButtonUp : os::kWmLButtonUp;
-        const uintptr_t button = step.right ? os::kMkRButton : os::kMkLButton;
-        const bool posted = PostMouse(os::kWmMouseMove, 0, step.x, step.y) &&
-                            PostMouse(down, button, step.x, step.y) && PostMouse(up, 0, step.x, step.y);
-        return posted || Fail("the post failed");
-    }
+    case TStepKind::kClick:
+        return ClickAt(step.x, step.y, step.right) || Fail("the post failed");
+    case TStepKind::kPress:
+        return Press(step);
     case TStepKind::kKey:
         return PostKey(static_cast<uintptr_t>(step.x)) || Fail("the post failed");
     case TStepKind::kFind:
@@ -404,7 +463,11 @@ bool THarnessRunner::RunStep(const TStep& step)
     case TStepKind::kType:
         return PostText(step.text) || Fail("the post failed");
     case TStepKind::kCapture: {
+        // Drawn anew first: the screen is redrawn only where it changed.
         std::string reply;
+        uint64_t passed = 0;
+        if (!mTarget.Ask("redraw", reply, kAskMs) || !WaitFrames(kPointerFrames, kAskMs, passed))
+            return Fail("capture " + step.text + ": no redraw");
         if (!mTarget.Ask("capture " + mOutputFolder + step.text, reply, kAskMs) || reply != "ok")
             return Fail("capture " + step.text + " failed");
         return true;

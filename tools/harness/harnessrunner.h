@@ -48,6 +48,8 @@ private:
     template <typename TReady> bool WaitFor(uint32_t timeoutMs, TReady ready);
     bool AskNumber(const std::string& request, uint64_t& value);
     bool IsShown(const std::string& name, bool& shown);
+    // Shown in the top modal window (see "wait_ready").
+    bool IsReady(const std::string& name, bool& ready);
     // The window's state description; `exists` false when there is none.
     bool ReadState(const std::string& name, std::string& state, bool& exists);
     // `passed`: how many went by, also when it fails.
@@ -57,6 +59,8 @@ private:
     bool Solve(const TStep& step);
     // A hidden-object scene by its manifest's points.
     bool Find(const TStep& step);
+    // Clicks until the window named shows.
+    bool Press(const TStep& step);
     // A conversation moved on to its end.
     bool Talk(const TStep& step);
     // Down, the control keys' character, up.
@@ -65,6 +69,9 @@ private:
     // posts'); unscaled when the program does not say.
     void ReadScale();
     bool PostMouse(uint32_t message, uintptr_t keys, int x, int y);
+    // Moves there, lets the program take the move in, then presses and
+    // releases `button` (left or right).
+    bool ClickAt(int x, int y, bool right = false);
     bool PostText(const std::string& utf8);
 
     THarnessTarget& mTarget;

@@ -10,10 +10,15 @@
 //   wait_frames N           until N more idle passes of the main loop ran
 //   wait_shown NAME [MS]    until a window of that name is shown
 //   wait_hidden NAME [MS]   until no window of that name is shown
+//   wait_ready NAME [MS]    until a window of that name is shown in the
+//                           top modal window, where input goes (no fade or
+//                           popup over it), and still is some frames later
 //   wait_text NAME TEXT     until the text (label) of the window of that
 //                           name holds TEXT (the rest of the line)
 //   move X Y                pointer to X, Y (client pixels)
 //   click X Y [right]       move there, press and release
+//   press X Y NAME [MS]     clicks there until a window of that name shows
+//                           (again after a while without it, a few times)
 //   drag X1 Y1 X2 Y2        press at X1 Y1, move in steps to X2 Y2, release
 //   key NAME                key down and up (enter, escape, tab, backspace,
 //                           space, left, right, up, down, home, end, delete,
@@ -52,9 +57,11 @@ enum class TStepKind {
     kWaitFrames,
     kWaitShown,
     kWaitHidden,
+    kWaitReady,
     kWaitText,
     kMove,
     kClick,
+    kPress,
     kDrag,
     kKey,
     kType,
@@ -73,7 +80,7 @@ struct TStep {
     int line = 0;
     std::string text;     // name, file or typed text
     std::string expected; // the text a window's text must hold
-    int x = 0;        // also the count or key code
+    int x = 0;            // also the count or key code
     int y = 0;
     int x2 = 0; // where a drag ends
     int y2 = 0;

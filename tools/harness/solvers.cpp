@@ -39,8 +39,12 @@ bool ReadFields(std::istringstream& line, const char* roles, TTile& tile)
         long value = 0;
         if (!(line >> value) || value < -32768 || value > 32767)
             return false;
-        int* field = *role == 'x' ? &tile.x : *role == 'y' ? &tile.y : *role == 'a' ? &tile.a
-                   : *role == 'b' ? &tile.b : *role == 'P' ? &tile.px : &tile.py;
+        int* field = *role == 'x'   ? &tile.x
+                     : *role == 'y' ? &tile.y
+                     : *role == 'a' ? &tile.a
+                     : *role == 'b' ? &tile.b
+                     : *role == 'P' ? &tile.px
+                                    : &tile.py;
         *field = static_cast<int>(value);
     }
     std::string extra;
@@ -84,7 +88,8 @@ bool PlanFlipsaw(const std::vector<TTile>& tiles, TPlan& plan, std::string& erro
 // tile from home finds the shortest way; the first slide is the plan.
 class TSlideSearch {
 public:
-    TSlideSearch(int width, int height, std::vector<int> cells) : mWidth(width), mHeight(height), mCells(std::move(cells))
+    TSlideSearch(int width, int height, std::vector<int> cells)
+        : mWidth(width), mHeight(height), mCells(std::move(cells))
     {
     }
 
@@ -110,7 +115,8 @@ private:
         for (size_t cell = 0; cell < mCells.size(); ++cell) {
             const int home = mCells[cell];
             if (home >= 0)
-                total += std::abs(home / mHeight - int(cell) / mHeight) + std::abs(home % mHeight - int(cell) % mHeight);
+                total += std::abs(home / mHeight - int(cell) / mHeight) +
+                         std::abs(home % mHeight - int(cell) % mHeight);
         }
         return total;
     }
@@ -165,7 +171,8 @@ private:
     long mVisited = 0;
 };
 
-bool PlanSquares(const std::vector<TTile>& tiles, const std::vector<TTile>& empties, TPlan& plan, std::string& error)
+bool PlanSquares(const std::vector<TTile>& tiles, const std::vector<TTile>& empties, TPlan& plan,
+                 std::string& error)
 {
     if (empties.size() != 1) {
         error = "a sliding board needs one empty cell";
@@ -221,25 +228,38 @@ bool PlanTurns(const std::vector<TTile>& tiles, TPlan& plan, std::string& error)
 }
 
 // Keys: the first key still out goes to the keyhole of its name.
-bool PlanKeys(const std::vector<TTile>& keys, const std::vector<TTile>& keyholes, TPlan& plan, std::string& error)
+// The number a key's name ends in; keys go in by it.
+int KeyNumber(const std::string& name)
 {
+    const size_t digits = name.find_last_not_of("0123456789");
+    const std::string number = name.substr(digits == std::string::npos ? 0 : digits + 1);
+    return number.empty() || number.size() > 6 ? 0 : std::atoi(number.c_str());
+}
+
+// Keys: the lowest-numbered key still out, dragged to the keyhole of its name.
+bool PlanKeys(const std::vector<TTile>& keys, const std::vector<TTile>& keyholes, TPlan& plan,
+              std::string& error)
+{
+    const TTile* next = nullptr;
     for (const TTile& key : keys) {
-        if (key.a)
-            continue;
-        for (const TTile& keyhole : keyholes) {
-            if (keyhole.word == key.word) {
-                TMove move = Click(key.px, key.py);
-                move.drag = true;
-                move.x2 = keyhole.px;
-                move.y2 = keyhole.py;
-                plan.moves = {move};
-                return true;
-            }
-        }
-        error = "no keyhole for the key \"" + key.word + "\"";
+        if (!key.a && (!next || KeyNumber(key.word) < KeyNumber(next->word)))
+            next = &key;
+    }
+    if (!next) {
+        error = "every key is in, yet the game is not solved";
         return false;
     }
-    error = "every key is in, yet the game is not solved";
+    for (const TTile& keyhole : keyholes) {
+        if (keyhole.word == next->word) {
+            TMove move = Click(next->px, next->py);
+            move.drag = true;
+            move.x2 = keyhole.px;
+            move.y2 = keyhole.py;
+            plan.moves = {move};
+            return true;
+        }
+    }
+    error = "no keyhole for the key \"" + next->word + "\"";
     return false;
 }
 
@@ -273,7 +293,8 @@ bool PlanCards(const std::vector<TTile>& cards, TPlan& plan, std::string& error)
 
 // Jigsaw: the first loose piece (the one on top) is held, turned upright
 // and dropped at home.
-bool PlanJigsaw(const std::vector<TTile>& pieces, const std::vector<TTile>& turns, TPlan& plan, std::string& error)
+bool PlanJigsaw(const std::vector<TTile>& pieces, const std::vector<TTile>& turns, TPlan& plan,
+                std::string& error)
 {
     if (pieces.empty()) {
         error = "no piece is loose, yet the game is not solved";
@@ -294,9 +315,12 @@ bool PlanJigsaw(const std::vector<TTile>& pieces, const std::vector<TTile>& turn
 
 bool PlanDifferences(const std::vector<TTile>& differences, TPlan& plan, std::string& error)
 {
+    // One at a time: a find may mark its twin on the other side too.
     for (const TTile& difference : differences) {
-        if (!difference.a)
+        if (!difference.a) {
             plan.moves.push_back(Click(difference.px, difference.py));
+            break;
+        }
     }
     if (plan.moves.empty()) {
         error = "every difference is found, yet the game is not solved";
@@ -326,10 +350,10 @@ bool PlanMoves(const std::string& state, TPlan& plan, std::string& error)
         const char* extraRoles;
     };
     static const TShape kShapes[] = {
-        {"flipsaw", "tile", "xyabPQ", "", ""}, {"squares", "tile", "xyabPQ", "", ""},
-        {"gridrotate", "tile", "xyaPQ", "", ""}, {"pairs", "card", "xwaPQ", "", ""},
+        {"flipsaw", "tile", "xyabPQ", "", ""},       {"squares", "tile", "xyabPQ", "", ""},
+        {"gridrotate", "tile", "xyaPQ", "", ""},     {"pairs", "card", "xwaPQ", "", ""},
         {"keys", "card", "xwaPQ", "keyhole", "wPQ"}, {"jigsaw", "piece", "wPQab", "turn", "wa"},
-        {"spotdiff", "diff", "xaPQ", "", ""},
+        {"spotdiff", "diff", "waPQ", "", ""},
     };
     const TShape* shape = nullptr;
     for (const TShape& candidate : kShapes) {
@@ -380,7 +404,8 @@ bool PlanMoves(const std::string& state, TPlan& plan, std::string& error)
                 return false;
             }
         }
-        return game == "flipsaw" ? PlanFlipsaw(pieces, plan, error) : PlanSquares(pieces, empties, plan, error);
+        return game == "flipsaw" ? PlanFlipsaw(pieces, plan, error)
+                                 : PlanSquares(pieces, empties, plan, error);
     }
     if (game == "gridrotate")
         return PlanTurns(pieces, plan, error);

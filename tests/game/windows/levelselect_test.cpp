@@ -79,6 +79,18 @@ TEST_F(LevelSelectTest, OpenFinishedAndLockedScenes)
     }
 }
 
+// A harness waits for the map's level to begin (its fade-in) before it
+// clicks a plaque: a click before that is taken by the fade.
+TEST_F(LevelSelectTest, SaysWhenItsLevelHasBegun)
+{
+    TLevelSelect* map = OpenMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->DescribeState().CStr(), "levelselect\nbegun 0\n");
+    map->Draw();
+    Pass(64);
+    EXPECT_STREQ(map->DescribeState().CStr(), "levelselect\nbegun 1\n");
+}
+
 TEST_F(LevelSelectTest, TheDoneMarkSitsOnTheMiddleOfItsButton)
 {
     Progress().AddSolved("garden");
@@ -119,7 +131,8 @@ TEST_F(LevelSelectTest, FromTheMapIntoASceneAndBackWithTheSceneDone)
     ASSERT_NE(map, nullptr) << "back on the map";
     map->Draw();
     Due(0);
-    EXPECT_EQ(mPortal, (std::vector<std::string>{"gamemode=marrowdale_gamemode1", "score=410", "gameover=1"}));
+    EXPECT_EQ(mPortal,
+              (std::vector<std::string>{"gamemode=marrowdale_gamemode1", "score=410", "gameover=1"}));
     EXPECT_EQ(Buttons(), "-o---");
     EXPECT_EQ(map->GetMarkers()->GetChildren().size(), 1u);
     CGameProgress saved;

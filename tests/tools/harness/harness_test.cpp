@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -47,6 +48,8 @@ TEST(HarnessScriptTest, AcceptsTheStepsAndNamesTheBadLine)
         {"drag 1 2 3\n", "line 1: \"drag\" needs 4 numbers from 0 to 32767"},
         {"solve squares 0\n", "line 1: unexpected \"0\""},
         {"find study\nfind study 5000\ntalk\ntalk 3000\n", ""},
+        {"press 1 2 menu\npress 1 2 menu 500\n", ""},
+        {"press 1 2\n", "line 1: \"press\" needs a name"},
         {"find\n", "line 1: \"find\" needs a name"},
         {"talk soon\n", "line 1: unexpected \"soon\""},
     };
@@ -98,7 +101,7 @@ public:
             reply = std::to_string(frames += framesMoving ? 1 : 0);
         else if (request.rfind("shown ", 0) == 0)
             reply = request == "shown menu" ? "1" : "0";
-        else if (request.rfind("capture ", 0) == 0)
+        else if (request.rfind("capture ", 0) == 0 || request == "redraw")
             reply = "ok";
         else if (request == "size" && !size.empty())
             reply = size;
@@ -257,6 +260,24 @@ TEST(HarnessRunnerTest, FailuresNameTheLineAndStopTheRun)
     }
 }
 
+// "press" clicks again while the window it waits for does not show, a
+// few times, and says so when it never does.
+TEST(HarnessRunnerTest, PressClicksAgainUntilTheWindowShows)
+{
+    const auto downs = [](const TFakeTarget& target) {
+        return std::count_if(target.posted.begin(), target.posted.end(),
+                             [](const auto& post) { return post.message == os::kWmLButtonDown; });
+    };
+    TFakeTarget shows;
+    std::string failure;
+    EXPECT_TRUE(RunScript(shows, "wait_main\npress 5 6 menu\n", failure)) << failure;
+    EXPECT_EQ(downs(shows), 1);
+    TFakeTarget never;
+    EXPECT_FALSE(RunScript(never, "wait_main\npress 5 6 options\n", failure));
+    EXPECT_EQ(failure, "line 2: \"options\" did not show after 3 clicks");
+    EXPECT_EQ(downs(never), 3);
+}
+
 TEST(HarnessRunnerTest, AStopEndsAWaitingRun)
 {
     TFakeTarget target;
@@ -400,7 +421,12 @@ TEST(HarnessSolverTest, PlansTheNextMovesOrSaysWhyNot)
          "",
          {{true, 10, 11, 300, 200, 3}}},
         {"keys\nsolved 0\ncard 0 iron 0 5 5\nkeyhole brass 1 1\n", "no keyhole for the key \"iron\"", {}},
-        {"spotdiff\nsolved 0\ndiff 0 1 5 5\ndiff 1 0 10 11\ndiff 2 0 20 21\n", "", {click1, click2}},
+        // In number order, wherever the cards lie.
+        {"keys\nsolved 0\ncard 0 key3 0 5 5\ncard 1 key1 1 6 6\ncard 2 key2 0 10 11\nkeyhole key2 300 200\n"
+         "keyhole key3 1 1\n",
+         "",
+         {{true, 10, 11, 300, 200, 0}}},
+        {"spotdiff\nsolved 0\ndiff d1a 1 5 5\ndiff d1b 0 10 11\ndiff d2a 0 20 21\n", "", {click1}},
         {"squares\nsolved 1\n", "", {}},
         {"squares\nsolved 0\nbusy 1\ntile 0 0 0 0 1 1\n", "", {}},
         {"", "the window describes no game", {}},
@@ -414,7 +440,7 @@ TEST(HarnessSolverTest, PlansTheNextMovesOrSaysWhyNot)
         {"squares\nsolved 0\ntile 0 0 1 0 1 1\ntile 1 0 0 0 2 2\nempty 2 0\n",
          "no way to slide the board home",
          {}},
-        {"spotdiff\nsolved 0\ndiff 0 1 5 5\n", "every difference is found, yet the game is not solved", {}},
+        {"spotdiff\nsolved 0\ndiff d1a 1 5 5\n", "every difference is found, yet the game is not solved", {}},
     };
     for (const TPlanCase& c : cases) {
         TPlan plan;

@@ -248,6 +248,10 @@ TEST_F(KeysGame, PlayedToCompletionInOrder)
     ASSERT_NE(game->GetRules(), nullptr);
     ASSERT_EQ(game->GetRules()->GetKeys().size(), 4u);
     BeginPlay();
+    // A harness reads each keyhole by the key it takes.
+    const std::string state = game->DescribeState().CStr();
+    const TPoint hole3 = KeyholeCentre(3);
+    EXPECT_NE(state.find("keyhole key3 " + std::to_string(hole3.x)), std::string::npos) << state;
     for (int number = 1; number <= 4; ++number) {
         DropKey(*game, number, KeyholeCentre(number));
         EXPECT_EQ(game->GetRules()->GetExpectedNumber(), number + 1);
