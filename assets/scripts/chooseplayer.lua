@@ -7,17 +7,9 @@
 local kTitleFont = { "fonts/clarendon", 30, Color(255, 244, 214, 255) }
 local kLabelFont = { "__DEFAULT", 18, { 0.94, 0.85, 0.56, 1 } }
 local kButtonFont = { "__DEFAULT", 18, { 0.94, 0.90, 0.78, 1 } }
-local kLooks = { "ui/button_up.png", "ui/button_down.png", "ui/button_roll.png" }
 local kChoices = 10
 
-local function PanelButton(t)
-  t.graphics = kLooks
-  t.sound = "audio/sfx/click.ogg"
-  t.rolloversound = "audio/sfx/rollover.ogg"
-  table.insert(t, Text({ name = "label", x = 0, y = 0, w = 180, h = 32, flags = 5, label = t.label, font = kButtonFont }))
-  t.label = nil
-  return Button(t)
-end
+ReadFile("scripts/panelbutton.lua")
 
 -- Names arrive as values and are shown as typed, never read as markup.
 function UpdatePlayerChoices(current, count, names)
@@ -55,18 +47,19 @@ for i = 0, kChoices - 1 do
   local column = i - 2 * tonumber(string.format("%d", i / 2))
   local row = (i - column) / 2
   table.insert(screen, PanelButton({ name = "button" .. i, x = 40 + 200 * column, y = 72 + 40 * row,
-                                     type = kRadio, label = "" }))
+                                     type = kRadio, label = "" }, kButtonFont))
 end
 table.insert(screen, Text({ name = "newPlayerLabel", x = 40, y = 286, w = 100, h = 28, flags = 4,
                             label = "playerNameLabel", font = kLabelFont }))
-table.insert(screen, TextEdit({ name = "newPlayerName", x = 140, y = 286, w = 180, h = 28, flags = 4, length = 16,
+table.insert(screen, Bitmap({ name = "newPlayerField", x = 140, y = 285, image = "backgrounds/field" }))
+table.insert(screen, TextEdit({ name = "newPlayerName", x = 146, y = 286, w = 172, h = 28, flags = 4, length = 16,
                                 utf8 = true, font = { "__DEFAULT", 18, { 1, 1, 1, 1 } } }))
 table.insert(screen, PanelButton({ name = "choosePlayerCreate", x = 140, y = 326, label = "choosePlayerCreate",
-                                   default = true, command = CreatePlayer }))
+                                   default = true, command = CreatePlayer }, kButtonFont))
 table.insert(screen, PanelButton({ name = "choosePlayerOk", x = 40, y = 380, label = "choosePlayerOk", close = true,
-                                   command = function() SetCurrentUser(GetCurrentSelectedUser()) end }))
+                                   command = function() SetCurrentUser(GetCurrentSelectedUser()) end }, kButtonFont))
 table.insert(screen, PanelButton({ name = "choosePlayerDelete", x = 240, y = 380, label = "choosePlayerDelete",
-                                   command = DeletePlayer }))
+                                   command = DeletePlayer }, kButtonFont))
 
 MakeDialog({
   Bitmap({ name = "choosePlayerPanel", x = 170, y = 80, image = "backgrounds/panel" }),

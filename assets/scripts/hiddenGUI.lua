@@ -23,7 +23,7 @@ MakeDialog({
              font = { "fonts/clarendon", 20, Color(255, 244, 214, 255) } }),
       HintButton(0), HintButton(1), HintButton(2),
     }),
-    Button({ name = "journalButton", x = 520, y = 2, w = 180, h = 32,
+    Button({ name = "journalButton", x = 490, y = 2, w = 180, h = 32,
              graphics = { "ui/button_up.png", "ui/button_down.png", "ui/button_roll.png" },
              command = function() DoModal("journal/journal0.lua") end,
       Text({ name = "label", x = 0, y = 0, w = 180, h = 32, flags = 5, label = "journalOpen",

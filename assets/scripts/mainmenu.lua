@@ -6,6 +6,8 @@
 
 kMapScript = "level/level.lua"
 
+ReadFile("scripts/askquit.lua")
+
 local kButtonFont = { "__DEFAULT", 20, { 0.94, 0.90, 0.78, 1 } }
 
 -- A menu button: three looks, the click and roll-over sounds, and its
@@ -82,7 +84,7 @@ function MainMenuPressed(name)
   elseif name == "hiscore" then
     DoModal("scripts/hiscore.lua")
   elseif name == "quit" then
-    ReadFile("scripts/quitverify.lua")
+    AskToQuit()
   end
 end
 

@@ -1,12 +1,14 @@
 -- The pause screen over a level (Escape). The timer stands still while it
 -- shows; Escape or the button goes back to the level.
 
+ReadFile("scripts/panelbutton.lua")
 PauseTimer()
 MakeDialog({
-  Window({ name = "pausePanel", x = 250, y = 200, w = 300, h = 180,
-    Text({ name = "pauseTitle", x = 0, y = 24, w = 300, h = 40, label = "pauseTitle",
-            font = { "fonts/clarendon", 28, Color(255, 244, 214, 255) }, flags = kHAlignCenter }),
-    Button({ name = "pauseResume", x = 60, y = 110, w = 180, h = 40, label = "pauseResume",
-                 close = true, cancel = true, default = true }),
+  Bitmap({ name = "pausePanelBackground", x = 190, y = 190, image = "backgrounds/smallpanel" }),
+  Window({ name = "pausePanel", x = 190, y = 190, w = 420, h = 220,
+    Text({ name = "pauseTitle", x = 0, y = 30, w = 420, h = 40, label = "pauseTitle",
+           font = { "fonts/clarendon", 28, Color(255, 244, 214, 255) }, flags = kHAlignCenter }),
+    PanelButton({ name = "pauseResume", x = 120, y = 130, label = "pauseResume",
+                  close = true, cancel = true, default = true }),
   }),
 })

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platformtime.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -24,7 +25,27 @@ constexpr int kResyncLateness = 1000;
 
 TAnimTask::TAnimTask(TClock* clock) : mClock(clock)
 {
+    Attach();
     mDueTime = GetTime();
+}
+
+TAnimTask::~TAnimTask()
+{
+    Detach();
+}
+
+void TAnimTask::Attach()
+{
+    if (mClock)
+        mClock->mTasks.push_back(this);
+}
+
+void TAnimTask::Detach()
+{
+    if (!mClock)
+        return;
+    std::vector<TAnimTask*>& tasks = mClock->mTasks;
+    tasks.erase(std::remove(tasks.begin(), tasks.end(), this), tasks.end());
 }
 
 int TAnimTask::GetTime() const
@@ -81,7 +102,9 @@ void TAnimTask::Stop()
 void TAnimTask::SetClock(TClock* clock)
 {
     int lateness = GetLateness();
+    Detach();
     mClock = clock;
+    Attach();
     if (!mStopped)
         mDueTime = Distance(GetTime(), lateness);
 }

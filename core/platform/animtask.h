@@ -13,8 +13,12 @@ class TClock;
 
 class TAnimTask : public TTask {
 public:
-    // Due at once on `clock` (not owned; nullptr: the platform time).
+    // Due at once on `clock` (not owned; nullptr: the platform time; when
+    // the clock goes first, the task moves to the platform time).
     explicit TAnimTask(TClock* clock = nullptr);
+    ~TAnimTask() override;
+    TAnimTask(const TAnimTask&) = delete;
+    TAnimTask& operator=(const TAnimTask&) = delete;
 
     // Per-frame pass: the frame-ready flag. Due pass: not stopped and the
     // clock has reached the due time.
@@ -41,6 +45,10 @@ public:
     void SetClock(TClock* clock);
 
 private:
+    // Into and out of the clock's list of its tasks.
+    void Attach();
+    void Detach();
+
     bool mFrameReady = false;
     bool mStopped = false;
     int mDueTime = 0;

@@ -1,8 +1,26 @@
 #include "core/platform/clock.h"
 
+#include "core/platform/animtask.h"
 #include "core/platform/platformtime.h"
 
 #include <cstdint>
+
+TClock::~TClock()
+{
+    // Each task leaves the list as it moves.
+    while (!mTasks.empty())
+        mTasks.back()->SetClock(nullptr);
+}
+
+void TClock::CopyTime(const TClock& other)
+{
+    mPaused = other.mPaused;
+    mStarted = other.mStarted;
+    mBase = other.mBase;
+    mOffset = other.mOffset;
+    mPausedAt = other.mPausedAt;
+    mPausedTotal = other.mPausedTotal;
+}
 
 int TClock::GetTime() const
 {

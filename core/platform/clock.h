@@ -4,12 +4,27 @@
 //
 // Times are int milliseconds; differences are taken in unsigned 32-bit
 // arithmetic so the platform time may wrap.
+//
+// A clock knows the tasks timed by it: when it goes, they move to the
+// platform time, so a task that outlives its window's clock never reads a
+// clock that is gone. Main thread only, as the tasks are.
+
+#include <vector>
+
+class TAnimTask;
 
 class TClock {
 public:
     // Paused, never started, reading 0.
     TClock() = default;
-    virtual ~TClock() = default;
+    virtual ~TClock();
+    // A copy takes the time, not the tasks: they stay with their clock.
+    TClock(const TClock& other) { CopyTime(other); }
+    TClock& operator=(const TClock& other)
+    {
+        CopyTime(other);
+        return *this;
+    }
 
     // Paused: the time at which it was paused. Running: time since the last
     // reset plus the reset value, less the time spent paused since then.
@@ -29,6 +44,11 @@ public:
     bool IsPaused() const { return mPaused; }
 
 private:
+    friend class TAnimTask;
+
+    void CopyTime(const TClock& other);
+
+    std::vector<TAnimTask*> mTasks;
     bool mPaused = true;
     bool mStarted = false;
     int mBase = 0;        // platform time of the last reset

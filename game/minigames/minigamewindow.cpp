@@ -47,6 +47,7 @@ bool IsConversationShowing()
 void MoveTimerTexts(TWindow& game, const TPoint& timerText, const TPoint& modifier)
 {
     TWindow* grandparent = game.GetParent() ? game.GetParent()->GetParent() : nullptr;
+    MoveNamed(grandparent, "timerPlate", timerText);
     MoveNamed(grandparent, "timerTxt", timerText);
     MoveNamed(grandparent, "mod", modifier);
 }

@@ -147,7 +147,7 @@ bool TTimer::OnAnimate()
         return true;
     if (!IsTimedMode()) {
         SetText("mod", "");
-        SetText("timerTxt", "");
+        SetTimeText("");
         return true;
     }
     const uint32_t now = GetTimer();
@@ -169,7 +169,7 @@ bool TTimer::OnAnimate()
     if (mCountdown)
         ShowTime(mGameOver ? 0 : (mLimit - elapsed) / 1000);
     else
-        SetText("timerTxt", "");
+        SetTimeText("");
     if (now - mTextStamp > kModShownMs)
         SetText("mod", "");
     return true;
@@ -184,7 +184,17 @@ TString TTimer::FormatTime(int seconds)
 
 void TTimer::ShowTime(int seconds)
 {
-    SetText("timerTxt", FormatTime(seconds), &kTimeColour);
+    SetTimeText(FormatTime(seconds));
+}
+
+void TTimer::SetTimeText(const TString& text)
+{
+    SetText("timerTxt", text, &kTimeColour);
+    TWindow* parent = GetParent();
+    if (TWindow* plate = parent ? parent->FindChild("timerPlate", -1) : nullptr) {
+        const uint32_t others = plate->GetFlags() & ~uint32_t(kWindowVisible);
+        plate->SetFlags(text.Length() > 0 ? others | kWindowVisible : others);
+    }
 }
 
 void TTimer::SetText(const char* name, const TString& text, const TColor* colour)

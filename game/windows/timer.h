@@ -59,7 +59,8 @@ public:
     void ResetIdle();
     bool IsIdleLong() const;
 
-    // "timerTxt" := minutes:seconds, each at least two digits.
+    // "timerTxt" := minutes:seconds, each at least two digits, on its
+    // plate.
     void ShowTime(int seconds);
     static TString FormatTime(int seconds);
 
@@ -74,6 +75,8 @@ private:
     void RemovePauseOverlay();
     // The text of a label window; a text widget also takes `colour`.
     void SetText(const char* name, const TString& text, const TColor* colour = nullptr);
+    // "timerTxt" := `text`; its plate "timerPlate" shows only under a time.
+    void SetTimeText(const TString& text);
     static bool IsTimedMode();
 
     TWindow* mOverlay = nullptr;

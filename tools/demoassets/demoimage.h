@@ -23,6 +23,7 @@ int WriteShellPictures(const std::string& root);
 // of files that could not be written.
 int WriteScorePictures(const std::string& root);
 
-// The front end's pictures under `root`: the main menu's backdrop and the
-// screens' panel. The number of files that could not be written.
+// The front end's pictures under `root`: the main menu's backdrop, the
+// framed panels, the key item's card, the countdown's plate and the name
+// field. The number of files that could not be written.
 int WriteFrontPictures(const std::string& root);

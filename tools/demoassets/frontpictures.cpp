@@ -1,5 +1,6 @@
-// The front end's pictures: the main menu's night over the mere and the
-// framed panel the options and player screens stand on.
+// The front end's pictures: the main menu's night over the mere, the
+// framed panels the screens, questions and notes stand on, the key item's
+// card, the countdown's plate and the name field.
 
 #include "demoimage.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
-constexpr int kPanelWidth = 460;
-constexpr int kPanelHeight = 440;
 constexpr int kHorizon = 380;
 
 // The sky deepens upwards, a moon with its halo stands to the right, two
@@ -55,22 +54,29 @@ TImage DrawMenuNight()
     return image;
 }
 
-// Dark slate inside a brass frame, opaque.
-TImage DrawPanel()
+// A face inside a frame, opaque: `rim` pixels of frame, then a two-pixel
+// line between frame and face.
+TImage DrawFramed(int width, int height, int rim, TRgba frame, TRgba line, TRgba face)
 {
-    TImage image(kPanelWidth, kPanelHeight);
-    for (int y = 0; y < kPanelHeight; ++y) {
-        for (int x = 0; x < kPanelWidth; ++x) {
-            const int edge = std::min({x, y, kPanelWidth - 1 - x, kPanelHeight - 1 - y});
-            if (edge < 4)
-                image.At(x, y) = TRgba{138, 110, 62, 255};
-            else if (edge < 6)
-                image.At(x, y) = TRgba{70, 56, 32, 255};
-            else
-                image.At(x, y) = TRgba{18, 30, 38, 255};
+    TImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+            image.At(x, y) = edge < rim ? frame : edge < rim + 2 ? line : face;
         }
     }
     return image;
+}
+
+constexpr TRgba kBrass{138, 110, 62, 255};
+constexpr TRgba kBrassShadow{70, 56, 32, 255};
+constexpr TRgba kSlate{18, 30, 38, 255};
+
+// Dark slate inside a brass frame: the screens' panels, the small
+// questions' panels, the notes and the key item's card.
+TImage DrawSlate(int width, int height)
+{
+    return DrawFramed(width, height, 4, kBrass, kBrassShadow, kSlate);
 }
 
 } // namespace
@@ -83,7 +89,17 @@ int WriteFrontPictures(const std::string& root)
     const struct {
         const char* name;
         TImage image;
-    } pictures[] = {{"backgrounds/mainmenu.png", DrawMenuNight()}, {"backgrounds/panel.png", DrawPanel()}};
+    } pictures[] = {
+        {"backgrounds/mainmenu.png", DrawMenuNight()},
+        {"backgrounds/panel.png", DrawSlate(460, 440)},
+        {"backgrounds/smallpanel.png", DrawSlate(420, 220)},
+        {"backgrounds/notepanel.png", DrawSlate(400, 140)},
+        {"backgrounds/card.png", DrawSlate(360, 380)},
+        // Pale, so the countdown's dark figures read on any backdrop.
+        {"backgrounds/timerplate.png", DrawFramed(112, 34, 2, kBrass, kBrassShadow, TRgba{232, 220, 186, 255})},
+        // Darker than the panel it lies on, for the light letters typed.
+        {"backgrounds/field.png", DrawFramed(184, 30, 2, kBrass, kBrassShadow, TRgba{6, 12, 16, 255})},
+    };
     for (const auto& picture : pictures) {
         if (!WritePng(root + picture.name, picture.image, false)) {
             std::fprintf(stderr, "cannot write %s%s\n", root.c_str(), picture.name);

@@ -156,8 +156,8 @@ std::vector<TScenePlan> LevelScenes()
     pub.background = PubRoom();
     pub.decorations = {{"counter", BarCounter(), 60, 300}, {"stool", Stool(), 520, 400}};
     pub.objects = {
-        {"scn5-pick-bottle", "bottle", 100, 240},       {"scn5-pick-cup", "cup", 300, 270},
-        {"scn5-pick-barrel", "barrel", 640, 440},       {"scn5-pick-anchor", "anchor", 40, 90},
+        {"scn5-pick-bottle", "bottle", 150, 200},       {"scn5-pick-cup", "cup", 300, 270},
+        {"scn5-pick-barrel", "barrel", 640, 440},       {"scn5-pick-anchor", "anchor", 260, 60},
         {"scn5-pick-rope", "rope", 420, 100},           {"scn5-pick-shell", "shell", 240, 520},
         {"scn5-pick-candle", "candle", 600, 80},        {"scn5-pick-teapot", "teapot", 400, 250},
         {"scn5-pick-spoon", "spoon", 120, 470},         {"scn5-pick-bird", "bird", 720, 100},

@@ -155,7 +155,7 @@ std::vector<TScenePlan> Scenes()
         {"scn2-pick-scissors", "scissors", 560, 480},
         {"scn2-pick-ring", "ring", 380, 400},
         {"scn2-pick-butterfly", "butterfly", 60, 60},
-        {"scn2-pick-bird", "bird", 20, 250},
+        {"scn2-pick-bird", "bird", 150, 250},
         {"scn2-pick-can", "can", 660, 500},
         {"scn2-pick-apple", "apple", 240, 170},
         {"scn2-key-torch", "torch", 400, 250},
@@ -173,11 +173,11 @@ std::vector<TScenePlan> Scenes()
     cellar.decorations = {{"shelf", Shelf(), 60, 240}};
     cellar.light = 0.35;
     cellar.objects = {
-        {"scn3-pick-barrel", "barrel", 600, 430},     {"scn3-pick-jar", "jar", 90, 180},
+        {"scn3-pick-barrel", "barrel", 600, 430},     {"scn3-pick-jar", "jar", 230, 150},
         {"scn3-pick-rope", "rope", 330, 490},         {"scn3-pick-anchor", "anchor", 700, 60},
         {"scn3-pick-bottle", "bottle", 170, 150},     {"scn3-pick-candle", "candle", 460, 380},
         {"scn3-pick-coin", "coin", 80, 520},          {"scn3-pick-bell", "bell", 300, 90},
-        {"scn3-pick-lamp", "lamp", 40, 330},          {"scn3-pick-spoon", "spoon", 200, 420},
+        {"scn3-pick-lamp", "lamp", 150, 300},          {"scn3-pick-spoon", "spoon", 200, 420},
         {"scn3-pick-hat", "hat", 520, 520},           {"scn3-pick-clock", "clock", 610, 250},
         {"scn3-key-amulet", "amulet", 390, 200},      {"scn3-hint-star", "star", 730, 360},
         {"scn3-print-print3", "print", 250, 250},     {"scn3-inv-key", "key", 660, 160},

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,36 @@ public:
         return mOnAnimate ? mOnAnimate(*this) : true;
     }
 };
+
+// A task can outlive the clock it runs on (a shared effects task on a
+// level's clock, the level gone): it moves to the platform time, keeping
+// how far it is from due, and never reads the clock that is gone.
+TEST(AnimTask, MovesToThePlatformTimeWhenItsClockGoes)
+{
+    os::TFakeClock fake(5000);
+    os::TScopedClock scoped(fake);
+    TCountingTask survivor;
+    TCountingTask gone;
+    {
+        auto clock = std::make_unique<TClock>();
+        clock->Start();
+        fake.Advance(100);
+        survivor.SetClock(clock.get());
+        survivor.Schedule(40, true, true, false);
+        // A task that leaves first takes itself off the clock's list.
+        auto early = std::make_unique<TCountingTask>(clock.get());
+        early.reset();
+        TCountingTask moved(clock.get());
+        moved.SetClock(nullptr);
+        gone.SetClock(clock.get());
+    }
+    EXPECT_EQ(survivor.GetTime(), 5100);
+    EXPECT_EQ(survivor.GetLateness(), -40);
+    EXPECT_FALSE(survivor.IsReady(kTaskPassDue));
+    fake.Advance(40);
+    EXPECT_TRUE(survivor.IsReady(kTaskPassDue));
+    EXPECT_EQ(gone.GetTime(), 5140);
+}
 
 TEST(AnimTask, IsDueAtOnceAndAnswersTheFramePassWithItsFlag)
 {

@@ -25,6 +25,11 @@ protected:
         mClock.Advance(ms);
         mTimer->OnAnimate();
     }
+    bool PlateShown()
+    {
+        TWindow* plate = mRoot->FindChild("timerPlate", -1);
+        return plate && plate->IsShown();
+    }
 
     TTimer* mTimer = nullptr;
 };
@@ -43,6 +48,7 @@ TEST_F(TimerTest, CountsDownFromTheLimit)
 {
     mTimer->Start(90);
     EXPECT_EQ(Text("timerTxt"), "01:30");
+    EXPECT_TRUE(PlateShown());
     Tick(1000);
     EXPECT_EQ(Text("timerTxt"), "01:29");
     Tick(44000);
@@ -76,6 +82,7 @@ TEST_F(TimerTest, UntimedPlayShowsNothingAndTakesNoPenalty)
     EXPECT_EQ(mTimer->GetLimitMs(), 60000);
     Tick(100);
     EXPECT_EQ(Text("timerTxt"), "");
+    EXPECT_FALSE(PlateShown()) << "no empty plate";
     EXPECT_EQ(Text("mod"), "");
     // The fraction left still scores.
     Tick(29900);
@@ -149,6 +156,7 @@ TEST_F(TimerTest, ALimitOfZeroIsNoCountdown)
     EXPECT_FALSE(mTimer->IsGameOver());
     EXPECT_FLOAT_EQ(mTimer->GetFractionLeft(), 1.0f);
     EXPECT_EQ(Text("timerTxt"), "");
+    EXPECT_FALSE(PlateShown());
 }
 
 TEST_F(TimerTest, IdleAndHelpDelayStamps)

@@ -22,6 +22,7 @@
 #include "tests/game/windows/gamewindowtestsupport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -48,6 +49,32 @@ std::map<std::string, THitPoint> ReadManifest(const std::string& path)
             points[label] = hit;
     }
     return points;
+}
+
+// A click on the HUD's list of names shows a silhouette and finds
+// nothing: no object of any scene may have its only point under the list.
+TEST(SceneManifests, EveryObjectHasItsPointBesideTheListOfNames)
+{
+    constexpr int kMostEntries = 16;
+    const int right = CHiddenObjectGameGUI::kListLeft + 100;
+    const int bottom = CHiddenObjectGameGUI::kListTop + kMostEntries * CHiddenObjectGameGUI::kLineHeight;
+    int scenes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HM_SCENES_DIR)) {
+        if (entry.path().extension() != ".objects")
+            continue;
+        ++scenes;
+        for (const auto& [label, at] : ReadManifest(entry.path().string())) {
+            const bool pickable = label.find("-pick-") != std::string::npos ||
+                                  label.find("-key-") != std::string::npos ||
+                                  label.find("-inv-") != std::string::npos;
+            if (!pickable)
+                continue;
+            EXPECT_FALSE(at.x >= CHiddenObjectGameGUI::kListLeft && at.x < right &&
+                         at.y >= CHiddenObjectGameGUI::kListTop && at.y < bottom)
+                << entry.path().filename() << " " << label << " at " << at.x << " " << at.y;
+        }
+    }
+    EXPECT_GE(scenes, 7);
 }
 
 class PlayScene : public hmtest::GameWindowTest {

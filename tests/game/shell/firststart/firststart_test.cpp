@@ -1,7 +1,8 @@
 // The whole program headless on the software display, with the game's
 // content, as a new player starts it: the player screen asks for a name
 // over the main menu, which then welcomes the player; the options switch
-// full screen off and on and turn the music down; a new game opens the map.
+// full screen off and on and turn the music down; the menu's Quit asks and
+// Escape stays; a new game opens the map.
 // Around that: the pointer image is the game's own, the menu music plays,
 // asset maps load pictures and scripts through the game's loaders, and
 // closing the window runs the quit script, which ends the program.
@@ -68,6 +69,8 @@ struct TSeen {
     float musicAfter = -1;
     int storedMusic = -1;
     bool optionsClosed = false;
+    bool quitAsked = false;
+    bool quitDeclined = false;
     bool mapOpened = false;
 };
 
@@ -134,7 +137,7 @@ void LookFirst()
 }
 
 // Screen points (the 800 x 600 window): the menu's "New game" or
-// "Continue" (400, 215) and "Options" (400, 259); on the options panel the
+// "Continue" (400, 215), "Options" (400, 259) and "Quit" (400, 435); on the options panel the
 // full-screen switch (400, 195; (512, 250) in full screen), the music slider's rail from (350, 365)
 // to (570, 365) with its thumb at 0.75 of the way, and "Done" (400, 455).
 void Click(os::TFakeEventSource& source, int x, int y)
@@ -209,6 +212,16 @@ bool DriveFirstStart(int step)
     case 7:
         gSeen.storedMusic = profile ? profile->GetUserInt("musiclevel", -1) : -1;
         gSeen.optionsClosed = !Shown("optionsScreen");
+        Click(source, 400, 435);
+        return true;
+    case 8:
+        gSeen.quitAsked = Shown("quitPanel");
+        source.KeyDown(os::kVkEscape);
+        source.KeyUp(os::kVkEscape);
+        return true;
+    case 9:
+        // Staying leaves the menu as it was: its next press still works.
+        gSeen.quitDeclined = !Shown("quitPanel") && Shown("newGame");
         Click(source, 400, 215);
         return true;
     default:
@@ -303,6 +316,8 @@ TEST(FirstStart, ANewPlayerNamesThemselvesSetsTheOptionsAndStartsAGame)
     EXPECT_NEAR(gSeen.musicAfter, 0.25f, 0.05f);
     EXPECT_NEAR(gSeen.storedMusic, int(gSeen.musicAfter * 1000), 1);
     EXPECT_TRUE(gSeen.optionsClosed);
+    EXPECT_TRUE(gSeen.quitAsked);
+    EXPECT_TRUE(gSeen.quitDeclined);
     EXPECT_TRUE(gSeen.mapOpened);
 
     EXPECT_EQ(gSeen.cursorFile, "cursor/cursor.png.");
@@ -324,6 +339,7 @@ TEST(FirstStart, ANewPlayerNamesThemselvesSetsTheOptionsAndStartsAGame)
     text << log.rdbuf();
     EXPECT_EQ(text.str().find("did not run"), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("Lua error"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("ERROR"), std::string::npos) << text.str();
 }
 
 } // namespace
