@@ -6,7 +6,7 @@
 #   scripts/xcheck.sh [build folder] [display]
 #
 # Defaults: build/release and :26. The path: a new player's name, the main
-# menu's welcome, a new game and the map. The build folder
+# menu's welcome, a new game, the map and the study. The build folder
 # must hold the program and tools/harness/capturecheck (every build makes
 # it).
 set -euo pipefail
@@ -72,6 +72,15 @@ xdotool click 1
 # The fade out of the menu and into the map.
 sleep 8
 shot map map || failed=1
+# The study's plaque opens the first scene through a fade; Enter moves its
+# opening conversation on.
+xdotool mousemove --window "$window" 156 375 click 1
+sleep 6
+for _ in 1 2 3 4; do
+  xdotool key --window "$window" Return
+  sleep 1
+done
+shot study study || failed=1
 
 # The desktop's close request (SDL hears SIGTERM as one); the game asks
 # first and quits on the answer, before the X server goes.
