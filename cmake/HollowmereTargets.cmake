@@ -59,21 +59,25 @@ function(hm_library target)
   endif()
 endfunction()
 
-# hm_test(<target> [THREADED] LIBS <libs...>)
+# hm_test(<target> [THREADED] [OWN_FLAGS] LIBS <libs...>)
 # One GoogleTest program per test folder, from the folder's .cpp files.
 # THREADED programs exercise more than one thread: they carry the ctest
 # label "threaded" and belong to the target threaded_tests, which the
-# ThreadSanitizer build makes and runs.
+# ThreadSanitizer build makes and runs. OWN_FLAGS programs compile with
+# flags the shared precompiled header cannot serve (a library's -fopenmp).
 function(hm_test target)
-  cmake_parse_arguments(ARG "THREADED" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED;OWN_FLAGS" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
   endif()
-  add_executable(${target} ${sources} "${HM_ROOT}/tests/support/headlessenv.cpp")
+  add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${HM_WARNINGS})
   target_include_directories(${target} PRIVATE "${HM_ROOT}")
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} hm_test_env GTest::gtest GTest::gmock GTest::gtest_main)
+  if(HM_TEST_PCH AND NOT ARG_OWN_FLAGS)
+    target_precompile_headers(${target} REUSE_FROM hm_test_env)
+  endif()
   target_compile_definitions(${target} PRIVATE
     HM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     HM_SOURCE_DIR="${HM_ROOT}")

@@ -11,10 +11,17 @@ jobs="$(nproc)"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 # Line tables are all the sanitizer reports need; full debug data only
-# makes the compile and above all the links slower.
+# makes the compile and above all the links slower. The test programs share
+# one precompiled header. The benchmarks are not run here (they are built
+# and run with the release build), so this build leaves them out.
+# ctest starts a test program once per test, over a thousand times: a
+# position-dependent program has no start-up relocations to apply (a
+# sanitized test program has over a million), which makes each start and
+# each link markedly cheaper.
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-  -DHM_BUILD_TESTS=ON -DHM_SANITIZE=ON -DHM_WERROR=ON
+  -DCMAKE_EXE_LINKER_FLAGS=-no-pie -DHM_BUILD_TESTS=ON -DHM_BUILD_BENCH=OFF -DHM_TEST_PCH=ON -DHM_SANITIZE=ON \
+  -DHM_WERROR=ON
 cmake --build "$build" -j "$jobs"
 (
   cd "$build"
@@ -27,7 +34,7 @@ echo "test.sh: sanitizer tests done after ${SECONDS}s"
 # are all the reports need, and much quicker to build than full debug data.
 tsan="$root/build/tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DHM_BUILD_TESTS=ON \
-  -DHM_BUILD_BENCH=OFF -DHM_TSAN=ON -DHM_WERROR=ON
+  -DCMAKE_EXE_LINKER_FLAGS=-no-pie -DHM_BUILD_BENCH=OFF -DHM_TEST_PCH=ON -DHM_TSAN=ON -DHM_WERROR=ON
 cmake --build "$tsan" -j "$jobs" --target threaded_tests
 (
   cd "$tsan"
