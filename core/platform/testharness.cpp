@@ -88,6 +88,8 @@ std::string Answer(const std::string& request, TDisplayHandler* display, TWindow
             windows->Invalidate();
         return "ok";
     }
+    if (verb == "drawn")
+        return std::to_string(windows ? windows->GetDrawnFrames() : 0);
     if (verb == "ready")
         return windows && windows->IsWindowReady(argument.c_str()) ? "1" : "0";
     if (verb == "state") {

@@ -32,6 +32,9 @@ public:
     // Whether a window of that name is shown in the top modal window, where
     // input goes: no fade or popup lies over it.
     virtual bool IsWindowReady(const char* name) const { return false; }
+    // How many frames have been drawn: the screen is drawn at its own
+    // pace, so a capture waits for drawn frames, not passes of the loop.
+    virtual int GetDrawnFrames() const { return 0; }
     // The state description of the first window of that name in the tree,
     // shown or not (a text's or a button's is its label); false when there
     // is none. The harness reads labels and game boards through it.

@@ -162,6 +162,7 @@ public:
     void CancelMovie() override;
     bool IsWindowShown(const char* name) const override;
     bool IsWindowReady(const char* name) const override;
+    int GetDrawnFrames() const override { return mFrameCount; }
     bool GetWindowState(const char* name, std::string& state) const override;
 
     // The background cache (null: none); dropped on a display change.

@@ -21,6 +21,8 @@ constexpr uint64_t kSettleFrames = 3;
 // Frames between two presses of Enter in a conversation: a line shows
 // whole on the first.
 constexpr uint64_t kTalkFrames = 10;
+// Frames without a conversation after which one is taken to be over.
+constexpr uint64_t kTalkGapFrames = 30;
 // The window a conversation shows while it runs.
 constexpr const char* kConversation = "convBg";
 // A click repeated this often without the scene changing finds nothing.
@@ -31,6 +33,8 @@ constexpr int kMostRepeats = 3;
 // news must come before the press, not between the press and the release,
 // where it would cancel the press.
 constexpr uint64_t kPointerFrames = 2;
+// Frames drawn anew before a capture.
+constexpr uint64_t kRedrawFrames = 2;
 // Frames a window must stay ready for input before "wait_ready" trusts it.
 constexpr uint64_t kSteadyFrames = 30;
 // "press": frames to wait for the window a click should show, and how
@@ -180,18 +184,18 @@ bool THarnessRunner::Drag(int x1, int y1, int x2, int y2, int turns)
     return PostMouse(os::kWmLButtonUp, 0, x2, y2);
 }
 
-bool THarnessRunner::Solve(const TStep& step)
+template <typename TPlanner> bool THarnessRunner::Play(const TStep& step, TPlanner planner)
 {
     const uint64_t end = mTarget.NowMs() + step.timeoutMs;
     bool moved = false;
-    std::string lastError = "the game was not solved in time";
+    std::string lastError = "the game was not finished in time";
     while (!mStop && mTarget.NowMs() < end) {
         std::string state;
         bool exists = false;
         if (!ReadState(step.text, state, exists))
             return Fail("the program did not answer");
         if (!exists) {
-            // Gone after our moves: the level completed and closed.
+            // Gone after our moves: the level completed and moved on.
             if (moved)
                 return true;
             mTarget.Pause(kPollMs);
@@ -199,10 +203,12 @@ bool THarnessRunner::Solve(const TStep& step)
         }
         ReadScale();
         TPlan plan;
-        if (!PlanMoves(state, plan, lastError))
+        if (!planner(state, plan, lastError))
             return Fail("\"" + step.text + "\": " + lastError);
         if (plan.solved)
             return true;
+        if (plan.popup && !PostKey(os::kVkReturn))
+            return Fail("the post failed");
         for (const TMove& move : plan.moves) {
             const bool posted =
                 move.drag ? Drag(move.x, move.y, move.x2, move.y2, move.turns) : ClickAt(move.x, move.y);
@@ -211,63 +217,48 @@ bool THarnessRunner::Solve(const TStep& step)
             moved = true;
         }
         uint64_t passed = 0;
-        if (!WaitFrames(kSettleFrames, kAskMs, passed))
-            return Fail("frames stopped while solving");
+        if (!WaitFrames(plan.popup ? kTalkFrames : kSettleFrames, kAskMs, passed))
+            return Fail("frames stopped while playing");
     }
     return Fail("\"" + step.text + "\": " + lastError);
 }
 
+bool THarnessRunner::Solve(const TStep& step)
+{
+    return Play(step, [](const std::string& state, TPlan& plan, std::string& error) {
+        return PlanMoves(state, plan, error);
+    });
+}
+
 bool THarnessRunner::Find(const TStep& step)
 {
-    const uint64_t end = mTarget.NowMs() + step.timeoutMs;
-    bool moved = false;
     std::string picture;
     std::string manifest;
     std::string lastState;
     int repeats = 0;
-    while (!mStop && mTarget.NowMs() < end) {
-        std::string state;
-        bool exists = false;
-        if (!ReadState(step.text, state, exists))
-            return Fail("the program did not answer");
-        if (!exists) {
-            // Gone after our clicks: the level completed and moved on.
-            if (moved)
-                return true;
-            mTarget.Pause(kPollMs);
-            continue;
-        }
+    return Play(step, [&](const std::string& state, TPlan& plan, std::string& error) {
         if (const std::string wanted = PictureOf(state); wanted != picture) {
             picture = wanted;
-            if (!mTarget.ReadAsset(ManifestOf(picture), manifest))
-                return Fail("\"" + step.text + "\": no manifest " + ManifestOf(picture));
+            if (!mTarget.ReadAsset(ManifestOf(picture), manifest)) {
+                error = "no manifest " + ManifestOf(picture);
+                return false;
+            }
         }
-        ReadScale();
-        TPlan plan;
-        std::string error;
         if (!PlanFind(state, manifest, plan, error))
-            return Fail("\"" + step.text + "\": " + error);
-        if (plan.solved)
+            return false;
+        if (plan.moves.empty())
             return true;
-        if (plan.popup && !PostKey(os::kVkReturn))
-            return Fail("the post failed");
-        for (const TMove& move : plan.moves) {
-            // The same click on an unchanged scene again and again: the
-            // point finds nothing.
-            repeats = state == lastState ? repeats + 1 : 0;
-            if (repeats >= kMostRepeats)
-                return Fail("\"" + step.text + "\": a click at " + std::to_string(move.x) + " " +
-                            std::to_string(move.y) + " finds nothing");
-            if (!ClickAt(move.x, move.y))
-                return Fail("the post failed");
-            moved = true;
-            lastState = state;
+        // The same click on an unchanged scene again and again: the point
+        // finds nothing.
+        repeats = state == lastState ? repeats + 1 : 0;
+        lastState = state;
+        if (repeats >= kMostRepeats) {
+            error = "a click at " + std::to_string(plan.moves.front().x) + " " +
+                    std::to_string(plan.moves.front().y) + " finds nothing";
+            return false;
         }
-        uint64_t passed = 0;
-        if (!WaitFrames(plan.popup ? kTalkFrames : kSettleFrames, kAskMs, passed))
-            return Fail("frames stopped while finding");
-    }
-    return Fail("\"" + step.text + "\" was not finished in time");
+        return true;
+    });
 }
 
 bool THarnessRunner::Press(const TStep& step)
@@ -301,9 +292,15 @@ bool THarnessRunner::Talk(const TStep& step)
     while (!mStop && mTarget.NowMs() < end) {
         if (!IsShown(kConversation, shown))
             return Fail("the program did not answer");
-        if (!shown)
-            return true;
         uint64_t passed = 0;
+        if (!shown) {
+            // A level may run two conversations one after the other: over
+            // once none follows a while later.
+            if (!WaitFrames(kTalkGapFrames, kAskMs, passed) || !IsShown(kConversation, shown))
+                return Fail("the program did not answer");
+            if (!shown)
+                return true;
+        }
         if (!PostKey(os::kVkReturn) || !WaitFrames(kTalkFrames, kAskMs, passed))
             return Fail("the conversation stopped");
     }
@@ -463,11 +460,16 @@ bool THarnessRunner::RunStep(const TStep& step)
     case TStepKind::kType:
         return PostText(step.text) || Fail("the post failed");
     case TStepKind::kCapture: {
-        // Drawn anew first: the screen is redrawn only where it changed.
+        // Drawn anew first: the screen is redrawn only where it changed,
+        // and at its own pace. Two whole frames after the request (the
+        // first may have begun before it), unless none comes for a while:
+        // a screen where no time passes draws nothing new.
         std::string reply;
-        uint64_t passed = 0;
-        if (!mTarget.Ask("redraw", reply, kAskMs) || !WaitFrames(kPointerFrames, kAskMs, passed))
+        uint64_t drawn = 0;
+        uint64_t now = 0;
+        if (!AskNumber("drawn", drawn) || !mTarget.Ask("redraw", reply, kAskMs))
             return Fail("capture " + step.text + ": no redraw");
+        WaitFor(kAskMs, [&] { return AskNumber("drawn", now) && now >= drawn + kRedrawFrames; });
         if (!mTarget.Ask("capture " + mOutputFolder + step.text, reply, kAskMs) || reply != "ok")
             return Fail("capture " + step.text + " failed");
         return true;

@@ -56,6 +56,10 @@ private:
     bool WaitFrames(uint64_t count, uint32_t timeoutMs, uint64_t& passed);
     // `turns` right clicks while the piece is held.
     bool Drag(int x1, int y1, int x2, int y2, int turns);
+    // Plays the game window the step names: reads its state, has
+    // `planner` (state, plan, error) plan the next moves, makes them, and
+    // again until it is solved or gone after our moves.
+    template <typename TPlanner> bool Play(const TStep& step, TPlanner planner);
     bool Solve(const TStep& step);
     // A hidden-object scene by its manifest's points.
     bool Find(const TStep& step);

@@ -99,6 +99,8 @@ public:
         asked.push_back(request);
         if (request == "frames")
             reply = std::to_string(frames += framesMoving ? 1 : 0);
+        else if (request == "drawn")
+            reply = std::to_string(++drawn);
         else if (request.rfind("shown ", 0) == 0)
             reply = request == "shown menu" ? "1" : "0";
         else if (request.rfind("capture ", 0) == 0 || request == "redraw")
@@ -134,6 +136,7 @@ public:
     bool acceptPosts = true;
     bool framesMoving = true;
     uint64_t frames = 0;
+    uint64_t drawn = 0;
     std::string size; // the "size" reply; none when empty
     std::map<std::string, std::string> assets;
 
