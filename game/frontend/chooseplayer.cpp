@@ -11,22 +11,24 @@
 
 namespace {
 
-TChoosePlayer* gNewest = nullptr;
+TScriptGlobalLenders<TChoosePlayer> gLenders;
 
 void SetPlayerChoicesOfNewest()
 {
-    if (gNewest)
-        gNewest->SetPlayerChoices();
+    if (TChoosePlayer* newest = gLenders.Newest())
+        newest->SetPlayerChoices();
 }
 
 int GetCurrentSelectedUserOfNewest()
 {
-    return gNewest ? gNewest->GetCurrentSelectedUser() : 0;
+    TChoosePlayer* newest = gLenders.Newest();
+    return newest ? newest->GetCurrentSelectedUser() : 0;
 }
 
 TString GetSelectedPlayerNameOfNewest()
 {
-    return gNewest ? gNewest->GetSelectedPlayerName() : TString();
+    TChoosePlayer* newest = gLenders.Newest();
+    return newest ? newest->GetSelectedPlayerName() : TString();
 }
 
 void BindFunctions(bool bound)
@@ -40,16 +42,14 @@ void BindFunctions(bool bound)
 
 TChoosePlayer::TChoosePlayer()
 {
-    gNewest = this;
+    gLenders.Add(this);
     BindFunctions(true);
 }
 
 TChoosePlayer::~TChoosePlayer()
 {
-    if (gNewest == this) {
-        gNewest = nullptr;
+    if (gLenders.Remove(this))
         BindFunctions(false);
-    }
 }
 
 TWindow* TChoosePlayer::Create()

@@ -21,19 +21,20 @@ namespace {
 
 constexpr const char* kMusic = "audio/music/mainmenumusic.ogg";
 
-// The script functions reach the main menu made last, while it lives.
-TMainMenu* gNewest = nullptr;
+// The script functions reach the newest living main menu; an older one
+// answers again once the newer has gone.
+TScriptGlobalLenders<TMainMenu> gLenders;
 
 void SetWelcomeNameOfNewest()
 {
-    if (gNewest)
-        gNewest->SetWelcomeName();
+    if (TMainMenu* newest = gLenders.Newest())
+        newest->SetWelcomeName();
 }
 
 void StartGameOfNewest(TString script)
 {
-    if (gNewest)
-        gNewest->StartGame(script);
+    if (TMainMenu* newest = gLenders.Newest())
+        newest->StartGame(script);
 }
 
 void BindFunctions(bool bound)
@@ -52,7 +53,7 @@ TMainMenu::TMainMenu()
     // A finished fade-out leaves the master volume at 0; the menu brings
     // it back, but a muted player stays muted.
     audio.SetMasterVolume(CPlayerProfile::ScaleMasterVolume(1.0f));
-    gNewest = this;
+    gLenders.Add(this);
     BindFunctions(true);
     if (TWindowManager* windows = GetWindowManager())
         if (TScreen* screen = WindowCast<TScreen>(windows->GetRoot()))
@@ -61,10 +62,8 @@ TMainMenu::TMainMenu()
 
 TMainMenu::~TMainMenu()
 {
-    if (gNewest == this) {
-        gNewest = nullptr;
+    if (gLenders.Remove(this))
         BindFunctions(false);
-    }
 }
 
 TWindow* TMainMenu::Create()
@@ -132,9 +131,11 @@ void TMainMenu::SetWelcomeName()
     TWindowManager* windows = GetWindowManager();
     TWindow* root = windows ? windows->GetRoot() : nullptr;
     TStringTable* strings = TPlatform::GetInstance() ? TPlatform::GetInstance()->GetStringTable() : nullptr;
-    if (TText* welcome = WindowCast<TText>(root ? root->FindChild("welcome", -1) : nullptr); welcome && strings) {
+    if (TText* welcome = WindowCast<TText>(root ? root->FindChild("welcome", -1) : nullptr);
+        welcome && strings) {
         // The name is the player's own text, shown as it was typed.
-        welcome->SetText(strings->GetStringWithArgs("welcome", EscapeTextMarkup(profile->GetCurrentUserName())));
+        welcome->SetText(
+            strings->GetStringWithArgs("welcome", EscapeTextMarkup(profile->GetCurrentUserName())));
     }
     const bool started = profile->GetCompletedLevelName().Length() != 0;
     Show(this, "newGame", !started);

@@ -19,28 +19,26 @@ constexpr const char* kEffects = "sfxlevelslider";
 constexpr const char* kMusic = "musiclevelslider";
 constexpr float kFullLevel = 1000.0f;
 
-TOptions* gNewest = nullptr;
+TScriptGlobalLenders<TOptions> gLenders;
 
 void SaveVolumesOfNewest()
 {
-    if (gNewest)
-        gNewest->SaveVolumes();
+    if (TOptions* newest = gLenders.Newest())
+        newest->SaveVolumes();
 }
 
 } // namespace
 
 TOptions::TOptions()
 {
-    gNewest = this;
+    gLenders.Add(this);
     BindWindowScriptGlobal("SaveVolumes", &SaveVolumesOfNewest);
 }
 
 TOptions::~TOptions()
 {
-    if (gNewest == this) {
-        gNewest = nullptr;
+    if (gLenders.Remove(this))
         BindWindowScriptGlobal("SaveVolumes", static_cast<void (*)()>(nullptr));
-    }
 }
 
 TWindow* TOptions::Create()
@@ -58,9 +56,11 @@ void TOptions::PostInit(TWindowStyle& style)
     if (TButton* button = WindowCast<TButton>(FindChild(kMute, -1)))
         button->SetToggleState(profile->GetUserInt("soundoff", 0) == 1);
     if (TSlider* slider = WindowCast<TSlider>(FindChild(kEffects, -1)))
-        slider->SetValue(float(profile->GetUserInt("soundlevel", CPlayerProfile::kDefaultLevel)) / kFullLevel, false);
+        slider->SetValue(float(profile->GetUserInt("soundlevel", CPlayerProfile::kDefaultLevel)) / kFullLevel,
+                         false);
     if (TSlider* slider = WindowCast<TSlider>(FindChild(kMusic, -1)))
-        slider->SetValue(float(profile->GetUserInt("musiclevel", CPlayerProfile::kDefaultLevel)) / kFullLevel, false);
+        slider->SetValue(float(profile->GetUserInt("musiclevel", CPlayerProfile::kDefaultLevel)) / kFullLevel,
+                         false);
 }
 
 bool TOptions::OnMessage(TMessage* message)

@@ -14,13 +14,14 @@
 
 namespace {
 
-// "conversationAdvance" reaches the dialogue made last, while it lives.
-TDialogue* gNewest = nullptr;
+// "conversationAdvance" reaches the newest living dialogue; an older one
+// answers again once the newer has gone.
+TScriptGlobalLenders<TDialogue> gLenders;
 
 void AdvanceNewest()
 {
-    if (gNewest)
-        gNewest->Advance();
+    if (TDialogue* newest = gLenders.Newest())
+        newest->Advance();
 }
 
 void BindAdvance(bool bound)
@@ -57,17 +58,15 @@ bool Found(const TString& text)
 
 TDialogue::TDialogue()
 {
-    gNewest = this;
+    gLenders.Add(this);
     BindAdvance(true);
 }
 
 TDialogue::~TDialogue()
 {
     mContinuation.reset();
-    if (gNewest == this) {
-        gNewest = nullptr;
+    if (gLenders.Remove(this))
         BindAdvance(false);
-    }
 }
 
 TWindow* TDialogue::Create()

@@ -36,8 +36,8 @@ public:
 
     // Binds "conversationAdvance" to this window (the newest wins).
     TDialogue();
-    // Destroys an unrun continuation; clears "conversationAdvance" when it
-    // is still this window's.
+    // Destroys an unrun continuation; clears "conversationAdvance" when no
+    // other dialogue lives.
     ~TDialogue() override;
 
     static TWindow* Create();

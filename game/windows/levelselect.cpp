@@ -26,13 +26,14 @@ constexpr int kSecondRowAt = 2;
 constexpr int kLastSceneAt = 4;
 constexpr int kHintsPerLevel = 3;
 
-// "NextLevel" reaches the level select made last, while it lives.
-TLevelSelect* gNewest = nullptr;
+// "NextLevel" reaches the newest living level select; an older one
+// answers again once the newer has gone.
+TScriptGlobalLenders<TLevelSelect> gLenders;
 
 void NextLevelOfNewest(TString script)
 {
-    if (gNewest)
-        gNewest->NextLevel(script);
+    if (TLevelSelect* newest = gLenders.Newest())
+        newest->NextLevel(script);
 }
 
 void BindNextLevel(bool bound)
@@ -87,16 +88,14 @@ private:
 
 TLevelSelect::TLevelSelect() : mMarkers(TSprite::Create(0, nullptr))
 {
-    gNewest = this;
+    gLenders.Add(this);
     BindNextLevel(true);
 }
 
 TLevelSelect::~TLevelSelect()
 {
-    if (gNewest == this) {
-        gNewest = nullptr;
+    if (gLenders.Remove(this))
         BindNextLevel(false);
-    }
 }
 
 TWindow* TLevelSelect::Create()

@@ -23,7 +23,7 @@ public:
 
     // Binds "NextLevel" to this window.
     TLevelSelect();
-    // Clears "NextLevel" when it is still this window's.
+    // Clears "NextLevel" when no other level select lives.
     ~TLevelSelect() override;
 
     static TWindow* Create();

@@ -6,6 +6,7 @@
 #include "core/platform/gamestate.h"
 #include "game/windows/fade.h"
 #include "game/windows/levelselect.h"
+#include "game/windows/scriptglobal.h"
 
 #include "tests/game/windows/gamewindowtestsupport.h"
 
@@ -89,6 +90,30 @@ TEST_F(LevelSelectTest, SaysWhenItsLevelHasBegun)
     map->Draw();
     Pass(64);
     EXPECT_STREQ(map->DescribeState().CStr(), "levelselect\nbegun 1\n");
+}
+
+// Two maps alive at once: "NextLevel" stays bound while either lives, and
+// goes with the last.
+TEST_F(LevelSelectTest, NextLevelStaysWhileAnyMapLives)
+{
+    const auto bound = [] {
+        lua_State* L = WindowScriptState();
+        if (!L)
+            return false;
+        lua_pushstring(L, "NextLevel");
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        const bool function = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        return function;
+    };
+    ASSERT_NE(WindowScriptState(), nullptr);
+    auto* older = new TLevelSelect();
+    auto* newer = new TLevelSelect();
+    EXPECT_TRUE(bound());
+    delete newer;
+    EXPECT_TRUE(bound()) << "the older map still answers";
+    delete older;
+    EXPECT_FALSE(bound());
 }
 
 TEST_F(LevelSelectTest, TheDoneMarkSitsOnTheMiddleOfItsButton)
