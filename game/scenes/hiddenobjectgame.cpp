@@ -36,6 +36,13 @@ std::shared_ptr<TSprite> Effect(const char* script)
     return sprite ? sprite : TSprite::Create(1, nullptr);
 }
 
+// Hints and prints are extras: the level ends without them.
+bool IsLeftToFind(const CPickableObject& object)
+{
+    return !object.IsFound() && !dynamic_cast<const CHintObject*>(&object) &&
+           !dynamic_cast<const CBonusObject*>(&object);
+}
+
 bool DialogueShowing()
 {
     TWindowManager* manager = GetWindowManager();
@@ -85,8 +92,7 @@ int CHiddenObjectGame::CountRemaining() const
 {
     int remaining = 0;
     for (const auto& object : GetObjects())
-        if (!object->IsFound() && !dynamic_cast<CHintObject*>(object.get()) &&
-            !dynamic_cast<CBonusObject*>(object.get()))
+        if (IsLeftToFind(*object))
             ++remaining;
     return remaining;
 }
@@ -106,8 +112,7 @@ TString CHiddenObjectGame::DescribeState() const
     text += std::string("picture ") + GetPSDFile().CStr() + "\norigin " + std::to_string(origin.x) + " " +
             std::to_string(origin.y) + "\n";
     for (const auto& object : GetObjects()) {
-        if (object->IsFound() || dynamic_cast<CHintObject*>(object.get()) ||
-            dynamic_cast<CBonusObject*>(object.get()))
+        if (!IsLeftToFind(*object))
             continue;
         TString item, required;
         const bool needs = SplitRequirement(object->GetDisplayName(), item, required);

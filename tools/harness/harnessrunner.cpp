@@ -123,22 +123,23 @@ bool THarnessRunner::AskNumber(const std::string& request, uint64_t& value)
     return result.ec == std::errc();
 }
 
-bool THarnessRunner::IsShown(const std::string& name, bool& shown)
+bool THarnessRunner::AskFlag(const std::string& request, bool& flag)
 {
     std::string reply;
-    if (!mTarget.Ask("shown " + name, reply, kAskMs))
+    if (!mTarget.Ask(request, reply, kAskMs))
         return false;
-    shown = reply == "1";
+    flag = reply == "1";
     return true;
+}
+
+bool THarnessRunner::IsShown(const std::string& name, bool& shown)
+{
+    return AskFlag("shown " + name, shown);
 }
 
 bool THarnessRunner::IsReady(const std::string& name, bool& ready)
 {
-    std::string reply;
-    if (!mTarget.Ask("ready " + name, reply, kAskMs))
-        return false;
-    ready = reply == "1";
-    return true;
+    return AskFlag("ready " + name, ready);
 }
 
 bool THarnessRunner::ReadState(const std::string& name, std::string& state, bool& exists)

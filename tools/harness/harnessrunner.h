@@ -47,6 +47,8 @@ private:
     // Polls `ready` until it holds or `timeoutMs` passes.
     template <typename TReady> bool WaitFor(uint32_t timeoutMs, TReady ready);
     bool AskNumber(const std::string& request, uint64_t& value);
+    // A yes-or-no question ("1" is yes).
+    bool AskFlag(const std::string& request, bool& flag);
     bool IsShown(const std::string& name, bool& shown);
     // Shown in the top modal window (see "wait_ready").
     bool IsReady(const std::string& name, bool& ready);
