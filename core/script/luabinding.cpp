@@ -2,7 +2,65 @@
 
 #include "core/platform/log.h"
 #include "core/script/messageapi.h"
+#include "core/script/luastatelife.h"
 #include "core/script/script.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Its address is the registry key of the state's bound objects: a table from
+// each object (light userdata) to the set of its callables (a table with
+// weak keys, so that a closure the script dropped is still collected).
+char kBoundObjectsKey = 0;
+
+// The states that hold closures of each object, so that an object's
+// destructor need not know them. Scripts run on the main thread, but the
+// index is cheap to guard.
+struct TBoundIndex {
+    std::mutex mutex;
+    std::unordered_map<const void*, std::vector<std::shared_ptr<TLuaStateLife>>> states;
+};
+
+TBoundIndex& BoundIndex()
+{
+    static TBoundIndex index;
+    return index;
+}
+
+// Pushes the state's table of bound objects, or nil when it has none and
+// `create` is false.
+void PushBoundObjects(lua_State* L, bool create)
+{
+    lua_pushlightuserdata(L, &kBoundObjectsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1) || !create)
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, &kBoundObjectsKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Clears the object's address in every callable of the set on the top.
+// Allocates nothing, so no collection (and no finalizer) runs meanwhile.
+void ClearCallables(lua_State* L)
+{
+    if (!lua_istable(L, -1))
+        return;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) == LUA_TUSERDATA)
+            std::memset(lua_touserdata(L, -1), 0, sizeof(void*));
+    }
+}
+
+} // namespace
 
 TString LuaToString(lua_State* L, int index)
 {
@@ -72,6 +130,15 @@ bool DeferDeleteWrapper(TLuaObjectWrapper* wrapper)
     return true;
 }
 
+void LockLuaMetatable(lua_State* L, int index)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    lua_pushstring(L, "__metatable");
+    lua_pushboolean(L, 0);
+    lua_rawset(L, index);
+}
+
 void SetLuaGlobal(lua_State* L, const char* name)
 {
     lua_pushstring(L, name);
@@ -87,7 +154,110 @@ void RegisterLuaFunctions(lua_State* L, std::span<const TLuaFunctionEntry> entri
     }
 }
 
+void RevokeLuaMembers(const void* object)
+{
+    std::vector<std::shared_ptr<TLuaStateLife>> lives;
+    {
+        TBoundIndex& index = BoundIndex();
+        std::lock_guard<std::mutex> lock(index.mutex);
+        auto found = index.states.find(object);
+        if (found == index.states.end())
+            return;
+        lives = std::move(found->second);
+        index.states.erase(found);
+    }
+    for (const std::shared_ptr<TLuaStateLife>& life : lives) {
+        lua_State* L = life->GetMainThread();
+        if (!L || !lua_checkstack(L, 4))
+            continue;
+        const int top = lua_gettop(L);
+        PushBoundObjects(L, false);
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, const_cast<void*>(object));
+            lua_rawget(L, -2);
+            ClearCallables(L);
+            lua_pop(L, 1);
+            lua_pushlightuserdata(L, const_cast<void*>(object));
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_settop(L, top);
+    }
+}
+
+void RevokeAllLuaMembers(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    PushBoundObjects(L, false);
+    std::vector<const void*> objects;
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            ClearCallables(L);
+            lua_pop(L, 1);
+            objects.push_back(lua_touserdata(L, -1));
+        }
+        lua_pushlightuserdata(L, &kBoundObjectsKey);
+        lua_pushnil(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_settop(L, top);
+    if (objects.empty())
+        return;
+    const std::shared_ptr<TLuaStateLife> life = TLuaStateLife::Of(L);
+    TBoundIndex& index = BoundIndex();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    for (const void* object : objects) {
+        auto found = index.states.find(object);
+        if (found == index.states.end())
+            continue;
+        std::erase(found->second, life);
+        if (found->second.empty())
+            index.states.erase(found);
+    }
+}
+
 namespace luabinding {
+
+void EnterMemberCallable(lua_State* L, const void* object)
+{
+    const int callable = lua_gettop(L);
+    PushBoundObjects(L, true);
+    lua_pushlightuserdata(L, const_cast<void*>(object));
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushstring(L, "__mode");
+        lua_pushstring(L, "k");
+        lua_rawset(L, -3);
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, const_cast<void*>(object));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushvalue(L, callable);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_settop(L, callable);
+
+    std::shared_ptr<TLuaStateLife> life = TLuaStateLife::Of(L);
+    TBoundIndex& index = BoundIndex();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    std::vector<std::shared_ptr<TLuaStateLife>>& lives = index.states[object];
+    // States closed since are let go of here: an object that outlived them
+    // may never revoke.
+    std::erase_if(lives, [](const std::shared_ptr<TLuaStateLife>& l) { return !l->IsOpen(); });
+    if (std::find(lives.begin(), lives.end(), life) == lives.end())
+        lives.push_back(std::move(life));
+}
+
+int RefuseRevoked(lua_State*)
+{
+    LogMessage("ERROR: a script called an engine function whose object is gone; nothing done");
+    return 0;
+}
 
 void RaiseForeignException(lua_State* L, const char* what)
 {

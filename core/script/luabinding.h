@@ -26,6 +26,19 @@
 //
 // Every closure body runs its call guarded: a C++ exception thrown below it
 // becomes a script error at the boundary and never unwinds through scripts.
+//
+// A bound member reaches its object by address, and a script can still run
+// while that object is being destroyed: a finalizer (a userdata's "__gc")
+// runs when its state closes, and the state is usually closed by the very
+// object whose functions it holds, part way through its destructor. So
+// every member closure is entered under its object, and once the object is
+// revoked the closure refuses: it logs, does nothing and answers no
+// results. Two things revoke, and every owner relies on both:
+//   - a state about to close revokes everything bound in it (TScript does
+//     this before lua_close);
+//   - an object that binds its members into a state it may not outlive
+//     calls RevokeLuaMembers(this) first thing in its destructor, before
+//     anything its members use is gone.
 
 #include "core/platform/tstring.h"
 #include "core/script/luafunction.h"
@@ -35,6 +48,7 @@
 #include "auxlib.h"
 #include "lua.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -180,9 +194,14 @@ template <class Fn> struct TMemberUpvalue {
     Fn function;
 };
 
+// Answers for a member closure whose object was revoked (see above).
+int RefuseRevoked(lua_State* L);
+
 template <class C, class R, class... A> int TMemberCall<R (C::*)(A...)>::Body(lua_State* L)
 {
     auto up = ReadUpvalue<TMemberUpvalue<R (C::*)(A...)>>(L);
+    if (!up.object)
+        return RefuseRevoked(L);
     return Guarded(L, [&] {
         return Invoke<R, A...>(
             L, [&](auto&&... a) -> R { return (up.object->*up.function)(std::forward<decltype(a)>(a)...); },
@@ -193,6 +212,8 @@ template <class C, class R, class... A> int TMemberCall<R (C::*)(A...)>::Body(lu
 template <class C, class R, class... A> int TMemberCall<R (C::*)(A...) const>::Body(lua_State* L)
 {
     auto up = ReadUpvalue<TMemberUpvalue<R (C::*)(A...) const>>(L);
+    if (!up.object)
+        return RefuseRevoked(L);
     return Guarded(L, [&] {
         return Invoke<R, A...>(
             L, [&](auto&&... a) -> R { return (up.object->*up.function)(std::forward<decltype(a)>(a)...); },
@@ -213,12 +234,26 @@ template <class R, class... A> int FreeBody(lua_State* L)
 template <class C> int RawMemberBody(lua_State* L)
 {
     auto up = ReadUpvalue<TMemberUpvalue<int (C::*)(lua_State*)>>(L);
+    if (!up.object)
+        return RefuseRevoked(L);
     return Guarded(L, [&] { return (up.object->*up.function)(L); });
 }
 
 template <class T> void PushClosure(lua_State* L, lua_CFunction body, const T& callable)
 {
     std::memcpy(lua_newuserdata(L, sizeof callable), static_cast<const void*>(&callable), sizeof callable);
+    lua_pushcclosure(L, body, 1);
+}
+
+// Enters the callable on the top (a member's, its object's address first)
+// under `object`, so that revoking the object clears it. Stack unchanged.
+void EnterMemberCallable(lua_State* L, const void* object);
+
+template <class Fn> void PushMemberClosure(lua_State* L, lua_CFunction body, const TMemberUpvalue<Fn>& callable)
+{
+    static_assert(offsetof(TMemberUpvalue<Fn>, object) == 0, "revoking clears the object's address first");
+    std::memcpy(lua_newuserdata(L, sizeof callable), static_cast<const void*>(&callable), sizeof callable);
+    EnterMemberCallable(L, callable.object);
     lua_pushcclosure(L, body, 1);
 }
 
@@ -235,16 +270,30 @@ template <class R, class... A> void PushLuaFunction(lua_State* L, R (*function)(
 template <class Fn>
 void PushLuaMember(lua_State* L, typename luabinding::TMemberCall<Fn>::Object* object, Fn function)
 {
-    luabinding::PushClosure(L, &luabinding::TMemberCall<Fn>::Body,
-                            luabinding::TMemberUpvalue<Fn>{object, function});
+    luabinding::PushMemberClosure(L, &luabinding::TMemberCall<Fn>::Body,
+                                  luabinding::TMemberUpvalue<Fn>{object, function});
 }
 
 // Pushes a closure for a member that reads the stack itself.
 template <class C> void PushLuaRawMember(lua_State* L, C* object, int (C::*function)(lua_State*))
 {
-    luabinding::PushClosure(L, &luabinding::RawMemberBody<C>,
-                            luabinding::TMemberUpvalue<int (C::*)(lua_State*)>{object, function});
+    luabinding::PushMemberClosure(L, &luabinding::RawMemberBody<C>,
+                                  luabinding::TMemberUpvalue<int (C::*)(lua_State*)>{object, function});
 }
+
+// Every member closure bound to `object`, in every state still open, refuses
+// from now on (see the top of this file). The first call in the destructor
+// of an object that bound its members; nothing for an object never bound.
+void RevokeLuaMembers(const void* object);
+// Every member closure bound in L's state refuses from now on: a state about
+// to close runs its finalizers while its owner is being destroyed.
+void RevokeAllLuaMembers(lua_State* L);
+
+// Keeps the metatable at `index` out of scripts' reach: getmetatable answers
+// false for every value that carries it, and setmetatable cannot replace it.
+// Every metatable the engine gives values of its own (messages, anything
+// with a finalizer) is locked, so no script calls its methods by hand.
+void LockLuaMetatable(lua_State* L, int index);
 
 // Sets the global `name` to the value on the top (popped); a second
 // registration under a name replaces the first.

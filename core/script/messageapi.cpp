@@ -9,16 +9,20 @@
 
 namespace {
 
-// The metatable makes every value that carries it a boxed message, so the
-// methods read the box directly.
+// Argument 1 as a message; null for anything else, and for a message
+// already collected.
 TMessage* BoxedMessage(lua_State* L)
 {
-    return lua_type(L, 1) == LUA_TUSERDATA ? static_cast<TMessage*>(lua_touserdata(L, 1)) : nullptr;
+    return ToLuaMessage(L, 1);
 }
 
+// The box is emptied before the message goes, so a second call (by whoever
+// got hold of this function) finds nothing to delete.
 int MessageCollect(lua_State* L)
 {
-    delete BoxedMessage(L);
+    TMessage* message = BoxedMessage(L);
+    if (message && lua_setboxedpointer(L, 1, nullptr))
+        delete message;
     return 0;
 }
 
@@ -64,5 +68,6 @@ void InstallMessageMetatable(lua_State* L)
         method.push(L);
         lua_rawset(L, -3);
     }
+    LockLuaMetatable(L, -1);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }

@@ -77,9 +77,12 @@ TScript::~TScript()
 {
     DeletePending();
     mThread.reset();
-    // A state handed in by the caller stays the caller's to close.
-    if (mOwnsState)
+    // A state handed in by the caller stays the caller's to close. Its
+    // finalizers run while whoever bound functions into it is going.
+    if (mOwnsState) {
+        RevokeAllLuaMembers(mState);
         lua_close(mState);
+    }
 }
 
 TScript* TScript::NewThread()

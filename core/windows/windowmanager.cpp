@@ -4,6 +4,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/settings.h"
 #include "core/platform/task.h"
+#include "core/script/luabinding.h"
 #include "core/script/luamessagewrapper.h"
 #include "core/script/script.h"
 #include "core/windows/modalwindow.h"
@@ -60,6 +61,8 @@ TWindowManager::TWindowManager() = default;
 
 TWindowManager::~TWindowManager()
 {
+    // The window script's state may outlive the manager.
+    RevokeLuaMembers(this);
     // Windows deleted from here on post nothing: their notices have no one
     // left to read them.
     mShuttingDown = true;

@@ -1,6 +1,7 @@
 #include "game/minigames/slidersquare.h"
 
 #include "core/graphics/sprites/sprite.h"
+#include "core/script/luabinding.h"
 #include "core/windows/windowstyle.h"
 #include "game/minigames/minigamewindow.h"
 #include "game/minigames/slidersquareapi.h"
@@ -25,6 +26,8 @@ CSliderSquare::CSliderSquare()
 
 CSliderSquare::~CSliderSquare()
 {
+    // A script may hold on to ShuffleBoard past the global.
+    RevokeLuaMembers(this);
     minigame::ReportClosed("SquaresGameComplete");
     UnregisterShuffleBoard();
 }

@@ -99,6 +99,8 @@ THiscore::THiscore() : mScores(ProfileScores())
 
 THiscore::~THiscore()
 {
+    // A script may hold on to the functions past their globals.
+    RevokeLuaMembers(this);
     if (lua_State* L = WindowScriptState()) {
         for (const char* name : kLentGlobals) {
             lua_pushnil(L);

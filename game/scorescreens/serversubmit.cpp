@@ -112,6 +112,8 @@ TServerSubmit::TServerSubmit() : mScores(ProfileScores())
 
 TServerSubmit::~TServerSubmit()
 {
+    // A script may hold on to SubmitToServer past the global.
+    RevokeLuaMembers(this);
     if (lua_State* L = WindowScriptState()) {
         lua_pushnil(L);
         SetLuaGlobal(L, "SubmitToServer");

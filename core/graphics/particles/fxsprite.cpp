@@ -28,7 +28,15 @@ TFxSprite::TFxSprite(int layer) : TSprite(layer)
 {
 }
 
-TFxSprite::~TFxSprite() = default;
+TFxSprite::~TFxSprite()
+{
+    // The particle system closes its state after this sprite's other
+    // members have gone; a finalizer calling CreateFx then must find it
+    // refused.
+    RevokeLuaMembers(this);
+    if (mFamily)
+        --mFamily->alive;
+}
 
 void TFxSprite::Draw(const TDrawSpec& parent, int depth)
 {
@@ -75,6 +83,12 @@ int TFxSprite::CreateFx(lua_State* L)
         LogMessage("TFxSprite::CreateFx: effects nested %d deep, no more made", nesting);
         return 0;
     }
+    // Two calls at every level would still make 2^16 effects within the
+    // nesting limit.
+    if (mFamily && mFamily->alive >= kMaxFamilyEffects) {
+        LogMessage("TFxSprite::CreateFx: %d effects of one family alive, no more made", mFamily->alive);
+        return 0;
+    }
     const int top = lua_gettop(L);
     lua_settop(L, 1);
     double x = 0, y = 0, layer = 0;
@@ -93,7 +107,7 @@ int TFxSprite::CreateFx(lua_State* L)
     // The child is this sprite's: gParent names it, and a script that
     // changed gParent cannot point the engine anywhere else.
     ++nesting;
-    std::shared_ptr<TFxSprite> child = CreateFxSprite(luaL_numbertoint(layer), spec, nullptr);
+    std::shared_ptr<TFxSprite> child = Make(luaL_numbertoint(layer), spec, nullptr, mFamily);
     --nesting;
     TMat3& matrix = child->GetSpec().mMatrix;
     matrix.At(2, 0) = float(x);
@@ -106,9 +120,14 @@ int TFxSprite::CreateFx(lua_State* L)
     return 0;
 }
 
-std::shared_ptr<TFxSprite> CreateFxSprite(int layer, TString name, TFxSpriteAnimTask* task)
+std::shared_ptr<TFxSprite> TFxSprite::Make(int layer, const TString& name, TFxSpriteAnimTask* task,
+                                           std::shared_ptr<TFamily> family)
 {
     auto sprite = std::make_shared<TFxSprite>(layer);
+    if (!family)
+        family = std::make_shared<TFamily>();
+    ++family->alive;
+    sprite->mFamily = std::move(family);
     TFxSprite* raw = sprite.get();
     TLuaParticleSystem& system = sprite->mParticleSystem;
     system.SetBindHook([raw](lua_State* L) { RegisterFxSpriteFunctions(L, raw); });
@@ -117,6 +136,11 @@ std::shared_ptr<TFxSprite> CreateFxSprite(int layer, TString name, TFxSpriteAnim
     sprite->mScriptFolder = slash >= 0 ? name.Mid(0, slash) : TString();
     sprite->Load(name, task);
     return sprite;
+}
+
+std::shared_ptr<TFxSprite> CreateFxSprite(int layer, TString name, TFxSpriteAnimTask* task)
+{
+    return TFxSprite::Make(layer, name, task, nullptr);
 }
 
 std::shared_ptr<TFxSprite> ToFxSprite(const std::shared_ptr<TSprite>& sprite)

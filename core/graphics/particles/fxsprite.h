@@ -28,6 +28,10 @@ public:
     // CreateFx calls made while the spawned effects load, one inside the
     // other, go no deeper than this.
     static constexpr int kMaxCreateFxNesting = 16;
+    // An effect the game made and every effect spawned from it, at any
+    // depth, make one family: at most this many of them are alive at once,
+    // however the script spreads its CreateFx calls.
+    static constexpr int kMaxFamilyEffects = 64;
 
     explicit TFxSprite(int layer);
     ~TFxSprite() override;
@@ -69,7 +73,16 @@ protected:
     void DrawOwn(const TDrawSpec& combined) override;
 
 private:
+    // The effects of one family alive. Null `family` in Make starts one.
+    struct TFamily {
+        int alive = 0;
+    };
+
+    static std::shared_ptr<TFxSprite> Make(int layer, const TString& name, TFxSpriteAnimTask* task,
+                                           std::shared_ptr<TFamily> family);
     friend std::shared_ptr<TFxSprite> CreateFxSprite(int layer, TString name, TFxSpriteAnimTask* task);
+
+    std::shared_ptr<TFamily> mFamily;
 
     TVec3 mParticleOffset;
     TEmitterLocus mLocus;

@@ -86,6 +86,8 @@ TLuaParticleSystem::TLuaParticleSystem(TParticleRenderer* renderer)
 
 TLuaParticleSystem::~TLuaParticleSystem()
 {
+    // A shared state lives on, and collects below.
+    RevokeLuaMembers(this);
     ReleaseParticleGenerator();
     TSharedScript& shared = Shared();
     if (mUsesSharedScript) {

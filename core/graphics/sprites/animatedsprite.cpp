@@ -6,6 +6,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/task.h"
 #include "core/platform/tasklist.h"
+#include "core/script/luabinding.h"
 #include "core/script/script.h"
 
 #include "auxlib.h"
@@ -66,6 +67,9 @@ TAnimatedSprite::TAnimatedSprite(int layer) : TSprite(layer)
 
 TAnimatedSprite::~TAnimatedSprite()
 {
+    // Its tasks may be deleted after it (from inside a pass of the frame
+    // tasks), and the state's finalizers then run.
+    RevokeLuaMembers(this);
     // The second call deletes what the first took out of service: the
     // coroutine before the state it runs on.
     StopTasks();

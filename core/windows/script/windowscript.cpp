@@ -101,6 +101,9 @@ TWindowScript::TWindowScript()
 
 TWindowScript::~TWindowScript()
 {
+    // Finalizers run by the collection below and by the state's closing
+    // would otherwise reach the API as it goes.
+    RevokeLuaMembers(mApi.get());
     StopMovie();
     TWindowManager* manager = GetWindowManager();
     if (manager && manager->GetScript() == this)

@@ -3,6 +3,7 @@
 
 #include "scripttestsupport.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -187,6 +188,42 @@ TEST_F(Binding, ResultsArePushedByType)
         Run(text.c_str());
         EXPECT_EQ(GlobalString("result"), c.text) << c.expression;
     }
+}
+
+TEST_F(Binding, MembersOfARevokedObjectRefuseWhereverScriptsKeptThem)
+{
+    TScript other;
+    RegisterLuaMembers<TCounter>(other.GetState(), &mCounter, kCounterMembers);
+    Run("keptAdd = Add keptTwo = PushTwo keptAdd(2)");
+    ASSERT_EQ(mCounter.mTotal, 2);
+    RevokeLuaMembers(&mCounter);
+    // Under its own name, kept under another, in another state: nothing
+    // runs and nothing comes back. Free functions are nobody's.
+    Run("a = Add(5) b = keptAdd(5) c = table.getn({keptTwo()}) d = Echo('x')");
+    other.DoLuaString("Add(5)");
+    EXPECT_EQ(mCounter.mTotal, 2);
+    EXPECT_EQ(GlobalString("a"), "<nil>");
+    EXPECT_EQ(GlobalString("b"), "<nil>");
+    EXPECT_EQ(GlobalString("c"), "0");
+    EXPECT_EQ(GlobalString("d"), "x!");
+    const std::vector<std::string> log = LogMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "ERROR: a script called an engine function whose object is gone; nothing done"),
+              log.end());
+    // Bound again, the new closures answer; the kept ones stay refused.
+    RegisterLuaMembers<TCounter>(L, &mCounter, kCounterMembers);
+    Run("a = Add(1) b = keptAdd(1)");
+    EXPECT_EQ(GlobalString("a"), "3");
+    EXPECT_EQ(GlobalString("b"), "<nil>");
+
+    // A closing state runs its finalizers with every member refused: its
+    // owner is going, and the object may be part way through too.
+    TCounter closing;
+    auto script = std::make_unique<TScript>();
+    RegisterLuaMembers<TCounter>(script->GetState(), &closing, kCounterMembers);
+    script->DoLuaString("k = newproxy(true) getmetatable(k).__gc = function() Add(1) end");
+    script.reset();
+    EXPECT_EQ(closing.mTotal, 0);
 }
 
 TEST_F(Binding, AnExceptionBelowABoundFunctionBecomesAScriptError)

@@ -97,6 +97,45 @@ TEST_F(Messages, TheCollectorDeletesAMessageOnceWhenUnreachable)
     EXPECT_EQ(gDestroyed, 2);
 }
 
+TEST_F(Messages, AMessageIsDeletedOnceWhoeverCallsItsCollector)
+{
+    PushLuaMessage(L, new TCountedMessage(4, "x"));
+    lua_pushstring(L, "m");
+    lua_insert(L, -2);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    // A script gets neither the metatable nor its collector.
+    Run("mt = tostring(getmetatable(m)) "
+        "ok = tostring(pcall(function() getmetatable(m).__gc(m) end)) "
+        "changed = tostring(pcall(setmetatable, m, {}))");
+    EXPECT_EQ(GlobalString("mt"), "false");
+    EXPECT_EQ(GlobalString("ok"), "false");
+    EXPECT_EQ(GlobalString("changed"), "false");
+    EXPECT_EQ(gDestroyed, 0);
+
+    // Called twice, the collector deletes once and leaves no message
+    // behind in the box.
+    lua_pushstring(L, kMessageMetatableKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "__gc");
+    lua_rawget(L, -2);
+    for (int call = 0; call < 2; ++call) {
+        lua_pushvalue(L, -1);
+        lua_pushstring(L, "m");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        ASSERT_EQ(lua_pcall(L, 1, 0, 0), 0);
+        EXPECT_EQ(gDestroyed, 1);
+    }
+    lua_pop(L, 2);
+    lua_pushstring(L, "m");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    EXPECT_EQ(ToLuaMessage(L, -1), nullptr);
+    lua_pop(L, 1);
+    Run("t = tostring(m.type)");
+    EXPECT_EQ(GlobalString("t"), "nil");
+    mScript.reset();
+    EXPECT_EQ(gDestroyed, 1);
+}
+
 TEST_F(Messages, AWrapperCopiesTheMessageAndKeepsItAlive)
 {
     auto* message = new TCountedMessage(4, "note");

@@ -159,6 +159,9 @@ void lua_settypemetatable(lua_State* L, int tag);
 int lua_tablelength(lua_State* L, int idx);
 // Pushes a userdata holding p (a boxed pointer: lua_touserdata answers p).
 void lua_pushboxedpointer(lua_State* L, void* p);
+// Replaces the pointer held by the boxed pointer at idx; false (nothing
+// changed) when the value there is not one.
+int lua_setboxedpointer(lua_State* L, int idx, void* p);
 // The main thread of L's state (the one lua_open answered), which lives
 // until lua_close; coroutine threads may be collected before.
 lua_State* lua_mainthread(lua_State* L);

@@ -110,6 +110,20 @@ void lua_pushboxedpointer(lua_State* L, void* p)
     incr_top(L);
 }
 
+int lua_setboxedpointer(lua_State* L, int idx, void* p)
+{
+    if (lua_type(L, idx) != LUA_TUSERDATA)
+        return 0;
+    // Through a copy on the top, so every kind of index resolves the same way.
+    lua_pushvalue(L, idx);
+    Udata* u = uvalue(L->top - 1);
+    lua_pop(L, 1);
+    if (!udata_isboxed(u))
+        return 0;
+    std::memcpy(udata_block(u), &p, sizeof(p));
+    return 1;
+}
+
 lua_State* lua_mainthread(lua_State* L)
 {
     return G(L)->mainthread;

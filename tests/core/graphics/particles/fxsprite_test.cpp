@@ -148,6 +148,58 @@ TEST_F(FxSpriteTest, AnEffectThatSpawnsItselfWhileLoadingStopsAtTheNestingLimit)
     EXPECT_TRUE(files.Logged("effects nested 16 deep"));
 }
 
+// Effects in the tree below `sprite`, itself included.
+int CountTree(const TSprite& sprite)
+{
+    int count = 1;
+    for (const std::shared_ptr<TSprite>& child : sprite.GetChildren())
+        count += CountTree(*child);
+    return count;
+}
+
+TEST_F(FxSpriteTest, FinalizersRunningWhileAnEffectGoesSpawnNothing)
+{
+    // The effect's state closes part way through its destruction, and a
+    // finalizer then calls CreateFx: on another effect it reached the
+    // effect's members that were already gone; on itself every destroyed
+    // effect made the next one, without end.
+    const char* finalizer = "gKeep = newproxy(true) getmetatable(gKeep).__gc = function() CreateFx({spec = '%s'}) end";
+    files.PutText("fx/smoke.lua", "gSmoke = 1");
+    files.PutText("fx/late.lua", TString::Format(finalizer, "smoke.lua").CStr());
+    files.PutText("fx/echo.lua", TString::Format(finalizer, "echo.lua").CStr());
+    for (const char* name : {"fx/late.lua", "fx/echo.lua"}) {
+        SCOPED_TRACE(name);
+        auto effect = CreateFxSprite(0, name, task.get());
+        ASSERT_EQ(effect->GetScriptName(), TString(name));
+        const size_t entered = task->GetCount();
+        effect.reset();
+        EXPECT_EQ(task->GetCount(), entered) << "no effect was made";
+        EXPECT_TRUE(files.Logged("whose object is gone"));
+    }
+}
+
+TEST_F(FxSpriteTest, AnEffectAndEverythingItSpawnsStayWithinOneLimit)
+{
+    // Twice on itself at every level: a tree of 2^17 effects within the
+    // nesting limit.
+    files.PutText("fx/split.lua", "CreateFx({spec = 'split.lua'}) CreateFx({spec = 'split.lua'})");
+    files.PutText("fx/smoke.lua", "gSmoke = 1");
+    auto effect = CreateFxSprite(0, "fx/split.lua", task.get());
+    EXPECT_EQ(CountTree(*effect), TFxSprite::kMaxFamilyEffects);
+    EXPECT_TRUE(files.Logged("effects of one family alive, no more made"));
+    // Another effect the game makes has a limit of its own.
+    auto other = CreateFxSprite(0, "fx/split.lua", task.get());
+    EXPECT_EQ(CountTree(*other), TFxSprite::kMaxFamilyEffects);
+    // The limit counts the effects alive: once the spawned ones have gone
+    // there is room again.
+    other.reset();
+    while (!effect->GetChildren().empty())
+        effect->RemoveChild(effect->GetChildren().back());
+    effect->GetParticleSystem().LoadText("CreateFx({spec = 'smoke.lua'})");
+    ASSERT_EQ(effect->GetChildren().size(), 1u);
+    EXPECT_EQ(ToFxSprite(effect->GetChildren()[0])->GetScriptName(), TString("fx/smoke.lua"));
+}
+
 TEST_F(FxSpriteTest, DrawingPublishesTheEmitterLocusAndUp)
 {
     auto parent = TSprite::Create(0, nullptr);

@@ -257,6 +257,35 @@ TEST_F(AnimatedSprites, RemoveSpriteFromTheOwnScriptLetsTheScriptFinishFirst)
     EXPECT_TRUE(watch.expired());
 }
 
+// Lets go of a sprite from inside a pass of the frame tasks.
+class TDropTask : public TTask {
+public:
+    explicit TDropTask(std::shared_ptr<TAnimatedSprite> sprite) : mSprite(std::move(sprite)) {}
+    bool DoTask() override
+    {
+        mSprite.reset();
+        return false;
+    }
+
+private:
+    std::shared_ptr<TAnimatedSprite> mSprite;
+};
+
+TEST_F(AnimatedSprites, AFinalizerRunAfterItsSpriteHasGoneReachesNothing)
+{
+    Describe("anim/gc", "function DoAnim() gKeep = newproxy(true); "
+                        "getmetatable(gKeep).__gc = function() SetCurrentFrame(1) end; pause(10) end");
+    {
+        auto sprite = Sprite("anim/gc");
+        sprite->Play("DoAnim");
+        mPlatform->GetFrameTaskList()->Add(new TDropTask(std::move(sprite)));
+    }
+    // The sprite goes during the pass; its tasks, and with them the state
+    // whose closing runs the finalizer, only once the pass is over.
+    Pass(1);
+    EXPECT_TRUE(mFiles->Logged("whose object is gone"));
+}
+
 TEST_F(AnimatedSprites, AClockPausesTheAnimationWhichResumesWithTheDelayLeft)
 {
     TClock clock;
