@@ -319,10 +319,11 @@ bool TLuaParticleSystem::RunStream(const std::vector<TParticleInstruction>& stre
     cursor.stack = &scratch;
     for (const TParticleInstruction& instruction : stream) {
         const uint8_t n = instruction.operandCount;
-        if (cursor.top >= n) {
-            cursor.base = uint8_t(cursor.top - n);
-            cursor.operandCount = n;
-        }
+        // Compiling let no node in whose operands are not all there.
+        if (cursor.top < n)
+            break;
+        cursor.base = uint8_t(cursor.top - n);
+        cursor.operandCount = n;
         if (!instruction.node->Evaluate(&context, &cursor))
             break;
         cursor.top = cursor.base;

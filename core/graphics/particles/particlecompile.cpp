@@ -52,28 +52,38 @@ float NumberAt(lua_State* L, int index, int i)
     return value;
 }
 
-// Whether a stream run could hold `stream` followed by `pending`: entries
-// are taken as the runner takes them (a node's operands are the last
-// `operandCount` entries when there are that many, and a result replaces
-// them), and no push may start past the last entry.
-bool FitsScratchStack(const std::vector<TParticleInstruction>& stream,
-                      const std::vector<TParticleInstruction>& pending)
+// Why a stream run could not hold `stream` followed by `pending`; empty
+// when it can. Entries are taken as the runner takes them: a node's
+// operands are the last `operandCount` entries, which must all be there (an
+// operand that compiled to nothing leaves its node short, and the node
+// would read past the entries in use), and its result replaces them; no
+// push may start past the last entry.
+TString CheckScratchStack(const std::vector<TParticleInstruction>& stream,
+                          const std::vector<TParticleInstruction>& pending)
 {
-    int base = 0;
     int top = 0;
+    TString problem;
     auto fits = [&](const TParticleInstruction& instruction) {
-        if (top >= instruction.operandCount)
-            base = top - instruction.operandCount;
-        if (instruction.resultSize > 0) {
-            if (base >= kScratchEntries)
-                return false;
-            ++base;
+        if (top < instruction.operandCount) {
+            problem = TString::Format("a node of %d operands with %d values before it",
+                                      int(instruction.operandCount), top);
+            return false;
         }
-        top = base;
+        top -= instruction.operandCount;
+        if (instruction.resultSize > 0) {
+            if (top >= kScratchEntries) {
+                problem = TString::Format("the stream would need more than %d stack entries", kScratchEntries);
+                return false;
+            }
+            ++top;
+        }
         return true;
     };
-    return std::all_of(stream.begin(), stream.end(), fits) &&
-           std::all_of(pending.begin(), pending.end(), fits);
+    for (const std::vector<TParticleInstruction>* list : {&stream, &pending})
+        for (const TParticleInstruction& instruction : *list)
+            if (!fits(instruction))
+                return problem;
+    return problem;
 }
 
 } // namespace
@@ -261,8 +271,8 @@ int TLuaParticleSystem::CompileTable(lua_State* L)
 
 void TLuaParticleSystem::Accumulate(std::vector<TParticleInstruction>& stream)
 {
-    if (mPendingRefusal.Length() == 0 && !FitsScratchStack(stream, mPending))
-        mPendingRefusal = "the stream would need more than 255 stack entries";
+    if (mPendingRefusal.Length() == 0)
+        mPendingRefusal = CheckScratchStack(stream, mPending);
     if (mPendingRefusal.Length() > 0)
         LogMessage("TLuaParticleSystem: statement refused: %s", mPendingRefusal.CStr());
     else

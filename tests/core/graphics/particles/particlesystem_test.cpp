@@ -294,6 +294,34 @@ TEST_F(ParticleTest, StatementsThatWouldOverflowTheScratchStackAreRefused)
     EXPECT_EQ(deep->GetParticleCount(), 1);
 }
 
+TEST_F(ParticleTest, ANodeWhoseOperandsAreNotAllOnTheStackIsRefused)
+{
+    // Strings compile to nothing, so the node finds fewer values than it
+    // has operands: it used to run on whatever entries lay past the ones in
+    // use (another node's operands, or past the scratch stack).
+    struct Case {
+        const char* before; // statements that stand
+        const char* refused;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"", "pScale:Init(fRange('a', 'b'))", "a node of 2 operands with 0 values before it"},
+        {"Anim(fExpire(0))", "Anim(fRange('a', 'b'))", "a node of 2 operands with 1 values before it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const std::string prefix = std::string("SetNumParticles(2) ") + c.before;
+        auto expected = MakeSystem(prefix);
+        auto system = MakeSystem(prefix + " " + c.refused);
+        EXPECT_TRUE(files.Logged(std::string("statement refused: ") + c.log));
+        EXPECT_EQ(Describe(system->GetInitStream()), Describe(expected->GetInitStream()));
+        EXPECT_EQ(Describe(system->GetAnimStream()), Describe(expected->GetAnimStream()));
+        system->CreateParticles(2);
+        system->RunAnimStream(12);
+        EXPECT_EQ(system->GetParticleCount(), 2);
+    }
+}
+
 TEST_F(ParticleTest, DebugStatementsReportAtMostOnceASecondPerSystem)
 {
     auto system = MakeSystem(R"(
