@@ -101,11 +101,13 @@ void TAnimatedSprite::SetClock(TClock* clock)
         mThreadTask->SetClock(clock);
 }
 
-void TAnimatedSprite::Draw(const TDrawSpec& parent, int depth)
+void TAnimatedSprite::DrawOwn(const TDrawSpec& combined)
 {
+    // Just before the texture draws: the children drawn below this sprite
+    // may share the texture and have set their own frames.
     if (mAnimatedTexture)
         mAnimatedTexture->SetCurrentFrame(mFrame);
-    TSprite::Draw(parent, depth);
+    TSprite::DrawOwn(combined);
 }
 
 void TAnimatedSprite::GetBounds(TRect& out, const TDrawSpec& parent, int depth)

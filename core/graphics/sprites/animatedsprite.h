@@ -42,8 +42,8 @@ public:
     TString GetClassName() const override { return "TAnimatedSprite"; }
     bool IsKindOf(TClassId id) const override { return id == GetClassId() || TSprite::IsKindOf(id); }
 
-    // Each first sets the animated texture's current frame to this sprite's.
-    void Draw(const TDrawSpec& parent, int depth) override;
+    // Each first sets the animated texture's current frame to this sprite's
+    // (drawing, just before the texture draws).
     // The frame rectangle placed by its registration point (mirrored by the
     // flips as drawn), unless the sprite's record has its own hotspot.
     void GetBounds(TRect& out, const TDrawSpec& parent, int depth) override;
@@ -91,6 +91,9 @@ public:
     // a + (platform random mod (b - a)) in unsigned 32-bit arithmetic; a
     // when a == b.
     unsigned Random(int a, int b);
+
+protected:
+    void DrawOwn(const TDrawSpec& combined) override;
 
 private:
     friend class TAnimScriptCall;

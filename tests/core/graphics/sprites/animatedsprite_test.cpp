@@ -171,6 +171,25 @@ TEST_F(AnimatedSprites, SpritesSharingATextureShowTheirOwnFrames)
     EXPECT_TRUE(mDevice.mDraws.empty());
 }
 
+TEST_F(AnimatedSprites, AParentAndANegativeLayerChildSharingATextureDrawTheirOwnFrames)
+{
+    auto parent = Sprite("anim/three");
+    const std::shared_ptr<TAnimatedTexture> texture = parent->GetAnimatedTexture();
+    auto child = TAnimatedSprite::Create(-1);
+    child->SetTexture(texture);
+    parent->AddChild(child);
+    parent->SetCurrentFrame(0);
+    child->SetCurrentFrame(2);
+    mDevice.mDraws.clear();
+    // The child below draws first and sets the shared texture's frame to
+    // its own; the parent's texture must not keep it.
+    parent->Draw(TDrawSpec(), -1);
+    ASSERT_EQ(mDevice.mDraws.size(), 2u);
+    const float surface = float(texture->GetTextureData()->GetSurfaceWidth());
+    EXPECT_FLOAT_EQ(mDevice.mDraws[0].vertices[0].u * surface, 32) << "the child";
+    EXPECT_FLOAT_EQ(mDevice.mDraws[1].vertices[0].u * surface, 0) << "the parent";
+}
+
 TEST_F(AnimatedSprites, BoundsFollowTheFrameMirroredAsDrawn)
 {
     // 16 wide, registration x 8 is symmetric: use an off-centre frame.
