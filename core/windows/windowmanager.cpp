@@ -145,6 +145,13 @@ void TWindowManager::HandleEvent(const TEvent& event)
         break;
     case kEventKeyDown:
     case kEventKeyUp:
+        // The hot-key latch swallows the character of its own key press
+        // only: a chord that makes none (Alt, Ctrl+Alt) leaves it set until
+        // the key goes up or another goes down.
+        mHotKeyLatch = false;
+        DispatchKey(event);
+        ProcessMessages();
+        break;
     case kEventChar:
     case kEventUnicodeChar:
         DispatchKey(event);

@@ -5,6 +5,8 @@
 #include "core/windows/windowmessages.h"
 #include "windowtestsupport.h"
 
+#include <algorithm>
+
 namespace {
 
 using hmtest::TFakeButton;
@@ -195,6 +197,28 @@ TEST_F(Modal, HotKeysActivateTheirButtonAndSwallowTheCharacter)
     Send(kEventKeyDown, 0, 0, 'X');
     EXPECT_EQ(Take(), (TLines{"field: keydown 88 0"}));
     EXPECT_NE(LogText().find("ERROR: Hot key button not found. Button:'nobody'"), std::string::npos);
+}
+
+TEST_F(Modal, AHotKeyPressThatMakesNoCharacterSwallowsNoLaterOne)
+{
+    TModalWindow* dialog = Push("dialog");
+    dialog->AddChild(new TFakeButton("save", &log, false, false), false);
+    mManager->SetFocusWindow(Add(dialog, "field", TRect(0, 0, 10, 10)));
+    dialog->RegisterHotKey("ctrl-alt-s", "save");
+    // A Ctrl+Alt chord makes no character; the next key's must still come
+    // through, whether the chord was released first or is still held.
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released" : "held");
+        Send(kEventKeyDown, 0, 0, 'S', kModControl | kModAlt);
+        if (released)
+            Send(kEventKeyUp, 0, 0, 'S', kModControl | kModAlt);
+        const TLines chord = Take();
+        EXPECT_NE(std::find(chord.begin(), chord.end(), "save: activate"), chord.end());
+        Send(kEventKeyDown, 0, 0, 'A');
+        Send(kEventChar, 0, 0, 'a');
+        const TLines seen = Take();
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "field: char 97"), seen.end());
+    }
 }
 
 TEST_F(Modal, EnterAndEscapeClickTheShownDefaultAndCancelButtons)
