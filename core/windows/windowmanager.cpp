@@ -320,19 +320,26 @@ void TWindowManager::PopModal()
 void TWindowManager::PopModalByName(const TString& name)
 {
     mOutline = nullptr;
-    const TWindow* found = GetTopModal();
+    TWindow* found = GetTopModal();
     while (found && !Named(found, name))
         found = found->GetParent();
-    if (!found)
-        return;
+    if (found)
+        PopModalWindow(found);
+}
+
+bool TWindowManager::PopModalWindow(TWindow* window)
+{
+    if (std::find(mModalStack.begin(), mModalStack.end(), window) == mModalStack.end())
+        return false;
     while (!mModalStack.empty()) {
         TWindow* popped = mModalStack.back();
         PopModal();
         // Still alive: popped windows wait for the next event to go.
-        if (Named(popped, name))
+        if (popped == window)
             break;
     }
     ResumeTopClock();
+    return true;
 }
 
 void TWindowManager::ResumeTopClock()

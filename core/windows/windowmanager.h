@@ -107,6 +107,9 @@ public:
     // id string) found from the top up its parent chain; nothing when there
     // is none.
     void PopModalByName(const TString& name);
+    // Pops down to, and including, `window` when it is on the modal stack;
+    // false (nothing done) when it is not.
+    bool PopModalWindow(TWindow* window);
     // Null when the stack is empty.
     TWindow* GetTopModal() const { return mModalStack.empty() ? nullptr : mModalStack.back(); }
     // Draw only the top modal window (scripts: "SetTopModalOnly").

@@ -446,8 +446,13 @@ void TWindowScriptApi::DestroyWindow(TString name)
     TWindow* parent = window ? window->GetParent() : nullptr;
     if (!parent)
         return;
+    TWindowManager* manager = GetWindowManager();
+    // A modal window goes as the stack pops it: with the windows above it,
+    // and the one below takes over and runs again.
+    if (manager && manager->PopModalWindow(window))
+        return;
     parent->RemoveChild(window);
-    if (TWindowManager* manager = GetWindowManager())
+    if (manager)
         manager->DeleteWindowLater(window);
     else
         delete window;

@@ -216,6 +216,23 @@ TEST_F(WindowScriptApi, FunctionsOnTheCurrentWindow)
     Idle();
 }
 
+TEST_F(WindowScriptApi, DestroyingAModalWindowPopsItWithTheWindowsAboveIt)
+{
+    TModalWindow* lower = Push("lower");
+    Push("dialog");
+    Push("above");
+    ASSERT_TRUE(lower->GetClock().IsPaused());
+    mScript->ResetCurrentWindow(lower);
+    Run("DestroyWindow('dialog')");
+    // Unlinked without popping, the dialog left the window below paused
+    // for good and the stack pointing at windows that were gone.
+    EXPECT_EQ(mManager->GetTopModal(), lower);
+    EXPECT_FALSE(lower->GetClock().IsPaused());
+    EXPECT_EQ(lower->FindChild("dialog", -1), nullptr);
+    Idle();
+    EXPECT_EQ(mManager->GetTopModal(), lower);
+}
+
 TEST_F(WindowScriptApi, PostedMessagesQueueAsScriptMessages)
 {
     TModalWindow* dialog = Push("dialog");
