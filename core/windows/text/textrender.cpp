@@ -15,6 +15,7 @@
 // shown by the base size rather than its own height.
 
 #include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
 #include "core/graphics/fonts/qzminivecdraw.h"
 #include "core/graphics/fonts/vecdrawowner.h"
 #include "core/graphics/fonts/vectorfont.h"
@@ -105,7 +106,8 @@ void TTextLayout::RenderWith(TQzMiniVecDraw& drawer, const float* position, int 
     bool viewportScale = false;
     float factor = 1;
     if (!target) {
-        if (TDrawState* state = TDrawState::Peek()) {
+        TDrawState* state = TDrawState::Peek();
+        if (state) {
             int32_t viewport[4];
             state->GetViewport(viewport);
             px += float(viewport[0]);
@@ -113,6 +115,10 @@ void TTextLayout::RenderWith(TQzMiniVecDraw& drawer, const float* position, int 
         }
         if (TPlatform* platform = TPlatform::GetInstance())
             viewportScale = platform->GetImpl()->GetDisplayScale(factor);
+        // The renderer's own answer: no display scale applies inside a
+        // render-target pass, which draws at the texture's size.
+        if (viewportScale && state && state->GetRenderer())
+            factor = state->GetRenderer()->GetDrawScale();
     }
     drawer.mCopyToTarget = mCopyToTarget;
     drawer.mAccumulateAlpha = mAccumulateAlpha;

@@ -1,4 +1,5 @@
 #include "core/graphics/fonts/qzminivecdraw.h"
+#include "core/graphics/textures/texture.h"
 #include "core/platform/settings.h"
 #include "core/windows/text/textlayout.h"
 #include "tests/core/graphics/fonts/fonttestsupport.h"
@@ -100,6 +101,33 @@ TEST_F(TextRender, LinesOutsideTheHeightAndScalesOfZeroOrLessDrawNothing)
     TLayoutPtr sprite = Make("sprite", kTextVCenter);
     EXPECT_TRUE(Draw(*sprite, 0.0f).Empty());
     EXPECT_FALSE(Draw(*sprite, 2.0f).Empty());
+}
+
+// On the game's display, hosted at scale 2.
+class HostedTextRender : public TextRender {
+protected:
+    bool WithDisplay() const override { return true; }
+};
+
+TEST_F(HostedTextRender, TextInARenderTargetPassIsDrawnUnscaled)
+{
+    TLayoutPtr layout = Make("Hollow", 0);
+    const TBox plain = Draw(*layout, 1.0f);
+    mPlatform->GetImpl()->SetHosted(false);
+    SetSetting("viewportscale", "2");
+    const TBox scaled = Draw(*layout, 1.0f);
+    EXPECT_NEAR(scaled.Width(), 2 * plain.Width(), 2) << "outside a pass the display scale applies";
+
+    TDrawState* state = TDrawState::Peek();
+    std::shared_ptr<TTexture> texture = TTexture::Create(256, 256, true);
+    ASSERT_TRUE(texture);
+    ASSERT_TRUE(state->BeginRenderTarget(texture, 0));
+    const TBox inPass = Draw(*layout, 1.0f);
+    state->EndRenderTarget();
+    EXPECT_EQ(inPass.left, plain.left);
+    EXPECT_EQ(inPass.top, plain.top);
+    EXPECT_EQ(inPass.right, plain.right);
+    EXPECT_EQ(inPass.bottom, plain.bottom);
 }
 
 } // namespace
