@@ -40,3 +40,8 @@ void RegisterGraphicsAssetLoaders()
     for (const char* extension : {"png", "jpg", "jp2"})
         RegisterAssetLoader(extension, image);
 }
+
+std::shared_ptr<TTexture> GetTexture(TAssetMap& map, const TString& name)
+{
+    return ToTexture(map.GetTyped(name, TTexture::GetClassId(), "Texture asset not found: %s (auto load set to %s)"));
+}

@@ -2,6 +2,7 @@
 #include "core/graphics/display/drawspec.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/assetmanager.h"
+#include "core/platform/assetmap.h"
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
 #include "core/platform/settings.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -434,6 +436,34 @@ TEST_F(TextureTest, BlitsFallBackToTheGeneralCopyAndLogOnce)
         ++count;
     EXPECT_EQ(count, 1u) << log;
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(TextureTest, AssetTablesHandOutTexturesAndLogMisses)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("hm_texture_assets_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    OpenLog(folder.string().c_str());
+    RegisterGraphicsAssetLoaders();
+    PutPng("art/door.png", 4, 4, true);
+    TAssetMap map(&mRegistry);
+    map.AddAsset("art\\door");
+    std::shared_ptr<TTexture> door = GetTexture(map, "art\\door");
+    ASSERT_TRUE(door);
+    EXPECT_EQ(door->GetWidth(), 4);
+    EXPECT_FALSE(GetTexture(map, "art/window"));
+    PutPng("art/window.png", 2, 2, false);
+    map.SetAutoLoad(true);
+    EXPECT_TRUE(GetTexture(map, "art/window")) << "loaded on demand";
+    EXPECT_FALSE(GetTexture(map, "art/none"));
+    OpenLog(nullptr);
+    std::ifstream in(folder / "logfile.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Texture asset not found: art/window (auto load set to false)"), std::string::npos);
+    EXPECT_NE(log.find("Texture asset not found: art/none (auto load set to true)"), std::string::npos);
+    std::filesystem::remove_all(folder);
+    for (const char* extension : {"png", "jpg", "jp2", "mesh"})
+        RegisterAssetLoader(extension, TAssetLoader());
 }
 
 TEST_F(TextureTest, BlankTexturesLeaveTheRegistryWithThem)
