@@ -1,8 +1,8 @@
 #include "core/script/luabinding.h"
 
 #include "core/platform/log.h"
-#include "core/script/messageapi.h"
 #include "core/script/luastatelife.h"
+#include "core/script/messageapi.h"
 #include "core/script/script.h"
 
 #include <algorithm>

@@ -249,7 +249,8 @@ template <class T> void PushClosure(lua_State* L, lua_CFunction body, const T& c
 // under `object`, so that revoking the object clears it. Stack unchanged.
 void EnterMemberCallable(lua_State* L, const void* object);
 
-template <class Fn> void PushMemberClosure(lua_State* L, lua_CFunction body, const TMemberUpvalue<Fn>& callable)
+template <class Fn>
+void PushMemberClosure(lua_State* L, lua_CFunction body, const TMemberUpvalue<Fn>& callable)
 {
     static_assert(offsetof(TMemberUpvalue<Fn>, object) == 0, "revoking clears the object's address first");
     std::memcpy(lua_newuserdata(L, sizeof callable), static_cast<const void*>(&callable), sizeof callable);

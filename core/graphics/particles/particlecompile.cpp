@@ -72,7 +72,8 @@ TString CheckScratchStack(const std::vector<TParticleInstruction>& stream,
         top -= instruction.operandCount;
         if (instruction.resultSize > 0) {
             if (top >= kScratchEntries) {
-                problem = TString::Format("the stream would need more than %d stack entries", kScratchEntries);
+                problem =
+                    TString::Format("the stream would need more than %d stack entries", kScratchEntries);
                 return false;
             }
             ++top;

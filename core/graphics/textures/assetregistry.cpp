@@ -43,5 +43,6 @@ void RegisterGraphicsAssetLoaders()
 
 std::shared_ptr<TTexture> GetTexture(TAssetMap& map, const TString& name)
 {
-    return ToTexture(map.GetTyped(name, TTexture::GetClassId(), "Texture asset not found: %s (auto load set to %s)"));
+    return ToTexture(
+        map.GetTyped(name, TTexture::GetClassId(), "Texture asset not found: %s (auto load set to %s)"));
 }

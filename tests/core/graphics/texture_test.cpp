@@ -1,5 +1,5 @@
-#include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/display/drawspec.h"
+#include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
 #include "core/platform/assetmanager.h"
 #include "core/platform/assetmap.h"

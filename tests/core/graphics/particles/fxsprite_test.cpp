@@ -163,7 +163,8 @@ TEST_F(FxSpriteTest, FinalizersRunningWhileAnEffectGoesSpawnNothing)
     // finalizer then calls CreateFx: on another effect it reached the
     // effect's members that were already gone; on itself every destroyed
     // effect made the next one, without end.
-    const char* finalizer = "gKeep = newproxy(true) getmetatable(gKeep).__gc = function() CreateFx({spec = '%s'}) end";
+    const char* finalizer =
+        "gKeep = newproxy(true) getmetatable(gKeep).__gc = function() CreateFx({spec = '%s'}) end";
     files.PutText("fx/smoke.lua", "gSmoke = 1");
     files.PutText("fx/late.lua", TString::Format(finalizer, "smoke.lua").CStr());
     files.PutText("fx/echo.lua", TString::Format(finalizer, "echo.lua").CStr());
