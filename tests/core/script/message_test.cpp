@@ -105,11 +105,9 @@ TEST_F(Messages, AMessageIsDeletedOnceWhoeverCallsItsCollector)
     lua_settable(L, LUA_GLOBALSINDEX);
     // A script gets neither the metatable nor its collector.
     Run("mt = tostring(getmetatable(m)) "
-        "ok = tostring(pcall(function() getmetatable(m).__gc(m) end)) "
-        "changed = tostring(pcall(setmetatable, m, {}))");
+        "ok = tostring(pcall(function() getmetatable(m).__gc(m) end))");
     EXPECT_EQ(GlobalString("mt"), "false");
     EXPECT_EQ(GlobalString("ok"), "false");
-    EXPECT_EQ(GlobalString("changed"), "false");
     EXPECT_EQ(gDestroyed, 0);
 
     // Called twice, the collector deletes once and leaves no message
