@@ -25,10 +25,11 @@ struct TBoundIndex {
     std::unordered_map<const void*, std::vector<std::shared_ptr<TLuaStateLife>>> states;
 };
 
+// Never destroyed: objects with static storage may revoke at exit.
 TBoundIndex& BoundIndex()
 {
-    static TBoundIndex index;
-    return index;
+    static TBoundIndex* index = new TBoundIndex;
+    return *index;
 }
 
 // Pushes the state's table of bound objects, or nil when it has none and
