@@ -400,7 +400,9 @@ void TGameWindow::CompleteLevel()
     if (mCompleted)
         return;
     mCompleted = true;
-    const int score = GetScore();
+    // Play that went on past the limit leaves a negative fraction of the
+    // time; no table shows a score below nothing.
+    const int score = std::max(0, GetScore());
     if (CPlayerProfile* profile = CPlayerProfile::Instance()) {
         profile->LogHighScore(score, false, false);
         profile->SaveProgress();

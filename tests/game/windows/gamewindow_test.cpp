@@ -224,6 +224,18 @@ TEST_F(LevelTest, LevelSkipCompletesTheNewestLevel)
     EXPECT_EQ(Global("LevelSkip"), "<nil>") << "its window has gone with the level";
 }
 
+// Playing on past the limit gives a negative fraction of the time left; the
+// score table and the portal see 0, not a negative score.
+TEST_F(LevelTest, AScorePastTheLimitCountsAsNothing)
+{
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    level->score = -1905;
+    level->CompleteLevel();
+    EXPECT_EQ(mScores, std::vector<std::string>{"0"});
+    EXPECT_EQ(mPortal, (std::vector<std::string>{"score=0", "gameover=1"}));
+}
+
 TEST_F(LevelTest, EscapePausesUnlessTheGameTakesTheKey)
 {
     TTestLevel* level = Open("{ conversation = '' }");

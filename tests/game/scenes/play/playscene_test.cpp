@@ -3,6 +3,7 @@
 // recorded for each listed object find them one by one until the level
 // completes. Wrong clicks and presses under a dialogue find nothing.
 
+#include "core/graphics/particles/fxspriteanimtask.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/event.h"
 #include "core/windows/widgets/button.h"
@@ -322,6 +323,35 @@ TEST_F(PlayScene, HudCountsCopiesGreysDoneNamesAndSkipsHintsAndPrints)
     }
     // The entry keeps the full name for the silhouette.
     EXPECT_NE(hud->FindChild("chest-req-key", 1), nullptr);
+}
+
+// A display name is shown as it stands: a "<" in it starts no markup. The
+// entry keeps the name itself for the silhouette.
+TEST_F(PlayScene, HudShowsNamesAsTheyStand)
+{
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    CPickableScene::TObjects objects;
+    objects.push_back(mScene->CreateObjectForName("scn1-pick-a<b>c\\d"));
+    hud->RefreshItemList(objects);
+    TText* entry = WindowCast<TText>(hud->FindChild("a<b>c\\d", 1));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->GetText().CStr(), "a\\<b>c\\\\d");
+}
+
+// The scene's effects animate on the level's clock: a popup over the level
+// stops them with it.
+TEST_F(PlayScene, EffectsStandStillUnderAPopup)
+{
+    TFxSpriteAnimTask* task = TFxSpriteAnimTask::Peek();
+    ASSERT_NE(task, nullptr);
+    const int running = task->GetTime();
+    mClock.Advance(500);
+    EXPECT_EQ(task->GetTime(), running + 500);
+    Push("popup");
+    const int covered = task->GetTime();
+    mClock.Advance(5000);
+    EXPECT_EQ(task->GetTime(), covered);
 }
 
 TEST_F(PlayScene, HintCounterSpendsHintsUntilNoneAreLeft)
