@@ -3,7 +3,9 @@
 // recorded for each listed object find them one by one until the level
 // completes. Wrong clicks and presses under a dialogue find nothing.
 
+#include "core/graphics/display/renderer.h"
 #include "core/graphics/particles/fxspriteanimtask.h"
+#include "core/os/display/pngfile.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/event.h"
 #include "core/windows/widgets/button.h"
@@ -21,6 +23,7 @@
 #include "game/windows/timer.h"
 
 #include "tests/game/windows/gamewindowtestsupport.h"
+#include "tests/support/goldenimage.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -352,6 +355,49 @@ TEST_F(PlayScene, EffectsStandStillUnderAPopup)
     const int covered = task->GetTime();
     mClock.Advance(5000);
     EXPECT_EQ(task->GetTime(), covered);
+}
+
+// Escape pauses the study: the game stays in sight, dimmed under the
+// pause overlay. Every eighth pixel of the frame is compared with the
+// reference picture, each channel within 10 of it, and with the same frame
+// before the pause, of which the dimmed one keeps 1 - 0.78125 of every
+// channel.
+TEST_F(PlayScene, ThePausedStudyIsDimmedNotBlack)
+{
+    TRenderer* renderer = GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    if (!renderer->IsDisplayReady())
+        GTEST_SKIP() << "no video driver";
+    constexpr int kStride = 8;
+    constexpr int kWidth = 800 / kStride;
+    constexpr int kHeight = 600 / kStride;
+    auto frame = [&] {
+        mManager->Invalidate();
+        mClock.Advance(TWindowManager::kBackgroundFrameMs);
+        mManager->DrawFrame();
+        const std::shared_ptr<os::TSurface> front = renderer->GetContext().GetFrontBuffer();
+        const std::vector<uint32_t> pixels = os::ReadSurfacePixels(*front);
+        const size_t width = front->GetDesc().width;
+        std::vector<uint32_t> samples;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                samples.push_back(pixels[size_t(y * kStride) * width + size_t(x * kStride)] | 0xFF000000u);
+        return samples;
+    };
+    const std::vector<uint32_t> playing = frame();
+    EXPECT_TRUE(mScene->OnChar(TGameWindow::kPauseKey));
+    ASSERT_NE(Find<TTimer>("Timer")->GetPauseOverlay(), nullptr);
+    const std::vector<uint32_t> paused = frame();
+    int bright = 0;
+    for (size_t i = 0; i < paused.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int before = int((playing[i] >> shift) & 0xFF);
+            const int now = int((paused[i] >> shift) & 0xFF);
+            bright += before > 64;
+            EXPECT_NEAR(now, before * (1.0 - TTimer::kPauseDim), 3) << "sample " << i;
+        }
+    EXPECT_GT(bright, 1000) << "the study itself shows";
+    hmtest::ExpectMatchesGolden(std::string(HM_TEST_DATA_DIR) + "/paused_study.png", kWidth, kHeight, paused, 10);
 }
 
 TEST_F(PlayScene, HintCounterSpendsHintsUntilNoneAreLeft)
