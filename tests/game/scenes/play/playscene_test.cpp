@@ -609,4 +609,29 @@ TEST_F(PlayCellar, ClicksReachTheSceneUnderTheTorch)
     EXPECT_TRUE(object.IsFound()) << object.GetDisplayName().CStr();
 }
 
+// Wherever the pointer is, the dark picture covers the whole scene: near an
+// edge no part of the vault is left fully lit.
+TEST_F(PlayCellar, TheDarkCoversTheSceneWhereverTheTorchIs)
+{
+    for (const bool lit : {false, true}) {
+        if (lit)
+            Progress().SetKeyItem("torch", "garden/torch");
+        const std::string name = lit ? "litTorch" : "darkTorch";
+        Run("MakeDialog({ Torch({ name = '" + name +
+            "', x = 0, y = 0, w = 800, h = 600,"
+            " Texture = 'find/cellar/light', NoTexture = 'find/cellar/dark' }) })");
+        auto* torch = Find<TTorch>(name.c_str());
+        ASSERT_NE(torch, nullptr);
+        ASSERT_NE(torch->GetSprite(), nullptr) << name;
+        for (const TPoint at : {TPoint{0, 0}, TPoint{799, 0}, TPoint{0, 599}, TPoint{799, 599}, TPoint{400, 300}}) {
+            torch->OnMouseMove(at);
+            TRect bounds;
+            torch->GetSprite()->GetBounds(bounds, TDrawSpec(), -1);
+            EXPECT_TRUE(bounds.left <= 0 && bounds.top <= 0 && bounds.right >= 800 && bounds.bottom >= 600)
+                << name << " at " << at.x << "," << at.y << ": " << bounds.left << "," << bounds.top << " "
+                << bounds.right << "," << bounds.bottom;
+        }
+    }
+}
+
 } // namespace
