@@ -137,6 +137,18 @@ protected:
     }
     virtual bool FirstScene() const { return false; }
     virtual std::string Scene() const { return "study"; }
+    // The cellar's torch, lit when the player holds the torch item (which
+    // then stays held); named "litTorch" or "darkTorch".
+    TTorch* MakeCellarTorch(bool lit)
+    {
+        if (lit)
+            Progress().SetKeyItem("torch", "garden/torch");
+        const std::string name = lit ? "litTorch" : "darkTorch";
+        Run("MakeDialog({ Torch({ name = '" + name +
+            "', x = 0, y = 0, w = 800, h = 600,"
+            " Texture = 'find/cellar/light', NoTexture = 'find/cellar/dark' }) })");
+        return Find<TTorch>(name.c_str());
+    }
 
     const char* mAssets = "assets/";
     std::map<std::string, THitPoint> mManifest;
@@ -507,13 +519,8 @@ TEST_F(PlayScene, PastTheFirstSceneAPrintShowsNoHelp)
 TEST_F(PlayScene, TheTorchLightsOnlyWithTheTorchItem)
 {
     for (const bool lit : {false, true}) {
-        if (lit)
-            Progress().SetKeyItem("torch", "garden/torch");
         const std::string name = lit ? "litTorch" : "darkTorch";
-        Run("MakeDialog({ Torch({ name = '" + name +
-            "', x = 0, y = 0, w = 800, h = 600,"
-            " Texture = 'find/cellar/light', NoTexture = 'find/cellar/dark' }) })");
-        auto* torch = Find<TTorch>(name.c_str());
+        TTorch* torch = MakeCellarTorch(lit);
         ASSERT_NE(torch, nullptr);
         ASSERT_NE(torch->GetSprite(), nullptr) << name;
         EXPECT_NE(torch->GetSprite()->GetTexture()->GetFileName().Find(lit ? "light" : "dark"), -1) << name;
@@ -614,13 +621,8 @@ TEST_F(PlayCellar, ClicksReachTheSceneUnderTheTorch)
 TEST_F(PlayCellar, TheDarkCoversTheSceneWhereverTheTorchIs)
 {
     for (const bool lit : {false, true}) {
-        if (lit)
-            Progress().SetKeyItem("torch", "garden/torch");
         const std::string name = lit ? "litTorch" : "darkTorch";
-        Run("MakeDialog({ Torch({ name = '" + name +
-            "', x = 0, y = 0, w = 800, h = 600,"
-            " Texture = 'find/cellar/light', NoTexture = 'find/cellar/dark' }) })");
-        auto* torch = Find<TTorch>(name.c_str());
+        TTorch* torch = MakeCellarTorch(lit);
         ASSERT_NE(torch, nullptr);
         ASSERT_NE(torch->GetSprite(), nullptr) << name;
         for (const TPoint at : {TPoint{0, 0}, TPoint{799, 0}, TPoint{0, 599}, TPoint{799, 599}, TPoint{400, 300}}) {
