@@ -4,24 +4,26 @@
 -- here and is handled by the menu's script, so the screens it opens can
 -- wait (only while the menu is on top: the presses of the screens above
 -- are theirs); the game itself (the map, and every level from it) opens above the
--- menu through a fade and goes back to it through "QuitToMainMenu".
+-- menu through a fade and goes back to it through "QuitToMainMenu", which
+-- closes every screen, the menu's too: the menu then opens anew.
 
 return function()
-  local menu = PushModal("MainMenu")
-  local depth = GetWindowDepth()
-  ReadFile("scripts/mainmenu.lua")
-  DoFitToChildren()
-  if GetNumUsers() == 0 then
-    DoModal("scripts/chooseplayer.lua")
-    RefreshWelcome()
-  end
   while true do
-    local m = WaitForMessage()
-    if m and m.type == kModalClosed and m.name == menu then
-      return
+    local menu = PushModal("MainMenu")
+    local depth = GetWindowDepth()
+    ReadFile("scripts/mainmenu.lua")
+    DoFitToChildren()
+    if GetNumUsers() == 0 then
+      DoModal("scripts/chooseplayer.lua")
+      RefreshWelcome()
     end
-    if m and m.type == kButtonPress and GetWindowDepth() == depth then
-      MainMenuPressed(m.name)
+    local closed = false
+    while not closed do
+      local m = WaitForMessage()
+      closed = m and m.type == kModalClosed and m.name == menu
+      if m and m.type == kButtonPress and GetWindowDepth() == depth then
+        MainMenuPressed(m.name)
+      end
     end
   end
 end

@@ -1,4 +1,5 @@
--- The options: full screen, sound off, and the effects and music volumes.
+-- The options: full screen, sound off, the countdown, and the effects and
+-- music volumes.
 -- The screen's window ("OptionsWindow") shows the present state and plays
 -- the sliders' volumes as they move; "Done" keeps them in the player's
 -- profile. Escape and Enter close it too, keeping the volumes.
@@ -36,6 +37,7 @@ MakeDialog({
     Switch("mutebox", "optionsMute", 150, function() ToggleSoundMute() end),
     Volume("sfxlevelslider", "optionsEffects", 220),
     Volume("musiclevelslider", "optionsMusic", 270),
+    Switch("timedmode", "optionsTimed", 310, function() SetUserTimedMode(GetUserTimedMode() == 0) end),
     Button({
       name = "optionsDone", x = 140, y = 360, graphics = kLooks,
       sound = "audio/sfx/click.ogg", rolloversound = "audio/sfx/rollover.ogg",

@@ -120,7 +120,15 @@ TString TStringTable::GetStringWithArgs(const TString& label, TString a1, TStrin
     return GetString(label, 5, args);
 }
 
-bool TStringTable::Expand(const TString& label, int count, const TString* args, TString& result) const
+TString TStringTable::GetStringWithTexts(const TString& label, TString a1, TString a2, TString a3, TString a4,
+                                         TString a5)
+{
+    const TString args[5] = {a1, a2, a3, a4, a5};
+    return Lookup(label, 5, args, true);
+}
+
+bool TStringTable::Expand(const TString& label, int count, const TString* args, bool plainArgs,
+                          TString& result) const
 {
     const auto found = mTable.find(label);
     if (found == mTable.end())
@@ -152,7 +160,7 @@ bool TStringTable::Expand(const TString& label, int count, const TString* args, 
             if (k < 1 || k > count || !args)
                 return false;
             const std::string arg = args[k - 1].CStr();
-            if (arg.empty() || arg[0] != '%') {
+            if (plainArgs || arg.empty() || arg[0] != '%') {
                 out += arg;
                 continue;
             }
@@ -175,8 +183,13 @@ bool TStringTable::Expand(const TString& label, int count, const TString* args, 
 
 TString TStringTable::GetString(const TString& label, int count, const TString* args)
 {
+    return Lookup(label, count, args, false);
+}
+
+TString TStringTable::Lookup(const TString& label, int count, const TString* args, bool plainArgs)
+{
     TString result;
-    if (!Expand(label, count, args, result)) {
+    if (!Expand(label, count, args, plainArgs, result)) {
         LogMessage(" ##### : Missing string for label '%s'", label.CStr());
         return TString("#####");
     }

@@ -36,6 +36,11 @@ public:
     TString GetStringWithArgs(const TString& label, TString a1 = TString(), TString a2 = TString(),
                               TString a3 = TString(), TString a4 = TString(), TString a5 = TString());
     TString GetString(const TString& label, int count, const TString* args);
+    // As GetStringWithArgs, but each argument goes in as it stands: for
+    // texts a player or a server supplies (a name typed "%gameTitle%"),
+    // which must never be read as labels.
+    TString GetStringWithTexts(const TString& label, TString a1 = TString(), TString a2 = TString(),
+                               TString a3 = TString(), TString a4 = TString(), TString a5 = TString());
 
     // Labels for the Flash host: those beginning with "FLASH_", or when there
     // are none, those of the form "flash<n>_<m>".
@@ -46,7 +51,8 @@ public:
 
 private:
     void ParseRows(const char* text, size_t length);
-    bool Expand(const TString& label, int count, const TString* args, TString& result) const;
+    bool Expand(const TString& label, int count, const TString* args, bool plainArgs, TString& result) const;
+    TString Lookup(const TString& label, int count, const TString* args, bool plainArgs);
 
     std::map<TString, TString> mTable;
 };

@@ -135,7 +135,7 @@ void TMainMenu::SetWelcomeName()
         welcome && strings) {
         // The name is the player's own text, shown as it was typed.
         welcome->SetText(
-            strings->GetStringWithArgs("welcome", EscapeTextMarkup(profile->GetCurrentUserName())));
+            strings->GetStringWithTexts("welcome", EscapeTextMarkup(profile->GetCurrentUserName())));
     }
     const bool started = profile->GetCompletedLevelName().Length() != 0;
     Show(this, "newGame", !started);

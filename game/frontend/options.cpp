@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kFullScreen = "fullscreen";
 constexpr const char* kMute = "mutebox";
+constexpr const char* kTimed = "timedmode";
 constexpr const char* kEffects = "sfxlevelslider";
 constexpr const char* kMusic = "musiclevelslider";
 constexpr float kFullLevel = 1000.0f;
@@ -55,6 +56,10 @@ void TOptions::PostInit(TWindowStyle& style)
         return;
     if (TButton* button = WindowCast<TButton>(FindChild(kMute, -1)))
         button->SetToggleState(profile->GetUserInt("soundoff", 0) == 1);
+    // The countdown can be switched back on here after a game over turned
+    // it off.
+    if (TButton* button = WindowCast<TButton>(FindChild(kTimed, -1)))
+        button->SetToggleState(profile->GetUserTimedMode() != 0);
     if (TSlider* slider = WindowCast<TSlider>(FindChild(kEffects, -1)))
         slider->SetValue(float(profile->GetUserInt("soundlevel", CPlayerProfile::kDefaultLevel)) / kFullLevel,
                          false);

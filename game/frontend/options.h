@@ -1,10 +1,10 @@
 #pragma once
 // The options screen: shows the full-screen state, the player's mute and
-// the two volumes on its widgets ("fullscreen", "mutebox",
-// "sfxlevelslider", "musiclevelslider"), applies slider moves to the sound
-// groups at once, and lends the script "SaveVolumes()", which stores the
-// sliders in the player's profile. The mute and full-screen buttons switch
-// through the profile's own script functions.
+// countdown and the two volumes on its widgets ("fullscreen", "mutebox",
+// "timedmode", "sfxlevelslider", "musiclevelslider"), applies slider moves
+// to the sound groups at once, and lends the script "SaveVolumes()", which
+// stores the sliders in the player's profile. The switches go through the
+// profile's own script functions.
 //
 // Main thread only.
 

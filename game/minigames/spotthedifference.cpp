@@ -172,8 +172,16 @@ void CSpotTheDifference::OnObjectPicked(CPickableObject& object, int, int)
     minigame::PlayEffect("audio/sfx/correct.ogg");
     if (TTimer* timer = FindTimer(); timer && find.mBonus)
         timer->AddBonus(kFindBonusSeconds);
-    if (find.mCompleted)
+    if (find.mCompleted || !AnyObjectShown())
         CompleteLevel();
+}
+
+bool CSpotTheDifference::AnyObjectShown() const
+{
+    for (const std::unique_ptr<CPickableObject>& object : GetObjects())
+        if (object->GetSprite() && object->GetSprite()->IsVisible())
+            return true;
+    return false;
 }
 
 void CSpotTheDifference::OnWrongClick(int x, int y)

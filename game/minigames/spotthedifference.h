@@ -58,6 +58,9 @@ private:
     bool LoadObjects();
     void UpdateCounter();
     void AddCircle(const CPickableObject& object);
+    // Some object of the scene still shows its sprite; a scene where none
+    // does has nothing left to find.
+    bool AnyObjectShown() const;
 
     std::shared_ptr<TSprite> mHintRoot;
     std::shared_ptr<TSprite> mHintEffects[2];

@@ -6,6 +6,7 @@
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/platform.h"
 #include "core/script/message.h"
+#include "core/windows/modalwindow.h"
 #include "core/windows/windowmanager.h"
 #include "game/scenes/ephemeralsprite.h"
 #include "game/scenes/hiddenobjectgamegui.h"
@@ -65,13 +66,15 @@ void CHiddenObjectGame::InitGame(TWindowStyle& style)
 {
     CPickableObjectGame::InitGame(style);
     mEffectsRoot = TSprite::Create(0, nullptr);
-    mFreeHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/freehint.lua"), &mEffectsRoot, nullptr);
-    mHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/hint.lua"), &mEffectsRoot, nullptr);
-    mFindEffect =
-        std::make_unique<CEphemeralMovingSprite>(Effect("fx/hinttrail.lua"), &mEffectsRoot, nullptr);
-    mExtraHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/extrahint.lua"), &mEffectsRoot, nullptr);
-    mFingerprintEffect =
-        std::make_unique<CEphemeralSprite>(Effect("fx/fingerprint.lua"), &mEffectsRoot, nullptr);
+    // The effects, and the one task that animates every effect sprite, run
+    // on the level's clock: they stand still while a popup covers it.
+    TModalWindow* modal = GetModalAncestor();
+    TClock* clock = modal ? &modal->GetClock() : nullptr;
+    mFreeHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/freehint.lua"), &mEffectsRoot, clock);
+    mHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/hint.lua"), &mEffectsRoot, clock);
+    mFindEffect = std::make_unique<CEphemeralMovingSprite>(Effect("fx/hinttrail.lua"), &mEffectsRoot, clock);
+    mExtraHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/extrahint.lua"), &mEffectsRoot, clock);
+    mFingerprintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/fingerprint.lua"), &mEffectsRoot, clock);
     // The help texts belong to the player's first scene.
     CPlayerProfile* profile = CPlayerProfile::Instance();
     const TString level = profile ? profile->GetCompletedLevelName() : TString("");

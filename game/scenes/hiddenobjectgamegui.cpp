@@ -1,6 +1,7 @@
 #include "game/scenes/hiddenobjectgamegui.h"
 
 #include "core/platform/platform.h"
+#include "core/windows/text/textmarkup.h"
 #include "core/windows/widgets/text.h"
 #include "core/windows/windowmanager.h"
 #include "game/scenes/scenenames.h"
@@ -70,7 +71,8 @@ void CHiddenObjectGameGUI::BuildItemList(const CPickableScene::TObjects& objects
             text.Erase(unsigned(marker));
         const bool done = entry.object->IsFound() && entry.count == 0;
         auto* line = new TText(false);
-        line->Setup(text, 100, kLineHeight, 1, "fonts/clarendon.mvec", 16,
+        // Names are shown as they stand, never read as markup.
+        line->Setup(EscapeTextMarkup(text), 100, kLineHeight, 1, "fonts/clarendon.mvec", 16,
                     done ? TColor(0.5f, 0.5f, 0.5f, 1.0f) : TColor(1.0f, 1.0f, 1.0f, 1.0f));
         line->MoveTo(kListLeft, y);
         line->SetName(name);

@@ -21,6 +21,12 @@ constexpr const char* kFadeDialogName = "fadeDialog";
 constexpr const char* kFadeLogicName = "fadeLogic";
 constexpr const char* kGameModalName = "GameModalWindow";
 
+std::string& OpenedTarget()
+{
+    static std::string target;
+    return target;
+}
+
 float Clamp01(float value)
 {
     return std::clamp(value, 0.0f, 1.0f);
@@ -133,6 +139,11 @@ CFade* CFade::Open()
     return fade;
 }
 
+const std::string& CFade::GetOpenedTarget()
+{
+    return OpenedTarget();
+}
+
 std::string CFade::OpenTarget(std::string target, const std::string& solved)
 {
     TWindowManager* manager = GetWindowManager();
@@ -161,6 +172,7 @@ std::string CFade::OpenTarget(std::string target, const std::string& solved)
     }
     TModalWindow* modal = new TModalWindow();
     modal->SetName(kGameModalName);
+    OpenedTarget() = target;
     manager->RunWindowScript(modal, target.c_str());
     manager->PushModal(modal);
     if (profile && target != kOffice)

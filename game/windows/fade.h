@@ -63,6 +63,9 @@ public:
     // player's "Level" (not the office). "level/level.lua" is resolved
     // with `solved` first. The resolved target.
     static std::string OpenTarget(std::string target, const std::string& solved);
+    // The script the last OpenTarget opened (as resolved): the level the
+    // player is in. Empty before the first.
+    static const std::string& GetOpenedTarget();
 
     float GetLevel() const { return mLevel; }
     bool IsFadingIn() const { return mFadingIn; }

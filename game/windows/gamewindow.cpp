@@ -54,9 +54,16 @@ void LevelSkip()
         LiveWindows().back()->CompleteLevel();
 }
 
-void BindLevelSkip(bool bound)
+void RestartLevel()
+{
+    if (!LiveWindows().empty())
+        LiveWindows().back()->RestartLevel();
+}
+
+void BindLevelFunctions(bool bound)
 {
     BindWindowScriptGlobal("LevelSkip", bound ? &LevelSkip : nullptr);
+    BindWindowScriptGlobal("RestartLevel", bound ? &RestartLevel : nullptr);
 }
 
 // A portal host hears each level as one game: its mode when play begins,
@@ -152,7 +159,7 @@ public:
 TGameWindow::TGameWindow() : mNextLevelScript(kDefaultNextLevel)
 {
     LiveWindows().push_back(this);
-    BindLevelSkip(true);
+    BindLevelFunctions(true);
 }
 
 TGameWindow::~TGameWindow()
@@ -163,7 +170,7 @@ TGameWindow::~TGameWindow()
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     // The newest survivor keeps "LevelSkip"; with none it goes.
     if (live.empty())
-        BindLevelSkip(false);
+        BindLevelFunctions(false);
 }
 
 TWindow* TGameWindow::Identity()
@@ -400,7 +407,9 @@ void TGameWindow::CompleteLevel()
     if (mCompleted)
         return;
     mCompleted = true;
-    const int score = GetScore();
+    // Play that went on past the limit leaves a negative fraction of the
+    // time; no table shows a score below nothing.
+    const int score = std::max(0, GetScore());
     if (CPlayerProfile* profile = CPlayerProfile::Instance()) {
         profile->LogHighScore(score, false, false);
         profile->SaveProgress();
@@ -426,6 +435,19 @@ void TGameWindow::CompleteLevel()
         // Without a closing conversation the level goes on at once instead
         // of staying on screen for good.
         OnClosingConversationEnded();
+}
+
+void TGameWindow::RestartLevel()
+{
+    // The level is the script the last fade opened; a level opened some
+    // other way starts the player again from the map.
+    std::string script = CFade::GetOpenedTarget();
+    if (script.empty())
+        script = CFade::kLevelMap;
+    if (CPlayerProfile* profile = CPlayerProfile::Instance())
+        profile->RevertProgress();
+    if (CFade* fade = CFade::Open())
+        fade->StartFadeOut(script, "");
 }
 
 void TGameWindow::OnClosingConversationEnded()

@@ -27,8 +27,8 @@
 //
 // Game modes derive from it, answer GetScore (see ScoreFromTimer) and call
 // CompleteLevel when their goal is reached; CompleteLevel acts once per
-// window. The script function "LevelSkip" completes the newest live game
-// window's level. Main thread only.
+// window. The script functions "LevelSkip" and "RestartLevel" complete or
+// restart the newest live game window's level. Main thread only.
 
 #include "core/platform/assetmap.h"
 #include "core/platform/tstring.h"
@@ -86,6 +86,10 @@ public:
 
     // The level end (see the header comment). A second call is ignored.
     void CompleteLevel();
+    // The level starts again through a fade, with the progress as last
+    // saved: what this attempt collected goes. The game-over screen offers
+    // it as "try again".
+    void RestartLevel();
     bool IsLevelCompleted() const { return mCompleted; }
     // The level has begun: its opening fade and conversation have started.
     bool IsLevelBegun() const { return !mBeginPending; }

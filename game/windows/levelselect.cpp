@@ -123,7 +123,10 @@ void TLevelSelect::SortScenes(const std::vector<std::string>& solved, std::vecto
     available.clear();
     finished.clear();
     const int count = int(solved.size());
-    if (count == int(kScenes.size())) {
+    // Every scene is open again once as many are solved as there are
+    // scenes; a record from another version of the game may hold more
+    // names, which must not lock the whole map.
+    if (count >= int(kScenes.size())) {
         available.assign(kScenes.begin(), kScenes.end());
         return;
     }

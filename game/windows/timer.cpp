@@ -3,6 +3,7 @@
 #include "core/graphics/display/drawstate.h"
 #include "core/platform/color.h"
 #include "core/platform/platform.h"
+#include "core/windows/modalwindow.h"
 #include "core/windows/script/scriptwidgets.h"
 #include "core/windows/widgets/text.h"
 #include "core/windows/windowmanager.h"
@@ -69,6 +70,7 @@ void TTimer::Start(int seconds)
     mLimit = seconds * 1000;
     mCountdown = seconds != 0;
     mGameOver = false;
+    mTicked = false;
     mStart = GetTimer();
     mIdleStamp = mStart;
     OnAnimate();
@@ -140,9 +142,31 @@ bool TTimer::IsIdleLong() const
     return GetTimer() - mIdleStamp > kIdleLongMs;
 }
 
+int32_t TTimer::TakeCoveredTime(uint32_t now)
+{
+    TModalWindow* modal = GetModalAncestor();
+    if (!modal)
+        return 0;
+    const int clock = modal->GetClock().GetTime();
+    const int32_t covered = mTicked ? int32_t(now - mTickAt) - (clock - mTickClock) : 0;
+    mTicked = true;
+    mTickAt = now;
+    mTickClock = clock;
+    return covered > 0 ? covered : 0;
+}
+
 bool TTimer::OnAnimate()
 {
     RemovePauseOverlay();
+    // A pause or hold in progress gives its whole time back below; any
+    // other popup's time is given back here.
+    const uint32_t tickAt = GetTimer();
+    const int32_t covered = TakeCoveredTime(tickAt);
+    if (covered > 0 && !mPaused) {
+        mLimit += covered;
+        mHelpDelayStamp = tickAt;
+        mIdleStamp = tickAt;
+    }
     if (mHeld)
         return true;
     if (!IsTimedMode()) {

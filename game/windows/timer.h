@@ -5,7 +5,8 @@
 // window starts it with the level's time limit and holds it until the
 // opening conversation ends. Finds give bonuses, wrong clicks penalties;
 // popups pause it (dimming the game under them) and the paused time is
-// given back at the first tick after. When the time runs out
+// given back at the first tick after; so is the time any other popup
+// covered the level (its modal clock stood still). When the time runs out
 // "scripts/gameover.lua" opens, once per start. The player's "timedMode"
 // is read at every tick, bonus and penalty; a limit of 0 is no countdown
 // at all. GetFractionLeft feeds every game mode's score; the idle and
@@ -78,6 +79,10 @@ private:
     // "timerTxt" := `text`; its plate "timerPlate" shows only under a time.
     void SetTimeText(const TString& text);
     static bool IsTimedMode();
+    // How long the level's modal window was covered since the last tick:
+    // its clock stood still while the platform's ran on. Every popup over
+    // the level does this, whether it pauses the timer or not.
+    int32_t TakeCoveredTime(uint32_t now);
 
     TWindow* mOverlay = nullptr;
     uint32_t mHelpDelayStamp = 0;
@@ -91,4 +96,8 @@ private:
     uint32_t mPauseStart = 0;
     bool mCountdown = false;
     bool mGameOver = false;
+    // The platform's and the modal clock's readings at the last tick.
+    bool mTicked = false;
+    uint32_t mTickAt = 0;
+    int mTickClock = 0;
 };

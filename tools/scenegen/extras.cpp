@@ -60,14 +60,15 @@ TPicture Twice(const TPicture& picture)
 }
 
 // A light for multiplicative blending: white in a soft disc of `radius`,
-// `dark` grey outside. 200 × 150, so four times its size covers the
-// screen from anywhere on it.
+// `dark` grey outside. The torch draws it four times its size centred on
+// the pointer, so at 400 × 300 (1600 × 1200 on screen) the dark covers the
+// whole 800 × 600 scene wherever the pointer is, even in a corner.
 TPicture Light(double radius, int dark)
 {
-    TPicture light(200, 150);
+    TPicture light(400, 300);
     for (int y = 0; y < light.height; ++y)
         for (int x = 0; x < light.width; ++x) {
-            const double d = std::hypot(x - 99.5, y - 74.5);
+            const double d = std::hypot(x - 199.5, y - 149.5);
             const double t = std::clamp((d - radius * 0.6) / (radius * 0.4), 0.0, 1.0);
             const auto level = uint8_t(std::lround(255.0 - t * (255.0 - dark)));
             uint8_t* p = light.At(x, y);

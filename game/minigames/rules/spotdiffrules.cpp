@@ -63,6 +63,16 @@ TSpotFind CSpotDiffRules::Find(int index, uint32_t now)
     return result;
 }
 
+bool CSpotDiffRules::IsSolved() const
+{
+    if (2 * size_t(mFoundCount) == mNames.size())
+        return true;
+    for (const TString& name : mNames)
+        if (mFoundNames.count(name) == 0)
+            return false;
+    return true;
+}
+
 int CSpotDiffRules::GetHintObject() const
 {
     int hint = -1;

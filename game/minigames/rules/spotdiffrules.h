@@ -45,7 +45,9 @@ public:
     int GetFoundCount() const { return mFoundCount; }
     // Half the number of objects.
     int GetPairCount() const { return int(mNames.size() / 2); }
-    bool IsSolved() const { return 2 * size_t(mFoundCount) == mNames.size(); }
+    // Every object is found. Two objects of one name are found together,
+    // so counting pairs alone would never see such a scene won.
+    bool IsSolved() const;
 
 private:
     std::vector<TString> mNames;

@@ -393,6 +393,11 @@ void CPlayerProfile::QuitToMainMenu()
             }
         }
     }
+    RevertProgress();
+}
+
+void CPlayerProfile::RevertProgress()
+{
     // The key items go back to what was saved: keeping none would let the
     // next save end the stored list at nothing.
     mProgress->Clear();

@@ -148,6 +148,9 @@ public:
     // "debuglevelselect" window there, and drops the progress made since
     // the last save: key items and inventory (the solved list stays).
     void QuitToMainMenu();
+    // Drops the progress made since the last save: key items and inventory
+    // go back to what was saved (the solved list stays).
+    void RevertProgress();
 
     // Progress.
     // The progress record under the current user.

@@ -76,6 +76,15 @@ TEST_F(StringTableTest, ExpandsEscapes)
     EXPECT_STREQ(mTable.GetStringWithArgs(TString("title"), TString("1"), TString("2")).CStr(),
                  "Case 1 of 2");
 
+    // Texts a player or a server supplies go in as they stand, whatever
+    // they start with.
+    const struct {
+        const char* text;
+        const char* shown;
+    } texts[] = {{"%Ada", "%Ada!"}, {"%other%", "%other%!"}, {"%%", "%%!"}, {"%", "%!"}, {"Bo", "Bo!"}};
+    for (const auto& t : texts)
+        EXPECT_STREQ(mTable.GetStringWithTexts(TString("insert"), TString(t.text)).CStr(), t.shown) << t.text;
+
     SetSetting(TString("stringtest"), TString("1"));
     EXPECT_EQ(Get("percent"), "xxxx");
     EXPECT_EQ(Get("title", {"Hi", "there"}), "xxxx xx xx xxxxx");

@@ -60,6 +60,13 @@ TEST_F(MainMenuTest, WhatShowsForNoPlayerANewPlayerAndAReturningOne)
     const std::string line = welcome->GetText().CStr();
     EXPECT_EQ(line, "Welcome, Zoë \"\\<b>]]\\\\!");
 
+    // A name is the player's text, never a label of the string table.
+    for (const char* name : {"%Ada", "%welcome%"}) {
+        ASSERT_TRUE(Profile()->CreateNewUser(name));
+        Run("SetWelcomeName()");
+        EXPECT_EQ(std::string(welcome->GetText().CStr()), std::string("Welcome, ") + name + "!");
+    }
+
     Profile()->SetCompletedLevelName("level/level.lua");
     Run("SetWelcomeName()");
     EXPECT_EQ(Buttons(), "c");

@@ -103,6 +103,25 @@ TEST_F(OptionsTest, TheSwitchesGoThroughTheProfile)
     EXPECT_FLOAT_EQ(Group(-1), 1.0f);
 }
 
+// One "Out of time" may have turned the countdown off: the screen shows
+// the player's countdown and its switch turns it on and off again.
+TEST_F(OptionsTest, TheCountdownSwitchShowsAndSwitchesTimedMode)
+{
+    for (const bool timed : {true, false}) {
+        Profile()->SetUserTimedMode(timed);
+        Run("MakeDialog({ OptionsWindow({ name = 'options', x = 0, y = 0, w = 400, h = 400,"
+            "  Button({ name = 'timedmode', type = kToggle, x = 0, y = 0, w = 100, h = 30 }) }) })");
+        TOptions* options = Find<TOptions>("options");
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(Find<TButton>("timedmode")->GetToggleState(), timed);
+        // The switch's command on the game's options screen.
+        Run("SetUserTimedMode(GetUserTimedMode() == 0)");
+        EXPECT_EQ(Profile()->GetUserTimedMode() != 0, !timed);
+        options->GetParent()->RemoveChild(options);
+        delete options;
+    }
+}
+
 TEST_F(OptionsTest, SaveVolumesLivesAsLongAsTheScreen)
 {
     TOptions* options = Open();

@@ -224,6 +224,44 @@ TEST_F(LevelTest, LevelSkipCompletesTheNewestLevel)
     EXPECT_EQ(Global("LevelSkip"), "<nil>") << "its window has gone with the level";
 }
 
+// Playing on past the limit gives a negative fraction of the time left; the
+// score table and the portal see 0, not a negative score.
+TEST_F(LevelTest, AScorePastTheLimitCountsAsNothing)
+{
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    level->score = -1905;
+    level->CompleteLevel();
+    EXPECT_EQ(mScores, std::vector<std::string>{"0"});
+    EXPECT_EQ(mPortal, (std::vector<std::string>{"score=0", "gameover=1"}));
+}
+
+// "Try again" on the game-over screen: the level fades out and opens anew,
+// timed from its full limit, with what the attempt collected dropped.
+TEST_F(LevelTest, ARestartOpensTheLevelAgainFromItsLastSave)
+{
+    TTestLevel* level = Open("{ conversation = '', Time = 60 }");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    Fade();
+    Progress().SetKeyItem("saved", "items/saved");
+    Profile()->SaveProgress();
+    Progress().SetKeyItem("lamp", "items/lamp");
+    mClock.Advance(61000);
+    Run("RestartLevel()");
+    EXPECT_EQ(TopName(), "fadeDialog");
+    Fade();
+    TTestLevel* again = Find<TTestLevel>("test");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, level) << "a new level window";
+    EXPECT_EQ(TopName(), "GameModalWindow");
+    EXPECT_EQ(Find<TTimer>("Timer")->GetLimitMs(), 60000);
+    EXPECT_GT(Find<TTimer>("Timer")->GetFractionLeft(), 0.99f);
+    EXPECT_TRUE(Progress().HasKeyItem("saved"));
+    EXPECT_FALSE(Progress().HasKeyItem("lamp")) << "the attempt's finds go";
+    EXPECT_STREQ(CFade::GetOpenedTarget().c_str(), "find/test/test.lua");
+}
+
 TEST_F(LevelTest, EscapePausesUnlessTheGameTakesTheKey)
 {
     TTestLevel* level = Open("{ conversation = '' }");

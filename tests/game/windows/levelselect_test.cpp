@@ -63,6 +63,9 @@ TEST_F(LevelSelectTest, OpenFinishedAndLockedScenes)
         {{"study", "cellar"}, "-o-o-", 2},
         {{"study", "garden", "cellar", "office"}, "----o", 4},
         {{"study", "garden", "cellar", "office", "pub"}, "ooooo", 0},
+        // A record from another version with more solved names than scenes.
+        {{"study", "garden", "cellar", "office", "pub", "attic"}, "ooooo", 0},
+        {{"study", "garden", "cellar", "office", "office1", "office2"}, "ooooo", 0},
         // Other levels count towards the rows too.
         {{"office1", "office2"}, "oooo-", 0},
     };

@@ -119,6 +119,31 @@ TEST_F(TimerTest, APauseDimsTheGameUntilTheNextTick)
     EXPECT_EQ(Text("timerTxt"), "01:29");
 }
 
+// A popup that does not pause the timer (the popup of an object that
+// needs another) still covers the level, whose clock stands still: the
+// time it was open is given back, as a pause's is.
+TEST_F(TimerTest, TimeUnderAnyPopupIsGivenBack)
+{
+    mTimer->Start(90);
+    Tick(500);
+    EXPECT_EQ(Text("timerTxt"), "01:29");
+    Push("popup");
+    mClock.Advance(20000);
+    mManager->PopModal();
+    Tick(100);
+    EXPECT_EQ(Text("timerTxt"), "01:29");
+    EXPECT_EQ(mTimer->GetLimitMs(), 110000);
+    EXPECT_FALSE(mTimer->IsIdleLong());
+    // The pause screen's own pause is given back once, not twice.
+    mTimer->Pause();
+    Push("pause");
+    mClock.Advance(20000);
+    mManager->PopModal();
+    Tick(100);
+    EXPECT_EQ(mTimer->GetLimitMs(), 130100);
+    EXPECT_EQ(Text("timerTxt"), "01:29") << "600 ms played in all";
+}
+
 // The clock's reading passes 2^31 after 24.8 days of uptime; a pause then
 // must still be given back.
 TEST_F(TimerTest, PausesCountOnAClockPastTwoToTheThirtyOne)
@@ -140,6 +165,9 @@ TEST_F(TimerTest, TimeRunningOutOpensTheGameOverScreenOnce)
     EXPECT_EQ(Global("gGameOvers"), "1");
     EXPECT_EQ(Text("timerTxt"), "00:00");
     EXPECT_TRUE(mTimer->IsGameOver());
+    // The screen closes and the level plays on.
+    if (mManager->GetTopModal() != mBase)
+        mManager->PopModal();
     for (int i = 0; i < 5; ++i)
         Tick(100);
     EXPECT_EQ(Global("gGameOvers"), "1") << "the screen closed and the level plays on";

@@ -89,6 +89,22 @@ TEST(SpotDiffRules, ReloadedSceneKeepsWhatWasFound)
     EXPECT_FALSE(rules.IsSolved());
 }
 
+// Two objects of one name are found together: the scene is won once every
+// object is found, and the hint points at what is left until then.
+TEST(SpotDiffRules, TwoObjectsOfOneNameCanBeWon)
+{
+    CSpotDiffRules rules;
+    ASSERT_TRUE(rules.Load(Names({"cupa", "cupa", "cupb", "cupb", "doora", "doorb"})));
+    const TSpotFind cup = rules.Find(1, 0);
+    EXPECT_FALSE(cup.mCompleted);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(rules.IsFound(i)) << i;
+    EXPECT_EQ(rules.GetHintObject(), 5);
+    EXPECT_TRUE(rules.Find(4, 10).mCompleted);
+    EXPECT_TRUE(rules.IsSolved());
+    EXPECT_EQ(rules.GetHintObject(), -1);
+}
+
 // Solver: finds the hinted object until the hint has nothing left.
 TEST(SpotDiffRules, PlayedToCompletionByHints)
 {

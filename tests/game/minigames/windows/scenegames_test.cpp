@@ -318,6 +318,34 @@ protected:
     CSpotTheDifference* OpenSpot() { return Open<CSpotTheDifference>("ReadFile('minigames/spotdiff.lua')"); }
 };
 
+// The game with its find hook open to the test, which calls it as a press
+// on the object would.
+class TSpotProbe : public CSpotTheDifference {
+public:
+    static TWindow* Create() { return new TSpotProbe(); }
+    using CSpotTheDifference::OnObjectPicked;
+};
+
+// A scene with no object left in sight has nothing left to find: a find
+// then completes the level, whatever the count of pairs says.
+TEST_F(SpotGame, AFindWithNoObjectInSightCompletesTheLevel)
+{
+    mManager->AddWindowType("SpotProbe", &TSpotProbe::Create);
+    auto* game = static_cast<TSpotProbe*>(Open<CSpotTheDifference>(
+        "ReadFile('minigames/minigame.lua') MakeMiniGame('SpotProbe', 'spotdiff', 180,"
+        " { PSDFile = 'minigames/spotdiff/spotdiff.psd', scene = 'spotdiff' })"));
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->GetRules(), nullptr);
+    BeginPlay();
+    game->OnObjectPicked(*game->GetObject(0), 0, 0);
+    EXPECT_FALSE(game->IsLevelCompleted()) << "four pairs are left, in sight";
+    for (const auto& object : game->GetObjects())
+        object->GetSprite()->SetVisible(false);
+    game->OnObjectPicked(*game->GetObject(game->GetRules()->GetHintObject()), 0, 0);
+    EXPECT_EQ(game->GetRules()->GetFoundCount(), 2);
+    EXPECT_TRUE(game->IsLevelCompleted());
+}
+
 // Solver: reads the game's state description, as the test harness does,
 // and clicks the point of the first difference not found yet.
 TEST_F(SpotGame, PlayedToCompletionWithCounterAndBonus)

@@ -3,6 +3,9 @@
 // recorded for each listed object find them one by one until the level
 // completes. Wrong clicks and presses under a dialogue find nothing.
 
+#include "core/graphics/display/renderer.h"
+#include "core/graphics/particles/fxspriteanimtask.h"
+#include "core/os/display/pngfile.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/event.h"
 #include "core/windows/widgets/button.h"
@@ -20,6 +23,7 @@
 #include "game/windows/timer.h"
 
 #include "tests/game/windows/gamewindowtestsupport.h"
+#include "tests/support/goldenimage.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -133,6 +137,18 @@ protected:
     }
     virtual bool FirstScene() const { return false; }
     virtual std::string Scene() const { return "study"; }
+    // The cellar's torch, lit when the player holds the torch item (which
+    // then stays held); named "litTorch" or "darkTorch".
+    TTorch* MakeCellarTorch(bool lit)
+    {
+        if (lit)
+            Progress().SetKeyItem("torch", "garden/torch");
+        const std::string name = lit ? "litTorch" : "darkTorch";
+        Run("MakeDialog({ Torch({ name = '" + name +
+            "', x = 0, y = 0, w = 800, h = 600,"
+            " Texture = 'find/cellar/light', NoTexture = 'find/cellar/dark' }) })");
+        return Find<TTorch>(name.c_str());
+    }
 
     const char* mAssets = "assets/";
     std::map<std::string, THitPoint> mManifest;
@@ -324,6 +340,78 @@ TEST_F(PlayScene, HudCountsCopiesGreysDoneNamesAndSkipsHintsAndPrints)
     EXPECT_NE(hud->FindChild("chest-req-key", 1), nullptr);
 }
 
+// A display name is shown as it stands: a "<" in it starts no markup. The
+// entry keeps the name itself for the silhouette.
+TEST_F(PlayScene, HudShowsNamesAsTheyStand)
+{
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    CPickableScene::TObjects objects;
+    objects.push_back(mScene->CreateObjectForName("scn1-pick-a<b>c\\d"));
+    hud->RefreshItemList(objects);
+    TText* entry = WindowCast<TText>(hud->FindChild("a<b>c\\d", 1));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->GetText().CStr(), "a\\<b>c\\\\d");
+}
+
+// The scene's effects animate on the level's clock: a popup over the level
+// stops them with it.
+TEST_F(PlayScene, EffectsStandStillUnderAPopup)
+{
+    TFxSpriteAnimTask* task = TFxSpriteAnimTask::Peek();
+    ASSERT_NE(task, nullptr);
+    const int running = task->GetTime();
+    mClock.Advance(500);
+    EXPECT_EQ(task->GetTime(), running + 500);
+    Push("popup");
+    const int covered = task->GetTime();
+    mClock.Advance(5000);
+    EXPECT_EQ(task->GetTime(), covered);
+}
+
+// Escape pauses the study: the game stays in sight, dimmed under the
+// pause overlay. Every eighth pixel of the frame is compared with the
+// reference picture, each channel within 10 of it, and with the same frame
+// before the pause, of which the dimmed one keeps 1 - 0.78125 of every
+// channel.
+TEST_F(PlayScene, ThePausedStudyIsDimmedNotBlack)
+{
+    TRenderer* renderer = GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    if (!renderer->IsDisplayReady())
+        GTEST_SKIP() << "no video driver";
+    constexpr int kStride = 8;
+    constexpr int kWidth = 800 / kStride;
+    constexpr int kHeight = 600 / kStride;
+    auto frame = [&] {
+        mManager->Invalidate();
+        mClock.Advance(TWindowManager::kBackgroundFrameMs);
+        mManager->DrawFrame();
+        const std::shared_ptr<os::TSurface> front = renderer->GetContext().GetFrontBuffer();
+        const std::vector<uint32_t> pixels = os::ReadSurfacePixels(*front);
+        const size_t width = front->GetDesc().width;
+        std::vector<uint32_t> samples;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                samples.push_back(pixels[size_t(y * kStride) * width + size_t(x * kStride)] | 0xFF000000u);
+        return samples;
+    };
+    const std::vector<uint32_t> playing = frame();
+    EXPECT_TRUE(mScene->OnChar(TGameWindow::kPauseKey));
+    ASSERT_NE(Find<TTimer>("Timer")->GetPauseOverlay(), nullptr);
+    const std::vector<uint32_t> paused = frame();
+    int bright = 0;
+    for (size_t i = 0; i < paused.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int before = int((playing[i] >> shift) & 0xFF);
+            const int now = int((paused[i] >> shift) & 0xFF);
+            bright += before > 64;
+            EXPECT_NEAR(now, before * (1.0 - TTimer::kPauseDim), 3) << "sample " << i;
+        }
+    EXPECT_GT(bright, 1000) << "the study itself shows";
+    hmtest::ExpectMatchesGolden(std::string(HM_TEST_DATA_DIR) + "/paused_study.png", kWidth, kHeight, paused, 10);
+}
+
 TEST_F(PlayScene, HintCounterSpendsHintsUntilNoneAreLeft)
 {
     Profile()->SetHints(3);
@@ -431,13 +519,8 @@ TEST_F(PlayScene, PastTheFirstSceneAPrintShowsNoHelp)
 TEST_F(PlayScene, TheTorchLightsOnlyWithTheTorchItem)
 {
     for (const bool lit : {false, true}) {
-        if (lit)
-            Progress().SetKeyItem("torch", "garden/torch");
         const std::string name = lit ? "litTorch" : "darkTorch";
-        Run("MakeDialog({ Torch({ name = '" + name +
-            "', x = 0, y = 0, w = 800, h = 600,"
-            " Texture = 'find/cellar/light', NoTexture = 'find/cellar/dark' }) })");
-        auto* torch = Find<TTorch>(name.c_str());
+        TTorch* torch = MakeCellarTorch(lit);
         ASSERT_NE(torch, nullptr);
         ASSERT_NE(torch->GetSprite(), nullptr) << name;
         EXPECT_NE(torch->GetSprite()->GetTexture()->GetFileName().Find(lit ? "light" : "dark"), -1) << name;
@@ -531,6 +614,26 @@ TEST_F(PlayCellar, ClicksReachTheSceneUnderTheTorch)
     CPickableObject& object = *mScene->GetObjects()[4];
     Click(object);
     EXPECT_TRUE(object.IsFound()) << object.GetDisplayName().CStr();
+}
+
+// Wherever the pointer is, the dark picture covers the whole scene: near an
+// edge no part of the vault is left fully lit.
+TEST_F(PlayCellar, TheDarkCoversTheSceneWhereverTheTorchIs)
+{
+    for (const bool lit : {false, true}) {
+        const std::string name = lit ? "litTorch" : "darkTorch";
+        TTorch* torch = MakeCellarTorch(lit);
+        ASSERT_NE(torch, nullptr);
+        ASSERT_NE(torch->GetSprite(), nullptr) << name;
+        for (const TPoint at : {TPoint{0, 0}, TPoint{799, 0}, TPoint{0, 599}, TPoint{799, 599}, TPoint{400, 300}}) {
+            torch->OnMouseMove(at);
+            TRect bounds;
+            torch->GetSprite()->GetBounds(bounds, TDrawSpec(), -1);
+            EXPECT_TRUE(bounds.left <= 0 && bounds.top <= 0 && bounds.right >= 800 && bounds.bottom >= 600)
+                << name << " at " << at.x << "," << at.y << ": " << bounds.left << "," << bounds.top << " "
+                << bounds.right << "," << bounds.bottom;
+        }
+    }
 }
 
 } // namespace

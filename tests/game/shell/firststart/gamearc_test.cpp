@@ -36,6 +36,9 @@ constexpr const char* kTrail[] = {"study", "squares"};
 // The middle of the journal page's "Close" button.
 constexpr int kJournalCloseX = 400;
 constexpr int kJournalCloseY = 546;
+// The middle of the pause screen's "Main menu" button.
+constexpr int kPauseMenuX = 400;
+constexpr int kPauseMenuY = 330;
 
 struct TArc {
     bool mapOpened = false;
@@ -44,6 +47,8 @@ struct TArc {
     int levelsSkipped = 0;
     int conversationLines = 0;
     bool backOnMap = false;
+    bool paused = false;
+    bool backOnMenu = false;
     bool studyShown = true;
     bool studySolved = false;
     size_t marks = 0;
@@ -90,6 +95,8 @@ enum class TArcLength {
     kReadMap,
     // Stops once the plaque's fade has started.
     kUntilFade,
+    // Pauses the study once play has begun and leaves for the main menu.
+    kPauseToMenu,
 };
 
 class TArcDriver : public TTask {
@@ -126,6 +133,18 @@ public:
             source.Text("Ada");
             PressEnter(source);
             mWait = 5;
+            return true;
+        }
+        if (mLength == TArcLength::kPauseToMenu && mArc.paused) {
+            if (Top() != "MainMenu")
+                return true;
+            mArc.backOnMenu = Find("mainMenu") != nullptr;
+            return Finish();
+        }
+        if (mLength == TArcLength::kPauseToMenu && Find("pausePanel")) {
+            mArc.paused = true;
+            Click(source, kPauseMenuX, kPauseMenuY);
+            mWait = 40;
             return true;
         }
         if (Top() == "MainMenu") {
@@ -166,6 +185,14 @@ public:
             ++mArc.conversationLines;
             PressEnter(source);
             mWait = 5;
+            return true;
+        }
+        // Escape pauses the level; the pause screen leads to the main menu.
+        if (mLength == TArcLength::kPauseToMenu && mTalked && Find(kTrail[mLevel])) {
+            mArc.sceneOpened = true;
+            source.KeyDown(os::kVkEscape);
+            source.KeyUp(os::kVkEscape);
+            mWait = 20;
             return true;
         }
         // A level is finished once its opening conversation is over.
@@ -285,6 +312,23 @@ TEST(GameArc, TheStudyIsPlayedThroughAndStaysDoneAfterARestart)
     EXPECT_TRUE(gArc.studySolved) << "the progress was saved";
     EXPECT_FALSE(gArc.studyShown);
     EXPECT_EQ(gArc.marks, 1u) << "the map still shows the study done";
+}
+
+// Escape in the study opens the pause screen, whose "Main menu" closes
+// the game's screens: the main menu opens anew, and quitting from it still
+// asks and quits.
+TEST(GameArc, ThePauseScreenLeadsBackToTheMainMenu)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    RunArc(sandbox, TArcLength::kPauseToMenu);
+    if (!gArc.mapOpened && gArc.steps == 0)
+        GTEST_SKIP() << "no video driver";
+    EXPECT_TRUE(gArc.sceneOpened) << "stopped under " << gArc.top;
+    EXPECT_TRUE(gArc.paused) << "stopped under " << gArc.top;
+    EXPECT_TRUE(gArc.backOnMenu) << "stopped under " << gArc.top;
+    EXPECT_EQ(gArc.top, "MainMenu");
 }
 
 } // namespace
