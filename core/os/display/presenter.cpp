@@ -40,22 +40,6 @@ SDL_Surface* Wrap(TSurface& front)
 
 } // namespace
 
-TPixelRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight)
-{
-    if (pictureWidth < 1 || pictureHeight < 1 || windowWidth < 1 || windowHeight < 1)
-        return TPixelRect{};
-    const int64_t pw = pictureWidth, ph = pictureHeight, ww = windowWidth, wh = windowHeight;
-    if (ww * ph >= wh * pw) {
-        // The window is wider than the picture: bars left and right.
-        const int width = int(wh * pw / ph);
-        const int left = (windowWidth - width) / 2;
-        return TPixelRect{left, 0, left + width, windowHeight};
-    }
-    const int height = int(ww * ph / pw);
-    const int top = (windowHeight - height) / 2;
-    return TPixelRect{0, top, windowWidth, top + height};
-}
-
 void MapWindowToPicture(int& x, int& y, int pictureWidth, int pictureHeight, int windowWidth,
                         int windowHeight)
 {
@@ -70,8 +54,8 @@ void MapWindowToPicture(int& x, int& y, int pictureWidth, int pictureHeight, int
             --mapped;
         return int(mapped);
     };
-    x = map(x, fit.left, fit.Width(), pictureWidth);
-    y = map(y, fit.top, fit.Height(), pictureHeight);
+    x = map(x, fit.left, fit.right - fit.left, pictureWidth);
+    y = map(y, fit.top, fit.bottom - fit.top, pictureHeight);
 }
 
 TPresenter::TPresenter(TNativeWindow* window) : mWindow(window), mMainThread(std::this_thread::get_id())

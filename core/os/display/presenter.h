@@ -43,8 +43,23 @@ class TSurface;
 // windowWidth x windowHeight: as large as fits with its shape kept, centred,
 // the rest of the window left for black bars. A 4:3 picture on a 16:9
 // screen thus keeps its circles round. Equal sizes give the whole window;
-// a size below 1 gives an empty rectangle.
-TPixelRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
+// a size below 1 gives an empty rectangle. Inline: the test harness maps
+// its points through it without linking the display.
+inline TPixelRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight)
+{
+    if (pictureWidth < 1 || pictureHeight < 1 || windowWidth < 1 || windowHeight < 1)
+        return TPixelRect{};
+    const int64_t pw = pictureWidth, ph = pictureHeight, ww = windowWidth, wh = windowHeight;
+    if (ww * ph >= wh * pw) {
+        // The window is wider than the picture: bars left and right.
+        const int width = int(wh * pw / ph);
+        const int left = (windowWidth - width) / 2;
+        return TPixelRect{left, 0, left + width, windowHeight};
+    }
+    const int height = int(ww * ph / pw);
+    const int top = (windowHeight - height) / 2;
+    return TPixelRect{0, top, windowWidth, top + height};
+}
 
 // A point in window pixels (x, y) as the picture pixel under it, through the
 // same fit as FitPicture. A point on a bar (or outside the window, while
