@@ -67,6 +67,7 @@ void CHiddenObjectGame::InitGame(TWindowStyle& style)
     mEffectsRoot = TSprite::Create(0, nullptr);
     mFreeHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/freehint.lua"), &mEffectsRoot, nullptr);
     mHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/hint.lua"), &mEffectsRoot, nullptr);
+    mMissEffect = std::make_unique<CEphemeralSprite>(Effect("fx/miss.lua"), &mEffectsRoot, nullptr);
     mFindEffect =
         std::make_unique<CEphemeralMovingSprite>(Effect("fx/hinttrail.lua"), &mEffectsRoot, nullptr);
     mExtraHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/extrahint.lua"), &mEffectsRoot, nullptr);
@@ -257,8 +258,15 @@ void CHiddenObjectGame::ShowPrint(const TString& print)
 
 void CHiddenObjectGame::OnWrongClick(int x, int y)
 {
-    if (TTimer* timer = FindTimer())
-        timer->Penalize();
+    TTimer* timer = FindTimer();
+    if (!timer)
+        return;
+    timer->Penalize();
+    // The penalty shows at the countdown (in timed mode); the player also
+    // sees where the click went that cost it.
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    if (profile && profile->GetUserTimedMode() != 0)
+        mMissEffect->Show(x, y);
 }
 
 void CHiddenObjectGame::OnTexturesLost()
@@ -320,6 +328,7 @@ void CHiddenObjectGame::Draw()
     mFingerprintEffect->Update();
     mExtraHintEffect->Update();
     mHintEffect->Update();
+    mMissEffect->Update();
     mFindEffect->Update();
     if (TDrawState* state = TDrawState::Peek()) {
         EndDraw2dIfBegun block(state->Begin2d());
