@@ -411,7 +411,17 @@ TEST_F(PlayScene, AKeyItemOpensItsPopupWithItsPictureAndText)
     ASSERT_NE(description, nullptr);
     // The label is the item's name; this table has none.
     EXPECT_STREQ(description->GetText().CStr(), "#####");
-    CloseKeyItemPopup();
+    // A way on the player can see, and the card clear of the band at the
+    // bottom, where the scene's closing words are spoken.
+    TWindow* next = popup->FindChild("keyItemContinue", -1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->IsShown());
+    TWindow* card = popup->FindChild("keyItemPanel", -1);
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->GetScreenRect().bottom, 440);
+    const TRect button = next->GetScreenRect();
+    Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    Pass(100);
     EXPECT_NE(TopName(), "scripts/keyitem.lua");
 }
 
