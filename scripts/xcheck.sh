@@ -42,7 +42,11 @@ game=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$game" | head -n 1)
 [ -n "$window" ] || { echo "xcheck: no window"; exit 1; }
 
-# The window has its game size once the player screen is up.
+# The first start is full screen, which on this X server without a window
+# manager makes the window cover the display; Alt+Enter makes it a window
+# of the game's size, once the player screen is up.
+sleep 2
+xdotool key --window "$window" alt+Return
 for _ in $(seq 100); do
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [ "$size" = 800x600 ] && break
@@ -75,6 +79,8 @@ shot map map || failed=1
 # The study's plaque opens the first scene through a fade; Enter moves its
 # opening conversation on.
 xdotool mousemove --window "$window" 156 375 click 1
+sleep 0.5
+xdotool click 1
 sleep 6
 for _ in 1 2 3 4; do
   xdotool key --window "$window" Return

@@ -1,7 +1,7 @@
 -- One page of the case journal, shared by journal0.lua .. journal5.lua.
 -- A page shows its scene's evidence under a seal until the scene is solved
--- ("solved" names it); "Back" and "Next" turn the pages and "Close" puts
--- the journal away. The page a level opens at its end hides the seal and
+-- ("solved" names it); "Back" and "Next" turn the pages and "Close" (at
+-- the top right) puts the journal away. The page a level opens at its end hides the seal and
 -- the page buttons itself. The first page lists the key items, in white on
 -- a dark panel.
 local function PageButton(name, x, label, command)
@@ -45,7 +45,9 @@ function JournalPage(n, page)
   if n < 5 then
     table.insert(children, PageButton("nextPage", 560, "journalNext", function() NextPage() end))
   end
-  local close = PageButton("closeJournal", 310, "journalClose")
+  -- "Close" at the top of the right page, clear of the spine.
+  local close = PageButton("closeJournal", 540, "journalClose")
+  close.y = 44
   close.close = true
   close.cancel = true
   table.insert(children, Button(close))

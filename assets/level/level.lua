@@ -1,5 +1,6 @@
--- The map of Hollowmere: one plaque per scene, with its name on it. The
--- map hides the scenes still locked, marks those solved, and fades into
+-- The map of Hollowmere, under its title: one plaque per scene, with its
+-- name on it. The map hides the scenes still locked, marks those solved
+-- (the mark carries the name too), and fades into
 -- the one the player picks. A plaque is named after its scene's script,
 -- which is how the map knows which scene it opens; each scene leads on
 -- through its mini-games and back here.
@@ -31,6 +32,8 @@ end
 MakeDialog({
   Window({ name = "mapArea", x = 0, y = 0, w = 800, h = 600,
     Bitmap({ name = "mapBackground", x = 0, y = 0, w = 800, h = 600, image = "level/map" }),
+    Text({ name = "mapTitle", x = 0, y = 26, w = 800, h = 50, flags = 5, label = "mapTitle",
+           font = { "fonts/clarendon", 34, Color(90, 56, 24, 255) } }),
     LevelSelect(map),
   }),
 })

@@ -1,12 +1,15 @@
 -- The players: up to ten, one radio button each, and a field for a new
--- one. "Play" goes on as the chosen player, "Delete" drops the chosen one,
--- "New player" (or Enter) adds the typed name and goes on as that player.
+-- one. "Play" goes on as the chosen player, "Delete" drops the chosen one
+-- once the player has agreed, "New player" (or Enter) adds the typed name
+-- and goes on as that player; a name it cannot take is refused with the
+-- reason.
 -- The screen's window ("ChoosePlayerWindow") fills the buttons through
 -- UpdatePlayerChoices.
 
 local kTitleFont = { "fonts/clarendon", 30, Color(255, 244, 214, 255) }
 local kLabelFont = { "__DEFAULT", 18, { 0.94, 0.85, 0.56, 1 } }
 local kButtonFont = { "__DEFAULT", 18, { 0.94, 0.90, 0.78, 1 } }
+local kNoteFont = { "__DEFAULT", 15, { 0.94, 0.85, 0.56, 1 } }
 local kChoices = 10
 
 ReadFile("scripts/panelbutton.lua")
@@ -25,16 +28,31 @@ function UpdatePlayerChoices(current, count, names)
   EnableWindow("choosePlayerCreate", count < kChoices)
 end
 
+local function RefuseName(text)
+  SetLabel("newPlayerMessage", text)
+  EnableWindow("newPlayerMessage", true)
+end
+
 local function CreatePlayer()
   local name = GetLabel("newPlayerName")
-  if name ~= "" and CreateNewUser(name) then
+  if name == "" then
+    RefuseName(GetString("playerNameEmpty"))
+  elseif IsNameInUse(name) then
+    RefuseName(GetString("playerNameInUse", EscapeMarkup(name)))
+  elseif CreateNewUser(name) then
     CloseWindow()
+  else
+    RefuseName(GetString("playerNameRefused"))
   end
 end
 
+-- Deleting takes all of the player's progress with it: only when agreed.
 local function DeletePlayer()
-  DeleteUser(GetCurrentSelectedUser())
-  SetPlayerChoices()
+  gDeletePlayerName = GetSelectedPlayerName()
+  if DoModal("scripts/deleteplayer.lua") == "delete" then
+    DeleteUser(GetCurrentSelectedUser())
+    SetPlayerChoices()
+  end
 end
 
 local screen = { name = "choosePlayerScreen", x = 170, y = 80, w = 460, h = 440,
@@ -54,16 +72,22 @@ table.insert(screen, Text({ name = "newPlayerLabel", x = 40, y = 286, w = 100, h
 table.insert(screen, Bitmap({ name = "newPlayerField", x = 140, y = 285, image = "backgrounds/field" }))
 table.insert(screen, TextEdit({ name = "newPlayerName", x = 146, y = 286, w = 172, h = 28, flags = 4, length = 16,
                                 utf8 = true, font = { "__DEFAULT", 18, { 1, 1, 1, 1 } } }))
+-- Typing stops at 16 letters: the field says so beside it.
+table.insert(screen, Text({ name = "newPlayerLimit", x = 330, y = 286, w = 120, h = 28, flags = 4,
+                            label = "playerNameLimit", font = kNoteFont }))
+table.insert(screen, Text({ name = "newPlayerMessage", x = 20, y = 360, w = 420, h = 24, flags = 5,
+                            label = "", font = kNoteFont }))
 table.insert(screen, PanelButton({ name = "choosePlayerCreate", x = 140, y = 326, label = "choosePlayerCreate",
                                    default = true, command = CreatePlayer }, kButtonFont))
-table.insert(screen, PanelButton({ name = "choosePlayerOk", x = 40, y = 380, label = "choosePlayerOk", close = true,
+table.insert(screen, PanelButton({ name = "choosePlayerOk", x = 40, y = 392, label = "choosePlayerOk", close = true,
                                    command = function() SetCurrentUser(GetCurrentSelectedUser()) end }, kButtonFont))
-table.insert(screen, PanelButton({ name = "choosePlayerDelete", x = 240, y = 380, label = "choosePlayerDelete",
+table.insert(screen, PanelButton({ name = "choosePlayerDelete", x = 240, y = 392, label = "choosePlayerDelete",
                                    command = DeletePlayer }, kButtonFont))
 
 MakeDialog({
   Bitmap({ name = "choosePlayerPanel", x = 170, y = 80, image = "backgrounds/panel" }),
   ChoosePlayerWindow(screen),
 })
+EnableWindow("newPlayerMessage", false)
 SetFocus("newPlayerName")
 SetPlayerChoices()

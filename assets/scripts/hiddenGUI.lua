@@ -14,7 +14,17 @@ local function Print(n, x)
                 font = { "fonts/clarendon", 18, Color(255, 220, 160, 255) } })
 end
 
+-- The list and the hint counter lie on panels of their own, so they read
+-- on any scene. The panels lie behind the HUD and keep the clicks on them
+-- from reaching the scene: a press beside the names is no wrong click.
+local function Panel(name, x, y, image)
+  local looks = { image, image, image }
+  return Button({ name = name, x = x, y = y, graphics = looks })
+end
+
 MakeDialog({
+  Panel("listPanel", 10, 117, "backgrounds/listpanel.png"),
+  Panel("hintPanel", 4, 2, "backgrounds/hintpanel.png"),
   HiddenGUI({ name = "HiddenGUI", x = 0, y = 0, w = 800, h = 600,
     Hints({ name = "Hints", x = 10, y = 8, w = 230, h = 36,
       Text({ name = "hintTitle", x = 4, y = 4, w = 70, h = 28, label = "hintTitle",

@@ -11,6 +11,9 @@ local kInfoFont = { "__DEFAULT", 16, Color(230, 226, 210, 255) }
 local kButtonFont = { "__DEFAULT", 18, { 0.94, 0.90, 0.78, 1 } }
 local kRowTop = 70
 local kRowHeight = 30
+-- With the local table alone the screen moves the table 130 to the right:
+-- from here it stands in the middle, on a backdrop of one panel.
+local kLocalOnly = IsEnabled(kHiscoreLocalOnly)
 
 local function ScoreButton(name, label, x, y, command)
   return Button({
@@ -28,13 +31,15 @@ local function Info(name, label, y, h)
 end
 
 local left = {
-  name = "leftpanel", x = 40, y = 90, w = 420, h = 440,
+  name = "leftpanel", x = kLocalOnly and 60 or 40, y = 90, w = 420, h = 440,
   Text({ name = "local", x = 0, y = 10, w = 420, h = 30, label = "hiscoreLocal", font = kHeadFont, flags = kHAlignCenter }),
   Text({ name = "topplayers", x = 0, y = 10, w = 420, h = 30, label = "hiscoreTopPlayers", font = kHeadFont, flags = kHAlignCenter }),
   Text({ name = "global", x = 0, y = 10, w = 420, h = 30, label = "hiscoreGlobal", font = kHeadFont, flags = kHAlignCenter }),
   Text({ name = "category", x = 0, y = 38, w = 420, h = 26, label = "", font = kInfoFont, flags = kHAlignCenter }),
   Text({ name = "server", x = 0, y = 190, w = 420, h = 30, label = "hiscoreContacting", font = kInfoFont, flags = kHAlignCenter }),
   Text({ name = "error", x = 20, y = 170, w = 380, h = 80, label = "", font = kInfoFont, flags = kHAlignCenter }),
+  Text({ name = "noscores", x = 20, y = 170, w = 380, h = 60, label = "hiscoreNoScores", font = kInfoFont,
+         flags = kHAlignCenter }),
 }
 for n = 1, 10 do
   local y = kRowTop + (n - 1) * kRowHeight
@@ -85,10 +90,13 @@ function UpdateButtons()
   EnableWindow("categoryright", online and state ~= 0)
   EnableWindow("viewlocal", state ~= 0)
   EnableWindow("privacy", online)
+  -- The screen fills a row's score only when the row is there.
+  EnableWindow("noscores", state == 0 and GetLabel("score1") == "")
 end
 
 MakeDialog({
-  Bitmap({ name = "hiscoreBackground", x = 0, y = 0, w = 800, h = 600, image = "scores/background" }),
+  Bitmap({ name = "hiscoreBackground", x = 0, y = 0, w = 800, h = 600,
+           image = kLocalOnly and "scores/background_local" or "scores/background" }),
   HiscoreWindow({ name = "hiscorewindow", x = 0, y = 0, w = 800, h = 600,
     Text({ name = "hiscoreTitle", x = 0, y = 24, w = 800, h = 44, label = "hiscoreTitle", font = kTitleFont, flags = kHAlignCenter }),
     Window(left),

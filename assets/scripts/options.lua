@@ -9,9 +9,13 @@ local kLabelFont = { "__DEFAULT", 20, { 0.94, 0.85, 0.56, 1 } }
 local kButtonFont = { "__DEFAULT", 20, { 0.94, 0.90, 0.78, 1 } }
 local kLooks = { "ui/button_up.png", "ui/button_down.png", "ui/button_roll.png" }
 
+-- A switch shows whether it is on by its box: off, on, and the two lit
+-- under the pointer.
+local kSwitchLooks = { "ui/toggle_off.png", "ui/toggle_on.png", "ui/toggle_off_roll.png", "ui/toggle_on_roll.png" }
+
 local function Switch(name, label, y, command)
   return Button({
-    name = name, x = 140, y = y, type = kToggle, graphics = kLooks,
+    name = name, x = 140, y = y, type = kToggle, graphics = kSwitchLooks,
     sound = "audio/sfx/click.ogg", rolloversound = "audio/sfx/rollover.ogg", command = command,
     Text({ name = "label", x = 0, y = 0, w = 180, h = 32, flags = 5, label = label, font = kButtonFont }),
   })

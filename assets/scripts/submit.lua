@@ -17,6 +17,11 @@ local kMedalsMode = not (EligibleScoreAvailable and EligibleScoreAvailable())
 
 local setup = GetLuaServerSubmitSetupVars(kMedalsMode)
 
+-- A field's box, behind its edit.
+local function Field(y)
+  return Bitmap({ x = 166, y = y - 2, w = 208, h = 32, image = "scores/field" })
+end
+
 local function Edit(name, y, text, password)
   return TextEdit({ name = name, x = 170, y = y, w = 200, h = 28, flags = kVAlignCenter, length = 24,
     label = text, password = password, font = kEditFont })
@@ -47,7 +52,11 @@ function SwitchModes(waiting)
   for _, name in ipairs(kEditing) do
     EnableWindow(name, not waiting)
   end
-  EnableWindow("submittoserver", not waiting and (GetLabel("nameedit") ~= "" or GetLabel("accountedit") ~= ""))
+  local typed = GetLabel("nameedit") ~= "" or GetLabel("accountedit") ~= ""
+  EnableWindow("submittoserver", not waiting and typed)
+  -- Where "Send" comes once a name is typed, the player reads so; the
+  -- button covers the note when it shows.
+  EnableWindow("submitneedname", not waiting)
   EnableWindow("submitconnect", waiting)
   EnableWindow("submiterror", false)
   EnableWindow("submiterrorok", false)
@@ -58,13 +67,18 @@ MakeDialog({
   SubmitWindow({ name = "submitwindow", x = 180, y = 110, w = 440, h = 380,
     Text({ name = "submitTitle", x = 0, y = 16, w = 440, h = 36, label = "submitTitle", font = kTitleFont, flags = kHAlignCenter }),
     Label("submitNameLabel", 70),
+    Field(70),
     Edit("nameedit", 70, setup.name, false),
     Text({ name = "submitAnonInfo", x = 20, y = 104, w = 400, h = 26, label = "submitAnonInfo", font = kInfoFont }),
     Label("submitAccountLabel", 140),
+    Field(140),
     Edit("accountedit", 140, setup.account, false),
     Label("submitPasswordLabel", 176),
+    Field(176),
     Edit("passedit", 176, "", true),
     DialogButton({ name = "remember", x = 130, y = 216, type = kToggle, label = "submitRemember" }),
+    Text({ name = "submitneedname", x = 30, y = 300, w = 180, h = 32, flags = 5, label = "submitNeedName",
+           font = kInfoFont }),
     DialogButton({ name = "submittoserver", x = 30, y = 300, label = "submitSend", command = Submit }),
     DialogButton({ name = "submitcancel", x = 230, y = 300, label = "submitCancel", close = true, cancel = true }),
     Text({ name = "submitconnect", x = 20, y = 150, w = 400, h = 40, label = "submitConnecting", font = kInfoFont, flags = kHAlignCenter }),

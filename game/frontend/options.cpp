@@ -70,13 +70,21 @@ void TOptions::PostInit(TWindowStyle& style)
 
 bool TOptions::OnMessage(TMessage* message)
 {
-    if (message->GetType() != kSliderValChanged)
+    const int type = message->GetType();
+    if (type != kSliderValChanged && type != kSliderPageUp && type != kSliderPageDown)
         return false;
     const TString& name = message->GetText();
     const bool effects = name == TString(kEffects);
     if (!effects && name != TString(kMusic))
         return false;
     TSlider* slider = WindowCast<TSlider>(FindChild(name, -1));
+    if (type != kSliderValChanged) {
+        // A click on the rail beside the thumb moves the volume a step
+        // towards it; the slider then reports the new value as for a drag.
+        if (slider)
+            slider->SetValue(slider->GetValue() + (type == kSliderPageUp ? -kRailStep : kRailStep), false);
+        return true;
+    }
     TSoundManager* sound = GetSoundManager();
     if (slider && sound) {
         const float value = slider->GetValue();

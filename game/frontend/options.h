@@ -2,9 +2,10 @@
 // The options screen: shows the full-screen state, the player's mute and
 // countdown and the two volumes on its widgets ("fullscreen", "mutebox",
 // "timedmode", "sfxlevelslider", "musiclevelslider"), applies slider moves
-// to the sound groups at once, and lends the script "SaveVolumes()", which
-// stores the sliders in the player's profile. The switches go through the
-// profile's own script functions.
+// to the sound groups at once (a click on a rail steps the volume), and
+// lends the script "SaveVolumes()", which stores the sliders in the
+// player's profile. The switches go through the profile's own script
+// functions.
 //
 // Main thread only.
 
@@ -15,6 +16,8 @@ public:
     static constexpr int kEffectsGroup = 1000;
     static constexpr int kDefaultGroup = 0;
     static constexpr int kMusicGroup = 1001;
+    // How far a click on a volume's rail moves it towards the click.
+    static constexpr float kRailStep = 0.1f;
 
     // Binds "SaveVolumes".
     TOptions();
@@ -29,7 +32,8 @@ public:
     // Sets the widgets from the platform and the profile (the sliders not
     // silently, so their volumes apply at once); no fitting.
     void PostInit(TWindowStyle& style) override;
-    // Slider moves: the effects or the music volume.
+    // Slider moves: the effects or the music volume; a click on a rail
+    // moves its volume a step towards the click.
     bool OnMessage(TMessage* message) override;
 
     void SaveVolumes();

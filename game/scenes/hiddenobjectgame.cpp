@@ -72,6 +72,7 @@ void CHiddenObjectGame::InitGame(TWindowStyle& style)
     TClock* clock = modal ? &modal->GetClock() : nullptr;
     mFreeHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/freehint.lua"), &mEffectsRoot, clock);
     mHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/hint.lua"), &mEffectsRoot, clock);
+    mMissEffect = std::make_unique<CEphemeralSprite>(Effect("fx/miss.lua"), &mEffectsRoot, clock);
     mFindEffect = std::make_unique<CEphemeralMovingSprite>(Effect("fx/hinttrail.lua"), &mEffectsRoot, clock);
     mExtraHintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/extrahint.lua"), &mEffectsRoot, clock);
     mFingerprintEffect = std::make_unique<CEphemeralSprite>(Effect("fx/fingerprint.lua"), &mEffectsRoot, clock);
@@ -260,8 +261,15 @@ void CHiddenObjectGame::ShowPrint(const TString& print)
 
 void CHiddenObjectGame::OnWrongClick(int x, int y)
 {
-    if (TTimer* timer = FindTimer())
-        timer->Penalize();
+    TTimer* timer = FindTimer();
+    if (!timer)
+        return;
+    timer->Penalize();
+    // The penalty shows at the countdown (in timed mode); the player also
+    // sees where the click went that cost it.
+    CPlayerProfile* profile = CPlayerProfile::Instance();
+    if (profile && profile->GetUserTimedMode() != 0)
+        mMissEffect->Show(x, y);
 }
 
 void CHiddenObjectGame::OnTexturesLost()
@@ -323,6 +331,7 @@ void CHiddenObjectGame::Draw()
     mFingerprintEffect->Update();
     mExtraHintEffect->Update();
     mHintEffect->Update();
+    mMissEffect->Update();
     mFindEffect->Update();
     if (TDrawState* state = TDrawState::Peek()) {
         EndDraw2dIfBegun block(state->Begin2d());

@@ -56,6 +56,8 @@ public:
     bool AreTipsShown() const { return mStuckTipShown && mHintTipShown && mPrintTipShown; }
     const CEphemeralSprite* GetFreeHintEffect() const { return mFreeHintEffect.get(); }
     const CEphemeralSprite* GetHintEffect() const { return mHintEffect.get(); }
+    // Where the last wrong click that cost time was, marked for the player.
+    const CEphemeralSprite* GetMissEffect() const { return mMissEffect.get(); }
     // Found hints count for good once the scene is finished.
     void KeepHintObjects();
     // For a test harness: "hidden", "solved 0|1", then "popup 1" while a
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<CEphemeralSprite> mExtraHintEffect;
     std::unique_ptr<CEphemeralSprite> mFreeHintEffect;
     std::unique_ptr<CEphemeralSprite> mHintEffect;
+    std::unique_ptr<CEphemeralSprite> mMissEffect;
     std::unique_ptr<CEphemeralMovingSprite> mFindEffect;
     void RestartHelpDelayUnlessTipsDone();
 

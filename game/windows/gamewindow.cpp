@@ -11,10 +11,12 @@
 #include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
+#include "core/platform/stringtable.h"
 #include "core/platform/task.h"
 #include "core/script/luabinding.h"
 #include "core/script/script.h"
 #include "core/windows/modalwindow.h"
+#include "core/windows/script/scriptwidgets.h"
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowscriptlink.h"
 #include "core/windows/windowstyle.h"
@@ -89,6 +91,19 @@ TWindow* FindUnderRoot(const char* name)
     TWindowManager* manager = GetWindowManager();
     TWindow* root = manager ? manager->GetRoot() : nullptr;
     return root ? root->FindChild(name, -1) : nullptr;
+}
+
+// The closing words carry the score the level earned, where the
+// conversation panel has a place for it (a label window "levelScore").
+void ShowLevelScore(int score)
+{
+    TWindow* window = FindUnderRoot("levelScore");
+    TScriptLabel* label = AsScriptWidget<TScriptLabel>(window);
+    TStringTable* strings = TPlatform::GetInstance() ? TPlatform::GetInstance()->GetStringTable() : nullptr;
+    if (!label || !strings)
+        return;
+    label->SetLabel(strings->GetStringWithArgs("levelScore", TString::Format("%d", score)));
+    window->SetFlags(window->GetFlags() | kWindowVisible);
 }
 
 // Clears window flag bits 8 to 15: hidden.
@@ -429,9 +444,11 @@ void TGameWindow::CompleteLevel()
     std::string closing = mConversation.CStr();
     closing = closing.substr(0, closing.find('-'));
     TDialogue* dialogue = closing.empty() ? nullptr : GetDialogue();
-    if (dialogue)
+    if (dialogue) {
         dialogue->StartConversation(closing.c_str(), std::make_unique<CFncLevelComplete>(this));
-    else
+        if (IsPlayedLevel())
+            ShowLevelScore(score);
+    } else
         // Without a closing conversation the level goes on at once instead
         // of staying on screen for good.
         OnClosingConversationEnded();

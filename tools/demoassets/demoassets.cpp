@@ -289,6 +289,24 @@ TImage DrawButton(TRgba frame, TRgba top, TRgba low)
     return image;
 }
 
+// A switch of the options: the button's look with a box at its left, lit
+// inside when the switch is on, so on and off read without the pointer.
+TImage DrawToggle(bool on, bool lit)
+{
+    TImage image = lit ? DrawButton({240, 216, 144, 255}, {70, 110, 118, 255}, {34, 60, 70, 255})
+                       : DrawButton({138, 110, 62, 255}, {40, 62, 70, 255}, {18, 30, 38, 255});
+    constexpr int kLeft = 12, kTop = 7, kSide = 18;
+    for (int y = kTop; y < kTop + kSide; ++y) {
+        for (int x = kLeft; x < kLeft + kSide; ++x) {
+            const int edge = std::min({x - kLeft, y - kTop, kLeft + kSide - 1 - x, kTop + kSide - 1 - y});
+            image.At(x, y) = edge < 2 ? TRgba{240, 216, 144, 255}
+                             : on && edge >= 4 ? TRgba{250, 230, 150, 255}
+                                               : TRgba{8, 12, 14, 255};
+        }
+    }
+    return image;
+}
+
 // The slider's rail: a groove 8 pixels across, `length` pixels along (the
 // picture's height runs along the rail); the caps are rounded.
 TImage DrawRail(int length, bool cap)
@@ -462,6 +480,10 @@ int main(int argc, char** argv)
          WritePng(root + "ui/button_down.png", DrawButton({240, 216, 144, 255}, {14, 24, 30, 255}, {30, 48, 56, 255}), false)},
         {"ui/button_roll.png",
          WritePng(root + "ui/button_roll.png", DrawButton({240, 216, 144, 255}, {70, 110, 118, 255}, {34, 60, 70, 255}), false)},
+        {"ui/toggle_off.png", WritePng(root + "ui/toggle_off.png", DrawToggle(false, false), false)},
+        {"ui/toggle_on.png", WritePng(root + "ui/toggle_on.png", DrawToggle(true, false), false)},
+        {"ui/toggle_off_roll.png", WritePng(root + "ui/toggle_off_roll.png", DrawToggle(false, true), false)},
+        {"ui/toggle_on_roll.png", WritePng(root + "ui/toggle_on_roll.png", DrawToggle(true, true), false)},
         {"ui/rail_cap.png", WritePng(root + "ui/rail_cap.png", DrawRail(4, true), false)},
         {"ui/rail_mid.png", WritePng(root + "ui/rail_mid.png", DrawRail(16, false), false)},
         {"ui/thumb.png", WritePng(root + "ui/thumb.png", DrawThumb(false), false)},

@@ -13,7 +13,7 @@ inline uint8_t Mix(int from, int to, double t)
 }
 
 // The game shell's pictures under `root` (which ends in "/"): the fade's
-// picture, the map with its scene plaques and done marks, and the
+// picture, the map with its scene plaques, and the
 // conversation portraits. The number of files
 // that could not be written (each reported on stderr).
 int WriteShellPictures(const std::string& root);

@@ -71,6 +71,11 @@ TImage DrawFramed(int width, int height, int rim, TRgba frame, TRgba line, TRgba
 constexpr TRgba kBrass{138, 110, 62, 255};
 constexpr TRgba kBrassShadow{70, 56, 32, 255};
 constexpr TRgba kSlate{18, 30, 38, 255};
+constexpr TRgba kInk{10, 16, 20, 255};
+// Room for fourteen names of the list, 20 pixels apart from 8 pixels below
+// the panel's top, and for the widest names, which overhang their boxes.
+constexpr int kListPanelWidth = 130;
+constexpr int kListPanelHeight = 8 + 14 * 20 + 8;
 
 // Dark slate inside a brass frame: the screens' panels, the small
 // questions' panels, the notes and the key item's card.
@@ -99,6 +104,11 @@ int WriteFrontPictures(const std::string& root)
         {"backgrounds/timerplate.png", DrawFramed(112, 34, 2, kBrass, kBrassShadow, TRgba{232, 220, 186, 255})},
         // Darker than the panel it lies on, for the light letters typed.
         {"backgrounds/field.png", DrawFramed(184, 30, 2, kBrass, kBrassShadow, TRgba{6, 12, 16, 255})},
+        // The hidden-object list's own ground and the hint counter's, dark
+        // enough that white names and the grey of found ones read on
+        // every scene.
+        {"backgrounds/listpanel.png", DrawFramed(kListPanelWidth, kListPanelHeight, 2, kBrass, kBrassShadow, kInk)},
+        {"backgrounds/hintpanel.png", DrawFramed(244, 42, 2, kBrass, kBrassShadow, kInk)},
     };
     for (const auto& picture : pictures) {
         if (!WritePng(root + picture.name, picture.image, false)) {

@@ -1,6 +1,7 @@
 // The score screens' pictures, drawn in code like the rest of the demo's:
-// the score table's backdrop (a dark study with two lit panels where the
-// table and the offers stand), the submission dialog's card, and the seal
+// the score table's backdrops (a dark study with two lit panels where the
+// table and the offers stand, or one in the middle for the local table
+// alone), the submission dialog's card and fields, and the seal
 // that marks a row sent from a registered account.
 
 #include "demoimage.h"
@@ -18,8 +19,10 @@ struct TPanel {
     int left, top, right, bottom;
 };
 
-// Where hiscore.lua puts its left and right panels.
+// Where hiscore.lua puts its left and right panels, and its one table in
+// the middle when only the local table shows.
 constexpr TPanel kPanels[] = {{30, 80, 470, 530}, {490, 80, 770, 530}};
+constexpr TPanel kLocalPanels[] = {{170, 80, 630, 530}};
 
 bool Inside(const TPanel& panel, int x, int y)
 {
@@ -38,7 +41,7 @@ TRgba Parchment(const TPanel& panel, int x, int y)
     return TRgba{Mix(40, 62, rim), Mix(34, 54, rim), Mix(30, 44, rim), 255};
 }
 
-TImage DrawBackground()
+template <size_t N> TImage DrawBackground(const TPanel (&panels)[N])
 {
     TImage image(kScreenWidth, kScreenHeight);
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -48,7 +51,7 @@ TImage DrawBackground()
             // Faint boards of the study's panelling.
             if (x % 100 == 0)
                 colour = TRgba{uint8_t(colour.r / 2), uint8_t(colour.g / 2), uint8_t(colour.b / 2), 255};
-            for (const TPanel& panel : kPanels)
+            for (const TPanel& panel : panels)
                 if (Inside(panel, x, y))
                     colour = Parchment(panel, x, y);
             image.At(x, y) = colour;
@@ -64,6 +67,17 @@ TImage DrawCard(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.At(x, y) = Parchment(card, x, y);
+    return image;
+}
+
+TImage DrawField(int width, int height)
+{
+    TImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+            image.At(x, y) = edge < 2 ? TRgba{176, 140, 70, 255} : TRgba{12, 14, 16, 255};
+        }
     return image;
 }
 
@@ -94,7 +108,11 @@ int WriteScorePictures(const std::string& root)
         const char* name;
         bool ok;
     } const written[] = {
-        {"scores/background.png", WritePng(root + "scores/background.png", DrawBackground(), false)},
+        {"scores/background.png", WritePng(root + "scores/background.png", DrawBackground(kPanels), false)},
+        {"scores/background_local.png",
+         WritePng(root + "scores/background_local.png", DrawBackground(kLocalPanels), false)},
+        // The submission dialog's text fields, dark in a brass rim.
+        {"scores/field.png", WritePng(root + "scores/field.png", DrawField(208, 32), false)},
         {"scores/submitpanel.png", WritePng(root + "scores/submitpanel.png", DrawCard(440, 380), false)},
         {"scores/marker.png", WritePng(root + "scores/marker.png", DrawSeal(18), false)},
     };

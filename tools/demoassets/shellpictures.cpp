@@ -1,6 +1,6 @@
 // The game shell's pictures, drawn in code like the rest of the demo's:
 // the fade's curtain, the map of the mere with a plaque per scene (up,
-// pressed and lit) and the mark of a solved scene, and the three
+// pressed and lit), and the three
 // conversation portraits.
 
 #include "demoimage.h"
@@ -76,10 +76,11 @@ TImage DrawMap()
 }
 
 // A rounded plaque in the scene's colour with one pip per scene number.
-TImage DrawPlaque(int scene, double light, bool done)
+// (The mark of a solved scene, with its name, is the scene generator's.)
+TImage DrawPlaque(int scene, double light)
 {
     TImage image(kPlaqueWidth, kPlaqueHeight);
-    const TRgb colour = done ? TRgb{130, 130, 120} : kSceneColours[scene];
+    const TRgb colour = kSceneColours[scene];
     constexpr int kRadius = 14;
     for (int y = 0; y < kPlaqueHeight; ++y) {
         for (int x = 0; x < kPlaqueWidth; ++x) {
@@ -100,15 +101,6 @@ TImage DrawPlaque(int scene, double light, bool done)
             for (int x = std::max(0, int(cx) - 10); x < std::min(kPlaqueWidth, int(cx) + 11); ++x)
                 if (Distance(x, y, cx, 45) < 7)
                     image.At(x, y) = Shade(TRgb{246, 236, 200}, light);
-    }
-    if (done) {
-        // A green tick across the grey plaque.
-        for (int x = 30; x < 92; ++x) {
-            const double line = x < 52 ? 44 + (x - 30) : 66 - (x - 52) * 0.9;
-            for (int y = int(line) - 4; y <= int(line) + 4; ++y)
-                if (y >= 0 && y < kPlaqueHeight)
-                    image.At(x, y) = TRgba{60, 170, 80, 255};
-        }
     }
     return image;
 }
@@ -154,10 +146,9 @@ int WriteShellPictures(const std::string& root)
     write("level/map.png", DrawMap());
     for (int scene = 0; scene < kSceneCount; ++scene) {
         const std::string id = kSceneIds[scene];
-        write("level/" + id + ".png", DrawPlaque(scene, 1.0, false));
-        write("level/" + id + "_down.png", DrawPlaque(scene, 0.75, false));
-        write("level/" + id + "_over.png", DrawPlaque(scene, 1.2, false));
-        write("find/" + id + "/" + id + "_done.png", DrawPlaque(scene, 1.0, true));
+        write("level/" + id + ".png", DrawPlaque(scene, 1.0));
+        write("level/" + id + "_down.png", DrawPlaque(scene, 0.75));
+        write("level/" + id + "_over.png", DrawPlaque(scene, 1.2));
     }
     for (int character = 0; character < 3; ++character)
         write("conversation/character" + std::to_string(character + 1) + ".png", DrawPortrait(character));

@@ -1,5 +1,6 @@
 #include "tools/harness/harnessrunner.h"
 
+#include "core/os/display/presenter.h"
 #include "core/os/window/messages.h"
 #include "tools/harness/findplanner.h"
 #include "tools/harness/solvers.h"
@@ -339,12 +340,16 @@ void THarnessRunner::ReadScale()
 
 bool THarnessRunner::PostMouse(uint32_t message, uintptr_t keys, int x, int y)
 {
-    // Rounded up, so the program's own scaling back lands on the pixel.
-    const auto toClient = [](int value, int display, int client) {
-        return int((int64_t(value) * client + display - 1) / display);
+    // The program shows its display letterboxed in a window of another
+    // shape. Rounded up, so the program's own mapping back lands on the
+    // pixel.
+    const os::TPixelRect fit = os::FitPicture(mScale[0], mScale[1], mScale[2], mScale[3]);
+    const auto toClient = [](int value, int display, int from, int length) {
+        return from + int((int64_t(value) * length + display - 1) / display);
     };
     return mTarget.Post(mWindow, message, keys,
-                        PackPoint(toClient(x, mScale[0], mScale[2]), toClient(y, mScale[1], mScale[3])));
+                        PackPoint(toClient(x, mScale[0], fit.left, fit.right - fit.left),
+                                  toClient(y, mScale[1], fit.top, fit.bottom - fit.top)));
 }
 
 bool THarnessRunner::ClickAt(int x, int y, bool right)

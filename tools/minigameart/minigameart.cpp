@@ -8,6 +8,7 @@
 #include "imagewriter.h"
 #include "painter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -48,9 +49,17 @@ TImage DrawMere()
 {
     TImage image(500, 400);
     Gradient(image, TRgba{18, 24, 64, 255}, TRgba{120, 90, 140, 255});
+    TImage sky = image;
     Stars(image, 60, 200, 7);
     FillDisc(image, 380, 90, 46, kMoon);
-    FillDisc(image, 398, 78, 40, TRgba{40, 44, 90, 90});
+    // A crescent: the sky itself takes back the moon's upper right, and
+    // only where the moon is, so no shadow shows beside it.
+    for (int y = 30; y <= 126; ++y)
+        for (int x = 350; x <= 446; ++x) {
+            const double shadow = std::clamp(40.5 - std::hypot(x - 398.0, y - 78.0), 0.0, 1.0);
+            const double moon = std::clamp(47.5 - std::hypot(x - 380.0, y - 90.0), 0.0, 1.0);
+            Blend(image, x, y, sky.At(x, y), std::min(shadow, moon));
+        }
     Triangle(image, -40, 300, 160, 130, 330, 300, TRgba{40, 70, 70, 255});
     Triangle(image, 180, 300, 360, 170, 560, 300, TRgba{30, 55, 60, 255});
     Cottage(image, 70, 230, 90, 70, TRgba{150, 110, 80, 255}, TRgba{110, 40, 40, 255});
@@ -60,7 +69,6 @@ TImage DrawMere()
     Line(image, 380, 305, 380, 395, 10, TRgba{250, 240, 200, 110});
     for (int i = 0; i < 9; ++i)
         Line(image, 420 + i * 8, 400, 415 + i * 9, 330 - (i % 4) * 14, 3, TRgba{60, 90, 40, 255});
-    Ring(image, 250, 200, 180, 4, TRgba{236, 190, 70, 60});
     return image;
 }
 

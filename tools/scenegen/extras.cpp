@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace scenegen {
 
@@ -84,7 +86,9 @@ TPicture Page()
     s.Rect(0, 0, 800, 600, Grade("#3a2414", "#24160c"));
     s.Rect(40, 30, 720, 540, Grade("#f4e8c8", "#e2cfa0", true).Line("#8a6a3a", 3), 10);
     s.Line(400, 36, 400, 564, "#b89a68", 2);
-    for (int y = 120; y < 540; y += 34) {
+    // Ruled under the text's lines: the pages write from 124 at 20 pixels a
+    // line, the first line's foot at 138.
+    for (int y = 141; y < 540; y += 20) {
         s.Line(70, y, 380, y, "#d4bf94", 1);
         s.Line(420, y, 730, y, "#d4bf94", 1);
     }
@@ -108,6 +112,17 @@ TPicture HintButton(const std::string& rim, const std::string& light)
     TSketch s(30, 30);
     s.Circle(15, 15, 13, Grade(light, "#8a5a10").Line(rim, 2));
     s.Text(15, 23, "?", TFont::kSerif, 20, "#3a2006");
+    return s.Finish();
+}
+
+// The map's mark of a solved scene, in place of its plaque: the plaque
+// greyed, a green tick, and the scene's name where the plaque shows it.
+TPicture DonePlaque(const std::string& name)
+{
+    TSketch s(120, 90);
+    s.Rect(2, 2, 116, 86, Grade("#8a8a80", "#6e6e66").Line("#3c2c1c", 4), 14);
+    s.Path("M 34 34 L 50 50 L 86 18", Outline("#3caa50", 8));
+    s.Text(60, 77, name, TFont::kSans, 16, "#f5ebcc");
     return s.Finish();
 }
 
@@ -166,6 +181,11 @@ bool WriteExtras(const std::vector<TScenePlan>& scenes, const std::filesystem::p
     Write(HintButton("#5a3a08", "#ffe9a0"), assets / "ui" / "hint.png");
     Write(HintButton("#3a2004", "#e0b850"), assets / "ui" / "hint_down.png");
     Write(HintButton("#7a5a18", "#fff6d0"), assets / "ui" / "hint_over.png");
+    // The names the map's plaques show (the string table's "<scene>Name").
+    const std::pair<const char*, const char*> kMapScenes[] = {
+        {"study", "Study"}, {"garden", "Garden"}, {"cellar", "Cellar"}, {"office", "Office"}, {"pub", "Pub"}};
+    for (const auto& [scene, name] : kMapScenes)
+        Write(DonePlaque(name), assets / "find" / scene / (std::string(scene) + "_done.png"));
     Write(Page(), assets / "journal" / "page.png");
     Write(Seal(), assets / "journal" / "seal.png");
     Write(Panel(), assets / "journal" / "panel.png");

@@ -13,6 +13,10 @@ namespace {
 
 using TPainter = std::function<TPicture()>;
 
+// What fills the open middle of a ring, a coil or a handle: too faint to
+// see, but a click there lands on the object, as the player means it to.
+constexpr const char* kHitTint = "#80808012";
+
 TPicture Cup()
 {
     TSketch s(70, 60);
@@ -165,6 +169,7 @@ TPicture Star()
 TPicture Print()
 {
     TSketch s(56, 70);
+    s.Ellipse(28, 36, 26, 33, Fill(kHitTint));
     for (int i = 0; i < 6; ++i)
         s.Ellipse(28, 36, 6 + i * 4, 8 + i * 5, Outline("#5a4a6a90", 2));
     s.Line(14, 40, 40, 30, "#5a4a6a90", 2);
@@ -174,7 +179,7 @@ TPicture Print()
 TPicture SmallKey()
 {
     TSketch s(80, 36);
-    s.Circle(14, 18, 11, Outline("#c8962a", 6));
+    s.Circle(14, 18, 11, Fill(kHitTint).Line("#c8962a", 6));
     s.Line(25, 18, 74, 18, "#c8962a", 6);
     s.Rect(60, 18, 6, 12, Fill("#c8962a"));
     s.Rect(70, 18, 5, 9, Fill("#c8962a"));
@@ -256,15 +261,15 @@ TPicture Scissors()
     TSketch s(90, 60);
     s.Line(30, 20, 88, 44, "#9aa0aa", 5);
     s.Line(30, 40, 88, 16, "#b8bcc8", 5);
-    s.Circle(16, 14, 11, Outline("#d03030", 5));
-    s.Circle(16, 46, 11, Outline("#d03030", 5));
+    s.Circle(16, 14, 11, Fill(kHitTint).Line("#d03030", 5));
+    s.Circle(16, 46, 11, Fill(kHitTint).Line("#d03030", 5));
     return s.Finish();
 }
 
 TPicture Ring()
 {
     TSketch s(50, 56);
-    s.Ellipse(25, 34, 19, 18, Outline("#e8c050", 6));
+    s.Ellipse(25, 34, 19, 18, Fill(kHitTint).Line("#e8c050", 6));
     s.Polygon({{25, 4}, {35, 12}, {25, 20}, {15, 12}}, Grade("#e0f8ff", "#60b0e0").Line("#3a6a8a", 1));
     return s.Finish();
 }
@@ -323,6 +328,7 @@ TPicture Jar()
 TPicture Rope()
 {
     TSketch s(80, 60);
+    s.Ellipse(40, 30, 36, 26, Fill(kHitTint));
     for (int i = 0; i < 4; ++i)
         s.Ellipse(40, 30, 36 - i * 7, 26 - i * 5, Outline(i % 2 ? "#b89a5a" : "#8a6a30", 5));
     return s.Finish();
@@ -331,7 +337,7 @@ TPicture Rope()
 TPicture Anchor()
 {
     TSketch s(70, 90);
-    s.Circle(35, 10, 7, Outline("#4a4a55", 4));
+    s.Circle(35, 10, 7, Fill(kHitTint).Line("#4a4a55", 4));
     s.Line(35, 17, 35, 80, "#4a4a55", 6);
     s.Line(18, 28, 52, 28, "#4a4a55", 5);
     s.Arc(35, 58, 28, 24, 0, 180, "#4a4a55", 6);

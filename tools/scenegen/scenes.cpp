@@ -181,7 +181,7 @@ std::vector<TScenePlan> Scenes()
         {"scn3-pick-hat", "hat", 520, 520},           {"scn3-pick-clock", "clock", 610, 250},
         {"scn3-key-amulet", "amulet", 390, 200},      {"scn3-hint-star", "star", 730, 360},
         {"scn3-print-print3", "print", 250, 250},     {"scn3-inv-key", "key", 660, 160},
-        {"scn3-pick-chest-req-key", "chest", 40, 60},
+        {"scn3-pick-chest-req-key", "chest", 500, 40},
     };
     scenes.push_back(std::move(cellar));
     for (TScenePlan& plan : LevelScenes())

@@ -9,6 +9,7 @@
 #include "core/graphics/textures/textureaccess.h"
 #include "core/os/display/display.h"
 #include "core/os/display/pngfile.h"
+#include "core/os/display/presenter.h"
 #include "core/platform/file.h"
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
@@ -501,11 +502,11 @@ void TRenderer::SetPointerPosition(int clientX, int clientY)
     mPointerKnown = true;
     mMouseX = clientX;
     mMouseY = clientY;
+    // A window of another size shows the display letterboxed; the pointer
+    // maps through the same fit as the picture.
     if (width > 0 && height > 0 && clientWidth > 0 && clientHeight > 0 &&
-        (width != clientWidth || height != clientHeight)) {
-        mMouseX = int(int64_t(clientX) * width / clientWidth);
-        mMouseY = int(int64_t(clientY) * height / clientHeight);
-    }
+        (width != clientWidth || height != clientHeight))
+        os::MapWindowToPicture(mMouseX, mMouseY, width, height, clientWidth, clientHeight);
     if (TMouseCursor* cursor = mCursor.load())
         cursor->SetPointerPosition(mMouseX, mMouseY);
 }

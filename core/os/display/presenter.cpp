@@ -40,6 +40,24 @@ SDL_Surface* Wrap(TSurface& front)
 
 } // namespace
 
+void MapWindowToPicture(int& x, int& y, int pictureWidth, int pictureHeight, int windowWidth,
+                        int windowHeight)
+{
+    const TPixelRect fit = FitPicture(pictureWidth, pictureHeight, windowWidth, windowHeight);
+    if (fit.IsEmpty())
+        return;
+    const auto map = [](int at, int from, int length, int size) {
+        // Floored, so a point just left of the picture does not round into it.
+        const int64_t offset = int64_t(at) - from;
+        int64_t mapped = offset * size / length;
+        if (offset < 0 && mapped * length != offset * size)
+            --mapped;
+        return int(mapped);
+    };
+    x = map(x, fit.left, fit.right - fit.left, pictureWidth);
+    y = map(y, fit.top, fit.bottom - fit.top, pictureHeight);
+}
+
 TPresenter::TPresenter(TNativeWindow* window) : mWindow(window), mMainThread(std::this_thread::get_id())
 {
     // The picture is made in software already: ask for the window system's
@@ -212,7 +230,19 @@ TResult TPresenter::Show(TSurface& front, const TDirty& dirty)
     int result = 0;
     if (window->w != w || window->h != h) {
         // A scaled picture is shown whole: parts scaled alone could seam.
-        result = SDL_BlitScaled(picture, nullptr, window, nullptr);
+        // The bars are filled each time, as the window may have been resized
+        // since the last picture.
+        const TPixelRect fit = FitPicture(w, h, window->w, window->h);
+        SDL_Rect to{fit.left, fit.top, fit.Width(), fit.Height()};
+        // Bars left and right of the picture, or above and below it.
+        const bool pillars = fit.left > 0;
+        const SDL_Rect bars[2] = {
+            pillars ? SDL_Rect{0, 0, fit.left, window->h} : SDL_Rect{0, 0, window->w, fit.top},
+            pillars ? SDL_Rect{fit.right, 0, window->w - fit.right, window->h}
+                    : SDL_Rect{0, fit.bottom, window->w, window->h - fit.bottom}};
+        result = SDL_FillRects(window, bars, 2, SDL_MapRGB(window->format, 0, 0, 0));
+        if (result == 0 && !fit.IsEmpty())
+            result = SDL_BlitScaled(picture, nullptr, window, &to);
         if (result == 0)
             result = SDL_UpdateWindowSurface(Sdl(mWindow));
     } else if (dirty.all) {

@@ -8,7 +8,8 @@
 // once; one made on another thread (the cursor thread, holding the mouse
 // mutex) only marks its rectangle dirty, and the main thread shows it on
 // its next PresentIfDirty. Pictures go to the window's own surface, scaled
-// when the window's size differs: no GPU context is made. A front buffer of
+// when the window's size differs (with their shape kept: see FitPicture):
+// no GPU context is made. A front buffer of
 // 8-bit channels is copied by SDL straight from its memory; others are
 // widened into A8R8G8B8 first by the display's own codec, as the device
 // reads them. Only the changed rectangles are
@@ -37,6 +38,35 @@ struct TNativeSurface;
 class TDisplay;
 class TDisplayCore;
 class TSurface;
+
+// Where a picture of pictureWidth x pictureHeight is shown in a window of
+// windowWidth x windowHeight: as large as fits with its shape kept, centred,
+// the rest of the window left for black bars. A 4:3 picture on a 16:9
+// screen thus keeps its circles round. Equal sizes give the whole window;
+// a size below 1 gives an empty rectangle. Inline: the test harness maps
+// its points through it without linking the display.
+inline TPixelRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight)
+{
+    if (pictureWidth < 1 || pictureHeight < 1 || windowWidth < 1 || windowHeight < 1)
+        return TPixelRect{};
+    const int64_t pw = pictureWidth, ph = pictureHeight, ww = windowWidth, wh = windowHeight;
+    if (ww * ph >= wh * pw) {
+        // The window is wider than the picture: bars left and right.
+        const int width = int(wh * pw / ph);
+        const int left = (windowWidth - width) / 2;
+        return TPixelRect{left, 0, left + width, windowHeight};
+    }
+    const int height = int(ww * ph / pw);
+    const int top = (windowHeight - height) / 2;
+    return TPixelRect{0, top, windowWidth, top + height};
+}
+
+// A point in window pixels (x, y) as the picture pixel under it, through the
+// same fit as FitPicture. A point on a bar (or outside the window, while
+// the mouse is captured) lies outside the picture, so nothing there is hit.
+// Without a fit the point stays.
+void MapWindowToPicture(int& x, int& y, int pictureWidth, int pictureHeight, int windowWidth,
+                        int windowHeight);
 
 class TPresenter {
 public:

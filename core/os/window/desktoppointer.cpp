@@ -1,6 +1,7 @@
 #include "core/os/window/desktoppointer.h"
 
 #include <SDL2/SDL.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
@@ -24,14 +25,42 @@ Display* Connection()
     return display.get();
 }
 
-} // namespace
-
-bool ReadDesktopPointer(int& x, int& y)
+// The X connection when SDL's video runs on X11, else null.
+Display* X11Connection()
 {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!driver || std::strcmp(driver, "x11") != 0)
+        return nullptr;
+    return Connection();
+}
+
+} // namespace
+
+bool DesktopHasWindowManager()
+{
+    Display* display = X11Connection();
+    if (!display)
+        return true;
+    // A compliant window manager keeps this property on the root window for
+    // as long as it runs.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
         return false;
-    Display* display = Connection();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data);
+    if (data)
+        XFree(data);
+    return status != Success || count > 0;
+}
+
+bool ReadDesktopPointer(int& x, int& y)
+{
+    Display* display = X11Connection();
     if (!display)
         return false;
     Window root = 0;

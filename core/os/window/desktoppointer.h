@@ -10,4 +10,9 @@ namespace os {
 // headless drivers) or when the display cannot be reached.
 bool ReadDesktopPointer(int& x, int& y);
 
+// False only on an X server without a window manager (no
+// _NET_SUPPORTING_WM_CHECK on the root window): there nobody acts on a
+// window's request to go full screen. True elsewhere and when unsure.
+bool DesktopHasWindowManager();
+
 } // namespace os

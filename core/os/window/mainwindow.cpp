@@ -2,11 +2,13 @@
 
 #include "core/os/system/oslog.h"
 #include "core/os/window/cursor.h"
+#include "core/os/window/desktoppointer.h"
 #include "core/os/window/messagequeue.h"
 #include "core/os/window/windowregistry.h"
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <string>
 
 namespace os {
@@ -19,7 +21,7 @@ SDL_Window* Sdl(TNativeWindow* window)
 
 } // namespace
 
-TMainWindow::TMainWindow(TMessageQueue& queue) : mQueue(queue)
+TMainWindow::TMainWindow(TMessageQueue& queue) : mQueue(queue), mHasWindowManager(DesktopHasWindowManager)
 {
 }
 
@@ -89,6 +91,11 @@ bool TMainWindow::SetClientSize(int width, int height)
 {
     if (!mWindow || width < 1 || height < 1)
         return false;
+    if (mCovering) {
+        mWindowedWidth = width;
+        mWindowedHeight = height;
+        return true;
+    }
     SDL_SetWindowSize(Sdl(mWindow), width, height);
     NotePlacement();
     return true;
@@ -112,8 +119,37 @@ void TMainWindow::GetPosition(int& x, int& y) const
 
 bool TMainWindow::SetFullScreen(bool fullScreen)
 {
-    if (!mWindow ||
-        SDL_SetWindowFullscreen(Sdl(mWindow), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (!mWindow)
+        return false;
+    SDL_Window* window = Sdl(mWindow);
+    if (!fullScreen && mCovering) {
+        mCovering = false;
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, mWindowedWidth, mWindowedHeight);
+        SDL_SetWindowPosition(window, mWindowedX, mWindowedY);
+        NotePlacement();
+        return true;
+    }
+    if (fullScreen && !(mHasWindowManager && mHasWindowManager())) {
+        // SDL would mark the window full screen and scale into a surface of
+        // the display's size while the window itself keeps its size, so
+        // only its top-left corner would show. Nobody is there to refuse a
+        // window covering the display instead.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0)
+            return false;
+        if (!mCovering) {
+            GetPosition(mWindowedX, mWindowedY);
+            GetClientSize(mWindowedWidth, mWindowedHeight);
+        }
+        mCovering = true;
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        NotePlacement();
+        return true;
+    }
+    if (SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return false;
     NotePlacement();
     return true;
@@ -121,14 +157,19 @@ bool TMainWindow::SetFullScreen(bool fullScreen)
 
 bool TMainWindow::IsFullScreen() const
 {
-    return mWindow && (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return mWindow && (mCovering || (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                                        SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void TMainWindow::SetPosition(int x, int y)
 {
     if (!mWindow)
         return;
+    if (mCovering) {
+        mWindowedX = x;
+        mWindowedY = y;
+        return;
+    }
     SDL_SetWindowPosition(Sdl(mWindow), x, y);
     NotePlacement();
 }

@@ -7,6 +7,7 @@
 #include "core/os/window/messages.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,9 +51,14 @@ public:
 
     // Desktop full screen: the window covers its screen and what it shows
     // is scaled to fit; false makes it a normal window again. False when the
-    // system refuses.
+    // system refuses. Without a window manager to act on the request, the
+    // window covers its display itself, borderless; a client size or
+    // position set meanwhile is kept for the return to a window.
     bool SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;
+    // Tests: whether a window manager runs (DesktopHasWindowManager by
+    // default).
+    void SetWindowManagerProbe(std::function<bool()> probe) { mHasWindowManager = std::move(probe); }
 
     // Shows the window normally and asks for a repaint.
     void Show();
@@ -81,6 +87,14 @@ private:
     std::unique_ptr<TWindowRegistration> mRegistration;
     TNativeWindow* mWindow = nullptr;
     bool mVideoStarted = false;
+    std::function<bool()> mHasWindowManager;
+    // Full screen made by covering the display (no window manager), and
+    // the window's place to return to.
+    bool mCovering = false;
+    int mWindowedX = 0;
+    int mWindowedY = 0;
+    int mWindowedWidth = 0;
+    int mWindowedHeight = 0;
 };
 
 } // namespace os

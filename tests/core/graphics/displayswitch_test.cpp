@@ -271,7 +271,7 @@ public:
 
 using PointerMapping = hmtest::RendererTest;
 
-TEST_F(PointerMapping, ClientPositionsAreScaledOntoTheDisplay)
+TEST_F(PointerMapping, ClientPositionsMapThroughTheLetterboxOntoTheDisplay)
 {
     OpenDisplay();
     TScaledHost scaled;
@@ -282,7 +282,11 @@ TEST_F(PointerMapping, ClientPositionsAreScaledOntoTheDisplay)
         {0, 0, 123, 45, 123, 45},          // the window shows the display at its size
         {800, 600, 799, 599, 799, 599},    // windowed
         {1600, 1200, 1599, 601, 799, 300}, // twice the size
-        {1920, 1080, 960, 540, 400, 300},  // stretched to a wide desktop
+        {1920, 1080, 960, 540, 400, 300},  // a wide desktop: the middle stays the middle
+        {1920, 1080, 240, 1079, 0, 599},   // the picture's left edge, between bars 240 wide
+        {1920, 1080, 100, 0, -78, 0},      // on the left bar: outside the picture
+        {1920, 1080, 1700, 10, 811, 5},    // on the right bar
+        {1024, 1024, 512, 127, 400, -1},   // a tall window: bars above and below
         {1600, 1200, -10, -4, -5, -2},     // left of the window (captured)
     };
     for (const auto& c : cases) {

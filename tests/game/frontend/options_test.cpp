@@ -78,6 +78,34 @@ TEST_F(OptionsTest, SliderMovesPlayAtOnceAndReachTheProfileOnlyThroughSaveVolume
     EXPECT_EQ(Profile()->GetUserInt("soundlevel", -1), int(0.3f * 1000.0f));
 }
 
+TEST_F(OptionsTest, AClickOnARailStepsItsVolumeTowardsTheClick)
+{
+    Profile()->SetUserInt("musiclevel", 500);
+    Profile()->SetUserInt("soundlevel", 50);
+    TOptions* options = Open();
+    ASSERT_NE(options, nullptr);
+    const struct {
+        const char* slider;
+        int message;
+        float value;
+        int group;
+    } cases[] = {
+        {"musiclevelslider", kSliderPageDown, 0.6f, TOptions::kMusicGroup},  // right of the thumb
+        {"musiclevelslider", kSliderPageUp, 0.5f, TOptions::kMusicGroup},    // left of it
+        {"sfxlevelslider", kSliderPageUp, 0.0f, TOptions::kEffectsGroup},    // not below nothing
+        {"sfxlevelslider", kSliderPageDown, 0.1f, TOptions::kEffectsGroup},
+    };
+    for (const auto& c : cases) {
+        TMessage rail(c.message, c.slider, nullptr);
+        EXPECT_TRUE(options->OnMessage(&rail)) << c.slider << " " << c.message;
+        EXPECT_NEAR(Find<TSlider>(c.slider)->GetValue(), c.value, 1e-5f) << c.slider << " " << c.message;
+        EXPECT_NEAR(Group(c.group), c.value, 1e-5f) << "played at once";
+    }
+    // A rail of another slider is not the screen's.
+    TMessage other(kSliderPageDown, "otherslider", nullptr);
+    EXPECT_FALSE(options->OnMessage(&other));
+}
+
 TEST_F(OptionsTest, OtherMessagesGoOnToTheParents)
 {
     TOptions* options = Open();

@@ -177,7 +177,19 @@ TEST_F(ScoreScreens, LocalOnlyGameNeverOffersTheServer)
     EXPECT_TRUE(Visible("topplayers"));
     for (const char* part : {"local", "info", "eligible", "rightpanel", "rightpanelsmall", "submit", "view"})
         EXPECT_FALSE(Visible(part)) << part;
-    EXPECT_EQ(mRoot->FindChild("leftpanel", -1)->GetScreenRect().left, 40 + 130);
+    // The layout places the table so that the move puts it in the middle.
+    EXPECT_EQ(mRoot->FindChild("leftpanel", -1)->GetScreenRect().left, 60 + 130);
+    EXPECT_FALSE(Visible("noscores"));
+}
+
+TEST_F(ScoreScreens, AnEmptyLocalTableSaysThereAreNoScoresYet)
+{
+    SetSetting("hiscorelocal", "1");
+    for (const char* player : {"Ada", "Bram", "Cleo"})
+        Scores().RemoveUser(player);
+    ASSERT_NE(OpenTable(), nullptr);
+    EXPECT_FALSE(Visible("name1"));
+    EXPECT_TRUE(Visible("noscores"));
 }
 
 TEST_F(ScoreScreens, ServerTableScrollsByTenAndKeepsFiveOnTheLastPage)

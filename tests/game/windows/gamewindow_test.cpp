@@ -115,6 +115,9 @@ TEST_F(LevelTest, FromOpeningConversationToTheNextLevel)
     saved.Load(Profile()->GetPrefs(), Profile()->GetCurrentUser());
     EXPECT_TRUE(saved.HasKeyItem("lamp")) << "progress saved";
     EXPECT_EQ(Text("convTxt"), "Closing line");
+    // The closing words come with the score the level earned.
+    EXPECT_NE(Text("levelScore").find("640"), std::string::npos) << Text("levelScore");
+    EXPECT_TRUE(Shown("levelScore"));
     EXPECT_EQ(Global("gNext"), "<nil>");
     Advance();
     EXPECT_EQ(TopName(), "fadeDialog");

@@ -205,6 +205,8 @@ TEST(HarnessRunnerTest, PointsGoInClientPixelsOfAScaledWindow)
         {"800 600 1600 1200", (40 << 16) | 20},
         {"800 600 1024 768", (26 << 16) | 13}, // 12.8, 25.6 up: 10.15, 20.3 back
         {"800 600 800 600", (20 << 16) | 10},
+        {"800 600 1920 1080", (36 << 16) | (240 + 18)}, // between bars 240 wide: 18, 36 up
+        {"800 600 1280 1024", ((32 + 32) << 16) | 16},  // bars 32 high above and below
         {"garbled", (20 << 16) | 10},
     };
     for (const TScaleCase& c : cases) {

@@ -183,6 +183,76 @@ TEST_F(PresenterTest, OnlyChangedRectanglesReachTheWindow)
     }
 }
 
+TEST(FitPicture, KeepsThePictureShapeBetweenBars)
+{
+    const struct {
+        const char* name;
+        int pictureWidth, pictureHeight, windowWidth, windowHeight;
+        TPixelRect fit;
+    } cases[] = {
+        {"same size", 800, 600, 800, 600, {0, 0, 800, 600}},
+        {"twice the size", 800, 600, 1600, 1200, {0, 0, 1600, 1200}},
+        {"4:3 on 16:9: bars left and right", 800, 600, 1920, 1080, {240, 0, 1680, 1080}},
+        {"4:3 on 5:4: bars above and below", 800, 600, 1280, 1024, {0, 32, 1280, 992}},
+        {"an odd remainder goes right", 4, 3, 19, 6, {5, 0, 13, 6}},
+        {"no window", 800, 600, 0, 0, {}},
+        {"no picture", 0, 600, 1920, 1080, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitPicture(c.pictureWidth, c.pictureHeight, c.windowWidth, c.windowHeight), c.fit) << c.name;
+}
+
+TEST(FitPicture, WindowPointsMapThroughTheSameFit)
+{
+    const struct {
+        int windowWidth, windowHeight, x, y, expectX, expectY;
+    } cases[] = {
+        {800, 600, 799, 599, 799, 599},   // unscaled
+        {1920, 1080, 240, 0, 0, 0},       // the picture's top-left corner
+        {1920, 1080, 1679, 1079, 799, 599}, // its bottom-right corner
+        {1920, 1080, 239, 540, -1, 300},  // just on the left bar
+        {1920, 1080, 1680, 540, 800, 300}, // just on the right bar
+        {1280, 1024, 640, 31, 400, -1},   // above the picture
+        {0, 0, 15, 16, 15, 16},           // no window: unchanged
+    };
+    for (const auto& c : cases) {
+        int x = c.x, y = c.y;
+        MapWindowToPicture(x, y, 800, 600, c.windowWidth, c.windowHeight);
+        EXPECT_EQ(x, c.expectX) << c.windowWidth << "x" << c.windowHeight << " at " << c.x;
+        EXPECT_EQ(y, c.expectY) << c.windowWidth << "x" << c.windowHeight << " at " << c.y;
+    }
+}
+
+TEST_F(PresenterTest, AWiderWindowShowsThePictureCentredBetweenBlackBars)
+{
+    SDL_Window* wide = SDL_CreateWindow("wide", 0, 0, 128, 48, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(wide, nullptr) << SDL_GetError();
+    std::unique_ptr<SDL_Window, void (*)(SDL_Window*)> owned(wide, SDL_DestroyWindow);
+    // The presenter first: it asks SDL for a plain window surface.
+    TPresenter presenter(reinterpret_cast<TNativeWindow*>(wide));
+    presenter.Attach(*mDisplay);
+    SDL_Surface* window = SDL_GetWindowSurface(wide);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    // Left over from before: the bars must not keep it.
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0xFF, 0xFF, 0xFF));
+    // A picture whose left half is red and right half blue.
+    for (uint32_t y = 0; y < mFront->GetHeight(); ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(mFront->Row(y));
+        std::fill_n(row, 32, 0x00FF0000u);
+        std::fill_n(row + 32, 32, 0x000000FFu);
+    }
+    ASSERT_EQ(presenter.Present(), kResultOk);
+    // 64x48 in 128x48: unscaled, 32 pixels of bar on either side.
+    const struct {
+        int x;
+        uint32_t rgb;
+    } columns[] = {{0, 0}, {31, 0}, {32, 0xFF0000}, {63, 0xFF0000}, {64, 0x0000FF}, {95, 0x0000FF},
+                   {96, 0}, {127, 0}};
+    for (const auto& c : columns)
+        for (int y : {0, 24, 47})
+            EXPECT_EQ(WindowRgb(window, c.x, y), c.rgb) << c.x << ", " << y;
+}
+
 TEST_F(PresenterTest, WithoutAWindowPresentingDegradesToNothing)
 {
     TPresenter presenter(nullptr);

@@ -51,6 +51,41 @@ TEST_F(MainWindowTest, StartsHiddenWithTheClientSizeAskedFor)
     EXPECT_FALSE(mFailures.empty());
 }
 
+TEST_F(MainWindowTest, WithoutAWindowManagerFullScreenCoversTheDisplayItself)
+{
+    // An X server without a window manager ignores the full-screen request
+    // SDL makes; the window must take the display's size on its own, or
+    // only its top-left part shows the scaled picture.
+    mWindow.SetWindowManagerProbe([] { return false; });
+    SDL_Rect bounds;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+    mWindow.SetPosition(40, 30);
+    mWindow.Show();
+    ASSERT_TRUE(mWindow.SetFullScreen(true));
+    EXPECT_TRUE(mWindow.IsFullScreen());
+    int x = -1, y = -1, w = 0, h = 0;
+    mWindow.GetPosition(x, y);
+    mWindow.GetClientSize(w, h);
+    EXPECT_EQ(x, bounds.x);
+    EXPECT_EQ(y, bounds.y);
+    EXPECT_EQ(w, bounds.w);
+    EXPECT_EQ(h, bounds.h);
+    // The display's own size and place, asked for while full screen, are
+    // kept for the return to a window.
+    EXPECT_TRUE(mWindow.SetClientSize(320, 240));
+    mWindow.SetPosition(12, 14);
+    mWindow.GetClientSize(w, h);
+    EXPECT_EQ(w, bounds.w);
+    ASSERT_TRUE(mWindow.SetFullScreen(false));
+    EXPECT_FALSE(mWindow.IsFullScreen());
+    mWindow.GetPosition(x, y);
+    mWindow.GetClientSize(w, h);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 14);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
 TEST_F(MainWindowTest, TitleSizeAndShowing)
 {
     mWindow.SetTitle("Hollowmere \xE2\x80\x93 Kapitel 2");

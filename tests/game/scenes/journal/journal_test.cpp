@@ -35,8 +35,8 @@ protected:
     // A click on the page's close button.
     void ClickClose()
     {
-        Send(kEventMouseDown, 400, 547);
-        Send(kEventMouseUp, 400, 547);
+        Send(kEventMouseDown, 630, 60);
+        Send(kEventMouseUp, 630, 60);
     }
 };
 

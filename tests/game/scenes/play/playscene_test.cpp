@@ -36,6 +36,9 @@ namespace {
 struct THitPoint {
     int x = -1;
     int y = -1;
+    // The centre of the layer's rectangle.
+    int cx = -1;
+    int cy = -1;
 };
 
 // Layer label to click point, from the scene's manifest.
@@ -47,9 +50,8 @@ std::map<std::string, THitPoint> ReadManifest(const std::string& path)
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string label;
-        int cx, cy;
         THitPoint hit;
-        if (fields >> label >> cx >> cy >> hit.x >> hit.y)
+        if (fields >> label >> hit.cx >> hit.cy >> hit.x >> hit.y)
             points[label] = hit;
     }
     return points;
@@ -59,9 +61,11 @@ std::map<std::string, THitPoint> ReadManifest(const std::string& path)
 // nothing: no object of any scene may have its only point under the list.
 TEST(SceneManifests, EveryObjectHasItsPointBesideTheListOfNames)
 {
-    constexpr int kMostEntries = 16;
-    const int right = CHiddenObjectGameGUI::kListLeft + 100;
-    const int bottom = CHiddenObjectGameGUI::kListTop + kMostEntries * CHiddenObjectGameGUI::kLineHeight;
+    // The list's panel, as scripts/hiddenGUI.lua lays it out for fourteen
+    // names: nothing to find may hide under it.
+    constexpr int kPanelLeft = 10, kPanelTop = 117, kPanelWidth = 130, kPanelHeight = 296;
+    const int right = kPanelLeft + kPanelWidth;
+    const int bottom = kPanelTop + kPanelHeight;
     int scenes = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(HM_SCENES_DIR)) {
         if (entry.path().extension() != ".objects")
@@ -73,8 +77,7 @@ TEST(SceneManifests, EveryObjectHasItsPointBesideTheListOfNames)
                                   label.find("-inv-") != std::string::npos;
             if (!pickable)
                 continue;
-            EXPECT_FALSE(at.x >= CHiddenObjectGameGUI::kListLeft && at.x < right &&
-                         at.y >= CHiddenObjectGameGUI::kListTop && at.y < bottom)
+            EXPECT_FALSE(at.x >= kPanelLeft && at.x < right && at.y >= kPanelTop && at.y < bottom)
                 << entry.path().filename() << " " << label << " at " << at.x << " " << at.y;
         }
     }
@@ -213,6 +216,13 @@ TEST_F(PlayScene, WrongClicksCostTimeAndQuickFindsGiveItBack)
     // The window pane: background only.
     Click(560, 60);
     EXPECT_EQ(Text("mod"), "-10");
+    // ... and a mark where the click went.
+    const CEphemeralSprite* miss = mScene->GetMissEffect();
+    ASSERT_NE(miss, nullptr);
+    EXPECT_TRUE(miss->IsShowing());
+    ASSERT_TRUE(miss->GetSprite());
+    EXPECT_EQ(miss->GetSprite()->GetSpec().mMatrix.At(2, 0), 560.0f);
+    EXPECT_EQ(miss->GetSprite()->GetSpec().mMatrix.At(2, 1), 60.0f);
     EXPECT_EQ(mScene->CountRemaining(), 12);
     for (const auto& object : mScene->GetObjects())
         EXPECT_FALSE(object->IsFound());
@@ -489,7 +499,17 @@ TEST_F(PlayScene, AKeyItemOpensItsPopupWithItsPictureAndText)
     ASSERT_NE(description, nullptr);
     // The label is the item's name; this table has none.
     EXPECT_STREQ(description->GetText().CStr(), "#####");
-    CloseKeyItemPopup();
+    // A way on the player can see, and the card clear of the band at the
+    // bottom, where the scene's closing words are spoken.
+    TWindow* next = popup->FindChild("keyItemContinue", -1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->IsShown());
+    TWindow* card = popup->FindChild("keyItemPanel", -1);
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->GetScreenRect().bottom, 440);
+    const TRect button = next->GetScreenRect();
+    Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    Pass(100);
     EXPECT_NE(TopName(), "scripts/keyitem.lua");
 }
 
@@ -598,6 +618,41 @@ TEST_F(PlayFirstScene, AFindBeforeThirtySecondsMeansNoStuckHelp)
     Pass(1500, 250);
     EXPECT_NE(Find<TDialogue>("Dialogue"), nullptr);
     EXPECT_EQ(Text("convTxt"), "Use a hint");
+}
+
+// The garden's brass key and ring are open in the middle, where a player
+// clicks them: the middle finds them too.
+class PlayGarden : public PlayScene {
+protected:
+    std::string Scene() const override { return "garden"; }
+};
+
+TEST_F(PlayGarden, TheMiddleOfARingOrAKeysBowFindsIt)
+{
+    // The key's picture is 80 wide with its bow's middle 14 from its left;
+    // the ring's middle is its picture's middle.
+    const struct {
+        const char* label;
+        const char* name;
+        int dx, dy;
+    } cases[] = {{"scn2-inv-key", "key", 14 - 40, 0}, {"scn2-pick-ring", "ring", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPickableObject* object = nullptr;
+        for (const auto& candidate : mScene->GetObjects())
+            if (candidate->GetDisplayName() == c.name)
+                object = candidate.get();
+        // The key is always listed; the ring only when drawn for the list.
+        if (!object && std::string(c.name) == "ring")
+            continue;
+        ASSERT_NE(object, nullptr);
+        const auto centre = mManifest.at(c.label);
+        const std::string before = Text("mod");
+        Click(centre.cx + c.dx, centre.cy + c.dy);
+        CloseKeyItemPopup();
+        EXPECT_TRUE(object->IsFound());
+        EXPECT_NE(Text("mod"), "-10") << "no wrong click";
+    }
 }
 
 // The dark cellar: the torch lies over the scene, and clicks still find.

@@ -34,8 +34,8 @@ constexpr int kMaxSteps = 6000;
 // map.
 constexpr const char* kTrail[] = {"study", "squares"};
 // The middle of the journal page's "Close" button.
-constexpr int kJournalCloseX = 400;
-constexpr int kJournalCloseY = 546;
+constexpr int kJournalCloseX = 630;
+constexpr int kJournalCloseY = 60;
 // The middle of the pause screen's "Main menu" button.
 constexpr int kPauseMenuX = 400;
 constexpr int kPauseMenuY = 330;
