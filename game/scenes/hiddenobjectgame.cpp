@@ -263,10 +263,8 @@ void CHiddenObjectGame::OnWrongClick(int x, int y)
 
 void CHiddenObjectGame::OnTexturesLost()
 {
-    TDrawState* state = TDrawState::Peek();
-    if (!state || !state->BeginDraw(false))
+    if (!IsDisplayUsable())
         return;
-    state->EndDraw(true);
     // A scene from gadgets keeps its sprites, whose textures the display
     // restores itself; only PSD scenes are read again.
     if (GetPSDFile().Length() > 0)

@@ -192,6 +192,30 @@ void CPickableObjectGame::NoteTexturesLost()
         timer->Pause();
 }
 
+bool CPickableObjectGame::IsDisplayUsable()
+{
+    TDrawState* state = TDrawState::Peek();
+    if (!state)
+        return false;
+    if (state->IsDrawing())
+        return true;
+    if (!state->BeginDraw(false))
+        return false;
+    state->EndDraw(true);
+    return true;
+}
+
+void CPickableObjectGame::RedrawLayersWhenUsable()
+{
+    if (!IsDisplayUsable())
+        return;
+    // A scene from gadgets has file pictures, which the display restores
+    // itself.
+    if (GetPSDFile().Length() > 0)
+        RefillTextures();
+    ClearTexturesLost();
+}
+
 void CPickableObjectGame::ResetTimerIdle()
 {
     TWindow* parent = GetParent();

@@ -82,6 +82,15 @@ protected:
     // Chooses the objects in play once the scene is built.
     virtual void SelectObjects() {}
     void ClearTexturesLost() { mTexturesLost = false; }
+    // Whether the display takes drawing again after a loss. Inside a frame
+    // (the retry from Draw) it does, and no second frame may begin there;
+    // outside one, a frame is begun and ended as the test.
+    static bool IsDisplayUsable();
+    // For the games that keep their sprites through a texture loss (their
+    // places, turns and visibility are the game's state): once the display
+    // is usable, the layers' pictures are drawn into them again and the
+    // loss is over.
+    void RedrawLayersWhenUsable();
 
     void OnObjectHit() override { ResetTimerIdle(); }
     // Into the "backgroundimage" image beside the scene, whose corner is

@@ -4,7 +4,12 @@
 // and a conversation window made by the test, input through the fake
 // event source and frames drawn on the fake clock.
 
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
+#include "core/graphics/display/rendererhost.h"
 #include "core/os/window/fakeeventsource.h"
+#include "core/os/window/messagequeue.h"
+#include "core/os/window/messages.h"
 #include "core/platform/filemap.h"
 #include "core/platform/gamestate.h"
 #include "core/platform/settings.h"
@@ -103,10 +108,32 @@ protected:
             mManager->HandleEvent(event);
         }
     }
+    // Alt+Enter as the keyboard sends it: the display switches between a
+    // window and full screen, which makes every texture anew.
+    void ToggleFullScreen()
+    {
+        mPlatform->GetImpl()->GetMessageQueue()->PostMessage(os::kMainWindowHandle, os::kWmSysKeyDown,
+                                                             os::kVkReturn, os::kKeyAltContextBit);
+        Pump();
+    }
+    // The client pixel that the display maps onto the display pixel (x, y):
+    // full screen scales the window's client area onto the display.
+    static TPoint ToClient(int x, int y)
+    {
+        int width = 0, height = 0, clientWidth = 0, clientHeight = 0;
+        bool full = false;
+        TDrawState::Get()->GetRenderer()->GetWindowSize(width, height, full);
+        GetRendererHost().GetClientSize(clientWidth, clientHeight);
+        if (width <= 0 || height <= 0 || clientWidth <= 0 || clientHeight <= 0)
+            return TPoint{x, y};
+        return TPoint{int((int64_t(x) * clientWidth + width - 1) / width),
+                      int((int64_t(y) * clientHeight + height - 1) / height)};
+    }
     void Click(int x, int y)
     {
-        mSource.Button(os::TMouseButton::kLeft, true, x, y);
-        mSource.Button(os::TMouseButton::kLeft, false, x, y);
+        const TPoint at = ToClient(x, y);
+        mSource.Button(os::TMouseButton::kLeft, true, at.x, at.y);
+        mSource.Button(os::TMouseButton::kLeft, false, at.x, at.y);
         Pump();
         mClock.Advance(100);
     }

@@ -3,7 +3,12 @@
 // recorded for each listed object find them one by one until the level
 // completes. Wrong clicks and presses under a dialogue find nothing.
 
+#include "core/graphics/display/display.h"
 #include "core/graphics/sprites/sprite.h"
+#include "core/graphics/textures/texture.h"
+#include "core/os/display/display.h"
+#include "core/os/window/messagequeue.h"
+#include "core/os/window/messages.h"
 #include "core/platform/event.h"
 #include "core/windows/widgets/button.h"
 #include "core/windows/widgets/image.h"
@@ -131,6 +136,72 @@ protected:
         Click(400, 300);
         Pass(100);
     }
+    // Alt+Enter as the keyboard sends it, and the platform's events after
+    // it to the window manager: the display switches between a window and
+    // full screen, which makes every texture anew.
+    void ToggleFullScreen()
+    {
+        mPlatform->GetImpl()->GetMessageQueue()->PostMessage(os::kMainWindowHandle, os::kWmSysKeyDown,
+                                                             os::kVkReturn, os::kKeyAltContextBit);
+        for (int i = 0; i < 50; ++i) {
+            TEvent event;
+            mPlatform->GetEvent(event);
+            if (event.type == kEventRedraw || event.type == kEventNone)
+                return;
+            mManager->HandleEvent(event);
+        }
+    }
+    // The picture of every sprite of the scene, decorations included, and
+    // the background, each as its count of opaque pixels.
+    std::vector<int> Pictures()
+    {
+        std::vector<TTexture*> textures;
+        if (TImage* background = Find<TImage>("backgroundimage"))
+            textures.push_back(background->GetTexture().get());
+        for (const auto& sprite : mScene->GetSceneRoot()->GetChildren())
+            textures.push_back(sprite->GetTexture().get());
+        std::vector<int> opaque;
+        for (TTexture* texture : textures) {
+            uint8_t* pixels = nullptr;
+            int pitch = 0;
+            if (!texture || !texture->Lock(pixels, pitch)) {
+                opaque.push_back(-1);
+                continue;
+            }
+            int count = 0;
+            for (int y = 0; y < texture->GetHeight(); ++y)
+                for (int x = 0; x < texture->GetWidth(); ++x)
+                    count += pixels[(size_t(y) * size_t(pitch) + size_t(x)) * 4 + 3] != 0;
+            texture->Unlock();
+            opaque.push_back(count);
+        }
+        return opaque;
+    }
+    // What the player did: each listed object's name and found flag.
+    std::vector<std::string> Listed() const
+    {
+        std::vector<std::string> listed;
+        for (const auto& object : mScene->GetObjects())
+            listed.push_back(std::string(object->GetDisplayName().CStr()) + (object->IsFound() ? " found" : ""));
+        return listed;
+    }
+    // Finds the listed objects from `first` on, in list order: `count` of
+    // them, or all to the end of the level.
+    void FindFrom(size_t first, size_t count = 0)
+    {
+        std::vector<CPickableObject*> order;
+        for (const auto& object : mScene->GetObjects())
+            order.push_back(object.get());
+        const size_t last = count ? std::min(order.size(), first + count) : order.size();
+        for (size_t i = first; i < last; ++i) {
+            ASSERT_FALSE(mScene->IsLevelCompleted());
+            Click(*order[i]);
+            CloseKeyItemPopup();
+            EXPECT_TRUE(order[i]->IsFound()) << order[i]->GetDisplayName().CStr();
+            Pass(100);
+        }
+        EXPECT_EQ(mScene->IsLevelCompleted(), last == order.size());
+    }
     virtual bool FirstScene() const { return false; }
     virtual std::string Scene() const { return "study"; }
 
@@ -189,6 +260,62 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
     // and opens its journal page.
     EXPECT_STREQ(mScene->GetNextLevelScript().CStr(), "minigames/squares.lua");
     EXPECT_FALSE(Progress().IsSolved("study"));
+}
+
+// Alt+Enter twice mid-play: the scene keeps every picture (the objects the
+// list leaves out stay as decoration), its list and what was found, and
+// the level still completes.
+TEST_F(PlayScene, DisplayChangesMidPlayKeepTheSceneAndTheWayToTheEnd)
+{
+    FindFrom(0, 3);
+    const std::vector<int> pictures = Pictures();
+    const std::vector<std::string> listed = Listed();
+    ASSERT_GE(pictures.size(), 19u);
+    for (int opaque : pictures)
+        ASSERT_GT(opaque, 0);
+    for (int change = 0; change < 2; ++change) {
+        const bool wasFull = mPlatform->IsFullScreen();
+        ToggleFullScreen();
+        ASSERT_NE(mPlatform->IsFullScreen(), wasFull) << "the display did not switch";
+        Pass(200);
+        EXPECT_FALSE(mScene->AreTexturesLost());
+        EXPECT_EQ(Pictures(), pictures) << change;
+        EXPECT_EQ(Listed(), listed) << change;
+    }
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(mScene->GetObjects()[i]->GetSprite()->IsVisible());
+    FindFrom(3);
+}
+
+// The display is not usable yet when the first rebuild is tried: the
+// retry comes from the scene's own drawing, inside the window manager's
+// frame, where no second frame may begin. Frames go on being completed,
+// and the rebuild is made there.
+TEST_F(PlayScene, AFailedFirstRebuildIsMadeByTheNextFrame)
+{
+    const std::vector<int> pictures = Pictures();
+    const std::vector<std::string> listed = Listed();
+    os::TFaultInjector* faults = nullptr;
+    bool switching = true;
+    CDisplay::SetDisplayMadeHook([&](os::TDisplay& display) {
+        faults = &display.Faults();
+        // No frame begins on the new display while the switch is made: the
+        // rebuild's test of the display fails.
+        faults->FailWhile(os::TDisplayOp::BeginScene, [&] { return switching; }, os::kResultFail);
+    });
+    ToggleFullScreen();
+    switching = false;
+    CDisplay::SetDisplayMadeHook({});
+    ASSERT_NE(faults, nullptr);
+    EXPECT_TRUE(mScene->AreTexturesLost()) << "the first rebuild should have failed";
+    const uint32_t ended = faults->CallCount(os::TDisplayOp::EndScene);
+    // A window in the background draws five frames a second.
+    Pass(2000);
+    EXPECT_GE(faults->CallCount(os::TDisplayOp::EndScene), ended + 8) << "frames stopped";
+    EXPECT_FALSE(mScene->AreTexturesLost());
+    EXPECT_EQ(Pictures(), pictures);
+    EXPECT_EQ(Listed(), listed);
+    FindFrom(0);
 }
 
 TEST_F(PlayScene, WrongClicksCostTimeAndQuickFindsGiveItBack)
