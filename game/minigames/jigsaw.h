@@ -39,7 +39,7 @@ public:
 protected:
     // The pieces keep their places through a display change; their
     // pictures are drawn again.
-    void OnTexturesLost() override { RedrawLayersWhenUsable(); }
+    void OnTexturesLost() override { RecoverTexturesWith(&CPickableScene::RefillTextures); }
     bool OnRightButton() override;
     void OnObjectPicked(CPickableObject& object, int x, int y) override;
     void OnObjectReleased(CPickableObject& object, int x, int y) override;

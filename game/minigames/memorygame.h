@@ -46,7 +46,7 @@ public:
 protected:
     // The keys keep their places and the unlocked ones stay hidden through
     // a display change; their pictures are drawn again.
-    void OnTexturesLost() override { RedrawLayersWhenUsable(); }
+    void OnTexturesLost() override { RecoverTexturesWith(&CPickableScene::RefillTextures); }
     void OnObjectPicked(CPickableObject& object, int x, int y) override;
     void OnObjectReleased(CPickableObject& object, int x, int y) override;
 

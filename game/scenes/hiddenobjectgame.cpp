@@ -263,13 +263,7 @@ void CHiddenObjectGame::OnWrongClick(int x, int y)
 
 void CHiddenObjectGame::OnTexturesLost()
 {
-    if (!IsDisplayUsable())
-        return;
-    // A scene from gadgets keeps its sprites, whose textures the display
-    // restores itself; only PSD scenes are read again.
-    if (GetPSDFile().Length() > 0)
-        RebuildObjects();
-    ClearTexturesLost();
+    RecoverTexturesWith(&CPickableScene::RebuildObjects);
 }
 
 template <class F> void CHiddenObjectGame::MarkObjects(CEphemeralSprite& effect, F listed, const char* sound)

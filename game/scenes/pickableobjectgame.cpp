@@ -205,14 +205,14 @@ bool CPickableObjectGame::IsDisplayUsable()
     return true;
 }
 
-void CPickableObjectGame::RedrawLayersWhenUsable()
+void CPickableObjectGame::RecoverTexturesWith(bool (CPickableScene::*remake)())
 {
     if (!IsDisplayUsable())
         return;
-    // A scene from gadgets has file pictures, which the display restores
-    // itself.
+    // A scene from gadgets keeps its sprites, whose file pictures the
+    // display restores itself; only PSD scenes are read again.
     if (GetPSDFile().Length() > 0)
-        RefillTextures();
+        (this->*remake)();
     ClearTexturesLost();
 }
 

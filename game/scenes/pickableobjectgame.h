@@ -86,11 +86,11 @@ protected:
     // (the retry from Draw) it does, and no second frame may begin there;
     // outside one, a frame is begun and ended as the test.
     static bool IsDisplayUsable();
-    // For the games that keep their sprites through a texture loss (their
-    // places, turns and visibility are the game's state): once the display
-    // is usable, the layers' pictures are drawn into them again and the
-    // loss is over.
-    void RedrawLayersWhenUsable();
+    // Once the display is usable, a PSD scene's pictures are made again by
+    // `remake` (RebuildObjects, or RefillTextures for the games that keep
+    // their sprites: their places, turns and visibility are the game's
+    // state), and the loss is over.
+    void RecoverTexturesWith(bool (CPickableScene::*remake)());
 
     void OnObjectHit() override { ResetTimerIdle(); }
     // Into the "backgroundimage" image beside the scene, whose corner is

@@ -9,6 +9,7 @@
 #include "core/platform/filemap.h"
 #include "core/platform/packfile.h"
 #include "tools/packer/packbuilder.h"
+#include "tests/game/scenes/displaychange.h"
 #include "tests/game/scenes/fakeservices.h"
 #include "tests/game/scenes/scenedisplay.h"
 
@@ -21,6 +22,7 @@
 
 namespace {
 
+using hmtest::OpaquePixels;
 using hmtest::TFakeSceneServices;
 
 // A layer of one colour; with `hole` its middle half is clear.
@@ -266,20 +268,6 @@ void Blank(TTexture& texture)
     texture.Unlock();
 }
 
-int OpaquePixels(TTexture& texture)
-{
-    uint8_t* pixels = nullptr;
-    int pitch = 0;
-    if (!texture.Lock(pixels, pitch))
-        return -1;
-    int opaque = 0;
-    for (int y = 0; y < texture.GetHeight(); ++y)
-        for (int x = 0; x < texture.GetWidth(); ++x)
-            opaque += pixels[(size_t(y) * size_t(pitch) + size_t(x)) * 4 + 3] != 0;
-    texture.Unlock();
-    return opaque;
-}
-
 // The games that keep their sprites through a display change (pieces
 // carried, turned and placed) get their pictures drawn again in place:
 // every object, decoration and the background, with nothing moved.
@@ -295,16 +283,16 @@ TEST_F(PickableScene, RefillDrawsEveryPictureAgainInPlace)
         textures.push_back(sprite->GetTexture());
     std::vector<int> opaque;
     for (const auto& texture : textures) {
-        opaque.push_back(OpaquePixels(*texture));
+        opaque.push_back(OpaquePixels(texture.get()));
         Blank(*texture);
     }
     ASSERT_EQ(textures.size(), 7u);
     EXPECT_EQ(opaque[0], 80 * 80);
-    EXPECT_EQ(OpaquePixels(*textures[1]), 0);
+    EXPECT_EQ(OpaquePixels(textures[1].get()), 0);
 
     ASSERT_TRUE(mScene->RefillTextures());
     for (size_t i = 0; i < textures.size(); ++i)
-        EXPECT_EQ(OpaquePixels(*textures[i]), opaque[i]) << i;
+        EXPECT_EQ(OpaquePixels(textures[i].get()), opaque[i]) << i;
     EXPECT_EQ(ring.At(2, 0), 70.0f);
     EXPECT_FALSE(Object("cup").GetSprite()->IsVisible());
     EXPECT_EQ(mScene->GetSceneRoot()->GetChildren().size(), 6u);

@@ -8,8 +8,6 @@
 #include "core/graphics/display/renderer.h"
 #include "core/graphics/display/rendererhost.h"
 #include "core/os/window/fakeeventsource.h"
-#include "core/os/window/messagequeue.h"
-#include "core/os/window/messages.h"
 #include "core/platform/filemap.h"
 #include "core/platform/gamestate.h"
 #include "core/platform/settings.h"
@@ -20,6 +18,7 @@
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/gamewindow.h"
 #include "tests/core/windows/script/windowscripttestsupport.h"
+#include "tests/game/scenes/displaychange.h"
 
 
 #include <memory>
@@ -98,24 +97,9 @@ protected:
         }
     }
     // Everything the pump has, to the window manager.
-    void Pump()
-    {
-        for (int i = 0; i < 50; ++i) {
-            TEvent event;
-            mPlatform->GetEvent(event);
-            if (event.type == kEventRedraw || event.type == kEventNone)
-                return;
-            mManager->HandleEvent(event);
-        }
-    }
-    // Alt+Enter as the keyboard sends it: the display switches between a
-    // window and full screen, which makes every texture anew.
-    void ToggleFullScreen()
-    {
-        mPlatform->GetImpl()->GetMessageQueue()->PostMessage(os::kMainWindowHandle, os::kWmSysKeyDown,
-                                                             os::kVkReturn, os::kKeyAltContextBit);
-        Pump();
-    }
+    void Pump() { PumpEvents(*mPlatform, *mManager); }
+    // Alt+Enter as the keyboard sends it.
+    void ToggleFullScreen() { PressAltEnter(*mPlatform, *mManager); }
     // The client pixel that the display maps onto the display pixel (x, y):
     // full screen scales the window's client area onto the display.
     static TPoint ToClient(int x, int y)

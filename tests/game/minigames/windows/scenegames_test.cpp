@@ -104,26 +104,12 @@ protected:
         Move(to.x, to.y);
         Release(to.x, to.y);
     }
-    // The opaque pixels of each object's picture: none once a display
-    // change has blanked them.
-    static std::vector<int> OpaquePixels(const CPickableObjectGame& game)
+    // The opaque pixels of each object's picture.
+    static std::vector<int> Pictures(const CPickableObjectGame& game)
     {
         std::vector<int> counts;
-        for (const auto& object : game.GetObjects()) {
-            TTexture* texture = object->GetSprite() ? object->GetSprite()->GetTexture().get() : nullptr;
-            uint8_t* pixels = nullptr;
-            int pitch = 0;
-            if (!texture || !texture->Lock(pixels, pitch)) {
-                counts.push_back(-1);
-                continue;
-            }
-            int opaque = 0;
-            for (int y = 0; y < texture->GetHeight(); ++y)
-                for (int x = 0; x < texture->GetWidth(); ++x)
-                    opaque += pixels[(size_t(y) * size_t(pitch) + size_t(x)) * 4 + 3] != 0;
-            texture->Unlock();
-            counts.push_back(opaque);
-        }
+        for (const auto& object : game.GetObjects())
+            counts.push_back(OpaquePixels(object->GetSprite() ? object->GetSprite()->GetTexture().get() : nullptr));
         return counts;
     }
     // Where each object's sprite lies and whether it shows.
@@ -144,7 +130,7 @@ protected:
     // where it was, and frames are drawn again.
     void ToggleFullScreenKeepsThePictures(const CPickableObjectGame& game)
     {
-        const std::vector<int> opaque = OpaquePixels(game);
+        const std::vector<int> opaque = Pictures(game);
         const std::vector<std::string> places = Places(game);
         for (int count : opaque)
             ASSERT_GT(count, 0);
@@ -153,7 +139,7 @@ protected:
         ASSERT_NE(mPlatform->IsFullScreen(), wasFull) << "the display did not switch";
         Pass(64);
         EXPECT_FALSE(game.AreTexturesLost());
-        EXPECT_EQ(OpaquePixels(game), opaque);
+        EXPECT_EQ(Pictures(game), opaque);
         EXPECT_EQ(Places(game), places);
     }
 };

@@ -7,8 +7,6 @@
 #include "core/graphics/sprites/sprite.h"
 #include "core/graphics/textures/texture.h"
 #include "core/os/display/display.h"
-#include "core/os/window/messagequeue.h"
-#include "core/os/window/messages.h"
 #include "core/platform/event.h"
 #include "core/windows/widgets/button.h"
 #include "core/windows/widgets/image.h"
@@ -24,6 +22,7 @@
 #include "game/windows/fade.h"
 #include "game/windows/timer.h"
 
+#include "tests/game/scenes/displaychange.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
 
 #include <algorithm>
@@ -136,45 +135,16 @@ protected:
         Click(400, 300);
         Pass(100);
     }
-    // Alt+Enter as the keyboard sends it, and the platform's events after
-    // it to the window manager: the display switches between a window and
-    // full screen, which makes every texture anew.
-    void ToggleFullScreen()
-    {
-        mPlatform->GetImpl()->GetMessageQueue()->PostMessage(os::kMainWindowHandle, os::kWmSysKeyDown,
-                                                             os::kVkReturn, os::kKeyAltContextBit);
-        for (int i = 0; i < 50; ++i) {
-            TEvent event;
-            mPlatform->GetEvent(event);
-            if (event.type == kEventRedraw || event.type == kEventNone)
-                return;
-            mManager->HandleEvent(event);
-        }
-    }
+    void ToggleFullScreen() { hmtest::PressAltEnter(*mPlatform, *mManager); }
     // The picture of every sprite of the scene, decorations included, and
     // the background, each as its count of opaque pixels.
     std::vector<int> Pictures()
     {
-        std::vector<TTexture*> textures;
-        if (TImage* background = Find<TImage>("backgroundimage"))
-            textures.push_back(background->GetTexture().get());
-        for (const auto& sprite : mScene->GetSceneRoot()->GetChildren())
-            textures.push_back(sprite->GetTexture().get());
         std::vector<int> opaque;
-        for (TTexture* texture : textures) {
-            uint8_t* pixels = nullptr;
-            int pitch = 0;
-            if (!texture || !texture->Lock(pixels, pitch)) {
-                opaque.push_back(-1);
-                continue;
-            }
-            int count = 0;
-            for (int y = 0; y < texture->GetHeight(); ++y)
-                for (int x = 0; x < texture->GetWidth(); ++x)
-                    count += pixels[(size_t(y) * size_t(pitch) + size_t(x)) * 4 + 3] != 0;
-            texture->Unlock();
-            opaque.push_back(count);
-        }
+        if (TImage* background = Find<TImage>("backgroundimage"))
+            opaque.push_back(hmtest::OpaquePixels(background->GetTexture().get()));
+        for (const auto& sprite : mScene->GetSceneRoot()->GetChildren())
+            opaque.push_back(hmtest::OpaquePixels(sprite->GetTexture().get()));
         return opaque;
     }
     // What the player did: each listed object's name and found flag.
