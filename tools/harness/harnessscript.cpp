@@ -64,6 +64,9 @@ constexpr std::array kVerbs = {
 // whole hidden-object scene.
 constexpr uint32_t kSolveMs = 120000;
 
+// A key with Alt held: until whole frames are drawn again.
+constexpr uint32_t kChordMs = 60000;
+
 // Coordinates and counts stay within what a message parameter carries.
 constexpr int kLargest = 32767;
 
@@ -159,6 +162,10 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
     }
     if (found->kind == TStepKind::kKey) {
         step.x = KeyCodeOf(step.text, &step.alt);
+        // A display switch makes every texture anew, which a loaded machine
+        // takes its time over.
+        if (step.alt)
+            step.timeoutMs = kChordMs;
         if (step.x == 0) {
             why = "unknown key \"" + step.text + "\"";
             return false;

@@ -49,7 +49,7 @@
 //   close                   asks the main window to close, as its frame does
 //
 // Timeouts default to 20 seconds of real time ("solve" and "find": 120
-// seconds).
+// seconds; a key with Alt held: 60 seconds).
 
 #include <cstdint>
 #include <string>

@@ -100,7 +100,9 @@ TEST(HarnessScriptTest, ChordsAndPartPlaysCarryTheirArguments)
     ASSERT_EQ(steps.size(), 5u);
     EXPECT_TRUE(steps[0].alt);
     EXPECT_EQ(steps[0].x, os::kVkReturn);
+    EXPECT_EQ(steps[0].timeoutMs, 60000u);
     EXPECT_FALSE(steps[1].alt);
+    EXPECT_EQ(steps[1].timeoutMs, 20000u);
     EXPECT_EQ(steps[2].kind, TStepKind::kSolve);
     EXPECT_EQ(steps[2].moves, 3);
     EXPECT_EQ(steps[2].text, "jigsaw");
