@@ -106,35 +106,6 @@ protected:
         // The fade-in ends; the level has no opening conversation.
         Pass(61 * CFade::kTickMs, CFade::kTickMs);
     }
-    // The manifest's point of the object's layer: the object's display
-    // name follows from the label, so the labels are matched by it.
-    THitPoint PointOf(const CPickableObject& object)
-    {
-        for (const auto& [label, point] : mManifest) {
-            CPickableObject probe(*mScene, nullptr, label.c_str());
-            if (probe.GetDisplayName() == object.GetDisplayName() && point.x >= 0)
-                return point;
-        }
-        return {};
-    }
-    void Click(int x, int y)
-    {
-        Send(kEventMouseDown, x, y);
-        Send(kEventMouseUp, x, y);
-    }
-    void Click(const CPickableObject& object)
-    {
-        const THitPoint at = PointOf(object);
-        Click(at.x, at.y);
-    }
-    // The key item's popup closes with a click on it.
-    void CloseKeyItemPopup()
-    {
-        if (TopName() != "scripts/keyitem.lua")
-            return;
-        Click(400, 300);
-        Pass(100);
-    }
     void ToggleFullScreen() { hmtest::PressAltEnter(*mPlatform, *mManager); }
     // The picture of every sprite of the scene, decorations included, and
     // the background, each as its count of opaque pixels.
@@ -171,6 +142,35 @@ protected:
             Pass(100);
         }
         EXPECT_EQ(mScene->IsLevelCompleted(), last == order.size());
+    }
+    // The manifest's point of the object's layer: the object's display
+    // name follows from the label, so the labels are matched by it.
+    THitPoint PointOf(const CPickableObject& object)
+    {
+        for (const auto& [label, point] : mManifest) {
+            CPickableObject probe(*mScene, nullptr, label.c_str());
+            if (probe.GetDisplayName() == object.GetDisplayName() && point.x >= 0)
+                return point;
+        }
+        return {};
+    }
+    void Click(int x, int y)
+    {
+        Send(kEventMouseDown, x, y);
+        Send(kEventMouseUp, x, y);
+    }
+    void Click(const CPickableObject& object)
+    {
+        const THitPoint at = PointOf(object);
+        Click(at.x, at.y);
+    }
+    // The key item's popup closes with a click on it.
+    void CloseKeyItemPopup()
+    {
+        if (TopName() != "scripts/keyitem.lua")
+            return;
+        Click(400, 300);
+        Pass(100);
     }
     virtual bool FirstScene() const { return false; }
     virtual std::string Scene() const { return "study"; }
