@@ -3,9 +3,10 @@
 // recorded for each listed object find them one by one until the level
 // completes. Wrong clicks and presses under a dialogue find nothing.
 
-#include "core/graphics/display/display.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/graphics/textures/texture.h"
+// The display the renderer makes, whose faults a test arms.
+#include "core/graphics/display/display.h"
 #include "core/os/display/display.h"
 #include "core/platform/event.h"
 #include "core/windows/widgets/button.h"
