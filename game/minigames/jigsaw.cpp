@@ -33,6 +33,8 @@ void CJigsaw::InitGame(TWindowStyle& style)
         modal->SetFocusChild(this);
     // The piece picked last lies on top and is hit first next time.
     SetPickedObjectToFront(true);
+    // A display change blanks the pictures made from the layers.
+    SetTextureListener(true);
 }
 
 void CJigsaw::PostInit(TWindowStyle& style)

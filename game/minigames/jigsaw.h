@@ -37,6 +37,9 @@ public:
     int GetStackY() const { return mStackY; }
 
 protected:
+    // The pieces keep their places through a display change; their
+    // pictures are drawn again.
+    void OnTexturesLost() override { RecoverTexturesWith(&CPickableScene::RefillTextures); }
     bool OnRightButton() override;
     void OnObjectPicked(CPickableObject& object, int x, int y) override;
     void OnObjectReleased(CPickableObject& object, int x, int y) override;

@@ -56,6 +56,8 @@ void CMemoryGame::InitGame(TWindowStyle& style)
     CPickableObjectGame::InitGame(style);
     mAnimationRoot = TSprite::Create(0, nullptr);
     SetPickedObjectToFront(true);
+    // A display change blanks the pictures made from the layers.
+    SetTextureListener(true);
 }
 
 void CMemoryGame::PostInit(TWindowStyle& style)

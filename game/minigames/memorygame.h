@@ -44,6 +44,9 @@ public:
     size_t GetUnlockCount() const;
 
 protected:
+    // The keys keep their places and the unlocked ones stay hidden through
+    // a display change; their pictures are drawn again.
+    void OnTexturesLost() override { RecoverTexturesWith(&CPickableScene::RefillTextures); }
     void OnObjectPicked(CPickableObject& object, int x, int y) override;
     void OnObjectReleased(CPickableObject& object, int x, int y) override;
 

@@ -218,10 +218,8 @@ TPoint CSpotTheDifference::GetHintPosition(int effect) const
 
 void CSpotTheDifference::OnTexturesLost()
 {
-    TDrawState* state = TDrawState::Peek();
-    if (!state || !state->BeginDraw(false))
+    if (!IsDisplayUsable())
         return;
-    state->EndDraw(true);
     // The old sprites go with their objects; the rules remember the found
     // pairs by name, so the new objects take them over.
     ClearScene();

@@ -274,15 +274,7 @@ void CHiddenObjectGame::OnWrongClick(int x, int y)
 
 void CHiddenObjectGame::OnTexturesLost()
 {
-    TDrawState* state = TDrawState::Peek();
-    if (!state || !state->BeginDraw(false))
-        return;
-    state->EndDraw(true);
-    // A scene from gadgets keeps its sprites, whose textures the display
-    // restores itself; only PSD scenes are read again.
-    if (GetPSDFile().Length() > 0)
-        RebuildObjects();
-    ClearTexturesLost();
+    RecoverTexturesWith(&CPickableScene::RebuildObjects);
 }
 
 template <class F> void CHiddenObjectGame::MarkObjects(CEphemeralSprite& effect, F listed, const char* sound)

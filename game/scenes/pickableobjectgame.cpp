@@ -192,6 +192,30 @@ void CPickableObjectGame::NoteTexturesLost()
         timer->Pause();
 }
 
+bool CPickableObjectGame::IsDisplayUsable()
+{
+    TDrawState* state = TDrawState::Peek();
+    if (!state)
+        return false;
+    if (state->IsDrawing())
+        return true;
+    if (!state->BeginDraw(false))
+        return false;
+    state->EndDraw(true);
+    return true;
+}
+
+void CPickableObjectGame::RecoverTexturesWith(bool (CPickableScene::*remake)())
+{
+    if (!IsDisplayUsable())
+        return;
+    // A scene from gadgets keeps its sprites, whose file pictures the
+    // display restores itself; only PSD scenes are read again.
+    if (GetPSDFile().Length() > 0)
+        (this->*remake)();
+    ClearTexturesLost();
+}
+
 void CPickableObjectGame::ResetTimerIdle()
 {
     TWindow* parent = GetParent();

@@ -82,6 +82,15 @@ protected:
     // Chooses the objects in play once the scene is built.
     virtual void SelectObjects() {}
     void ClearTexturesLost() { mTexturesLost = false; }
+    // Whether the display takes drawing again after a loss. Inside a frame
+    // (the retry from Draw) it does, and no second frame may begin there;
+    // outside one, a frame is begun and ended as the test.
+    static bool IsDisplayUsable();
+    // Once the display is usable, a PSD scene's pictures are made again by
+    // `remake` (RebuildObjects, or RefillTextures for the games that keep
+    // their sprites: their places, turns and visibility are the game's
+    // state), and the loss is over.
+    void RecoverTexturesWith(bool (CPickableScene::*remake)());
 
     void OnObjectHit() override { ResetTimerIdle(); }
     // Into the "backgroundimage" image beside the scene, whose corner is

@@ -59,26 +59,61 @@ CPickableObject* CPickableScene::AddObjectForName(const TString& name)
 bool CPickableScene::LoadPSDScene()
 {
     std::vector<TPsdLayer> layers;
-    // Unlabelled images (the composite) make nothing: they are not converted.
-    // In the textures' own byte order: the layers copy in unconverted.
-    constexpr TPsdPixelOrder kOrder = TPsdPixelOrder::kBgra;
-    const bool read = mAssetsFolder.Length() > 0
-                          ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder)
-                          : ReadPsdLayers(mPSDFile, layers, true, kOrder);
-    if (!read) {
+    if (!ReadLayers(layers)) {
         LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(),
                    mPSDFile.CStr());
         return false;
     }
-    for (const TPsdLayer& layer : layers)
-        StripLayer(layer);
+    mLayerTextures.clear();
+    for (size_t i = 0; i < layers.size(); ++i) {
+        mLayerIndex = i;
+        StripLayer(layers[i]);
+    }
     return true;
+}
+
+bool CPickableScene::ReadLayers(std::vector<TPsdLayer>& layers) const
+{
+    // Unlabelled images (the composite) make nothing: they are not converted.
+    // In the textures' own byte order: the layers copy in unconverted.
+    constexpr TPsdPixelOrder kOrder = TPsdPixelOrder::kBgra;
+    return mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder)
+                                      : ReadPsdLayers(mPSDFile, layers, true, kOrder);
+}
+
+std::shared_ptr<TTexture> CPickableScene::MakeLayerTexture(const TPsdLayer& layer)
+{
+    std::shared_ptr<TTexture> texture = TTexture::Create(layer.columns, layer.rows, true);
+    if (!texture || !LayerToTexture(layer, *texture))
+        return nullptr;
+    mLayerTextures.push_back({mLayerIndex, texture});
+    return texture;
+}
+
+bool CPickableScene::RefillTextures()
+{
+    std::vector<TPsdLayer> layers;
+    if (!ReadLayers(layers)) {
+        LogMessage("scene %s: no layers from \"%s\" to draw again", mSceneName.CStr(), mPSDFile.CStr());
+        return false;
+    }
+    bool all = true;
+    for (const TLayerTexture& made : mLayerTextures) {
+        const std::shared_ptr<TTexture> texture = made.texture.lock();
+        if (!texture)
+            continue;
+        if (made.layer >= layers.size() || !LayerToTexture(layers[made.layer], *texture)) {
+            LogMessage("scene %s: a layer's picture could not be drawn again", mSceneName.CStr());
+            all = false;
+        }
+    }
+    return all;
 }
 
 std::shared_ptr<TSprite> CPickableScene::MakeLayerSprite(const TPsdLayer& layer)
 {
-    std::shared_ptr<TTexture> texture = TTexture::Create(layer.columns, layer.rows, true);
-    if (!texture || !LayerToTexture(layer, *texture)) {
+    std::shared_ptr<TTexture> texture = MakeLayerTexture(layer);
+    if (!texture) {
         LogMessage("scene %s: no texture for layer \"%s\"", mSceneName.CStr(), layer.label.CStr());
         return nullptr;
     }
@@ -103,8 +138,8 @@ void CPickableScene::StripLayer(const TPsdLayer& layer)
         return;
     }
     if (layer.label.Find("Background") >= 0) {
-        std::shared_ptr<TTexture> texture = TTexture::Create(layer.columns, layer.rows, true);
-        if (!texture || !LayerToTexture(layer, *texture)) {
+        std::shared_ptr<TTexture> texture = MakeLayerTexture(layer);
+        if (!texture) {
             LogMessage("scene %s: no texture for the background", mSceneName.CStr());
             return;
         }
@@ -238,8 +273,8 @@ bool CPickableScene::RebuildObjects()
         while (i < snapshot.size() && (taken[i] || !matches(snapshot[i], **it)))
             ++i;
         if (i == snapshot.size()) {
-            if ((*it)->GetSprite())
-                mSceneRoot->RemoveChild((*it)->GetSprite());
+            // Not in play (an object the hidden-object game did not list):
+            // its picture stays as decoration, as it did after the choice.
             it = mObjects.erase(it);
             continue;
         }

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CSceneServices;
 class TSprite;
@@ -41,8 +42,8 @@ public:
     // Level key "PSDFile", as the level script gives it.
     TString GetPSDFile() const { return mPSDFile; }
     void SetPSDFile(const TString& name) { mPSDFile = name; }
-    // Where PSD names are looked up; empty (the default): the running
-    // platform's assets folder.
+    // A folder on disk where PSD names are looked up; empty (the default):
+    // the engine's files, which find them in packs and loose alike.
     void SetAssetsFolder(const TString& folder) { mAssetsFolder = folder; }
 
     // The top-left corner of the background picture in the scene's
@@ -103,8 +104,14 @@ public:
 
     // Reloads the PSD file after a texture loss and keeps what the player
     // did: only objects that were in the queue come back, each with its
-    // found flag, in the queue's order. True when the file was read.
+    // found flag, in the queue's order; the pictures of the others stay as
+    // decoration. True when the file was read.
     bool RebuildObjects();
+    // Reads the PSD file again and draws its layers into the textures the
+    // last load made (objects, decorations, background), which a display
+    // change leaves blank: sprites, objects and their places stay as they
+    // are. True when every picture still in use was drawn again.
+    bool RefillTextures();
 
 protected:
     // The hooks of the game modes.
@@ -118,7 +125,17 @@ protected:
     virtual void OnBackgroundLoaded(const std::shared_ptr<TTexture>& texture) {}
 
 private:
+    // A texture made from a layer: the layer's index among the labelled
+    // layers of the file, which a second read of the file gives alike.
+    struct TLayerTexture {
+        size_t layer = 0;
+        std::weak_ptr<TTexture> texture;
+    };
+
     bool HitsObject(CPickableObject& object, int x, int y);
+    bool ReadLayers(std::vector<TPsdLayer>& layers) const;
+    // A texture of the layer's pixels, noted for RefillTextures.
+    std::shared_ptr<TTexture> MakeLayerTexture(const TPsdLayer& layer);
     std::shared_ptr<TSprite> MakeLayerSprite(const TPsdLayer& layer);
 
     CSceneServices& mServices;
@@ -130,4 +147,6 @@ private:
     std::shared_ptr<TSprite> mSceneRoot;
     TObjects mObjects;
     bool mPickedObjectToFront = false;
+    std::vector<TLayerTexture> mLayerTextures;
+    size_t mLayerIndex = 0; // of the layer being stripped
 };

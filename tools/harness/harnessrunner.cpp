@@ -42,6 +42,9 @@ constexpr uint64_t kSteadyFrames = 30;
 // many clicks it makes in all.
 constexpr uint64_t kPressFrames = 60;
 constexpr int kPressTries = 3;
+// Frames drawn after a key with Alt held before the next step: a display
+// switch is over once the program draws whole frames again.
+constexpr uint64_t kChordFrames = 30;
 
 intptr_t PackPoint(int x, int y)
 {
@@ -190,6 +193,7 @@ template <typename TPlanner> bool THarnessRunner::Play(const TStep& step, TPlann
 {
     const uint64_t end = mTarget.NowMs() + step.timeoutMs;
     bool moved = false;
+    int made = 0;
     std::string lastError = "the game was not finished in time";
     while (!mStop && mTarget.NowMs() < end) {
         std::string state;
@@ -212,15 +216,21 @@ template <typename TPlanner> bool THarnessRunner::Play(const TStep& step, TPlann
         if (plan.popup && !PostKey(os::kVkReturn))
             return Fail("the post failed");
         for (const TMove& move : plan.moves) {
+            if (step.moves > 0 && made >= step.moves)
+                break;
             const bool posted =
                 move.drag ? Drag(move.x, move.y, move.x2, move.y2, move.turns) : ClickAt(move.x, move.y);
             if (!posted)
                 return Fail("the post failed");
             moved = true;
+            ++made;
         }
         uint64_t passed = 0;
         if (!WaitFrames(plan.popup ? kTalkFrames : kSettleFrames, kAskMs, passed))
             return Fail("frames stopped while playing");
+        // The moves asked for are made; the game plays on.
+        if (step.moves > 0 && made >= step.moves)
+            return true;
     }
     return Fail("\"" + step.text + "\": " + lastError);
 }
@@ -317,6 +327,22 @@ bool THarnessRunner::PostKey(uintptr_t vk)
     return mTarget.Post(mWindow, os::kWmKeyDown, vk, 1) &&
            (!control || mTarget.Post(mWindow, os::kWmChar, vk, 1)) &&
            mTarget.Post(mWindow, os::kWmKeyUp, vk, static_cast<intptr_t>(0xC0000001u));
+}
+
+bool THarnessRunner::PostAltKey(uintptr_t vk, uint32_t timeoutMs)
+{
+    // With Alt held the keys come as system keys, with their context bit.
+    uint64_t drawn = 0;
+    uint64_t now = 0;
+    if (!AskNumber("drawn", drawn))
+        return Fail("the program did not answer");
+    const intptr_t alt = os::kKeyAltContextBit;
+    if (!mTarget.Post(mWindow, os::kWmSysKeyDown, vk, alt | 1) ||
+        !mTarget.Post(mWindow, os::kWmSysKeyUp, vk, alt | static_cast<intptr_t>(0xC0000001u)))
+        return Fail("the post failed");
+    if (!WaitFor(timeoutMs, [&] { return AskNumber("drawn", now) && now >= drawn + kChordFrames; }))
+        return Fail("no frame was drawn after the keys (" + std::to_string(now - drawn) + ")");
+    return true;
 }
 
 void THarnessRunner::ReadScale()
@@ -458,7 +484,8 @@ bool THarnessRunner::RunStep(const TStep& step)
     case TStepKind::kPress:
         return Press(step);
     case TStepKind::kKey:
-        return PostKey(static_cast<uintptr_t>(step.x)) || Fail("the post failed");
+        return step.alt ? PostAltKey(static_cast<uintptr_t>(step.x), step.timeoutMs)
+                        : PostKey(static_cast<uintptr_t>(step.x)) || Fail("the post failed");
     case TStepKind::kFind:
         return Find(step);
     case TStepKind::kTalk:

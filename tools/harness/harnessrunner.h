@@ -71,6 +71,9 @@ private:
     bool Talk(const TStep& step);
     // Down, the control keys' character, up.
     bool PostKey(uintptr_t vk);
+    // Down and up with Alt held, then until whole frames are drawn again
+    // (fails the step when none are).
+    bool PostAltKey(uintptr_t vk, uint32_t timeoutMs);
     // Asks how display pixels (the script's) map to client pixels (the
     // posts'); unscaled when the program does not say.
     void ReadScale();

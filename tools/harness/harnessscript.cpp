@@ -54,6 +54,8 @@ constexpr std::array kVerbs = {
     TVerb{"assert_text", TStepKind::kAssertText, 0, TText::kWordAndRest, false},
     TVerb{"solve", TStepKind::kSolve, 0, TText::kWord, true},
     TVerb{"find", TStepKind::kFind, 0, TText::kWord, true},
+    TVerb{"solve_some", TStepKind::kSolve, 1, TText::kWord, true},
+    TVerb{"find_some", TStepKind::kFind, 1, TText::kWord, true},
     TVerb{"talk", TStepKind::kTalk, 0, TText::kNone, true},
     TVerb{"close", TStepKind::kClose, 0, TText::kNone, false},
 };
@@ -61,6 +63,9 @@ constexpr std::array kVerbs = {
 // A whole mini-game by the solver's moves, animations included, or a
 // whole hidden-object scene.
 constexpr uint32_t kSolveMs = 120000;
+
+// A key with Alt held: until whole frames are drawn again.
+constexpr uint32_t kChordMs = 60000;
 
 // Coordinates and counts stay within what a message parameter carries.
 constexpr int kLargest = 32767;
@@ -109,6 +114,14 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
             return false;
         }
     }
+    if (step.kind == TStepKind::kSolve || step.kind == TStepKind::kFind) {
+        step.moves = numbers[0];
+        if (found->numbers > 0 && step.moves == 0) {
+            why = "\"" + verb + "\" needs a number of moves from 1 to 32767";
+            return false;
+        }
+        numbers[0] = 0;
+    }
     step.x = numbers[0];
     step.y = numbers[1];
     step.x2 = numbers[2];
@@ -148,7 +161,11 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
         }
     }
     if (found->kind == TStepKind::kKey) {
-        step.x = KeyCodeOf(step.text);
+        step.x = KeyCodeOf(step.text, &step.alt);
+        // A display switch makes every texture anew, which a loaded machine
+        // takes its time over.
+        if (step.alt)
+            step.timeoutMs = kChordMs;
         if (step.x == 0) {
             why = "unknown key \"" + step.text + "\"";
             return false;
@@ -159,8 +176,13 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
 
 } // namespace
 
-int KeyCodeOf(const std::string& name)
+int KeyCodeOf(const std::string& chord, bool* alt)
 {
+    constexpr std::string_view kAlt = "alt+";
+    const bool withAlt = chord.size() > kAlt.size() && chord.compare(0, kAlt.size(), kAlt) == 0;
+    if (alt)
+        *alt = withAlt;
+    const std::string name = withAlt ? chord.substr(kAlt.size()) : chord;
     for (const TKeyName& key : kKeyNames) {
         if (key.name == name)
             return key.code;

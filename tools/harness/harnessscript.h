@@ -23,6 +23,9 @@
 //   key NAME                key down and up (enter, escape, tab, backspace,
 //                           space, left, right, up, down, home, end, delete,
 //                           f1..f12, a letter or digit)
+//   key alt+NAME            the key with Alt held (alt+enter switches the
+//                           display), then until the program has drawn
+//                           whole frames again
 //   type TEXT               the characters of TEXT, one message each
 //   capture FILE            the front buffer as a PNG (relative to the
 //                           output folder)
@@ -38,12 +41,15 @@
 //                           assets folder) gives for each, and moves a
 //                           conversation or the key item's popup on with
 //                           Enter, until the level is complete
+//   solve_some N NAME [MS]  as "solve", but stops after N moves (clicks or
+//                           drags) while the game plays on
+//   find_some N NAME [MS]   as "find", but stops after N clicks
 //   talk [MS]               until a conversation shows, then Enter until it
 //                           has ended
 //   close                   asks the main window to close, as its frame does
 //
 // Timeouts default to 20 seconds of real time ("solve" and "find": 120
-// seconds).
+// seconds; a key with Alt held: 60 seconds).
 
 #include <cstdint>
 #include <string>
@@ -86,6 +92,8 @@ struct TStep {
     int y2 = 0;
     uint32_t seed = 0; // the fake clock's start
     bool right = false;
+    bool alt = false; // a key with Alt held
+    int moves = 0;    // "solve" and "find": the moves to make, 0 for all
     uint32_t timeoutMs = 20000;
 };
 
@@ -93,7 +101,8 @@ struct TStep {
 // unknown, lacks an argument or has one out of range.
 bool ParseScript(const std::string& source, std::vector<TStep>& steps, std::string& error);
 
-// The virtual-key code of a key name; 0 when unknown.
-int KeyCodeOf(const std::string& name);
+// The virtual-key code of a key name; 0 when unknown. "alt+" before the
+// name sets `alt` (when given) and is no part of the name.
+int KeyCodeOf(const std::string& name, bool* alt = nullptr);
 
 } // namespace harness

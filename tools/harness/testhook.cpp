@@ -1,6 +1,9 @@
 // The harness module ("qzHarness.dll", installed in the assets folder of a
-// test installation). Its TestHook takes "--harness=SCRIPT" and
-// "--harness-out=FOLDER" out of the command line the program sees, reads
+// test installation). Its TestHook takes "--harness=SCRIPT",
+// "--harness-out=FOLDER" and "--harness-assets=FOLDER" (where the scenes'
+// manifests are read: an installation ships none, so a run from one names
+// the build's assets folder; by default the assets folder beside the
+// program) out of the command line the program sees, reads
 // the script and runs it on a thread of its own. The outcome goes to
 // FOLDER/harness-result.txt ("passed", or "failed: " and the reason) and to
 // standard error; a failed run makes the program quit so it does not
@@ -101,12 +104,14 @@ public:
         reply = buffer.data();
         return true;
     }
+    // Ends with '/'.
+    void SetAssetsFolder(std::string folder) { mAssetsFolder = std::move(folder); }
     bool ReadAsset(const std::string& path, std::string& text) override
     {
         // Only below the assets folder: no way out of it.
         if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos)
             return false;
-        std::ifstream file(AssetsFolder() + path);
+        std::ifstream file(mAssetsFolder + path);
         std::stringstream content;
         content << file.rdbuf();
         text = content.str();
@@ -122,16 +127,21 @@ public:
 
 private:
     std::string mClassName = MainWindowClassName();
+    std::string mAssetsFolder = AssetsFolder();
 };
 
 class THarness {
 public:
     // With a `scriptError` the run only waits for the main window, then
     // fails with it and closes the program.
-    THarness(std::vector<TStep> steps, std::string outputFolder, std::string scriptError)
+    // Manifests come from `assetsFolder` (ending with '/') when it is given.
+    THarness(std::vector<TStep> steps, std::string outputFolder, std::string scriptError,
+             std::string assetsFolder)
         : mSteps(std::move(steps)), mOutputFolder(outputFolder), mScriptError(std::move(scriptError)),
           mRunner(mTarget, std::move(outputFolder))
     {
+        if (!assetsFolder.empty())
+            mTarget.SetAssetsFolder(std::move(assetsFolder));
     }
     ~THarness()
     {
@@ -211,6 +221,10 @@ extern "C" __attribute__((visibility("default"))) uint32_t TestHook(const char**
         outputFolder = FolderOf(scriptPath);
     else if (outputFolder.empty() || outputFolder.back() != '/')
         outputFolder += '/';
+    std::string assetsFolder;
+    if (TakeOption(text, "--harness-assets=", assetsFolder) && !assetsFolder.empty() &&
+        assetsFolder.back() != '/')
+        assetsFolder += '/';
     gCommandLine = text;
     *commandLine = gCommandLine.c_str();
 
@@ -230,6 +244,6 @@ extern "C" __attribute__((visibility("default"))) uint32_t TestHook(const char**
     } else if (!steps.empty() && steps.front().kind == TStepKind::kSeed) {
         HmUseFakeClock(steps.front().seed);
     }
-    gHarness = std::make_unique<THarness>(std::move(steps), outputFolder, error);
+    gHarness = std::make_unique<THarness>(std::move(steps), outputFolder, error, std::move(assetsFolder));
     return gHarness->Start();
 }

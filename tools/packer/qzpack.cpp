@@ -1,10 +1,12 @@
 // Packs a folder of assets into one ".qzp" file:
-//   qzpack <pack.qzp> <folder>
+//   qzpack [--leave-out=SUFFIX]... <pack.qzp> <folder>
 // Every regular file below the folder (links followed) goes in under its
 // path relative to the folder, with '/' separators, in name order so the
 // same folder always makes the same pack. Native modules (".qzmod",
 // ".dll"), licence texts and other packs stay out: the program loads
-// modules and reads licences from disk only. Exit status 0 on success.
+// modules and reads licences from disk only. So does every file whose name
+// ends with a SUFFIX left out (".objects": the scenes' manifests, which
+// are no part of what players get). Exit status 0 on success.
 
 #include "tools/packer/packbuilder.h"
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -39,24 +42,46 @@ bool ReadWhole(const fs::path& path, std::string& data)
     return in.gcount() == static_cast<std::streamsize>(size);
 }
 
+bool LeftOut(const fs::path& path, const std::vector<std::string>& suffixes)
+{
+    const std::string name = path.filename().string();
+    for (const std::string& suffix : suffixes) {
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: qzpack <pack.qzp> <folder>\n");
+    constexpr std::string_view kLeaveOut = "--leave-out=";
+    std::vector<std::string> leftOut;
+    std::vector<const char*> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.substr(0, kLeaveOut.size()) == kLeaveOut && argument.size() > kLeaveOut.size())
+            leftOut.emplace_back(argument.substr(kLeaveOut.size()));
+        else
+            arguments.push_back(argv[i]);
+    }
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: qzpack [--leave-out=SUFFIX]... <pack.qzp> <folder>\n");
         return 2;
     }
-    const fs::path folder = argv[2];
+    const char* packPath = arguments[0];
+    const char* folderName = arguments[1];
+    const fs::path folder = folderName;
     std::error_code error;
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, error), end;
          !error && it != end; it.increment(error)) {
-        if (it->is_regular_file() && !StaysLoose(it->path()))
+        if (it->is_regular_file() && !StaysLoose(it->path()) && !LeftOut(it->path(), leftOut))
             files.push_back(it->path());
     }
     if (error) {
-        std::fprintf(stderr, "qzpack: cannot read %s: %s\n", argv[2], error.message().c_str());
+        std::fprintf(stderr, "qzpack: cannot read %s: %s\n", folderName, error.message().c_str());
         return 1;
     }
     std::sort(files.begin(), files.end());
@@ -70,10 +95,10 @@ int main(int argc, char** argv)
         }
         pack.Add(name, data);
     }
-    if (!pack.WriteFile(argv[1])) {
-        std::fprintf(stderr, "qzpack: cannot write %s (too large?)\n", argv[1]);
+    if (!pack.WriteFile(packPath)) {
+        std::fprintf(stderr, "qzpack: cannot write %s (too large?)\n", packPath);
         return 1;
     }
-    std::printf("qzpack: %zu files into %s\n", pack.GetEntryCount(), argv[1]);
+    std::printf("qzpack: %zu files into %s\n", pack.GetEntryCount(), packPath);
     return 0;
 }

@@ -69,6 +69,12 @@ TDrawState::~TDrawState()
 
 bool TDrawState::BeginDraw(bool keepFrame)
 {
+    // A second scene begun inside the first would leave the device in a
+    // scene that no EndDraw ends: no frame would ever complete again.
+    if (mDrawing || mInRenderTarget) {
+        LogMessage("ERROR: Calling BeginDraw inside a BeginDraw or BeginRenderTarget block!");
+        return false;
+    }
     mDrawing = mRenderer->BeginDraw(keepFrame);
     return mDrawing;
 }

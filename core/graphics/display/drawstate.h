@@ -38,7 +38,8 @@ public:
 
     TRenderer* GetRenderer() const { return mRenderer; }
 
-    // The renderer's verdict becomes the drawing flag.
+    // The renderer's verdict becomes the drawing flag. Refused (false, the
+    // open frame or pass left as it is) inside a frame or pass.
     bool BeginDraw(bool keepFrame);
     // Frame timing, the overlay, then the renderer's end of frame (with
     // presentation when `present`).

@@ -45,17 +45,23 @@ const char* RefusalOf(const std::string& name)
 
 } // namespace
 
-std::string ResolvePsdPath(const std::string& assetsFolder, const std::string& name)
+std::string PsdAssetName(const std::string& name)
 {
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     if (StartsWithAssets(relative))
         relative.erase(0, kAssetsPrefixLength);
     if (const char* refusal = RefusalOf(relative)) {
-        LogMessage("ResolvePsdPath: %s refused (%s)", name.c_str(), refusal);
+        LogMessage("PsdAssetName: %s refused (%s)", name.c_str(), refusal);
         return {};
     }
-    if (assetsFolder.empty())
+    return relative;
+}
+
+std::string ResolvePsdPath(const std::string& assetsFolder, const std::string& name)
+{
+    const std::string relative = PsdAssetName(name);
+    if (relative.empty() || assetsFolder.empty())
         return {};
     return os::MatchPathCase(assetsFolder + relative);
 }

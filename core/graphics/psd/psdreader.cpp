@@ -2,10 +2,8 @@
 
 #include "core/graphics/psd/magicklibrary.h"
 #include "core/graphics/psd/psdpath.h"
-#include "core/os/system/exepath.h"
+#include "core/platform/file.h"
 #include "core/platform/log.h"
-#include "core/platform/platform.h"
-#include "core/platform/platformimpl.h"
 
 #include <Magick++.h>
 
@@ -25,14 +23,6 @@ constexpr long long kMaxPageValue = 1 << 24;
 // All layers of one file together, in pixels.
 constexpr size_t kMaxTotalPixels = TMagickLibrary::kMaxArea;
 
-std::string AssetsFolder()
-{
-    if (TPlatform* platform = TPlatform::GetInstance())
-        return platform->GetImpl()->GetAssetsFolder().CStr();
-    const std::string exeFolder = os::ExecutableFolder();
-    return exeFolder.empty() ? std::string() : exeFolder + "assets/";
-}
-
 bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_t>& bytes)
 {
     std::error_code error;
@@ -50,6 +40,37 @@ bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
     if (!in || in.gcount() != std::streamsize(size)) {
         LogMessage("ReadPsdLayers: %s could not be read", name);
+        return false;
+    }
+    return true;
+}
+
+// An asset of the engine's files: a pack entry or a loose file alike.
+bool ReadAssetBytes(const std::string& asset, const char* name, std::vector<uint8_t>& bytes)
+{
+    TFile file;
+    if (!file.Open(TString(asset.c_str()), kFileReadBinary)) {
+        LogMessage("ReadPsdLayers: %s not found", name);
+        return false;
+    }
+    const int size = file.Length();
+    if (size <= 0 || size_t(size) > kMaxPsdFileBytes) {
+        LogMessage("ReadPsdLayers: %s is empty, unreadable or larger than %zu bytes", name, kMaxPsdFileBytes);
+        return false;
+    }
+    bytes.resize(size_t(size));
+    if (file.Read(bytes.data(), unsigned(size)) != size) {
+        LogMessage("ReadPsdLayers: %s could not be read", name);
+        return false;
+    }
+    return true;
+}
+
+bool DecodeNamed(const std::vector<uint8_t>& bytes, const TString& name, std::vector<TPsdLayer>& out,
+                 bool labelledOnly, TPsdPixelOrder order)
+{
+    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order)) {
+        LogMessage("ReadPsdLayers: %s could not be decoded", name.CStr());
         return false;
     }
     return true;
@@ -187,16 +208,15 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     if (path.empty())
         return false;
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, name.CStr(), bytes))
-        return false;
-    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order)) {
-        LogMessage("ReadPsdLayers: %s could not be decoded", name.CStr());
-        return false;
-    }
-    return true;
+    return ReadFileBytes(path, name.CStr(), bytes) && DecodeNamed(bytes, name, out, labelledOnly, order);
 }
 
 bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly, TPsdPixelOrder order)
 {
-    return ReadPsdLayersFrom(AssetsFolder().c_str(), name, out, labelledOnly, order);
+    out.clear();
+    const std::string asset = PsdAssetName(name.CStr());
+    if (asset.empty())
+        return false;
+    std::vector<uint8_t> bytes;
+    return ReadAssetBytes(asset, name.CStr(), bytes) && DecodeNamed(bytes, name, out, labelledOnly, order);
 }

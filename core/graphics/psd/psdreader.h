@@ -4,10 +4,11 @@
 // rectangle and 8-bit RGBA pixels. The scenes build their backgrounds,
 // decorations and objects from these.
 //
-// PSD files are read by plain path, not through the engine's file system,
-// so they cannot come from pack files. The file's bytes are read here and
-// handed to the image library in memory, always to its PSD coder; the
-// library itself opens no file (see magicklibrary.h).
+// The game reads its PSD files through the engine's files, so an
+// installation's packs serve them as well as loose files do; tools and
+// tests may read them from a given folder on disk. Either way the bytes
+// are read here and handed to the image library in memory, always to its
+// PSD coder; the library itself opens no file (see magicklibrary.h).
 //
 // Every failure leaves `out` empty, returns false and logs one line: a name
 // that is refused (psdpath.h), a missing or oversized file, a file the
@@ -31,9 +32,9 @@ constexpr size_t kMaxPsdFileBytes = 64u << 20;
 
 // `name` as a level script gives it: relative to the installation's folder
 // inside its "assets/" folder ("assets/find/office/office.psd"), or relative
-// to the assets folder itself ("find/office/office.psd"). The assets folder
-// is the running platform's, else the one beside the executable. With
-// `labelledOnly` images without a label (the composite) are left out
+// to the assets folder itself ("find/office/office.psd"), read as an asset
+// of the engine's files (a pack entry or a loose file; see filemap.h).
+// With `labelledOnly` images without a label (the composite) are left out
 // unconverted.
 bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly = false,
                    TPsdPixelOrder order = TPsdPixelOrder::kRgba);

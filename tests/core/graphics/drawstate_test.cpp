@@ -247,6 +247,23 @@ TEST_F(DrawState, FramePresentsTheBackBuffer)
     EXPECT_EQ(Faults().CallCount(os::TDisplayOp::Flip), flips + 1) << "a movie covers the game";
 }
 
+// A frame begun inside a frame is refused: the open one goes on and ends,
+// and the frames after it begin and end as before.
+TEST_F(DrawState, BeginDrawInsideAFrameIsRefused)
+{
+    OpenDisplay(true);
+    ASSERT_TRUE(state->BeginDraw(false));
+    EXPECT_FALSE(state->BeginDraw(false));
+    EXPECT_TRUE(Logged("ERROR: Calling BeginDraw inside a BeginDraw or BeginRenderTarget block!"));
+    EXPECT_TRUE(state->IsDrawing());
+    EXPECT_TRUE(state->EndDraw(true));
+    EXPECT_EQ(Faults().CallCount(os::TDisplayOp::BeginScene), Faults().CallCount(os::TDisplayOp::EndScene));
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(state->BeginDraw(false)) << frame;
+        EXPECT_TRUE(state->EndDraw(true)) << frame;
+    }
+}
+
 TEST_F(DrawState, BeginDrawSkipsOrRecovers)
 {
     EXPECT_FALSE(state->BeginDraw(false)) << "no display";

@@ -6,16 +6,23 @@
 
 #include "core/graphics/sprites/sprite.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/filemap.h"
+#include "core/platform/packfile.h"
+#include "tools/packer/packbuilder.h"
+#include "tests/game/scenes/displaychange.h"
 #include "tests/game/scenes/fakeservices.h"
 #include "tests/game/scenes/scenedisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
+using hmtest::OpaquePixels;
 using hmtest::TFakeSceneServices;
 
 // A layer of one colour; with `hole` its middle half is clear.
@@ -233,7 +240,8 @@ TEST_F(PickableScene, RebuildKeepsOrderAndFoundFlagsWithoutDuplicates)
 
     ASSERT_TRUE(mScene->RebuildObjects());
     EXPECT_EQ(Names(), before);
-    EXPECT_EQ(mScene->GetSceneRoot()->GetChildren().size(), sprites - 1);
+    // The dropped object's picture stays as decoration, as before.
+    EXPECT_EQ(mScene->GetSceneRoot()->GetChildren().size(), sprites);
     EXPECT_TRUE(Object("cup").IsFound());
     EXPECT_FALSE(Object("cup").GetSprite()->IsVisible());
     EXPECT_FALSE(Object("ring").IsFound());
@@ -247,6 +255,78 @@ TEST_F(PickableScene, RebuildKeepsOrderAndFoundFlagsWithoutDuplicates)
     EXPECT_EQ(mScene->events, std::vector<std::string>{"picked ring"});
     mScene.reset();
     EXPECT_EQ(mServices.hints, 3);
+}
+
+// What a display change does to the textures made from the layers: they
+// come back blank, of their size.
+void Blank(TTexture& texture)
+{
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(texture.Lock(pixels, pitch));
+    std::fill(pixels, pixels + size_t(pitch) * 4 * size_t(texture.GetHeight()), uint8_t(0));
+    texture.Unlock();
+}
+
+// The games that keep their sprites through a display change (pieces
+// carried, turned and placed) get their pictures drawn again in place:
+// every object, decoration and the background, with nothing moved.
+TEST_F(PickableScene, RefillDrawsEveryPictureAgainInPlace)
+{
+    mScene->markFound = false;
+    TMat3& ring = Object("ring").GetSprite()->GetSpec().mMatrix;
+    ring.At(2, 0) = 70;
+    ring.At(2, 1) = 50;
+    Object("cup").GetSprite()->SetVisible(false);
+    std::vector<std::shared_ptr<TTexture>> textures{mScene->background};
+    for (const auto& sprite : mScene->GetSceneRoot()->GetChildren())
+        textures.push_back(sprite->GetTexture());
+    std::vector<int> opaque;
+    for (const auto& texture : textures) {
+        opaque.push_back(OpaquePixels(texture.get()));
+        Blank(*texture);
+    }
+    ASSERT_EQ(textures.size(), 7u);
+    EXPECT_EQ(opaque[0], 80 * 80);
+    EXPECT_EQ(OpaquePixels(textures[1].get()), 0);
+
+    ASSERT_TRUE(mScene->RefillTextures());
+    for (size_t i = 0; i < textures.size(); ++i)
+        EXPECT_EQ(OpaquePixels(textures[i].get()), opaque[i]) << i;
+    EXPECT_EQ(ring.At(2, 0), 70.0f);
+    EXPECT_FALSE(Object("cup").GetSprite()->IsVisible());
+    EXPECT_EQ(mScene->GetSceneRoot()->GetChildren().size(), 6u);
+    // The ring is hit where it was carried.
+    mScene->Press(62, 50);
+    EXPECT_EQ(mScene->events, std::vector<std::string>{"picked ring"});
+}
+
+// An installation has its scenes in a pack: with no folder of its own the
+// scene reads through the engine's files.
+TEST_F(PickableScene, SceneFromAPack)
+{
+    const std::vector<uint8_t> bytes = SceneFile().Bytes();
+    TPackBuilder pack;
+    pack.Add("find/room/room.psd", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(pack.WriteFile((mFolder / "assets/assets.qzp").string()));
+    std::filesystem::remove(mFolder / "assets/room.psd");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(mFolder);
+    ClearFileMap();
+    MountedPacks().clear();
+    InitFileSystem();
+
+    TRecordingScene packed(mServices);
+    packed.SetSceneName("scn1");
+    packed.SetPSDFile("assets/find/room/room.psd");
+    EXPECT_TRUE(packed.LoadPSDScene());
+    EXPECT_EQ(packed.GetObjects().size(), 5u);
+    EXPECT_EQ(packed.GetSceneRoot()->GetChildren().size(), 6u);
+    EXPECT_TRUE(packed.background);
+
+    ClearFileMap();
+    MountedPacks().clear();
+    std::filesystem::current_path(before);
 }
 
 TEST_F(PickableScene, UnreadableFilesLeaveAnEmptyScene)

@@ -52,6 +52,13 @@ TEST(HarnessScriptTest, AcceptsTheStepsAndNamesTheBadLine)
         {"press 1 2\n", "line 1: \"press\" needs a name"},
         {"find\n", "line 1: \"find\" needs a name"},
         {"talk soon\n", "line 1: unexpected \"soon\""},
+        {"key alt+enter\nkey alt+f1\nsolve_some 3 jigsaw\nfind_some 2 study 5000\n", ""},
+        {"key alt+\n", "line 1: unknown key \"alt+\""},
+        {"key alt+nothing\n", "line 1: unknown key \"alt+nothing\""},
+        {"key ctrl+enter\n", "line 1: unknown key \"ctrl+enter\""},
+        {"solve_some 0 jigsaw\n", "line 1: \"solve_some\" needs a number of moves from 1 to 32767"},
+        {"find_some study\n", "line 1: \"find_some\" needs 1 numbers from 0 to 32767"},
+        {"find_some 2\n", "line 1: \"find_some\" needs a name"},
     };
     for (const TParseCase& c : cases) {
         std::vector<TStep> steps;
@@ -84,6 +91,28 @@ TEST(HarnessScriptTest, StepsCarryTheirArguments)
     EXPECT_EQ(steps[6].timeoutMs, 120000u); // a whole game takes longer than one wait
 }
 
+TEST(HarnessScriptTest, ChordsAndPartPlaysCarryTheirArguments)
+{
+    std::vector<TStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseScript("key alt+enter\nkey enter\nsolve_some 3 jigsaw\nfind_some 2 study 900\nfind study\n",
+                            steps, error));
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_TRUE(steps[0].alt);
+    EXPECT_EQ(steps[0].x, os::kVkReturn);
+    EXPECT_EQ(steps[0].timeoutMs, 60000u);
+    EXPECT_FALSE(steps[1].alt);
+    EXPECT_EQ(steps[1].timeoutMs, 20000u);
+    EXPECT_EQ(steps[2].kind, TStepKind::kSolve);
+    EXPECT_EQ(steps[2].moves, 3);
+    EXPECT_EQ(steps[2].text, "jigsaw");
+    EXPECT_EQ(steps[2].x, 0);
+    EXPECT_EQ(steps[3].kind, TStepKind::kFind);
+    EXPECT_EQ(steps[3].moves, 2);
+    EXPECT_EQ(steps[3].timeoutMs, 900u);
+    EXPECT_EQ(steps[4].moves, 0);
+}
+
 // A program stand-in: a main window appears after a few looks, frames move
 // on by one a question, and "menu" is shown.
 class TFakeTarget : public THarnessTarget {
@@ -100,7 +129,7 @@ public:
         if (request == "frames")
             reply = std::to_string(frames += framesMoving ? 1 : 0);
         else if (request == "drawn")
-            reply = std::to_string(++drawn);
+            reply = std::to_string(drawn += drawnMoving ? 1 : 0);
         else if (request.rfind("shown ", 0) == 0)
             reply = request == "shown menu" ? "1" : "0";
         else if (request.rfind("capture ", 0) == 0 || request == "redraw")
@@ -135,6 +164,7 @@ public:
     std::vector<std::string> asked;
     bool acceptPosts = true;
     bool framesMoving = true;
+    bool drawnMoving = true;
     uint64_t frames = 0;
     uint64_t drawn = 0;
     std::string size; // the "size" reply; none when empty
@@ -190,6 +220,30 @@ TEST(HarnessRunnerTest, InputBecomesTheMessagesOfMouseKeyboardAndText)
         {1, os::kWmClose, 0, 0},
     };
     EXPECT_EQ(target.posted, expected);
+}
+
+// Alt+Enter comes as system keys with Alt's context bit and no character;
+// the step waits for whole frames drawn after it, and fails when none are
+// (a display switch that left the program unable to draw).
+TEST(HarnessRunnerTest, AnAltChordPostsSystemKeysAndWaitsForFramesDrawn)
+{
+    TFakeTarget target;
+    std::string failure;
+    ASSERT_TRUE(RunScript(target, "wait_main\nkey alt+enter\n", failure)) << failure;
+    using P = TFakeTarget::TPost;
+    const intptr_t alt = os::kKeyAltContextBit;
+    const std::vector<P> expected = {
+        {1, os::kWmSysKeyDown, os::kVkReturn, alt | 1},
+        {1, os::kWmSysKeyUp, os::kVkReturn, alt | static_cast<intptr_t>(0xC0000001u)},
+    };
+    EXPECT_EQ(target.posted, expected);
+    EXPECT_GE(target.drawn, 30u);
+
+    TFakeTarget stuck;
+    stuck.drawnMoving = false;
+    EXPECT_FALSE(RunScript(stuck, "wait_main\nkey alt+enter\nclose\n", failure));
+    EXPECT_EQ(failure, "line 2: no frame was drawn after the keys (0)");
+    EXPECT_EQ(stuck.posted.size(), 2u) << "nothing after the failing step";
 }
 
 TEST(HarnessRunnerTest, PointsGoInClientPixelsOfAScaledWindow)
@@ -534,6 +588,20 @@ TEST(HarnessFindTest, FindsEveryObjectByTheManifestAndMovesPopupsOn)
     // What needs an item comes last; the key's popup took one Enter.
     EXPECT_EQ(scene.chestTries, 0);
     EXPECT_EQ(scene.enters, 3);
+}
+
+// A part of the scene, then the rest: "find_some" stops after its clicks
+// and the scene plays on.
+TEST(HarnessFindTest, FindSomeStopsAfterItsClicks)
+{
+    TFakeScene scene;
+    std::string failure;
+    ASSERT_TRUE(RunScript(scene, "wait_main\nfind_some 1 study\n", failure)) << failure;
+    EXPECT_TRUE(scene.cupFound);
+    EXPECT_FALSE(scene.keyFound);
+    EXPECT_FALSE(scene.chestFound);
+    ASSERT_TRUE(RunScript(scene, "wait_main\nfind_some 1 study\nfind study\n", failure)) << failure;
+    EXPECT_TRUE(scene.keyFound && scene.chestFound);
 }
 
 TEST(HarnessFindTest, FailsOnAMissingManifestOrAPointThatFindsNothing)

@@ -2,7 +2,9 @@
 # A playthrough as a new player would make it, headless, driven by a
 # harness script, with a fresh data folder. The program runs either from a
 # folder of its own with the build's loose assets linked in ("loose"), or
-# from what `cmake --install` lays out, its assets in packs ("installed").
+# from what `cmake --install` lays out, its assets in packs ("installed"),
+# the scenes' manifests (which the installation leaves out) read from the
+# build's assets folder.
 # The harness module is put into the assets folder. It passes when the
 # program ends with status 0, the harness passed every step, the log has no
 # "ERROR" line and every capture named in the layouts folder has the layout
@@ -14,6 +16,7 @@ mode=$1 build=$2 harness=$3 check=$4 script=$5 layouts=$6 work=$7
 
 rm -rf "$work"
 mkdir -p "$work/out" "$work/data"
+options=
 if [ "$mode" = installed ]; then
   cmake --install "$build" --prefix "$work/install" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
   program="$work/install/bin/hollowmere"
@@ -22,6 +25,13 @@ if [ "$mode" = installed ]; then
     echo "playthrough: the installation has loose scripts"
     exit 1
   fi
+  # Where every hidden object lies is no part of what players get; the
+  # harness reads the scenes' manifests from the build.
+  if find "$game/assets" -name '*.objects' | grep -q . || grep -q '\.objects' "$game/assets/assets.qzp"; then
+    echo "playthrough: the installation ships the scenes' manifests"
+    exit 1
+  fi
+  options="--harness-assets=$build/assets/"
 else
   game="$work/game"
   mkdir -p "$game/assets"
@@ -34,7 +44,7 @@ fi
 cp "$harness" "$game/assets/qzHarness.dll"
 
 export XDG_DATA_HOME="$work/data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-"$program" "--harness=$script" "--harness-out=$work/out"
+"$program" "--harness=$script" "--harness-out=$work/out" ${options:+"$options"}
 status=$?
 failed=0
 if [ "$status" -ne 0 ]; then

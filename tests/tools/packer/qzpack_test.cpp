@@ -47,10 +47,28 @@ TEST_F(QzPackTest, PacksAFolderTheProgramThenReadsAsItsAssets)
     EXPECT_EQ(hmtest::ReadFile(Path("again.qzp")), hmtest::ReadFile(Path("assets/game.qzp")));
 }
 
+// An installation ships no scene manifest (where every hidden object
+// lies): the files left out by their ending stay out of the pack.
+TEST_F(QzPackTest, FilesLeftOutByTheirEndingStayOut)
+{
+    Write("source/find/study/study.psd", "scene");
+    Write("source/find/study/study.objects", "positions");
+    Write("source/find/study/study.objects.txt", "notes");
+    Write("source/find/pub/pub.objects", "positions");
+    ASSERT_EQ(RunQzPack("--leave-out=.objects assets/game.qzp source"), 0);
+
+    InitFileSystem();
+    EXPECT_EQ(ReadAsset("find/study/study.psd"), "scene");
+    EXPECT_EQ(ReadAsset("find/study/study.objects.txt"), "notes");
+    for (const char* outside : {"find/study/study.objects", "find/pub/pub.objects"})
+        EXPECT_EQ(FileMap().count(TString(outside)), 0u) << outside;
+}
+
 TEST_F(QzPackTest, FailsWithoutWritingOnBadArguments)
 {
     EXPECT_NE(RunQzPack("out.qzp missing-folder"), 0);
     EXPECT_NE(RunQzPack("only-one-argument"), 0);
+    EXPECT_NE(RunQzPack("--leave-out=.objects only-one-argument"), 0);
     Write("source/" + std::string(130, 'n') + "/" + std::string(130, 'm'), "long name");
     EXPECT_NE(RunQzPack("long.qzp source"), 0);
     EXPECT_FALSE(std::filesystem::exists(Path("out.qzp")));

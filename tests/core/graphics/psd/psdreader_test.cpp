@@ -3,6 +3,10 @@
 
 #include "core/graphics/psd/psdreader.h"
 
+#include "core/platform/filemap.h"
+#include "core/platform/packfile.h"
+#include "tools/packer/packbuilder.h"
+
 #include "psdfixture.h"
 #include "tempfolder.h"
 
@@ -121,6 +125,61 @@ TEST(PsdReader, ReadsAFileOfTheAssetsFolderAsItDecodesItsBytes)
         ASSERT_TRUE(ReadPsdLayersFrom((temp / "assets").c_str(), name, layers));
         ExpectScene(scene, layers);
     }
+}
+
+// The game's own reads go through the engine's files: an installation
+// has its scenes in a pack, a build has them loose, and both are read
+// alike. The engine's prefixes stay refused, as every other name that is
+// not a plain asset name.
+TEST(PsdReader, ReadsAScenePackedOrLooseThroughTheEnginesFiles)
+{
+    TTempFolder temp;
+    std::filesystem::create_directories(temp / "assets/loose");
+    const TPsdFixture scene = SmallScene();
+    const std::vector<uint8_t> bytes = scene.Bytes();
+    ASSERT_TRUE(WriteFileBytes(temp / "assets/loose/room.psd", bytes));
+    ASSERT_TRUE(WriteFileBytes(temp / "outside.psd", bytes));
+    TPackBuilder pack;
+    pack.Add("find/office/office.psd", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(pack.WriteFile(temp / "assets/assets.qzp"));
+
+    // The file system scans "assets" in the current folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+    auto reset = [] {
+        ClearFileMap();
+        MountedPacks().clear();
+    };
+    reset();
+    InitFileSystem();
+    struct Case {
+        std::string name;
+        bool read;
+    };
+    const Case cases[] = {
+        {"find/office/office.psd", true},
+        {"assets/find/office/office.psd", true},
+        {"Find\\Office\\Office.PSD", true},
+        {"loose/room.psd", true},
+        {"assets/loose/room.psd", true},
+        {"find/office/missing.psd", false},
+        {"::" + (temp / "outside.psd"), false},
+        {"::outside.psd", false},
+        {"user:outside.psd", false},
+        {"../outside.psd", false},
+        {temp / "outside.psd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TPsdLayer> layers = Stale();
+        EXPECT_EQ(ReadPsdLayers(c.name.c_str(), layers), c.read);
+        if (c.read)
+            ExpectScene(scene, layers);
+        else
+            EXPECT_TRUE(layers.empty());
+    }
+    reset();
+    std::filesystem::current_path(before);
 }
 
 TEST(PsdReader, AFileWithoutLayersIsItsCompositeAlone)

@@ -4,6 +4,9 @@
 // and a conversation window made by the test, input through the fake
 // event source and frames drawn on the fake clock.
 
+#include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
+#include "core/graphics/display/rendererhost.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/platform/filemap.h"
 #include "core/platform/gamestate.h"
@@ -15,6 +18,7 @@
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/gamewindow.h"
 #include "tests/core/windows/script/windowscripttestsupport.h"
+#include "tests/game/scenes/displaychange.h"
 
 
 #include <memory>
@@ -93,20 +97,27 @@ protected:
         }
     }
     // Everything the pump has, to the window manager.
-    void Pump()
+    void Pump() { PumpEvents(*mPlatform, *mManager); }
+    // Alt+Enter as the keyboard sends it.
+    void ToggleFullScreen() { PressAltEnter(*mPlatform, *mManager); }
+    // The client pixel that the display maps onto the display pixel (x, y):
+    // full screen scales the window's client area onto the display.
+    static TPoint ToClient(int x, int y)
     {
-        for (int i = 0; i < 50; ++i) {
-            TEvent event;
-            mPlatform->GetEvent(event);
-            if (event.type == kEventRedraw || event.type == kEventNone)
-                return;
-            mManager->HandleEvent(event);
-        }
+        int width = 0, height = 0, clientWidth = 0, clientHeight = 0;
+        bool full = false;
+        TDrawState::Get()->GetRenderer()->GetWindowSize(width, height, full);
+        GetRendererHost().GetClientSize(clientWidth, clientHeight);
+        if (width <= 0 || height <= 0 || clientWidth <= 0 || clientHeight <= 0)
+            return TPoint{x, y};
+        return TPoint{int((int64_t(x) * clientWidth + width - 1) / width),
+                      int((int64_t(y) * clientHeight + height - 1) / height)};
     }
     void Click(int x, int y)
     {
-        mSource.Button(os::TMouseButton::kLeft, true, x, y);
-        mSource.Button(os::TMouseButton::kLeft, false, x, y);
+        const TPoint at = ToClient(x, y);
+        mSource.Button(os::TMouseButton::kLeft, true, at.x, at.y);
+        mSource.Button(os::TMouseButton::kLeft, false, at.x, at.y);
         Pump();
         mClock.Advance(100);
     }

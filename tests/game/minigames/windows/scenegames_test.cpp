@@ -10,6 +10,7 @@
 
 #include "core/graphics/sprites/animatedsprite.h"
 #include "core/graphics/sprites/sprite.h"
+#include "core/graphics/textures/texture.h"
 #include "core/platform/gamestate.h"
 #include "core/script/message.h"
 
@@ -68,26 +69,31 @@ protected:
         ADD_FAILURE() << "no point finds " << object.GetDisplayName().CStr();
         return centre;
     }
+    // Points are display pixels, sent as the client pixels they come from.
     void Move(int x, int y)
     {
-        mSource.MouseMove(x, y);
+        const TPoint at = ToClient(x, y);
+        mSource.MouseMove(at.x, at.y);
         Pump();
     }
     void Press(int x, int y)
     {
-        mSource.Button(os::TMouseButton::kLeft, true, x, y);
+        const TPoint at = ToClient(x, y);
+        mSource.Button(os::TMouseButton::kLeft, true, at.x, at.y);
         Pump();
     }
     void Release(int x, int y)
     {
-        mSource.Button(os::TMouseButton::kLeft, false, x, y);
+        const TPoint at = ToClient(x, y);
+        mSource.Button(os::TMouseButton::kLeft, false, at.x, at.y);
         Pump();
         mClock.Advance(100);
     }
     void RightClick(int x, int y)
     {
-        mSource.Button(os::TMouseButton::kRight, true, x, y);
-        mSource.Button(os::TMouseButton::kRight, false, x, y);
+        const TPoint at = ToClient(x, y);
+        mSource.Button(os::TMouseButton::kRight, true, at.x, at.y);
+        mSource.Button(os::TMouseButton::kRight, false, at.x, at.y);
         Pump();
     }
     // A press on `from`, a drag to `to` and the release there.
@@ -98,11 +104,83 @@ protected:
         Move(to.x, to.y);
         Release(to.x, to.y);
     }
+    // The opaque pixels of each object's picture.
+    static std::vector<int> Pictures(const CPickableObjectGame& game)
+    {
+        std::vector<int> counts;
+        for (const auto& object : game.GetObjects())
+            counts.push_back(OpaquePixels(object->GetSprite() ? object->GetSprite()->GetTexture().get() : nullptr));
+        return counts;
+    }
+    // Where each object's sprite lies and whether it shows.
+    static std::vector<std::string> Places(const CPickableObjectGame& game)
+    {
+        std::vector<std::string> places;
+        for (const auto& object : game.GetObjects()) {
+            const TSprite& sprite = *object->GetSprite();
+            const TMat3& m = sprite.GetSpec().mMatrix;
+            std::ostringstream place;
+            place << object->GetDisplayName().CStr() << " " << m.At(0, 0) << " " << m.At(0, 1) << " "
+                  << m.At(2, 0) << " " << m.At(2, 1) << " " << sprite.IsVisible() << " " << object->IsFound();
+            places.push_back(place.str());
+        }
+        return places;
+    }
+    // Alt+Enter mid-play: the pictures come back as they were, every object
+    // where it was, and frames are drawn again.
+    void ToggleFullScreenKeepsThePictures(const CPickableObjectGame& game)
+    {
+        const std::vector<int> opaque = Pictures(game);
+        const std::vector<std::string> places = Places(game);
+        for (int count : opaque)
+            ASSERT_GT(count, 0);
+        const bool wasFull = mPlatform->IsFullScreen();
+        ToggleFullScreen();
+        ASSERT_NE(mPlatform->IsFullScreen(), wasFull) << "the display did not switch";
+        Pass(64);
+        EXPECT_FALSE(game.AreTexturesLost());
+        EXPECT_EQ(Pictures(game), opaque);
+        EXPECT_EQ(Places(game), places);
+    }
 };
 
-// Solver: press on the pile (the piece on top is taken), turn it upright
-// with the right button, carry it home and press and release there.
-TEST_F(SceneGames, JigsawPlayedToCompletion)
+class JigsawGame : public SceneGames {
+protected:
+    // Solver: press on the pile (the piece on top is taken), turn it
+    // upright with the right button, carry it home and press and release
+    // there. Answers the turns it took.
+    int PlaceNextPiece(CJigsaw& game)
+    {
+        const CJigsawRules& rules = *game.GetRules();
+        const TPoint pile{game.GetStackX() - 15, game.GetStackY() - 15};
+        Press(pile.x, pile.y);
+        Release(pile.x, pile.y);
+        const int held = rules.GetHeld();
+        EXPECT_GE(held, 0) << "the press on the pile took no piece";
+        if (held < 0)
+            return 0;
+        // Dropped on the pile it stays held and follows the pointer.
+        Move(pile.x + 30, pile.y);
+        EXPECT_EQ(PositionOf(*game.GetPiece(held)->GetSprite()).x, pile.x + 30);
+        int turns = 0;
+        for (int t = CJigsawRules::TurnsToUpright(rules.GetPieces()[size_t(held)].mTransform); t > 0;
+             --t, ++turns)
+            RightClick(pile.x + 30, pile.y);
+        EXPECT_TRUE(CJigsawRules::IsUpright(rules.GetPieces()[size_t(held)].mTransform));
+        const TPoint home = rules.GetPieces()[size_t(held)].mHome;
+        // 20 pixels off on each axis still snaps.
+        Move(home.x + 20, home.y - 20);
+        Press(home.x + 20, home.y - 20);
+        Release(home.x + 20, home.y - 20);
+        EXPECT_TRUE(game.GetPiece(held)->IsFound());
+        EXPECT_EQ(PositionOf(*game.GetPiece(held)->GetSprite()).x, home.x);
+        EXPECT_EQ(rules.GetHeld(), -1);
+        Pass(32);
+        return turns;
+    }
+};
+
+TEST_F(JigsawGame, JigsawPlayedToCompletion)
 {
     CJigsaw* game = Open<CJigsaw>("ReadFile('minigames/jigsaw.lua')");
     ASSERT_NE(game, nullptr);
@@ -123,37 +201,16 @@ TEST_F(SceneGames, JigsawPlayedToCompletion)
     }
     BeginPlay();
 
-    const TPoint pile{game->GetStackX() - 15, game->GetStackY() - 15};
     int turns = 0;
-    for (int step = 0; step < 12 && !game->IsLevelCompleted(); ++step) {
-        Press(pile.x, pile.y);
-        Release(pile.x, pile.y);
-        const int held = rules.GetHeld();
-        ASSERT_GE(held, 0) << "the press on the pile took no piece";
-        // Dropped on the pile it stays held and follows the pointer.
-        Move(pile.x + 30, pile.y);
-        EXPECT_EQ(PositionOf(*game->GetPiece(held)->GetSprite()).x, pile.x + 30);
-        for (int t = CJigsawRules::TurnsToUpright(rules.GetPieces()[size_t(held)].mTransform); t > 0;
-             --t, ++turns)
-            RightClick(pile.x + 30, pile.y);
-        EXPECT_TRUE(CJigsawRules::IsUpright(rules.GetPieces()[size_t(held)].mTransform));
-        const TPoint home = rules.GetPieces()[size_t(held)].mHome;
-        // 20 pixels off on each axis still snaps.
-        Move(home.x + 20, home.y - 20);
-        Press(home.x + 20, home.y - 20);
-        Release(home.x + 20, home.y - 20);
-        EXPECT_TRUE(game->GetPiece(held)->IsFound());
-        EXPECT_EQ(PositionOf(*game->GetPiece(held)->GetSprite()).x, home.x);
-        EXPECT_EQ(rules.GetHeld(), -1);
-        Pass(32);
-    }
+    for (int step = 0; step < 12 && !game->IsLevelCompleted(); ++step)
+        turns += PlaceNextPiece(*game);
     EXPECT_TRUE(rules.IsSolved());
     EXPECT_TRUE(game->IsLevelCompleted());
     EXPECT_GT(turns, 0) << "the seeded pile should start with turned pieces";
     ExpectScore(500 - 5 * 11);
 }
 
-TEST_F(SceneGames, JigsawTurnedOrFarPiecesDoNotSnap)
+TEST_F(JigsawGame, JigsawTurnedOrFarPiecesDoNotSnap)
 {
     CJigsaw* game = Open<CJigsaw>("ReadFile('minigames/jigsaw.lua')");
     ASSERT_NE(game, nullptr);
@@ -189,7 +246,7 @@ TEST_F(SceneGames, JigsawTurnedOrFarPiecesDoNotSnap)
     EXPECT_FALSE(game->IsLevelCompleted());
 }
 
-TEST_F(SceneGames, JigsawReportsItsUse)
+TEST_F(JigsawGame, JigsawReportsItsUse)
 {
     CJigsaw* game = Open<CJigsaw>("ReadFile('minigames/jigsaw.lua')");
     ASSERT_NE(game, nullptr);
@@ -199,6 +256,25 @@ TEST_F(SceneGames, JigsawReportsItsUse)
     mManager->PopModal();
     Pass(32);
     EXPECT_EQ(std::string(state->GetState("end-status").CStr()), "JigsawGameComplete");
+}
+
+// Alt+Enter twice mid-play: the pieces keep their pictures, places and
+// turns (none has 0 opaque pixels and all can still be picked), and the
+// jigsaw is still won.
+TEST_F(JigsawGame, DisplayChangesMidPlayKeepThePiecesAndTheWayToTheEnd)
+{
+    CJigsaw* game = Open<CJigsaw>("ReadFile('minigames/jigsaw.lua')");
+    ASSERT_NE(game, nullptr);
+    BeginPlay();
+    PlaceNextPiece(*game);
+    PlaceNextPiece(*game);
+    ToggleFullScreenKeepsThePictures(*game);
+    PlaceNextPiece(*game);
+    ToggleFullScreenKeepsThePictures(*game);
+    for (int step = 0; step < 12 && !game->IsLevelCompleted(); ++step)
+        PlaceNextPiece(*game);
+    EXPECT_TRUE(game->GetRules()->IsSolved());
+    EXPECT_TRUE(game->IsLevelCompleted());
 }
 
 class KeysGame : public SceneGames {
@@ -267,6 +343,26 @@ TEST_F(KeysGame, PlayedToCompletionInOrder)
     EXPECT_EQ(Text("convTxt"), "The vault is open.") << "the closing conversation runs";
 }
 
+// Alt+Enter twice mid-play: the keys keep their pictures and places, the
+// unlocked ones stay hidden, and the lock still opens.
+TEST_F(KeysGame, DisplayChangesMidPlayKeepTheKeysAndTheWayToTheEnd)
+{
+    CMemoryGame* game = OpenKeys();
+    ASSERT_NE(game, nullptr);
+    BeginPlay();
+    ToggleFullScreenKeepsThePictures(*game);
+    DropKey(*game, 1, KeyholeCentre(1));
+    DropKey(*game, 2, KeyholeCentre(2));
+    ASSERT_EQ(game->GetRules()->GetExpectedNumber(), 3);
+    ToggleFullScreenKeepsThePictures(*game);
+    for (int number = 3; number <= 4; ++number) {
+        DropKey(*game, number, KeyholeCentre(number));
+        EXPECT_EQ(game->GetRules()->GetExpectedNumber(), number + 1);
+        Pass(32);
+    }
+    EXPECT_TRUE(game->IsLevelCompleted());
+}
+
 TEST_F(KeysGame, OutOfOrderDropResetsAndTheHighlightFollows)
 {
     CMemoryGame* game = OpenKeys();
@@ -316,6 +412,22 @@ TEST_F(KeysGame, MissingUnlockAnimationIsSkipped)
 class SpotGame : public SceneGames {
 protected:
     CSpotTheDifference* OpenSpot() { return Open<CSpotTheDifference>("ReadFile('minigames/spotdiff.lua')"); }
+    // The first difference not found yet, from the game's state
+    // description as the test harness reads it; false when none is left.
+    static bool NextDifference(const CSpotTheDifference& game, std::string& id, TPoint& at)
+    {
+        std::istringstream lines(game.DescribeState().CStr());
+        std::string line;
+        int found = 1;
+        while (found && std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string kind;
+            fields >> kind;
+            if (kind == "diff")
+                fields >> id >> found >> at.x >> at.y;
+        }
+        return found == 0;
+    }
 };
 
 // The game with its find hook open to the test, which calls it as a press
@@ -361,19 +473,11 @@ TEST_F(SpotGame, PlayedToCompletionWithCounterAndBonus)
     ASSERT_NE(timer, nullptr);
     mClock.Advance(6000);
     for (int clicks = 1; clicks <= 5; ++clicks) {
-        std::istringstream lines(game->DescribeState().CStr());
-        std::string line, id;
-        int found = 1, x = 0, y = 0;
-        while (found && std::getline(lines, line)) {
-            std::istringstream fields(line);
-            std::string kind;
-            fields >> kind;
-            if (kind == "diff")
-                fields >> id >> found >> x >> y;
-        }
-        ASSERT_EQ(found, 0) << "no difference left to find at click " << clicks;
+        std::string id;
+        TPoint at;
+        ASSERT_TRUE(NextDifference(*game, id, at)) << "no difference left to find at click " << clicks;
         const float before = timer->GetFractionLeft();
-        Click(x, y);
+        Click(at.x, at.y);
         EXPECT_EQ(rules.GetFoundCount(), clicks) << id;
         EXPECT_EQ(game->GetMarkCount(), size_t(2 * clicks));
         // The first find is long after the level began; the next come
@@ -439,6 +543,26 @@ TEST_F(SpotGame, TextureLossKeepsWhatWasFound)
     Click(at.x, at.y);
     EXPECT_EQ(game->GetRules()->GetFoundCount(), 1);
     EXPECT_FALSE(game->IsLevelCompleted());
+}
+
+// Alt+Enter twice mid-play: the pictures come back, the pairs found stay
+// found, and the rest are still found to the end.
+TEST_F(SpotGame, DisplayChangesMidPlayKeepWhatWasFoundAndTheWayToTheEnd)
+{
+    CSpotTheDifference* game = OpenSpot();
+    ASSERT_NE(game, nullptr);
+    BeginPlay();
+    std::string id;
+    TPoint at;
+    for (int found = 1; found <= 5; ++found) {
+        if (found == 2 || found == 4)
+            ToggleFullScreenKeepsThePictures(*game);
+        ASSERT_TRUE(NextDifference(*game, id, at)) << found;
+        Click(at.x, at.y);
+        EXPECT_EQ(game->GetRules()->GetFoundCount(), found) << id;
+        Pass(32);
+    }
+    EXPECT_TRUE(game->IsLevelCompleted());
 }
 
 // The jigsaw's twelve pieces have no partners: such a level is refused.

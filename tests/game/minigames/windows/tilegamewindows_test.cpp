@@ -36,6 +36,18 @@ protected:
         EXPECT_LE(score, base + 500);
         EXPECT_GE(score, base + 450);
     }
+    // Alt+Enter twice as play begins: the display goes to full screen and
+    // back, every texture is made anew, and the game is then played to its
+    // end all the same.
+    void SwitchDisplayTwice()
+    {
+        for (int change = 0; change < 2; ++change) {
+            const bool wasFull = mPlatform->IsFullScreen();
+            ToggleFullScreen();
+            ASSERT_NE(mPlatform->IsFullScreen(), wasFull) << "the display did not switch";
+            Pass(64);
+        }
+    }
 };
 
 // Solver: select the tile sitting in each cell, then the one that belongs
@@ -46,6 +58,7 @@ TEST_F(MiniGameWindows, FlipsawPlayedToCompletion)
     ASSERT_NE(game, nullptr);
     ASSERT_NE(game->GetRules(), nullptr);
     BeginPlay();
+    SwitchDisplayTwice();
     const CTileGeometry& geometry = game->GetPicture().GetGeometry();
     const TileBoard& board = game->GetRules()->GetBoard();
     for (uint16_t r = 0; r < 3 && !game->IsLevelCompleted(); ++r) {
@@ -116,6 +129,7 @@ TEST_F(MiniGameWindows, SquaresPlayedToCompletionWithGlides)
     ASSERT_NE(game, nullptr);
     ASSERT_NE(game->GetRules(), nullptr);
     BeginPlay();
+    SwitchDisplayTwice();
     const TileBoard& board = game->GetRules()->GetBoard();
     auto homes = SolveSlides(board);
     if (homes.empty()) {
@@ -180,6 +194,7 @@ TEST_F(MiniGameWindows, GridRotateBeginsTheLevelAndIsPlayedToCompletion)
     // The first frame begins the level: the opening conversation runs and
     // its end releases the timer, whose countdown then moves.
     BeginPlay();
+    SwitchDisplayTwice();
     EXPECT_EQ(mRoot->FindChild("Dialogue", -1), nullptr);
     const float before = timer->GetFractionLeft();
     Pass(2000);
@@ -215,6 +230,7 @@ TEST_F(MiniGameWindows, PairsPlayedToCompletion)
     ASSERT_NE(game, nullptr);
     ASSERT_NE(game->GetRules(), nullptr);
     BeginPlay();
+    SwitchDisplayTwice();
     const CPairsRules& rules = *game->GetRules();
     auto clickCard = [&](int slot) {
         TRect own;

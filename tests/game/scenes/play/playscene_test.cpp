@@ -7,6 +7,10 @@
 #include "core/graphics/particles/fxspriteanimtask.h"
 #include "core/os/display/pngfile.h"
 #include "core/graphics/sprites/sprite.h"
+#include "core/graphics/textures/texture.h"
+// The display the renderer makes, whose faults a test arms.
+#include "core/graphics/display/display.h"
+#include "core/os/display/display.h"
 #include "core/platform/event.h"
 #include "core/windows/widgets/button.h"
 #include "core/windows/widgets/image.h"
@@ -22,6 +26,7 @@
 #include "game/windows/fade.h"
 #include "game/windows/timer.h"
 
+#include "tests/game/scenes/displaychange.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
 #include "tests/support/goldenimage.h"
 
@@ -108,6 +113,43 @@ protected:
         Due(0);
         // The fade-in ends; the level has no opening conversation.
         Pass(61 * CFade::kTickMs, CFade::kTickMs);
+    }
+    void ToggleFullScreen() { hmtest::PressAltEnter(*mPlatform, *mManager); }
+    // The picture of every sprite of the scene, decorations included, and
+    // the background, each as its count of opaque pixels.
+    std::vector<int> Pictures()
+    {
+        std::vector<int> opaque;
+        if (TImage* background = Find<TImage>("backgroundimage"))
+            opaque.push_back(hmtest::OpaquePixels(background->GetTexture().get()));
+        for (const auto& sprite : mScene->GetSceneRoot()->GetChildren())
+            opaque.push_back(hmtest::OpaquePixels(sprite->GetTexture().get()));
+        return opaque;
+    }
+    // What the player did: each listed object's name and found flag.
+    std::vector<std::string> Listed() const
+    {
+        std::vector<std::string> listed;
+        for (const auto& object : mScene->GetObjects())
+            listed.push_back(std::string(object->GetDisplayName().CStr()) + (object->IsFound() ? " found" : ""));
+        return listed;
+    }
+    // Finds the listed objects from `first` on, in list order: `count` of
+    // them, or all to the end of the level.
+    void FindFrom(size_t first, size_t count = 0)
+    {
+        std::vector<CPickableObject*> order;
+        for (const auto& object : mScene->GetObjects())
+            order.push_back(object.get());
+        const size_t last = count ? std::min(order.size(), first + count) : order.size();
+        for (size_t i = first; i < last; ++i) {
+            ASSERT_FALSE(mScene->IsLevelCompleted());
+            Click(*order[i]);
+            CloseKeyItemPopup();
+            EXPECT_TRUE(order[i]->IsFound()) << order[i]->GetDisplayName().CStr();
+            Pass(100);
+        }
+        EXPECT_EQ(mScene->IsLevelCompleted(), last == order.size());
     }
     // The manifest's point of the object's layer: the object's display
     // name follows from the label, so the labels are matched by it.
@@ -208,6 +250,62 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
     // and opens its journal page.
     EXPECT_STREQ(mScene->GetNextLevelScript().CStr(), "minigames/squares.lua");
     EXPECT_FALSE(Progress().IsSolved("study"));
+}
+
+// Alt+Enter twice mid-play: the scene keeps every picture (the objects the
+// list leaves out stay as decoration), its list and what was found, and
+// the level still completes.
+TEST_F(PlayScene, DisplayChangesMidPlayKeepTheSceneAndTheWayToTheEnd)
+{
+    FindFrom(0, 3);
+    const std::vector<int> pictures = Pictures();
+    const std::vector<std::string> listed = Listed();
+    ASSERT_GE(pictures.size(), 19u);
+    for (int opaque : pictures)
+        ASSERT_GT(opaque, 0);
+    for (int change = 0; change < 2; ++change) {
+        const bool wasFull = mPlatform->IsFullScreen();
+        ToggleFullScreen();
+        ASSERT_NE(mPlatform->IsFullScreen(), wasFull) << "the display did not switch";
+        Pass(200);
+        EXPECT_FALSE(mScene->AreTexturesLost());
+        EXPECT_EQ(Pictures(), pictures) << change;
+        EXPECT_EQ(Listed(), listed) << change;
+    }
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(mScene->GetObjects()[i]->GetSprite()->IsVisible());
+    FindFrom(3);
+}
+
+// The display is not usable yet when the first rebuild is tried: the
+// retry comes from the scene's own drawing, inside the window manager's
+// frame, where no second frame may begin. Frames go on being completed,
+// and the rebuild is made there.
+TEST_F(PlayScene, AFailedFirstRebuildIsMadeByTheNextFrame)
+{
+    const std::vector<int> pictures = Pictures();
+    const std::vector<std::string> listed = Listed();
+    os::TFaultInjector* faults = nullptr;
+    bool switching = true;
+    CDisplay::SetDisplayMadeHook([&](os::TDisplay& display) {
+        faults = &display.Faults();
+        // No frame begins on the new display while the switch is made: the
+        // rebuild's test of the display fails.
+        faults->FailWhile(os::TDisplayOp::BeginScene, [&] { return switching; }, os::kResultFail);
+    });
+    ToggleFullScreen();
+    switching = false;
+    CDisplay::SetDisplayMadeHook({});
+    ASSERT_NE(faults, nullptr);
+    EXPECT_TRUE(mScene->AreTexturesLost()) << "the first rebuild should have failed";
+    const uint32_t ended = faults->CallCount(os::TDisplayOp::EndScene);
+    // A window in the background draws five frames a second.
+    Pass(2000);
+    EXPECT_GE(faults->CallCount(os::TDisplayOp::EndScene), ended + 8) << "frames stopped";
+    EXPECT_FALSE(mScene->AreTexturesLost());
+    EXPECT_EQ(Pictures(), pictures);
+    EXPECT_EQ(Listed(), listed);
+    FindFrom(0);
 }
 
 TEST_F(PlayScene, WrongClicksCostTimeAndQuickFindsGiveItBack)
