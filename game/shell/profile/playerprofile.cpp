@@ -64,7 +64,7 @@ CPlayerProfile::~CPlayerProfile()
 
 namespace {
 
-// The localised text of `label` with the argument in "%1". These messages
+// The localised text of `label` with the argument in "%1%". These messages
 // tell of saves that are lost, so they must not turn into the string
 // table's placeholder when a table lacks them: `fallback` stands in.
 TString LocalText(const char* label, const char* fallback, const TString& argument)
@@ -74,9 +74,9 @@ TString LocalText(const char* label, const char* fallback, const TString& argume
     if (strings && strings->Has(label))
         return strings->GetStringWithArgs(label, argument);
     std::string text = fallback;
-    const size_t at = text.find("%1");
+    const size_t at = text.find("%1%");
     if (at != std::string::npos)
-        text.replace(at, 2, argument.CStr());
+        text.replace(at, 3, argument.CStr());
     return TString(text.c_str());
 }
 
@@ -98,18 +98,18 @@ void CPlayerProfile::ReportPrefsState()
     case TPrefsOpenState::kRecovered:
         mPlayerNotice = LocalText("prefsDamagedNotice",
                                   "Your saved players could not be read, so the game starts afresh. The damaged "
-                                  "file was kept as %1.",
+                                  "file was kept as %1%.",
                                   FileName(mPrefs->GetSetAsidePath()));
         return;
     case TPrefsOpenState::kOldFormat:
         text = LocalText("prefsOldFormat",
-                         "Your saved players are in a file of an older version in %1, which this version cannot "
+                         "Your saved players are in a file of an older version in %1%, which this version cannot "
                          "read; it is left as it is. You can play, but nothing will be kept when the game ends.",
                          GetDataFolder(kUserFolder));
         break;
     case TPrefsOpenState::kNotWritable:
         text = LocalText("prefsNotWritable",
-                         "Your progress cannot be saved: the folder %1 cannot be written. You can play, but "
+                         "Your progress cannot be saved: the folder %1% cannot be written. You can play, but "
                          "nothing will be kept when the game ends.",
                          GetDataFolder(kUserFolder));
         break;

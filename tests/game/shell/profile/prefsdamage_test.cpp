@@ -3,6 +3,8 @@
 // start remembers.
 
 #include "core/platform/filemap.h"
+#include "core/platform/platform.h"
+#include "core/platform/stringtable.h"
 #include "game/shell/profile/playerprofileapi.h"
 #include "profiletestsupport.h"
 #include "tests/support/readonlyfolder.h"
@@ -63,6 +65,9 @@ protected:
 // all failed).
 TEST_F(PrefsDamageTest, ADamagedFileIsKeptAsideAndThePlayerToldOnce)
 {
+    // The game's own texts, so the notice is the one a player reads.
+    ASSERT_TRUE(TPlatform::GetInstance()->GetStringTable()->LoadStringTable(
+        TString("::" HM_SOURCE_DIR "/assets/strings.xml")));
     AddUsers({"Ada", "Bea"});
     DestroyPlayerProfile();
     const std::string good = ReadBytes(PrefsFile());
@@ -90,7 +95,8 @@ TEST_F(PrefsDamageTest, ADamagedFileIsKeptAsideAndThePlayerToldOnce)
         const std::vector<fs::path> aside = SetAside();
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
-        EXPECT_NE(NoticeOnThePlayerScreen(), "nil");
+        const std::string notice = NoticeOnThePlayerScreen();
+        EXPECT_NE(notice.find(aside[0].filename().string()), std::string::npos) << notice;
         EXPECT_EQ(NoticeOnThePlayerScreen(), "nil"); // once
 
         AddUsers({"Cleo"});
