@@ -3,6 +3,7 @@
 #include "core/os/system/exepath.h"
 #include "core/platform/filemap.h"
 #include "core/platform/settings.h"
+#include "tests/support/damageddatabase.h"
 #include "tests/support/readonlyfolder.h"
 
 #include "filetestutil.h"
@@ -222,17 +223,7 @@ TEST_F(PrefsDBTest, ADamagedFileIsMovedAsideAndANewOneStarted)
     }
     const std::string good = hmtest::ReadFile(Path("user/prefsdb.dat"));
     ASSERT_GE(good.size(), 4u * 4096u);
-    std::string badPage = good;
-    std::fill(badPage.begin() + 2 * 4096, badPage.begin() + 3 * 4096, '\xA5');
-    const struct {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"not a database", std::string(4096, 'M')},
-        {"truncated", good.substr(0, good.size() / 2 + 100)},
-        {"damaged page", badPage},
-    };
-    for (const auto& c : cases) {
+    for (const hmtest::TDamagedFile& c : hmtest::DamagedCopies(good)) {
         SCOPED_TRACE(c.name);
         for (const std::string& old : SetAsideFiles())
             fs::remove(old);

@@ -7,6 +7,7 @@
 #include "core/platform/stringtable.h"
 #include "game/shell/profile/playerprofileapi.h"
 #include "profiletestsupport.h"
+#include "tests/support/damageddatabase.h"
 #include "tests/support/readonlyfolder.h"
 
 #include <gtest/gtest.h>
@@ -72,17 +73,7 @@ TEST_F(PrefsDamageTest, ADamagedFileIsKeptAsideAndThePlayerToldOnce)
     DestroyPlayerProfile();
     const std::string good = ReadBytes(PrefsFile());
     ASSERT_GE(good.size(), 4u * 4096u);
-    std::string badPage = good;
-    std::fill(badPage.begin() + 2 * 4096, badPage.begin() + 3 * 4096, '\xA5');
-    const struct {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"not a database", std::string(8192, 'M')},
-        {"truncated", good.substr(0, good.size() / 2 + 100)},
-        {"damaged page", badPage},
-    };
-    for (const auto& c : cases) {
+    for (const hmtest::TDamagedFile& c : hmtest::DamagedCopies(good)) {
         SCOPED_TRACE(c.name);
         DestroyPlayerProfile();
         for (const fs::path& old : SetAside())
