@@ -32,7 +32,9 @@ void TPrefsDB::Open(const TString& path)
         LogMessage("ERROR: No encryption key set before TPrefsDB construction!");
     mStore = std::make_unique<TPrefsStore>(
         path, mAutoCommit, mCipher, [this](const TString& lastKey) { return ComputeInstallKey(lastKey); },
-        [this](const std::vector<TString>& keys, const TString& lastKey) { return ChooseFormerKey(keys, lastKey); });
+        [this](const std::vector<TString>& keys, const TString& lastKey) {
+            return ChooseFormerKey(keys, lastKey);
+        });
     mOpenTime = GetPlatformTime();
 }
 

@@ -140,7 +140,8 @@ TPrefsStore::TPrefsStore(const TString& path, bool autoCommit, TStringCipher& ci
     // installation this one replaces. Either way it is written at once.
     if (formerKeyFor) {
         const TString former = formerKeyFor(ListInstallKeys(), lastKey);
-        if (former.Length() > 0 && std::strcmp(former.CStr(), mInstallKey.CStr()) != 0 && LoadInstallation(former.CStr())) {
+        if (former.Length() > 0 && std::strcmp(former.CStr(), mInstallKey.CStr()) != 0 &&
+            LoadInstallation(former.CStr())) {
             mFormerKey = former;
             LogMessage("Preferences: %d player(s) of an earlier installation taken over", GetUserCount());
         }
@@ -212,7 +213,8 @@ bool TPrefsStore::SetAside(const std::string& path)
     // one it would be played back into it.
     std::filesystem::rename(path + "-journal", name + "-journal", error);
     mSetAsidePath = name.c_str();
-    LogMessage("Preferences file %s is damaged: kept as %s, and a new one started", path.c_str(), name.c_str());
+    LogMessage("Preferences file %s is damaged: kept as %s, and a new one started", path.c_str(),
+               name.c_str());
     return true;
 }
 

@@ -61,7 +61,7 @@ void SetEngineEventSource(os::TEventSource* source)
 }
 
 int RunEngine(void* instance, void* previousInstance, const char* commandLineIn, int showCommand,
-               TGameMain gameMain, bool allowMultiple)
+              TGameMain gameMain, bool allowMultiple)
 {
     // The harness sees the command line first and may hand back its own.
     LoadTestHarness(&commandLineIn);

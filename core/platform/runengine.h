@@ -23,7 +23,7 @@ using TGameMain = int (*)(TPlatform* platform, const char* commandLine);
 // stop signal ended it), 1 when no main window could be made (no display):
 // the game never ran, and whoever started it should know.
 int RunEngine(void* instance, void* previousInstance, const char* commandLine, int showCommand,
-               TGameMain gameMain, bool allowMultiple);
+              TGameMain gameMain, bool allowMultiple);
 
 // Test seam: raw input for the next platforms made by RunEngine instead of
 // SDL's queue (null restores SDL). The source must outlive them.

@@ -69,7 +69,8 @@ bool TMainWindow::Create(std::string_view title, int x, int y, int width, int he
             return false;
         }
         if (IsUnaskedHeadlessDriver()) {
-            ReportFailure("Main window: no display to show it on (video driver '%s')", SDL_GetCurrentVideoDriver());
+            ReportFailure("Main window: no display to show it on (video driver '%s')",
+                          SDL_GetCurrentVideoDriver());
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }

@@ -96,16 +96,18 @@ void CPlayerProfile::ReportPrefsState()
     case TPrefsOpenState::kOpened:
         return;
     case TPrefsOpenState::kRecovered:
-        mPlayerNotice = LocalText("prefsDamagedNotice",
-                                  "Your saved players could not be read, so the game starts afresh. The damaged "
-                                  "file was kept as %1%.",
-                                  FileName(mPrefs->GetSetAsidePath()));
+        mPlayerNotice =
+            LocalText("prefsDamagedNotice",
+                      "Your saved players could not be read, so the game starts afresh. The damaged "
+                      "file was kept as %1%.",
+                      FileName(mPrefs->GetSetAsidePath()));
         return;
     case TPrefsOpenState::kOldFormat:
-        text = LocalText("prefsOldFormat",
-                         "Your saved players are in a file of an older version in %1%, which this version cannot "
-                         "read; it is left as it is. You can play, but nothing will be kept when the game ends.",
-                         GetDataFolder(kUserFolder));
+        text = LocalText(
+            "prefsOldFormat",
+            "Your saved players are in a file of an older version in %1%, which this version cannot "
+            "read; it is left as it is. You can play, but nothing will be kept when the game ends.",
+            GetDataFolder(kUserFolder));
         break;
     case TPrefsOpenState::kNotWritable:
         text = LocalText("prefsNotWritable",

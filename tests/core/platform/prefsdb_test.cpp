@@ -218,8 +218,8 @@ TEST_F(PrefsDBTest, ADamagedFileIsMovedAsideAndANewOneStarted)
     {
         TPrefsDB db(true);
         for (int user = 0; user < 40; ++user)
-            db.SetString(TString("name"), TString::Format("player %d %s", user, std::string(200, 'x').c_str()),
-                         user, true);
+            db.SetString(TString("name"),
+                         TString::Format("player %d %s", user, std::string(200, 'x').c_str()), user, true);
     }
     const std::string good = hmtest::ReadFile(Path("user/prefsdb.dat"));
     ASSERT_GE(good.size(), 4u * 4096u);

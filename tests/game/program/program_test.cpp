@@ -232,7 +232,8 @@ TEST(Program, AStopSignalEndsTheGameCleanly)
         EXPECT_STREQ(ReadPlayer(run.DataFolder()).CStr(), "Ada");
         EXPECT_FALSE(fs::exists(run.DataFolder() / "prefsdb.dat-journal"));
         const std::string log = ReadFile(run.DataFolder() / "logfile.txt");
-        EXPECT_NE(log.find("Signal " + std::to_string(c.signal) + ": the game ends"), std::string::npos) << log;
+        EXPECT_NE(log.find("Signal " + std::to_string(c.signal) + ": the game ends"), std::string::npos)
+            << log;
         EXPECT_TRUE(run.LocksAreFree());
     }
 }

@@ -9,7 +9,9 @@
 
 namespace {
 
-extern "C" void CountSignal(int) {}
+extern "C" void CountSignal(int)
+{
+}
 
 TEST(StopSignals, EachSignalRaisesTheFlagOnceAndTheNextOneIsTheDefault)
 {
