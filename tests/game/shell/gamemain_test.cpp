@@ -38,6 +38,8 @@ TEST(GameShell, EngineSettingsOfTheGame)
         {"animatedparticles", "1"},
         {"encryptionkey", "HollowmereQz"},
         {"qzgamehandle", "Brass Ledger: Hollowmere"},
+        // The game's players, wherever it runs from (the engine keeps it).
+        {"installkey", "Hollowmere"},
         {"qzgamemodename1", "marrowdale_gamemode1"},
         {"qzgamemodename5", "marrowdale_gamemode5"},
         {"qzgamemedalname1", "marrowdale_medal1"},
