@@ -11,6 +11,5 @@ int main(int argc, char** argv)
     InstallEngineServices();
     ConfigureEngineSettings();
     const std::string commandLine = os::JoinCommandLine(argc, argv);
-    RunEngine(nullptr, nullptr, commandLine.c_str(), 1, &GameMain, false);
-    return 0;
+    return RunEngine(nullptr, nullptr, commandLine.c_str(), 1, &GameMain, false);
 }

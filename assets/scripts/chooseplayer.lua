@@ -4,18 +4,20 @@
 -- and goes on as that player; a name it cannot take is refused with the
 -- reason.
 -- The screen's window ("ChoosePlayerWindow") fills the buttons through
--- UpdatePlayerChoices.
+-- UpdatePlayerChoices, and hands it, once, a notice for the player (saved
+-- players that could not be read).
 
 local kTitleFont = { "fonts/clarendon", 30, Color(255, 244, 214, 255) }
 local kLabelFont = { "__DEFAULT", 18, { 0.94, 0.85, 0.56, 1 } }
 local kButtonFont = { "__DEFAULT", 18, { 0.94, 0.90, 0.78, 1 } }
 local kNoteFont = { "__DEFAULT", 15, { 0.94, 0.85, 0.56, 1 } }
+local kNoticeFont = { "__DEFAULT", 14, { 1, 0.78, 0.62, 1 } }
 local kChoices = 10
 
 ReadFile("scripts/panelbutton.lua")
 
 -- Names arrive as values and are shown as typed, never read as markup.
-function UpdatePlayerChoices(current, count, names)
+function UpdatePlayerChoices(current, count, names, notice)
   for i = 0, kChoices - 1 do
     local button = "button" .. i
     local name = names[i + 1]
@@ -26,6 +28,9 @@ function UpdatePlayerChoices(current, count, names)
   EnableWindow("choosePlayerOk", count > 0)
   EnableWindow("choosePlayerDelete", count > 0)
   EnableWindow("choosePlayerCreate", count < kChoices)
+  if notice then
+    SetLabel("playerNotice", EscapeMarkup(notice))
+  end
 end
 
 local function RefuseName(text)
@@ -79,6 +84,8 @@ table.insert(screen, Text({ name = "newPlayerMessage", x = 20, y = 360, w = 420,
                             label = "", font = kNoteFont }))
 table.insert(screen, PanelButton({ name = "choosePlayerCreate", x = 140, y = 326, label = "choosePlayerCreate",
                                    default = true, command = CreatePlayer }, kButtonFont))
+table.insert(screen, Text({ name = "playerNotice", x = 20, y = 236, w = 420, h = 46, flags = 5, label = "",
+                            font = kNoticeFont }))
 table.insert(screen, PanelButton({ name = "choosePlayerOk", x = 40, y = 392, label = "choosePlayerOk", close = true,
                                    command = function() SetCurrentUser(GetCurrentSelectedUser()) end }, kButtonFont))
 table.insert(screen, PanelButton({ name = "choosePlayerDelete", x = 240, y = 392, label = "choosePlayerDelete",

@@ -9,6 +9,7 @@
 #include "core/os/host/hostchannel.h"
 #include "core/os/system/clock.h"
 #include "core/os/system/singleinstance.h"
+#include "core/os/system/stopsignals.h"
 #include "core/os/system/unicode.h"
 #include "core/os/window/mainwindow.h"
 #include "core/os/window/messagequeue.h"
@@ -325,9 +326,25 @@ void TPlatformImpl::RunIdlePass(TEvent& event)
     mQueue->MsgWait(1, false);
 }
 
+bool TPlatformImpl::TakeStopSignal(TEvent& event)
+{
+    if (!os::TStopSignals::Requested())
+        return false;
+    if (!mStopSignalLogged)
+        LogMessage("Signal %d: the game ends", os::TStopSignals::Signal());
+    mStopSignalLogged = true;
+    MakeEvent(event, kEventQuit);
+    return true;
+}
+
 void TPlatformImpl::GetNextEvent(TEvent& event)
 {
     TGameState* state = TGameState::GetInstance();
+
+    // A stop signal ends the game at once, as a quit the player confirmed
+    // would: the game's loop saves on its way out.
+    if (TakeStopSignal(event))
+        return;
 
     if ((PlatformIsZylomMode() || HasPqOption()) && IsHostLost()) {
         MakeEvent(event, kEventQuit);
@@ -345,6 +362,8 @@ void TPlatformImpl::GetNextEvent(TEvent& event)
 
     os::TMessage message;
     while (state && state->QueryPause()) {
+        if (TakeStopSignal(event))
+            return;
         os::SleepMs(1);
         if (!TakeMessage(message))
             continue;

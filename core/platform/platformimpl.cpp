@@ -5,6 +5,7 @@
 #include "core/os/system/datafolders.h"
 #include "core/os/system/exepath.h"
 #include "core/os/system/singleinstance.h"
+#include "core/os/system/stopsignals.h"
 #include "core/os/system/urlopener.h"
 #include "core/os/thread/cursorthread.h"
 #include "core/os/window/eventsource.h"
@@ -66,6 +67,8 @@ TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.sho
     mStringTable = std::make_unique<TStringTable>();
     NoteEngineStep("managers");
 
+    // Before SDL's event loop starts, which would put in its own handlers.
+    mStopSignals = std::make_unique<os::TStopSignals>();
     mEventSource = options.eventSource;
     if (!mEventSource) {
         mOwnedEventSource = std::make_unique<os::TSdlEventSource>();
@@ -125,6 +128,7 @@ TPlatformImpl::~TPlatformImpl()
     NoteEngineStep("~window");
     mQueue.reset();
     mOwnedEventSource.reset();
+    mStopSignals.reset();
     if (GetPlatformServices().clearFontCache)
         GetPlatformServices().clearFontCache();
 }

@@ -25,6 +25,7 @@ class THostChannel;
 class TMainWindow;
 class TMessageQueue;
 class TSingleInstance;
+class TStopSignals;
 struct TMessage;
 } // namespace os
 
@@ -202,6 +203,8 @@ private:
     void OnPositionChanged(const os::TMessage& message);
     bool ToggleFullScreen();
     void RunIdlePass(TEvent& event);
+    // A quit event when a stop signal arrived (logged once).
+    bool TakeStopSignal(TEvent& event);
     // One pass of the cursor thread: whether a pointer was there to draw.
     bool PollCursor();
 
@@ -247,6 +250,7 @@ private:
     bool mHostRefusalLogged = false;
     bool mKeepInFrontFailed = false;
     bool mFirstEventDone = false;
+    bool mStopSignalLogged = false;
     uint32_t mHighSurrogate = 0;
     std::unique_ptr<TWindowService> mWindowManager;
     std::unique_ptr<TAssetManager> mAssetManager;
@@ -260,6 +264,8 @@ private:
     std::unique_ptr<os::TMessageQueue> mQueue;
     std::unique_ptr<os::TMainWindow> mWindow;
     std::unique_ptr<os::TSingleInstance> mInstanceLock;
+    // SIGTERM and SIGINT end the event loop with a quit (see eventpump.cpp).
+    std::unique_ptr<os::TStopSignals> mStopSignals;
     // The host window's stand-in; null unless hosted by "-wnd=".
     std::unique_ptr<os::THostChannel> mHost;
     TString mGameName;

@@ -1,12 +1,15 @@
 #include "core/platform/prefsdb.h"
 
+#include "core/os/system/exepath.h"
 #include "core/platform/file.h"
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
 #include "core/platform/platformtime.h"
 #include "core/platform/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 TPrefsDB::TPrefsDB(bool autoCommit)
@@ -28,7 +31,10 @@ void TPrefsDB::Open(const TString& path)
     if (mKeyText.Length() == 0)
         LogMessage("ERROR: No encryption key set before TPrefsDB construction!");
     mStore = std::make_unique<TPrefsStore>(
-        path, mAutoCommit, mCipher, [this](const TString& lastKey) { return ComputeInstallKey(lastKey); });
+        path, mAutoCommit, mCipher, [this](const TString& lastKey) { return ComputeInstallKey(lastKey); },
+        [this](const std::vector<TString>& keys, const TString& lastKey) {
+            return ChooseFormerKey(keys, lastKey);
+        });
     mOpenTime = GetPlatformTime();
 }
 
@@ -61,6 +67,34 @@ TString TPrefsDB::ComputeInstallKey(const TString& lastKey)
     if (setting.Length() == 0)
         setting = TString("unknown");
     return EncodeKey(setting);
+}
+
+TString TPrefsDB::ChooseFormerKey(const std::vector<TString>& keys, const TString& lastKey)
+{
+    // The executable's folder, as the engine once keyed installations by
+    // it: lower-cased, absolute, ending in a separator. Texts of
+    // "install.txt" name installations on purpose and are never taken.
+    const auto isFolderKey = [this](const TString& key) {
+        const TString text = mCipher.DecryptString(key);
+        return text.Length() > 1 && text.CharAt(0) == '/' && text.CharAt(text.Length() - 1) == '/';
+    };
+    // Keys are base64: compared byte for byte, never by collation.
+    const auto has = [&keys](const TString& key) {
+        return std::any_of(keys.begin(), keys.end(),
+                           [&key](const TString& k) { return std::strcmp(k.CStr(), key.CStr()) == 0; });
+    };
+    TString ownFolder(os::ExecutableFolder().c_str());
+    ownFolder.ToLower();
+    const TString own = EncodeKey(ownFolder);
+    if (has(own) && isFolderKey(own))
+        return own;
+    if (has(lastKey) && isFolderKey(lastKey))
+        return lastKey;
+    // The newest row is the likeliest to be the one the player knows.
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        if (isFolderKey(*key))
+            return *key;
+    return TString();
 }
 
 TString TPrefsDB::GetString(const TString& key, const TString& defaultValue, int user)

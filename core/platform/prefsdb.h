@@ -3,8 +3,14 @@
 // installation (user -1) and per player row (user 0, 1, ...). Each
 // installation keeps its own values, found by its enciphered installation
 // key; every value is stored enciphered under the "encryptionkey" setting.
-// A database that cannot be opened is logged and preferences then live in
-// memory for the run.
+// A damaged file is moved aside and a new one started; a file that cannot
+// be written is logged and preferences then live in memory for the run
+// (GetOpenState tells which, for the player to be told).
+//
+// Installations were once told apart by the executable's folder. A new
+// installation row takes over the values of such a row (its own folder's,
+// else the last run's), so players survive a move to a stable key, a
+// reinstall elsewhere or a run from another build tree.
 //
 // Main thread only.
 
@@ -14,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TPrefsDB {
 public:
@@ -37,11 +44,17 @@ public:
     void DeleteUser(int user);
 
     const TString& GetInstallKey() const { return mStore->GetInstallKey(); }
+    TPrefsOpenState GetOpenState() const { return mStore->GetOpenState(); }
+    // Where a damaged file was kept, "" when none was.
+    const TString& GetSetAsidePath() const { return mStore->GetSetAsidePath(); }
     uint32_t GetOpenTime() const { return mOpenTime; }
 
 private:
     void Open(const TString& path);
     TString ComputeInstallKey(const TString& lastKey);
+    // Of the installation keys in the file, the folder-named one whose
+    // values a new installation row starts with; "" for none.
+    TString ChooseFormerKey(const std::vector<TString>& keys, const TString& lastKey);
     // The cipher's base64 form of `text`.
     TString EncodeKey(const TString& text);
 

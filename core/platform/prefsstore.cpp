@@ -5,6 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 namespace {
@@ -71,6 +76,40 @@ private:
     sqlite3_stmt* mStmt = nullptr;
 };
 
+// Files of the old storage library open with "JL" or "LJ" (the byte order
+// they were written in) and 0x1A.
+bool IsOldStorageFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char head[3] = {};
+    if (!file.read(head, sizeof head))
+        return false;
+    return ((head[0] == 'J' && head[1] == 'L') || (head[0] == 'L' && head[1] == 'J')) && head[2] == 0x1A;
+}
+
+// Damage is what the database itself calls damage; a file that is busy,
+// locked, unreadable or on a full disk is not damaged and is never moved.
+bool IsDamage(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// "prefsdb.dat.damaged-20261213-093012", local time: the moment a person
+// looking for the lost file will remember.
+std::string SetAsideName(const std::string& path)
+{
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = "unknown";
+    if (const std::tm* local = std::localtime(&now))
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
+    std::string name = path + ".damaged-" + stamp;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(name, error) && n < 100; ++n)
+        name = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    return name;
+}
+
 } // namespace
 
 void TPrefsStore::SetCommitHook(std::function<void()> hook)
@@ -79,7 +118,8 @@ void TPrefsStore::SetCommitHook(std::function<void()> hook)
 }
 
 TPrefsStore::TPrefsStore(const TString& path, bool autoCommit, TStringCipher& cipher,
-                         const std::function<TString(const TString& lastKey)>& installKeyFor)
+                         const std::function<TString(const TString& lastKey)>& installKeyFor,
+                         const TFormerKeyFor& formerKeyFor)
     : mAutoCommit(autoCommit), mCipher(cipher)
 {
     TString lastKey;
@@ -94,11 +134,20 @@ TPrefsStore::TPrefsStore(const TString& path, bool autoCommit, TStringCipher& ci
     mInstallKey = installKeyFor(lastKey);
     if (!mDb)
         return;
-    if (!LoadInstallation()) {
-        // A brand-new installation row is written at once.
-        if (mAutoCommit)
-            Commit();
+    if (LoadInstallation(mInstallKey.CStr()))
+        return;
+    // A brand-new installation row: it may start with the values of the
+    // installation this one replaces. Either way it is written at once.
+    if (formerKeyFor) {
+        const TString former = formerKeyFor(ListInstallKeys(), lastKey);
+        if (former.Length() > 0 && std::strcmp(former.CStr(), mInstallKey.CStr()) != 0 &&
+            LoadInstallation(former.CStr())) {
+            mFormerKey = former;
+            LogMessage("Preferences: %d player(s) of an earlier installation taken over", GetUserCount());
+        }
     }
+    if (mAutoCommit)
+        Commit();
 }
 
 TPrefsStore::~TPrefsStore()
@@ -116,32 +165,111 @@ bool TPrefsStore::Exec(const char* sql)
     return false;
 }
 
+TPrefsStore::TOpenResult TPrefsStore::TryOpen(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    mDb = db;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(mDb, 2000);
+        rc = sqlite3_exec(mDb, kSchema, nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        // A bad page reads as missing rows, and a player without a name
+        // whose saves all fail; the check finds it before anything is read.
+        TStatement check(mDb, "PRAGMA integrity_check(1)");
+        rc = check ? check.Step() : sqlite3_errcode(mDb);
+        if (rc == SQLITE_ROW)
+            rc = check.ColumnText(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+        else if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    if (rc == SQLITE_OK) {
+        // A file that opens may still be read-only, or sit in a folder that
+        // takes no new files (the journal): try a write, and take it back.
+        rc = sqlite3_exec(mDb, "BEGIN IMMEDIATE; CREATE TABLE writeprobe(x)", nullptr, nullptr, nullptr);
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK)
+        return TOpenResult::kOk;
+    const int code = mDb ? sqlite3_extended_errcode(mDb) : rc;
+    LogMessage("Preferences file %s: %s", path.c_str(), sqlite3_errstr(rc));
+    sqlite3_close(mDb);
+    mDb = nullptr;
+    return IsDamage(rc) || IsDamage(code) ? TOpenResult::kDamaged : TOpenResult::kNotWritable;
+}
+
+bool TPrefsStore::SetAside(const std::string& path)
+{
+    const std::string name = SetAsideName(path);
+    std::error_code error;
+    std::filesystem::rename(path, name, error);
+    if (error) {
+        LogMessage("Preferences file %s is damaged and cannot be moved aside: %s", path.c_str(),
+                   error.message().c_str());
+        return false;
+    }
+    // A journal left beside it belongs to the damaged file; beside the new
+    // one it would be played back into it.
+    std::filesystem::rename(path + "-journal", name + "-journal", error);
+    mSetAsidePath = name.c_str();
+    LogMessage("Preferences file %s is damaged: kept as %s, and a new one started", path.c_str(),
+               name.c_str());
+    return true;
+}
+
 bool TPrefsStore::OpenDatabase(const TString& path)
 {
     if (path.Length() == 0) {
         LogMessage("No preferences file; preferences are kept for this run only");
+        mOpenState = TPrefsOpenState::kNotWritable;
         return false;
     }
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.CStr(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    mDb = db;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(mDb, 2000);
-        if (Exec(kSchema))
-            return true;
+    const std::string file = path.CStr();
+    TOpenResult result = TryOpen(file);
+    if (result == TOpenResult::kDamaged && IsOldStorageFile(file)) {
+        LogMessage("Preferences file %s was written by an older version and is not read; preferences are "
+                   "kept for this run only",
+                   file.c_str());
+        mOpenState = TPrefsOpenState::kOldFormat;
+        return false;
     }
-    LogMessage("Cannot open preferences file %s; preferences are kept for this run only", path.CStr());
-    sqlite3_close(mDb);
-    mDb = nullptr;
+    if (result == TOpenResult::kDamaged && SetAside(file)) {
+        mOpenState = TPrefsOpenState::kRecovered;
+        result = TryOpen(file);
+    }
+    if (result == TOpenResult::kOk)
+        return true;
+    LogMessage("Cannot write the preferences file %s; preferences are kept for this run only", file.c_str());
+    mOpenState = TPrefsOpenState::kNotWritable;
+    // What is there can still be read: the players see their names and
+    // progress, only nothing new is kept.
+    sqlite3* db = nullptr;
+    if (result == TOpenResult::kNotWritable &&
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        mDb = db;
+        mReadOnly = true;
+        return true;
+    }
+    sqlite3_close(db);
     return false;
 }
 
-bool TPrefsStore::LoadInstallation()
+std::vector<TString> TPrefsStore::ListInstallKeys()
+{
+    std::vector<TString> keys;
+    TStatement list(mDb, "SELECT key FROM install");
+    while (list && list.Step() == SQLITE_ROW)
+        keys.emplace_back(list.ColumnText(0).c_str());
+    return keys;
+}
+
+bool TPrefsStore::LoadInstallation(const std::string& key)
 {
     TStatement install(mDb, "SELECT users FROM install WHERE key = ?");
     if (!install)
         return false;
-    install.Text(1, mInstallKey.CStr());
+    install.Text(1, key);
     if (install.Step() != SQLITE_ROW)
         return false;
     const int count = sqlite3_column_int(install.get(), 0);
@@ -151,13 +279,13 @@ bool TPrefsStore::LoadInstallation()
 
     TStatement globals(mDb, "SELECT key, value FROM globals WHERE install = ?");
     if (globals) {
-        globals.Text(1, mInstallKey.CStr());
+        globals.Text(1, key);
         while (globals.Step() == SQLITE_ROW)
             mGlobals[globals.ColumnText(0)] = globals.ColumnBlob(1);
     }
     TStatement users(mDb, "SELECT user, key, value FROM users WHERE install = ?");
     if (users) {
-        users.Text(1, mInstallKey.CStr());
+        users.Text(1, key);
         while (users.Step() == SQLITE_ROW) {
             const int user = sqlite3_column_int(users.get(), 0);
             if (user >= 0 && size_t(user) < mUsers.size())
@@ -214,7 +342,7 @@ void TPrefsStore::SetValue(TPrefsView& view, const TString& key, const TString& 
 
 bool TPrefsStore::Commit()
 {
-    if (!mDb)
+    if (!mDb || mReadOnly)
         return false;
     if (!Exec("BEGIN IMMEDIATE"))
         return false;

@@ -60,8 +60,8 @@ void SetEngineEventSource(os::TEventSource* source)
     gEngineEventSource = source;
 }
 
-void RunEngine(void* instance, void* previousInstance, const char* commandLineIn, int showCommand,
-               TGameMain gameMain, bool allowMultiple)
+int RunEngine(void* instance, void* previousInstance, const char* commandLineIn, int showCommand,
+              TGameMain gameMain, bool allowMultiple)
 {
     // The harness sees the command line first and may hand back its own.
     LoadTestHarness(&commandLineIn);
@@ -116,8 +116,10 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
     if (HasOption(commandLine, "-aol"))
         PlatformEnableAolMode();
 
+    int status = 0;
     if (!platform->CreateMainWindow()) {
         os::ShowMessageBox("Error", "The game window could not be created.", os::TMessageBoxKind::kError);
+        status = 1;
     } else {
         NoteEngineStep("mainwindow");
         if (axTest)
@@ -129,7 +131,10 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
             NoteEngineStep("drawstate");
         }
 
-        SetSetting("installkey", implPointer->GetExeFolder());
+        // A game that names its installation itself keeps its players
+        // wherever it runs from; else the executable's folder names it.
+        if (GetConfig("installkey", "").Length() == 0)
+            SetSetting("installkey", implPointer->GetExeFolder());
         SetSetting("startupdir", implPointer->GetStartupFolder());
         if (cheat)
             SetSetting("cheatcode", GetCheatCode(commandLine));
@@ -156,4 +161,5 @@ void RunEngine(void* instance, void* previousInstance, const char* commandLineIn
     platform.reset();
     os::SetFailureSink(nullptr);
     NoteEngineStep("done");
+    return status;
 }

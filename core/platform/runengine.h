@@ -19,8 +19,11 @@ using TGameMain = int (*)(TPlatform* platform, const char* commandLine);
 
 // `instance` and `previousInstance` are unused here (no module handles) and
 // may be null. `allowMultiple` lets several copies run (as "--multiple").
-void RunEngine(void* instance, void* previousInstance, const char* commandLine, int showCommand,
-               TGameMain gameMain, bool allowMultiple);
+// Answers the program's exit status: 0 once the game has run (also when a
+// stop signal ended it), 1 when no main window could be made (no display):
+// the game never ran, and whoever started it should know.
+int RunEngine(void* instance, void* previousInstance, const char* commandLine, int showCommand,
+              TGameMain gameMain, bool allowMultiple);
 
 // Test seam: raw input for the next platforms made by RunEngine instead of
 // SDL's queue (null restores SDL). The source must outlive them.

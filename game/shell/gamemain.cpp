@@ -82,6 +82,12 @@ void InstallEngineServices()
     InstallTextOverlay();
 }
 
+namespace {
+
+constexpr const char* kEncryptionKey = "HollowmereQz";
+
+} // namespace
+
 void ConfigureEngineSettings()
 {
     struct TSetting {
@@ -97,7 +103,14 @@ void ConfigureEngineSettings()
         {"automergemask", "1"},
         {"hittestchildren", "1"},
         {"animatedparticles", "1"},
+        // Keys the stored preferences and scores: it must stay the same
+        // from run to run and from build to build. The settings file or the
+        // command line may still replace it, as any setting.
+        {"encryptionkey", kEncryptionKey},
         {"qzgamehandle", "Brass Ledger: Hollowmere"},
+        // The players belong to the game, not to the folder it runs from:
+        // a build tree, an installation and a reinstall elsewhere share them.
+        {"installkey", "Hollowmere"},
     };
     for (const TSetting& setting : kSettings)
         SetSetting(setting.key, setting.value);

@@ -22,6 +22,24 @@ bool HasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// The system's dialog keeps a text on one line however long it is: break
+// it at blanks into lines a dialog can show.
+std::string WrapForDialog(std::string_view text)
+{
+    constexpr size_t kLine = 64;
+    std::string out(text);
+    size_t lineStart = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\n')
+            lineStart = i + 1;
+        else if (out[i] == ' ' && i - lineStart >= kLine) {
+            out[i] = '\n';
+            lineStart = i + 1;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool ShowMessageBox(std::string_view title, std::string_view text, TMessageBoxKind kind)
@@ -34,7 +52,7 @@ bool ShowMessageBox(std::string_view title, std::string_view text, TMessageBoxKi
             flags = SDL_MESSAGEBOX_WARNING;
         else if (kind == TMessageBoxKind::kError)
             flags = SDL_MESSAGEBOX_ERROR;
-        if (SDL_ShowSimpleMessageBox(flags, t.c_str(), m.c_str(), nullptr) == 0)
+        if (SDL_ShowSimpleMessageBox(flags, t.c_str(), WrapForDialog(m).c_str(), nullptr) == 0)
             return true;
     }
     std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());

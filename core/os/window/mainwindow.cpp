@@ -19,6 +19,18 @@ SDL_Window* Sdl(TNativeWindow* window)
     return reinterpret_cast<SDL_Window*>(window);
 }
 
+// Without a display SDL quietly falls back to a driver that draws nowhere;
+// a game in it would run unseen for ever. Such a driver counts only when
+// it was asked for (headless runs, tests).
+bool IsUnaskedHeadlessDriver()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0))
+        return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !asked || !SDL_strcasestr(asked, driver);
+}
+
 } // namespace
 
 TMainWindow::TMainWindow(TMessageQueue& queue) : mQueue(queue), mHasWindowManager(DesktopHasWindowManager)
@@ -56,6 +68,12 @@ bool TMainWindow::Create(std::string_view title, int x, int y, int width, int he
     if (!mVideoStarted) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             ReportFailure("Main window: no video: %s", SDL_GetError());
+            return false;
+        }
+        if (IsUnaskedHeadlessDriver()) {
+            ReportFailure("Main window: no display to show it on (video driver '%s')",
+                          SDL_GetCurrentVideoDriver());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         mVideoStarted = true;

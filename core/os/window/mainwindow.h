@@ -30,7 +30,9 @@ public:
 
     // Creates the window hidden, with a client area of `width` x `height`
     // at `x`, `y`. False (with a failure line) when the system has no video
-    // or refuses; also false when the window already exists. A non-empty
+    // or refuses, or has no display and fell back to a driver that shows
+    // nothing (unless SDL_VIDEODRIVER asked for that driver); also false
+    // when the window already exists. A non-empty
     // `className` registers the window under it (FindWindow, PostMessage
     // from other threads) as kMainWindowHandle until it is destroyed.
     bool Create(std::string_view title, int x, int y, int width, int height,

@@ -1,9 +1,13 @@
 #include "game/shell/profile/playerprofile.h"
 
+#include "core/os/system/messagebox.h"
+#include "core/platform/filemap.h"
 #include "core/platform/gamestate.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/prefsdb.h"
+#include "core/platform/settings.h"
+#include "core/platform/stringtable.h"
 #include "core/services/portal/portalbridge.h"
 #include "core/services/scores/qzhiscores.h"
 #include "core/sound/soundmanager.h"
@@ -12,7 +16,9 @@
 #include "game/shell/profile/gameprogress.h"
 #include "game/shell/profile/playerprofileapi.h"
 
+#include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -41,6 +47,7 @@ CPlayerProfile::CPlayerProfile(lua_State* script)
     if (script)
         BindPlayerProfileFunctions(script);
     mPrefs = std::make_unique<TPrefsDB>(true);
+    ReportPrefsState();
     mScores = std::make_unique<TQzHiscores>(true);
     // The game has a single mode; the score server answers no table
     // request without one.
@@ -53,6 +60,76 @@ CPlayerProfile::~CPlayerProfile()
     mPrefs.reset();
     mScores.reset();
     mProgress.reset();
+}
+
+namespace {
+
+// The localised text of `label` with the argument in "%1%". These messages
+// tell of saves that are lost, so they must not turn into the string
+// table's placeholder when a table lacks them: `fallback` stands in.
+TString LocalText(const char* label, const char* fallback, const TString& argument)
+{
+    TPlatform* platform = TPlatform::GetInstance();
+    TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+    if (strings && strings->Has(label))
+        return strings->GetStringWithArgs(label, argument);
+    std::string text = fallback;
+    const size_t at = text.find("%1%");
+    if (at != std::string::npos)
+        text.replace(at, 3, argument.CStr());
+    return TString(text.c_str());
+}
+
+// The file's name alone: the player knows the folder, or finds it by name.
+TString FileName(const TString& path)
+{
+    const int slash = path.FindChar('/', TString::kBackwards);
+    return slash >= 0 ? path.Mid(slash + 1, -1) : path;
+}
+
+} // namespace
+
+void CPlayerProfile::ReportPrefsState()
+{
+    TString text;
+    switch (mPrefs->GetOpenState()) {
+    case TPrefsOpenState::kOpened:
+        return;
+    case TPrefsOpenState::kRecovered:
+        mPlayerNotice =
+            LocalText("prefsDamagedNotice",
+                      "Your saved players could not be read, so the game starts afresh. The damaged "
+                      "file was kept as %1%.",
+                      FileName(mPrefs->GetSetAsidePath()));
+        return;
+    case TPrefsOpenState::kOldFormat:
+        text = LocalText(
+            "prefsOldFormat",
+            "Your saved players are in a file of an older version in %1%, which this version cannot "
+            "read; it is left as it is. You can play, but nothing will be kept when the game ends.",
+            GetDataFolder(kUserFolder));
+        break;
+    case TPrefsOpenState::kNotWritable:
+        text = LocalText("prefsNotWritable",
+                         "Your progress cannot be saved: the folder %1% cannot be written. You can play, but "
+                         "nothing will be kept when the game ends.",
+                         GetDataFolder(kUserFolder));
+        break;
+    }
+    // A dialog for the player at the screen, a line for the terminal or the
+    // session log that started the game (the box writes it itself when it
+    // cannot show a dialog).
+    if (os::ShowMessageBox(GetConfig("gamename", "").CStr(), text.CStr(), os::TMessageBoxKind::kWarning)) {
+        std::fprintf(stderr, "%s\n", text.CStr());
+        std::fflush(stderr);
+    }
+}
+
+TString CPlayerProfile::TakePlayerNotice()
+{
+    TString notice = mPlayerNotice;
+    mPlayerNotice = TString();
+    return notice;
 }
 
 CPlayerProfile* CPlayerProfile::Instance()

@@ -160,7 +160,17 @@ public:
     TPrefsDB& GetPrefs() { return *mPrefs; }
     TQzHiscores& GetScores() { return *mScores; }
 
+    // What the player screen tells the player once: that the saved players
+    // could not be read and where the damaged file was kept. "" when there
+    // is nothing to tell, and after the first call.
+    TString TakePlayerNotice();
+
 private:
+    // A damaged preferences file becomes the player screen's notice; one
+    // that cannot be kept at all (a folder that takes no writes, a file of
+    // an older version) is said at once, in a message box and on standard
+    // error, and the game goes on.
+    void ReportPrefsState();
     float MasterVolumeFor(float volume);
     // The current user's index for per-user values: "curuser", or -1 (the
     // global scope) when that names no user (a damaged file), so that a
@@ -169,6 +179,7 @@ private:
     bool IsUser(int index) const;
 
     TString mJournalPage;
+    TString mPlayerNotice;
     std::unique_ptr<CGameProgress> mProgress;
     std::unique_ptr<TPrefsDB> mPrefs;
     std::unique_ptr<TQzHiscores> mScores;

@@ -98,5 +98,11 @@ bool RunUpdatePlayerChoices(TScript& script)
         PushLuaString(L, profile->GetUserName(index));
         lua_rawseti(L, -2, index + 1);
     }
-    return script.RunFunction(3, 0) == 0;
+    // Told once: the screen shows it until it closes.
+    const TString notice = profile->TakePlayerNotice();
+    if (notice.Length() > 0)
+        PushLuaString(L, notice);
+    else
+        lua_pushnil(L);
+    return script.RunFunction(4, 0) == 0;
 }

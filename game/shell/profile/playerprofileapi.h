@@ -14,9 +14,11 @@ class TScript;
 void BindPlayerProfileFunctions(lua_State* L);
 
 // The player screen's fill: calls the script function
-// UpdatePlayerChoices(current, count, names) with the current user index,
-// the number of users and a list of the first ten names, each passed as a
-// string value (never as script text, so any name arrives as it is).
+// UpdatePlayerChoices(current, count, names, notice) with the current user
+// index, the number of users, a list of the first ten names, each passed as
+// a string value (never as script text, so any name arrives as it is), and
+// the profile's notice for the player (CPlayerProfile::TakePlayerNotice),
+// nil when there is none.
 // False (logged) without a profile, without the function, or when the call
 // failed (the script logs why).
 bool RunUpdatePlayerChoices(TScript& script);

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,12 +67,13 @@ protected:
         SetEngineJournal(nullptr);
         gGameBody = nullptr;
     }
-    void Run(const char* commandLine)
+    // The exit status RunEngine answers.
+    int Run(const char* commandLine)
     {
         SettingsMap().clear();
         SetSetting("gamename", "Testgame");
         SetSetting("publisher", "Testers");
-        RunEngine(nullptr, nullptr, commandLine, 1, &GameMainForTest, false);
+        return RunEngine(nullptr, nullptr, commandLine, 1, &GameMainForTest, false);
     }
     // The game's loop: ends at quit, quits on a close request.
     static void Loop(TPlatform* platform, std::vector<int>* types = nullptr)
@@ -92,6 +94,48 @@ protected:
     }
     std::string UserFolder() const { return mRoot + "/data/Testers/Testgame"; }
 };
+
+// The installation key names whose players the preferences show. A game
+// that names its installation keeps it wherever it runs from; without one,
+// the executable's folder names it.
+TEST_F(RunEngineTest, AnInstallationKeyTheGameNamedIsKept)
+{
+    const struct {
+        const char* named;
+        std::string expected;
+    } cases[] = {
+        {nullptr, os::ExecutableFolder()},
+        {"Testgame", "Testgame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named ? c.named : "none");
+        std::string seen;
+        gGameBody = [&](TPlatform*, const char*) { seen = GetConfig("installkey", "-").CStr(); };
+        SettingsMap().clear();
+        SetSetting("gamename", "Testgame");
+        SetSetting("publisher", "Testers");
+        if (c.named)
+            SetSetting("installkey", c.named);
+        EXPECT_EQ(RunEngine(nullptr, nullptr, "--multiple", 1, &GameMainForTest, false), 0);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+// SIGTERM and SIGINT end the game's loop with a quit at once: no close
+// request, no question waiting for an answer.
+TEST_F(RunEngineTest, AStopSignalEndsTheLoopWithAQuit)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::vector<int> types;
+        gGameBody = [&](TPlatform* platform, const char*) {
+            std::raise(signal);
+            Loop(platform, &types);
+        };
+        EXPECT_EQ(Run("--multiple"), 0);
+        EXPECT_EQ(types, std::vector<int>{kEventQuit});
+    }
+}
 
 TEST_F(RunEngineTest, StartsUpRunsTheGameAndShutsDownInOrder)
 {
@@ -276,7 +320,8 @@ TEST_F(RunEngineTest, WithoutAWindowTheGameDoesNotRun)
     gGameBody = [&](TPlatform*, const char*) { ran = true; };
     const std::string driver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    Run("--multiple");
+    // Whoever started the program learns that the game never ran.
+    EXPECT_EQ(Run("--multiple"), 1);
     setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
     EXPECT_FALSE(ran);
     ASSERT_FALSE(gSteps.empty());

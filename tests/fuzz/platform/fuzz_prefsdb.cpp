@@ -1,5 +1,6 @@
 // The preferences database opened on a damaged file: every read, a write
-// and the commit that replaces the file.
+// and the commit that replaces the file. A file found damaged is moved
+// aside by the database; the copy goes after each input.
 #include "tests/fuzz/platform/fuzzkeys.h"
 #include "tests/fuzz/fuzzsupport.h"
 
@@ -41,14 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fwrite(data, 1, size, out);
         std::fclose(out);
     }
-    TPrefsDB prefs(true, TString(DatabasePath().c_str()));
-    const int users = prefs.GetUserCount();
-    for (int user = -1; user < users && user < 8; ++user) {
-        prefs.GetString(TString("name"), TString(""), user);
-        prefs.GetInt(TString("level"), 0, user);
+    std::string aside;
+    {
+        TPrefsDB prefs(true, TString(DatabasePath().c_str()));
+        aside = prefs.GetSetAsidePath().CStr();
+        const int users = prefs.GetUserCount();
+        for (int user = -1; user < users && user < 8; ++user) {
+            prefs.GetString(TString("name"), TString(""), user);
+            prefs.GetInt(TString("level"), 0, user);
+        }
+        prefs.SetString(TString("name"), TString("fuzz"), 0, true);
+        if (users > 1)
+            prefs.DeleteUser(1);
     }
-    prefs.SetString(TString("name"), TString("fuzz"), 0, true);
-    if (users > 1)
-        prefs.DeleteUser(1);
+    if (!aside.empty()) {
+        std::remove(aside.c_str());
+        std::remove((aside + "-journal").c_str());
+    }
     return 0;
 }

@@ -36,7 +36,10 @@ TEST(GameShell, EngineSettingsOfTheGame)
         {"automergemask", "1"},
         {"hittestchildren", "1"},
         {"animatedparticles", "1"},
+        {"encryptionkey", "HollowmereQz"},
         {"qzgamehandle", "Brass Ledger: Hollowmere"},
+        // The game's players, wherever it runs from (the engine keeps it).
+        {"installkey", "Hollowmere"},
         {"qzgamemodename1", "marrowdale_gamemode1"},
         {"qzgamemodename5", "marrowdale_gamemode5"},
         {"qzgamemedalname1", "marrowdale_medal1"},
@@ -45,6 +48,22 @@ TEST(GameShell, EngineSettingsOfTheGame)
     for (const auto& c : cases)
         EXPECT_STREQ(GetConfig(c.key, "<missing>").CStr(), c.value) << c.key;
     EXPECT_STREQ(GetConfig("qzgamemodename6", "<missing>").CStr(), "<missing>");
+    SettingsMap().clear();
+}
+
+// The game's own cipher key is the one its settings file has always named,
+// so preferences and scores written by earlier builds stay readable when the
+// file is missing from an installation or leaves the key out.
+TEST(GameShell, TheCipherKeyOfTheGameIsTheOneOfItsSettingsFile)
+{
+    SettingsMap().clear();
+    ConfigureEngineSettings();
+    std::ifstream file(std::string(HM_SOURCE_DIR) + "/assets/settings.xml");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string expected = "<encryptionkey>" + std::string(GetConfig("encryptionkey", "").CStr()) + "<";
+    EXPECT_EQ(GetConfig("encryptionkey", "").Length(), 12);
+    EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
     SettingsMap().clear();
 }
 

@@ -1,0 +1,254 @@
+// The game as a process: started with an environment of its own in a data
+// home of its own, sent a signal, and waited for. These look at what only a
+// whole program shows: its exit status, what it leaves in the data folder
+// and whether the single-instance lock is free again afterwards.
+
+#include "core/platform/prefsdb.h"
+#include "core/platform/settings.h"
+#include "game/shell/gamemain.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(90);
+constexpr auto kEndTimeout = std::chrono::seconds(60);
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class TProgramRun {
+public:
+    // A fresh data home below the test's working folder.
+    explicit TProgramRun(const std::string& name) : mHome(fs::absolute("program-" + name))
+    {
+        fs::remove_all(mHome);
+        fs::create_directories(mHome);
+    }
+    ~TProgramRun()
+    {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+
+    const fs::path& Home() const { return mHome; }
+    fs::path DataFolder() const { return mHome / "Fennick Works" / "Hollowmere"; }
+
+    // Starts the program with the test's environment, changed by `set`
+    // (an empty value removes the variable). Standard error goes to a file.
+    void Start(const std::map<std::string, std::string>& set)
+    {
+        std::map<std::string, std::string> env;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text(*entry);
+            const size_t equals = text.find('=');
+            if (equals != std::string::npos)
+                env[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        env["XDG_DATA_HOME"] = mHome.string();
+        env["XDG_RUNTIME_DIR"] = mHome.string();
+        env["SDL_AUDIODRIVER"] = "dummy";
+        for (const auto& [key, value] : set) {
+            if (value.empty())
+                env.erase(key);
+            else
+                env[key] = value;
+        }
+        std::vector<std::string> strings;
+        for (const auto& [key, value] : env)
+            strings.push_back(key + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& s : strings)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        const std::string errors = (mHome / "stderr.txt").string();
+        mPid = fork();
+        ASSERT_GE(mPid, 0);
+        if (mPid == 0) {
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+                dup2(fd, 2);
+            char program[] = HM_PROGRAM;
+            char* argv[] = {program, nullptr};
+            execve(program, argv, envp.data());
+            _exit(127);
+        }
+    }
+
+    // Waits until the game has made its player profile and listens for the
+    // stop signals; false when it ended or took too long.
+    bool WaitUntilPlaying()
+    {
+        const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(mPid, &mStatus, WNOHANG) == mPid) {
+                mPid = 0;
+                return false;
+            }
+            if (fs::exists(DataFolder() / "prefsdb.dat") && CatchesStopSignals()) {
+                // Give the loop a moment to run, so the signal meets the game
+                // and not its start.
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    void Signal(int signal) { kill(mPid, signal); }
+
+    // The exit status; -1 when it did not end in time (then it is killed),
+    // 128 + n when signal n ended it.
+    int WaitForEnd()
+    {
+        if (mPid <= 0)
+            return WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : 128 + WTERMSIG(mStatus);
+        const auto until = std::chrono::steady_clock::now() + kEndTimeout;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(mPid, &mStatus, WNOHANG) == mPid) {
+                mPid = 0;
+                return WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : 128 + WTERMSIG(mStatus);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+        mPid = 0;
+        return -1;
+    }
+
+    std::string Errors() const { return ReadFile(mHome / "stderr.txt"); }
+
+    // Whether every single-instance lock in the home can be taken now.
+    bool LocksAreFree() const
+    {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mHome)) {
+            if (entry.path().extension() != ".lock")
+                continue;
+            const int fd = open(entry.path().c_str(), O_RDWR);
+            if (fd < 0)
+                return false;
+            const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+            close(fd);
+            if (!free)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // The handlers are in place once the process catches both signals.
+    bool CatchesStopSignals() const
+    {
+        std::ifstream status("/proc/" + std::to_string(mPid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) != 0)
+                continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            const unsigned long long wanted = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1));
+            return (caught & wanted) == wanted;
+        }
+        return false;
+    }
+
+    fs::path mHome;
+    pid_t mPid = 0;
+    int mStatus = 0;
+};
+
+// A player as a first start would leave one, written before the game runs.
+void WritePlayer(const fs::path& dataFolder, const char* name)
+{
+    fs::create_directories(dataFolder);
+    SettingsMap().clear();
+    ConfigureEngineSettings();
+    {
+        TPrefsDB prefs(true, TString((dataFolder / "prefsdb.dat").c_str()));
+        prefs.SetString("name", name, 0, true);
+        prefs.SetInt("curuser", 0, -1, true);
+    }
+    SettingsMap().clear();
+}
+
+TString ReadPlayer(const fs::path& dataFolder)
+{
+    SettingsMap().clear();
+    ConfigureEngineSettings();
+    TString name;
+    {
+        TPrefsDB prefs(false, TString((dataFolder / "prefsdb.dat").c_str()));
+        if (prefs.GetInt("curuser", -1, -1) == 0)
+            name = prefs.GetString("name", "", 0);
+    }
+    SettingsMap().clear();
+    return name;
+}
+
+// SIGTERM (a logout, `kill`) and SIGINT (Ctrl+C in a terminal) end the
+// running game at once, as a confirmed quit does: status 0, the player's
+// preferences saved and readable, nothing left half-written, the lock free.
+TEST(Program, AStopSignalEndsTheGameCleanly)
+{
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {{"sigterm", SIGTERM}, {"sigint", SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProgramRun run(c.name);
+        WritePlayer(run.DataFolder(), "Ada");
+        run.Start({{"SDL_VIDEODRIVER", "offscreen"}});
+        ASSERT_TRUE(run.WaitUntilPlaying()) << run.Errors();
+        run.Signal(c.signal);
+        EXPECT_EQ(run.WaitForEnd(), 0) << run.Errors();
+        EXPECT_STREQ(ReadPlayer(run.DataFolder()).CStr(), "Ada");
+        EXPECT_FALSE(fs::exists(run.DataFolder() / "prefsdb.dat-journal"));
+        const std::string log = ReadFile(run.DataFolder() / "logfile.txt");
+        EXPECT_NE(log.find("Signal " + std::to_string(c.signal) + ": the game ends"), std::string::npos)
+            << log;
+        EXPECT_TRUE(run.LocksAreFree());
+    }
+}
+
+// No display at all (no DISPLAY, no Wayland, SDL left to choose its video
+// driver): the game says so on standard error and ends with a failure
+// status, instead of running unseen and holding the single-instance lock.
+TEST(Program, WithoutADisplayItSaysSoAndEnds)
+{
+    TProgramRun run("nodisplay");
+    run.Start({{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    const int status = run.WaitForEnd();
+    EXPECT_TRUE(status > 0 && status < 128) << status; // -1: still running
+    EXPECT_NE(run.Errors().find("could not be created"), std::string::npos) << run.Errors();
+    EXPECT_TRUE(run.LocksAreFree());
+}
+
+} // namespace
