@@ -47,6 +47,33 @@ FILE* OpenForUpdate(TLogFileOpener open, const std::string& path)
     return open(path.c_str(), "wx");
 }
 
+// Messages carry text from outside (server replies, file names, script
+// errors); a line break inside one would forge a log line of its own. So
+// every control character but the tab is written as an escape ("\n", "\r",
+// "\x1B"), save the line ends that close the message.
+void AppendEscaped(std::string& line, const char* message)
+{
+    size_t length = std::strlen(message);
+    size_t body = length;
+    while (body > 0 && message[body - 1] == '\n')
+        --body;
+    for (size_t i = 0; i < body; ++i) {
+        const auto c = static_cast<unsigned char>(message[i]);
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", unsigned(c));
+            line += escape;
+        } else {
+            line += char(c);
+        }
+    }
+    line.append(message + body, length - body);
+}
+
 } // namespace
 
 std::string FormatLogTime(std::time_t when)
@@ -78,7 +105,7 @@ void OpenLog(const char* text)
     if (std::strncmp(text, kMemoryMaxTag, kMemoryMaxTagLength) == 0) {
         // The number follows "__MEMORYMAX__=".
         state.mMemoryLimit =
-            std::strlen(text) > kMemoryMaxTagLength + 1 ? std::atoi(text + kMemoryMaxTagLength + 1) : 0;
+            std::strlen(text) > kMemoryMaxTagLength + 1 ? TString(text + kMemoryMaxTagLength + 1).ToInt() : 0;
         return;
     }
     std::error_code error;
@@ -111,7 +138,7 @@ void LogMessage(const char* format, ...)
         return;
     std::string line = FormatLogTime(std::time(nullptr));
     line += ": ";
-    line += message.CStr();
+    AppendEscaped(line, message.CStr());
     line += '\n';
     if (state.mPosition > kWrapAbove) {
         std::fseek(file, static_cast<long>(kWrapTo), SEEK_SET);

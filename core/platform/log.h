@@ -34,8 +34,8 @@ TString GetLogFilePath();
 // whatever the locale: "Thu Mar 04 10:11:12 2010".
 std::string FormatLogTime(std::time_t when);
 
-// printf-style; appends one line. Never fails towards the caller: a line
-// that cannot be written is dropped and the next call tries again.
+// printf-style; appends one line, control characters inside it escaped ("\n", "\x1B"). Never fails
+// towards the caller: a line that cannot be written is dropped and the next call tries again.
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Test hook: how the log file is opened (fopen by default; nullptr restores

@@ -120,7 +120,7 @@ void TPrefsDB::SetString(const TString& key, const TString& value, int user, boo
 
 int TPrefsDB::GetInt(const TString& key, int defaultValue, int user)
 {
-    return std::atoi(GetString(key, TString::Format("%d", defaultValue), user).CStr());
+    return GetString(key, TString::Format("%d", defaultValue), user).ToInt();
 }
 
 void TPrefsDB::SetInt(const TString& key, int value, int user, bool commit)

@@ -3,6 +3,7 @@
 #include "core/os/system/unicode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +135,11 @@ char TString::CharAt(unsigned index) const
 
 int TString::ToInt() const
 {
-    return mData ? std::atoi(mData->mText) : 0;
+    if (!mData)
+        return 0;
+    // strtol saturates where atoi wraps; then the int range holds it.
+    const long value = std::strtol(mData->mText, nullptr, 10);
+    return int(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
 float TString::ToFloat() const

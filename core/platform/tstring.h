@@ -53,7 +53,7 @@ public:
     const char* CStr() const;
     // The byte at `index`, 0 when index >= length.
     char CharAt(unsigned index) const;
-    // atoi / atof of the text; 0 for null.
+    // atoi (held to INT_MIN..INT_MAX where atoi would wrap) / atof of the text; 0 for null.
     int ToInt() const;
     float ToFloat() const;
     // Negative, 0 or positive. Null and "" compare equal; handles sharing a

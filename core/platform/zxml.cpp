@@ -27,7 +27,7 @@ bool IsZxml(const void* data, size_t size)
     return data && size >= 4 && std::memcmp(data, "ZXML", 4) == 0;
 }
 
-bool InflateZxml(const void* data, size_t size, std::string& out)
+bool InflateZxml(const void* data, size_t size, std::string& out, size_t maxInflated)
 {
     out.clear();
     if (!IsZxml(data, size) || size < kZxmlHeaderSize)
@@ -37,7 +37,7 @@ bool InflateZxml(const void* data, size_t size, std::string& out)
     const uint32_t inflated = ReadLe32(bytes + 8);
     if (packed == 0 || packed > size - kZxmlHeaderSize)
         return false;
-    if (inflated > kZxmlMaxInflated || inflated > uint64_t(packed) * kMaxRatio + 64)
+    if (inflated > kZxmlMaxInflated || inflated > maxInflated || inflated > uint64_t(packed) * kMaxRatio + 64)
         return false;
     out.resize(inflated);
     uLongf produced = inflated;

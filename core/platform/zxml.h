@@ -15,9 +15,9 @@ constexpr uint32_t kZxmlMaxInflated = 64u << 20;
 bool IsZxml(const void* data, size_t size);
 
 // The inflated text, or false (and `out` empty) when the header does not fit
-// the data, the stated length is implausible, or the stream does not inflate
-// to exactly the stated length.
-bool InflateZxml(const void* data, size_t size, std::string& out);
+// the data, the stated length is implausible or above `maxInflated`, or the
+// stream does not inflate to exactly the stated length.
+bool InflateZxml(const void* data, size_t size, std::string& out, size_t maxInflated = kZxmlMaxInflated);
 
 // A container for `text` (tools and tests write these).
 std::vector<uint8_t> MakeZxml(const std::string& text);

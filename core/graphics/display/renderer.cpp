@@ -521,6 +521,12 @@ void TRenderer::MoveMouseCursor(int clientX, int clientY)
     cursor->MoveMouseCursor(mMouseX, mMouseY);
 }
 
+void TRenderer::ResetMouseState()
+{
+    if (TMouseCursor* cursor = mCursor.load())
+        cursor->ResetMouseState();
+}
+
 void TRenderer::EraseMouseCursor()
 {
     if (TMouseCursor* cursor = mCursor.load(); cursor && IsDisplayReady())

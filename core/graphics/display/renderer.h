@@ -74,6 +74,9 @@ public:
     void SetPointerPosition(int clientX, int clientY) override;
     void MoveMouseCursor(int clientX, int clientY) override;
     void EraseMouseCursor() override;
+    // The software pointer forgets where it was and what lay under it, as
+    // after a picture it did not draw into (a movie's).
+    void ResetMouseState();
     void ShowSystemCursor(bool shown) override;
     void ToggleDebugOverlay() override;
     bool DrawCursor() override;

@@ -30,6 +30,18 @@ void InitCurl()
     (void)done;
 }
 
+bool IsRedirect(long code)
+{
+    return code >= 300 && code < 400;
+}
+
+long ResponseCode(CURL* easy)
+{
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
 bool BeginsWith(const std::string& text, const char* head)
 {
     return text.compare(0, std::char_traits<char>::length(head), head) == 0;
@@ -77,6 +89,9 @@ private:
         const size_t n = size * count;
         if (self->mCancel.load(std::memory_order_acquire))
             return 0;
+        // A redirect's page is nobody's reply: not even part of it reaches the sink.
+        if (IsRedirect(ResponseCode(self->mEasy)))
+            return 0;
         if (self->mSpec.sink)
             return self->mSpec.sink->Write(bytes, n) ? n : 0;
         if (self->mBody.size() + n > self->mSpec.maxBodyBytes) {
@@ -116,11 +131,13 @@ private:
             return kHttpFailed;
         }
         CURL* e = easy.get();
+        mEasy = e;
         curl_easy_setopt(e, CURLOPT_URL, mSpec.url.c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+        // Redirects are never followed: the form body (passwords included)
+        // would go on to whatever host the reply names, over plain http too,
+        // and another host's answer would pass for the server's.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_USERAGENT, kHttpUserAgent);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(mSpec.connectTimeoutMs));
@@ -172,6 +189,11 @@ private:
 
         if (mCancel.load(std::memory_order_acquire))
             return kHttpFailed;
+        const long code = ResponseCode(e);
+        if (IsRedirect(code)) {
+            ReportFailure("Error creating connection (%s): redirect %ld not followed", FailureKind(mSpec), code);
+            return kHttpFailed;
+        }
         if (result == CURLE_OK)
             return kHttpComplete;
         if (mTooLong)
@@ -184,6 +206,8 @@ private:
 
     THttpRequestSpec mSpec;
     TMulti mMulti;
+    // The worker's handle while its transfer runs.
+    CURL* mEasy = nullptr;
     std::string mBody;
     bool mTooLong = false;
     std::atomic<int> mStatus{kHttpRunning};

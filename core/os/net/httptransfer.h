@@ -3,7 +3,8 @@
 // with its own connection state (nothing is shared between requests), and
 // is polled for its status by the thread that started it. Certificates are
 // always verified against the system's authorities; connect and total
-// timeouts end a request whose server stays silent.
+// timeouts end a request whose server stays silent. Redirects are not
+// followed: a 3xx reply fails the request and its body is dropped.
 //
 // A transfer object owns its worker: destroying it cancels the request and
 // waits for the worker, which notices the cancellation at once. Owners that

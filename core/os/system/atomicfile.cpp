@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os {
@@ -38,28 +40,58 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
+// Opens the temporary file and takes its lock. A writer that waited for the
+// lock may find that the file it opened has meanwhile been renamed into the
+// target; it then opens the name again.
+int OpenLocked(const std::string& temporary)
+{
+    for (;;) {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat held {};
+        struct stat named {};
+        if (locked == 0 && fstat(fd, &held) == 0 && stat(temporary.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        const int error = errno;
+        close(fd);
+        if (locked != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+}
+
 } // namespace
 
 bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t count)
 {
     if (path.empty() || (count > 0 && !bytes))
         return false;
-    // One temporary name per process, so two writers never share one.
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // One temporary name per target: a save killed midway leaves it behind,
+    // and the next save takes it over instead of leaving another. Writers
+    // of one target take turns on it through its lock, held until the
+    // rename is done.
+    const std::string temporary = path + ".tmp";
+    const int fd = OpenLocked(temporary);
     if (fd < 0) {
         ReportFailure("Cannot write %s: %s", temporary.c_str(), std::strerror(errno));
         return false;
     }
-    bool ok = WriteAll(fd, bytes, count) && fsync(fd) == 0;
+    const bool written = ftruncate(fd, 0) == 0 && WriteAll(fd, bytes, count) && fsync(fd) == 0;
     const int error = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) {
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        close(fd);
         SyncFolderOf(path);
         return true;
     }
-    ReportFailure("Cannot replace %s: %s", path.c_str(), std::strerror(ok ? errno : error));
+    ReportFailure("Cannot replace %s: %s", path.c_str(), std::strerror(written ? errno : error));
     unlink(temporary.c_str());
+    close(fd);
     return false;
 }
 

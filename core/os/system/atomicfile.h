@@ -1,8 +1,10 @@
 #pragma once
 // Whole-file replacement that a crash cannot leave half done: the bytes go
-// to a temporary file beside the target, are flushed to the disk, and the
-// temporary file is renamed over the target. Readers see the old file or
-// the new one, never a mixture.
+// to a temporary file beside the target (the target's name + ".tmp", the
+// same for every save, so a killed save leaves no more than that one
+// behind), are flushed to the disk, and the temporary file is renamed over
+// the target. Readers see the old file or the new one, never a mixture;
+// writers of one target, in this process or another, take turns.
 
 #include <cstddef>
 #include <string>

@@ -210,6 +210,13 @@ void TMainWindow::Raise()
     SDL_RaiseWindow(Sdl(mWindow));
 }
 
+void TMainWindow::TakeFocus()
+{
+    // Drivers without focus control (offscreen, dummy) refuse; nothing to do then.
+    if (mWindow && IsVisible() && !IsMinimized())
+        SDL_SetWindowInputFocus(Sdl(mWindow));
+}
+
 void TMainWindow::Minimize()
 {
     if (mWindow)

@@ -68,6 +68,9 @@ public:
     // and asks for input focus.
     void Raise();
     void Minimize();
+    // Asks for the input focus back (after a control over the window had
+    // it), without raising or restoring the window.
+    void TakeFocus();
     bool IsVisible() const;
     bool IsMinimized() const;
     // Whether the window has the input focus.

@@ -81,6 +81,11 @@ void TSimpleHttp::AddIntParam(const char* name, int value)
 
 void TSimpleHttp::Send(int flags)
 {
+    Send(flags, nullptr);
+}
+
+void TSimpleHttp::Send(int /*flags*/, std::shared_ptr<os::THttpSink> receiver)
+{
     Release();
     os::THttpRequestSpec spec;
     spec.url = mUrl.CStr();
@@ -88,7 +93,9 @@ void TSimpleHttp::Send(int flags)
     spec.body = mBody.CStr();
     spec.connectTimeoutMs = mConnectTimeoutMs;
     spec.totalTimeoutMs = mTotalTimeoutMs;
-    if (mOutputFile.Length() > 0)
+    if (receiver)
+        spec.sink = std::move(receiver);
+    else if (mOutputFile.Length() > 0)
         spec.sink = std::make_shared<TFileSink>(ResolvePath(mOutputFile, false));
     mRequest = os::StartHttpTransfer(std::move(spec));
 }

@@ -35,6 +35,10 @@ public:
     // a certificate for another host name) is not honoured: certificates are
     // always verified.
     void Send(int flags);
+    // As Send, with the reply going to `receiver` on the worker thread
+    // instead of memory or the output file (a user that reads its replies
+    // as they arrive, and bounds them itself). GetResult is then empty.
+    void Send(int flags, std::shared_ptr<os::THttpSink> receiver);
 
     // 0 running, 1 complete, 2 failed, 3 the output file could not be
     // opened; 2 when there is no request.

@@ -42,9 +42,17 @@ void ShowGamePointer(bool shown)
         platform->ShowSystemCursor(shown);
 }
 
-// The movie's last picture goes at once rather than at the next frame.
+void ResetMouseState()
+{
+    if (TRenderer* renderer = GetRenderer())
+        renderer->ResetMouseState();
+}
+
+// The movie's last picture goes at once rather than at the next frame; the
+// pointer forgets the picture it was drawn over, before and after the fill.
 void ClearScreen(TWindowManager* manager)
 {
+    ResetMouseState();
     TWindow* root = manager ? manager->GetRoot() : nullptr;
     TDrawState* state = TDrawState::Peek();
     if (root && state && state->BeginDraw(false)) {
@@ -52,6 +60,7 @@ void ClearScreen(TWindowManager* manager)
         state->FillRect(root->GetRect(), screen ? screen->GetBackgroundColor() : TColor(0, 0, 0, 0), nullptr);
         state->EndDraw(true);
     }
+    ResetMouseState();
     if (manager)
         manager->Invalidate();
 }
@@ -111,8 +120,8 @@ bool TFlashHost::Start(bool loop, bool setTexts, bool interactive)
     // The system arrow over the window; it stays after the movie.
     if (interactive && window)
         window->SetCursor(nullptr);
+    // The OS layer says once that there is no player; each cut scene asks again.
     if (!os::IsMoviePlayerAvailable()) {
-        LogMessage("TFlashHost::Start: no Flash player on this system; '%s' is not played", mMovie.CStr());
         ShowGamePointer(mSavedCursorShown);
         return false;
     }
@@ -248,6 +257,10 @@ void TFlashHost::Close()
     TWindowManager* manager = GetWindowManager();
     if (manager)
         manager->SetSuspended(false);
+    // The control had the keyboard; the game's window takes it back.
+    TPlatformImpl* impl = GetImpl();
+    if (os::TMainWindow* window = impl ? impl->GetMainWindow() : nullptr)
+        window->TakeFocus();
     ClearScreen(manager);
     if (mInputTaken) {
         mInputTaken = false;

@@ -60,8 +60,11 @@ void TQzHiscores::OpenRequest()
 
 void TQzHiscores::SendRequest(int kind)
 {
-    if (!mData->mStub)
-        mData->mHttp->Send(1);
+    if (!mData->mStub) {
+        // A fresh one: a released request may still write into the last.
+        mData->mReplySink = std::make_shared<THiscoreReplySink>();
+        mData->mHttp->Send(1, mData->mReplySink);
+    }
     mData->mRequestKind = kind;
 }
 
@@ -278,13 +281,17 @@ int TQzHiscores::Poll(char* errorText, int size, bool* qualified)
                         size);
         return 2;
     }
-    THiscoreReply reply;
+    // Replies over HTTP were read on the transfer's worker; the stub's are
+    // read here.
+    THiscoreReply stubReply;
+    const THiscoreReply* read = &stubReply;
     if (d.mStub) {
         const char* text = d.mStub->GetContents();
-        ParseHiscoreReply(text, std::strlen(text), reply);
-    } else {
-        ParseHiscoreReply(d.mHttp->GetResult(), size_t(d.mHttp->GetResultLength()), reply);
+        ParseHiscoreReply(text, text ? std::strlen(text) : 0, stubReply);
+    } else if (d.mReplySink) {
+        read = &d.mReplySink->GetReply();
     }
+    const THiscoreReply& reply = *read;
     d.mReply = reply.mText;
     const bool accepted = ApplyReplyMessages(reply, d.mMessage);
 
@@ -302,7 +309,7 @@ int TQzHiscores::Poll(char* errorText, int size, bool* qualified)
         d.mGlobalTable = HiscoreTable();
         d.mOwnRow = -1;
         if (accepted && reply.mHasScores) {
-            d.mGlobalTable.mRows = std::move(reply.mScores);
+            d.mGlobalTable.mRows = reply.mScores;
             d.mOwnRow = reply.mOwnRow;
             return 0;
         }
@@ -318,7 +325,7 @@ int TQzHiscores::Poll(char* errorText, int size, bool* qualified)
     case kHiscoreTableList:
         d.mTableList.clear();
         if (accepted && reply.mHasTables) {
-            d.mTableList = std::move(reply.mTables);
+            d.mTableList = reply.mTables;
             return 0;
         }
         CopyError(errorText, size);

@@ -11,6 +11,7 @@
 class TSimpleHttp;
 class TStringCipher;
 class THiscoreStub;
+class THiscoreReplySink;
 
 // Every document of the score file and the protocol begins with it.
 constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\"?>\n";
@@ -97,6 +98,8 @@ struct HiscoreData {
     TString mGameMode;
     int mRequestKind = kHiscoreSubmission;
     std::unique_ptr<TSimpleHttp> mHttp;
+    // Where the reply of the last request sent over HTTP is read.
+    std::shared_ptr<THiscoreReplySink> mReplySink;
     std::vector<HiscoreTableName> mTableList;
     TString mServerAddress;
     TString mMessage;
@@ -122,6 +125,7 @@ struct HiscoreData {
     std::unique_ptr<THiscoreStub> mStub;
 };
 
-// Copies `text` into a caller's buffer: at most size - 1 bytes and a NUL at
+// Copies `text` into a caller's buffer: at most size - 1 bytes, cut before
+// a UTF-8 character that does not fit whole, and a NUL after them and at
 // size - 1; nothing for a missing buffer or a size below 1.
 void CopyHiscoreText(const char* text, char* buffer, int size);

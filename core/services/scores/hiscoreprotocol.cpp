@@ -5,6 +5,8 @@
 #include "core/platform/zxml.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,11 +31,6 @@ TString Splice(const TString& written, const char* endTag, const TString& conten
     return text;
 }
 
-bool Is(const TXmlNode* node, const char* name)
-{
-    return std::strcmp(node->GetName().CStr(), name) == 0;
-}
-
 HiscoreRow ReadServerRow(const TXmlNode& node)
 {
     HiscoreRow row;
@@ -46,6 +43,167 @@ HiscoreRow ReadServerRow(const TXmlNode& node)
     row.mScore = node.GetAttribute("score").ToInt();
     row.mRank = node.GetAttribute("rank").ToInt();
     return row;
+}
+
+// Builds the reply from the XML reader's hooks instead of a tree of the
+// whole document: only the elements a reply means are kept, at most
+// kMaxLocalRows rows, and everything else goes to one node that keeps
+// nothing. Whether "hiscore" was closed tells a whole reply from one cut
+// short.
+class TReplyReader;
+
+class TReplyNode : public TXmlNode {
+public:
+    enum TRole { kSkip, kRoot, kHiscore, kText, kTables, kScores, kItem };
+
+    TReplyNode(TReplyReader& reader, TRole role) : mReader(reader), mRole(role) {}
+
+    TXmlNode* AddChild(TString name) override;
+    void EndElement(TString token) override;
+    void AppendText(TString text, int length) override
+    {
+        if (mRole == kText)
+            TXmlNode::AppendText(text, length);
+    }
+    void AddAttribute(TString name, TString value, bool quoted) override
+    {
+        if (mRole == kItem)
+            TXmlNode::AddAttribute(name, value, quoted);
+    }
+
+private:
+    TReplyReader& mReader;
+    TRole mRole;
+};
+
+class TReplyReader {
+public:
+    explicit TReplyReader(THiscoreReply& reply) : mReply(reply), mRoot(*this, TReplyNode::kRoot) {}
+
+    void Read()
+    {
+        mRoot.ParseString(mReply.mText.data(), mReply.mText.size());
+        mReply.mHasHiscore = mHiscore && mClosed && EndsItsTag();
+        if (!mReply.mHasHiscore)
+            return;
+        if (mMessage) {
+            mReply.mHasMessage = true;
+            mReply.mMessage = mMessage->GetText();
+        }
+        if (mProtocolError) {
+            mReply.mHasProtocolError = true;
+            mReply.mProtocolError = mProtocolError->GetText();
+        }
+        mReply.mHasTables = mTables != nullptr;
+        for (const TXmlNode* table : mTableItems)
+            mReply.mTables.push_back({table->GetAttribute("table"), table->GetAttribute("name")});
+        mReply.mHasScores = mScores != nullptr;
+        for (const TXmlNode* row : mRows) {
+            if (mReply.mOwnRow < 0 && row->GetAttribute("account") == TString("true"))
+                mReply.mOwnRow = int(mReply.mScores.size());
+            mReply.mScores.push_back(ReadServerRow(*row));
+        }
+    }
+
+    TXmlNode* Add(TReplyNode::TRole parent, const TString& name)
+    {
+        const char* n = name.CStr();
+        switch (parent) {
+        case TReplyNode::kRoot:
+            if (std::strcmp(n, "hiscore") == 0 && !mHiscore)
+                return mHiscore = Make(TReplyNode::kHiscore);
+            break;
+        case TReplyNode::kHiscore:
+            if (std::strcmp(n, "message") == 0 && !mMessage)
+                return mMessage = Make(TReplyNode::kText);
+            if (std::strcmp(n, "protocolError") == 0 && !mProtocolError)
+                return mProtocolError = Make(TReplyNode::kText);
+            if (std::strcmp(n, "tables") == 0 && !mTables)
+                return mTables = Make(TReplyNode::kTables);
+            if (std::strcmp(n, "scores") == 0 && !mScores)
+                return mScores = Make(TReplyNode::kScores);
+            if (std::strcmp(n, "medals") == 0)
+                mReply.mHasMedals = true;
+            else if (std::strcmp(n, "score") == 0)
+                mReply.mHasScore = true;
+            break;
+        case TReplyNode::kTables:
+            if (std::strcmp(n, "table") == 0 && mTableItems.size() < size_t(kMaxLocalRows))
+                return Keep(mTableItems);
+            break;
+        case TReplyNode::kScores:
+            if (std::strcmp(n, "score") == 0 && mRows.size() < size_t(kMaxLocalRows))
+                return Keep(mRows);
+            break;
+        default:
+            break;
+        }
+        return &mSkip;
+    }
+
+    // "hiscore" ends at its closing tag, or at the ">" of "<hiscore/>".
+    void Ended(TReplyNode::TRole role, const TString& token, TXmlNode* last)
+    {
+        if (role == TReplyNode::kHiscore && token == TString("/hiscore"))
+            mClosed = true;
+        else if (role == TReplyNode::kRoot && token == TString(">") && last && last == mHiscore)
+            mClosed = mSelfClosed = true;
+    }
+
+    TXmlNode* GetLastTopLevel() const { return mLastTopLevel; }
+    void SetLastTopLevel(TXmlNode* node) { mLastTopLevel = node; }
+
+private:
+    TReplyNode* Make(TReplyNode::TRole role)
+    {
+        mNodes.push_back(std::make_unique<TReplyNode>(*this, role));
+        return mNodes.back().get();
+    }
+    TXmlNode* Keep(std::vector<TXmlNode*>& items)
+    {
+        items.push_back(Make(TReplyNode::kItem));
+        return items.back();
+    }
+    // The reader reports a closing tag before its ">": a reply cut right
+    // after "</hiscore" is still cut short.
+    bool EndsItsTag() const
+    {
+        if (mSelfClosed)
+            return true;
+        const size_t at = mReply.mText.rfind("</hiscore");
+        if (at == std::string::npos)
+            return false;
+        const size_t close = mReply.mText.find_first_not_of(" \t\r\n", at + 9);
+        return close != std::string::npos && mReply.mText[close] == '>';
+    }
+
+    THiscoreReply& mReply;
+    TReplyNode mRoot;
+    TReplyNode mSkip{*this, TReplyNode::kSkip};
+    std::vector<std::unique_ptr<TReplyNode>> mNodes;
+    TReplyNode* mHiscore = nullptr;
+    TReplyNode* mMessage = nullptr;
+    TReplyNode* mProtocolError = nullptr;
+    TReplyNode* mTables = nullptr;
+    TReplyNode* mScores = nullptr;
+    std::vector<TXmlNode*> mTableItems;
+    std::vector<TXmlNode*> mRows;
+    TXmlNode* mLastTopLevel = nullptr;
+    bool mClosed = false;
+    bool mSelfClosed = false;
+};
+
+TXmlNode* TReplyNode::AddChild(TString name)
+{
+    TXmlNode* child = mReader.Add(mRole, name);
+    if (mRole == kRoot)
+        mReader.SetLastTopLevel(child);
+    return child;
+}
+
+void TReplyNode::EndElement(TString token)
+{
+    mReader.Ended(mRole, token, mRole == kRoot ? mReader.GetLastTopLevel() : nullptr);
 }
 
 } // namespace
@@ -127,46 +285,36 @@ void ParseHiscoreReply(const void* data, size_t size, THiscoreReply& reply)
     if (!data)
         return;
     if (IsZxml(data, size)) {
-        if (!InflateZxml(data, size, reply.mText))
+        if (!InflateZxml(data, size, reply.mText, kHiscoreMaxReplyBytes))
+            return;
+        // A container inside the container would be inflated again, past the limit.
+        if (IsZxml(reply.mText.data(), reply.mText.size()))
             return;
     } else {
+        if (size > kHiscoreMaxReplyBytes)
+            return;
         reply.mText.assign(static_cast<const char*>(data), size);
     }
-    TXmlNode root;
-    root.ParseString(reply.mText.data(), reply.mText.size());
-    const TXmlNode* hiscore = root.FindChild("hiscore");
-    if (!hiscore)
-        return;
-    reply.mHasHiscore = true;
-    for (size_t i = 0; i < hiscore->GetChildCount(); ++i) {
-        const TXmlNode* child = hiscore->GetChild(i);
-        if (Is(child, "message") && !reply.mHasMessage) {
-            reply.mHasMessage = true;
-            reply.mMessage = child->GetText();
-        } else if (Is(child, "protocolError") && !reply.mHasProtocolError) {
-            reply.mHasProtocolError = true;
-            reply.mProtocolError = child->GetText();
-        } else if (Is(child, "tables") && !reply.mHasTables) {
-            reply.mHasTables = true;
-            for (size_t t = 0; t < child->GetChildCount(); ++t) {
-                const TXmlNode* table = child->GetChild(t);
-                if (Is(table, "table"))
-                    reply.mTables.push_back({table->GetAttribute("table"), table->GetAttribute("name")});
-            }
-        } else if (Is(child, "scores") && !reply.mHasScores) {
-            reply.mHasScores = true;
-            for (size_t s = 0; s < child->GetChildCount(); ++s) {
-                const TXmlNode* row = child->GetChild(s);
-                if (!Is(row, "score"))
-                    continue;
-                if (reply.mOwnRow < 0 && row->GetAttribute("account") == TString("true"))
-                    reply.mOwnRow = int(reply.mScores.size());
-                reply.mScores.push_back(ReadServerRow(*row));
-            }
-        } else if (Is(child, "medals")) {
-            reply.mHasMedals = true;
-        } else if (Is(child, "score")) {
-            reply.mHasScore = true;
-        }
-    }
+    TReplyReader reader(reply);
+    reader.Read();
+}
+
+bool THiscoreReplySink::Open()
+{
+    mBytes.clear();
+    return true;
+}
+
+bool THiscoreReplySink::Write(const void* bytes, size_t count)
+{
+    if (count > kHiscoreMaxReplyBytes - mBytes.size())
+        return false;
+    mBytes.append(static_cast<const char*>(bytes), count);
+    return true;
+}
+
+void THiscoreReplySink::Close()
+{
+    ParseHiscoreReply(mBytes.data(), mBytes.size(), mReply);
+    std::string().swap(mBytes);
 }

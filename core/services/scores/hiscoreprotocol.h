@@ -6,6 +6,7 @@
 // Every value spliced into a document is escaped as XML, so names and data
 // holding quotes, "<" or "</score>" reach the server as they were.
 
+#include "core/os/net/httptransfer.h"
 #include "core/services/scores/hiscoredata.h"
 
 #include <cstddef>
@@ -16,6 +17,11 @@ class TStringCipher;
 
 // The protocol version this client speaks, sent as "ver".
 constexpr const char* kHiscoreProtocolVersion = "1.0";
+
+// Largest reply read, counted after a compressed one is inflated: room for
+// the kMaxLocalRows rows a scores reply may hold with long texts, and small
+// enough that reading it never takes long.
+constexpr size_t kHiscoreMaxReplyBytes = 512u << 10;
 
 // Per text of a medal: "type" (once per game mode) or "game".
 const char* MedalPerText(bool perMode);
@@ -74,5 +80,24 @@ struct THiscoreReply {
 };
 
 // Reads `size` bytes. Never reads outside them: compressed replies are
-// checked against their stated lengths before anything is inflated.
+// checked against their stated lengths before anything is inflated. Only a
+// whole document counts: without a closed "hiscore" element (a reply cut
+// short, or one longer than kHiscoreMaxReplyBytes) the reply has no
+// "hiscore". Keeps at most kMaxLocalRows rows and as many tables.
 void ParseHiscoreReply(const void* data, size_t size, THiscoreReply& reply);
+
+// Receives a server reply on the HTTP worker thread and reads it there once
+// the body is whole, so that the poll on the main thread finds it read. A
+// body longer than kHiscoreMaxReplyBytes fails the request as it arrives.
+// The reply is complete once the request's status is complete.
+class THiscoreReplySink : public os::THttpSink {
+public:
+    bool Open() override;
+    bool Write(const void* bytes, size_t count) override;
+    void Close() override;
+    const THiscoreReply& GetReply() const { return mReply; }
+
+private:
+    std::string mBytes;
+    THiscoreReply mReply;
+};

@@ -2,6 +2,7 @@
 
 #include "core/os/system/atomicfile.h"
 #include "core/os/system/exepath.h"
+#include "core/os/system/unicode.h"
 #include "core/platform/file.h"
 #include "core/platform/filemap.h"
 #include "core/platform/guid.h"
@@ -43,7 +44,18 @@ void CopyHiscoreText(const char* text, char* buffer, int size)
     if (!buffer || size <= 0)
         return;
     const char* from = text ? text : "";
-    const size_t n = std::min(std::strlen(from), size_t(size) - 1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(from);
+    const size_t length = std::strlen(from);
+    const size_t limit = std::min(length, size_t(size) - 1);
+    // Whole characters only: a name cut inside one would show a broken one.
+    size_t n = 0;
+    while (n < limit) {
+        size_t used = 0;
+        os::ReadUtf8CodePoint(bytes + n, length - n, used);
+        if (used == 0 || n + used > limit)
+            break;
+        n += used;
+    }
     std::memcpy(buffer, from, n);
     buffer[n] = '\0';
     buffer[size - 1] = '\0';

@@ -68,7 +68,7 @@ struct TNormalTag {
         TString text;
         if (!Attribute(name, text))
             return false;
-        value = std::atoi(text.CStr());
+        value = text.ToInt();
         return true;
     }
 

@@ -100,6 +100,29 @@ TEST_F(Log, PercentSignsExpandOnlyInTheFormat)
     EXPECT_EQ(Messages(), (std::vector<std::string>{"100% sure %d", "5%", "raw %s", "x.cpp(587): bad"}));
 }
 
+// Text from outside cannot start a line of its own or hide in escape
+// sequences; tabs and the line ends that close a message stay.
+TEST_F(Log, ControlCharactersInsideAMessageAreEscaped)
+{
+    const struct {
+        const char* message;
+        const char* written;
+    } cases[] = {
+        {"HiScore User Message: hi\nThu Mar 04 10:11:12 2010: forged",
+         "HiScore User Message: hi\\nThu Mar 04 10:11:12 2010: forged\n"},
+        {"a\rb", "a\\rb\n"},
+        {"bell\a esc\x1b[2J del\x7f", "bell\\x07 esc\\x1B[2J del\\x7F\n"},
+        {"tab\tkept", "tab\tkept\n"},
+        {"closing line ends stay\n", "closing line ends stay\n\n"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9\n"},
+    };
+    for (const auto& c : cases) {
+        OpenLog(mFolder.c_str());
+        LogMessage("%s", c.message);
+        EXPECT_EQ(ReadFile(LogFile()).substr(kPrefix), c.written) << c.message;
+    }
+}
+
 TEST_F(Log, NothingIsWrittenWithoutAnOpenLog)
 {
     OpenLog(nullptr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -204,6 +205,31 @@ TEST(TString, ReserveAndEraseClampOutOfRangeArguments)
     }
 }
 
+// Numbers come from files and servers: one out of range is held at the
+// nearest end of the int range, never wrapped.
+TEST(TString, ToIntReadsTheLeadingNumberAndSaturates)
+{
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"-42xyz", -42},
+        {"  17 apples", 17},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"4294967296", INT_MAX},
+        {"99999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-99999999999999999999", INT_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TString(c.text).ToInt(), c.value) << c.text;
+}
+
 TEST(TString, Queries)
 {
     const TString s("a1b");
@@ -213,7 +239,6 @@ TEST(TString, Queries)
     EXPECT_EQ(s.CharAt(static_cast<unsigned>(-1)), '\0');
     EXPECT_EQ(TString().CharAt(0), '\0');
 
-    EXPECT_EQ(TString("-42xyz").ToInt(), -42);
     EXPECT_EQ(TString().ToInt(), 0);
     EXPECT_FLOAT_EQ(TString("2.5").ToFloat(), 2.5f);
     EXPECT_EQ(TString().ToFloat(), 0.0f);

@@ -31,6 +31,10 @@ constexpr TTarget kTargets[] = {
     {"texture", hmfuzz::WriteTextureSeeds},
     {"mesh", hmfuzz::WriteMeshSeeds},
     {"hostchannel", hmfuzz::WriteHostChannelSeeds},
+    {"hiscorefile", hmfuzz::WriteHiscoreFileSeeds},
+    {"hiscorereply", hmfuzz::WriteHiscoreReplySeeds},
+    {"profile", hmfuzz::WriteProfileSeeds},
+    {"harness", hmfuzz::WriteHarnessSeeds},
 };
 
 } // namespace

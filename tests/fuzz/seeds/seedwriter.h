@@ -61,5 +61,9 @@ void WriteJp2Seeds(TSeeds& seeds);
 void WriteTextureSeeds(TSeeds& seeds);
 void WriteMeshSeeds(TSeeds& seeds);
 void WriteHostChannelSeeds(TSeeds& seeds);
+void WriteHiscoreFileSeeds(TSeeds& seeds);
+void WriteHiscoreReplySeeds(TSeeds& seeds);
+void WriteProfileSeeds(TSeeds& seeds);
+void WriteHarnessSeeds(TSeeds& seeds);
 
 } // namespace hmfuzz

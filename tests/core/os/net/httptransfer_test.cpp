@@ -12,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,8 +52,13 @@ private:
 // serving on its own thread until destroyed.
 class TLocalServer {
 public:
-    explicit TLocalServer(std::unique_ptr<httplib::Server> server) : mServer(std::move(server))
+    // `routes` adds a test's own handlers to the common ones.
+    explicit TLocalServer(std::unique_ptr<httplib::Server> server,
+                          const std::function<void(httplib::Server&)>& routes = {})
+        : mServer(std::move(server))
     {
+        if (routes)
+            routes(*mServer);
         mServer->Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("plain reply", "text/plain");
         });
@@ -225,6 +232,64 @@ public:
 private:
     bool mOpens;
 };
+
+// A redirect is a failed request, whatever its kind: nothing goes on to the
+// host it names (the form body would carry a password there, in clear for
+// an http target), and no part of its page reaches the sink.
+TEST(HttpTransfer, RedirectsAreNeverFollowed)
+{
+    std::atomic<int> reached{0};
+    auto count = [&](const httplib::Request&, httplib::Response& res) {
+        ++reached;
+        res.set_content("<hiscore></hiscore>", "text/xml");
+    };
+    TLocalServer elsewhere(std::make_unique<httplib::Server>(), [&](httplib::Server& s) {
+        s.Get("/taken", count);
+        s.Post("/taken", count);
+    });
+    const std::string target = elsewhere.Url("http", "/taken");
+    auto redirecting = [&](httplib::Server& s) {
+        s.Post(R"(/moved/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_header("Location", target);
+            res.set_content("<hiscore><score/></hiscore>", "text/xml");
+        });
+    };
+    TLocalServer plain(std::make_unique<httplib::Server>(), redirecting);
+    TTestCertificate certificate("IP:127.0.0.1");
+    TLocalServer secure(
+        std::make_unique<httplib::SSLServer>(certificate.GetCertificate(), certificate.GetKey()), redirecting);
+
+    struct TCase {
+        const TLocalServer* server;
+        const char* scheme;
+        int code;
+    } cases[] = {
+        {&plain, "http", 301},   {&plain, "http", 302},   {&plain, "http", 303},
+        {&plain, "http", 307},   {&plain, "http", 308},   {&secure, "https", 301},
+        {&secure, "https", 307}, {&secure, "https", 308},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + " " + std::to_string(c.code));
+        TLogCapture log;
+        auto sink = std::make_shared<TMemorySink>(true);
+        for (bool intoSink : {false, true}) {
+            os::THttpRequestSpec spec;
+            spec.url = c.server->Url(c.scheme, ("/moved/" + std::to_string(c.code)).c_str());
+            spec.post = true;
+            spec.body = "action=submit&password=secret";
+            spec.trustFile = certificate.GetPemPath();
+            if (intoSink)
+                spec.sink = sink;
+            auto transfer = os::StartHttpTransfer(spec);
+            EXPECT_EQ(WaitForStatus(*transfer), os::kHttpFailed);
+            EXPECT_TRUE(transfer->GetBody().empty());
+        }
+        EXPECT_TRUE(sink->mData.empty());
+        EXPECT_TRUE(log.Contains("redirect " + std::to_string(c.code) + " not followed"));
+    }
+    EXPECT_EQ(reached.load(), 0);
+}
 
 TEST(HttpTransfer, SinkReceivesTheBodyOrFailsTheRequestWhenItCannotOpen)
 {

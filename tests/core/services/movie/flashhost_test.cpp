@@ -94,10 +94,14 @@ TEST_F(FlashHostTest, AScriptStartsPollsAndStopsAMovieThatCoversTheGame)
 TEST_F(FlashHostTest, WithoutAPlayerNoMovieStartsAndTheGameIsUntouched)
 {
     mPlayers.reset();
-    EXPECT_EQ(StartMovie(mMovie, true, true), "false");
-    EXPECT_FALSE(Playing());
-    ExpectGameRestored();
-    EXPECT_NE(LogText().find("no Flash player"), std::string::npos);
+    // The OS layer says once that there is no player; the host adds nothing
+    // for each movie asked for.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(StartMovie(mMovie, true, true), "false");
+        EXPECT_FALSE(Playing());
+        ExpectGameRestored();
+    }
+    EXPECT_EQ(LogText().find("TFlashHost"), std::string::npos) << LogText();
 
     // A cut scene without a movie or picture is skipped at once.
     Run("return function() DisplaySplash('" + mMovie + "') done = true end");

@@ -54,6 +54,18 @@ TEST_F(ScoreClient, PollReportsRunningFailureAndTheDefaultError)
     EXPECT_EQ(guard, 'g');
 }
 
+// A server's message cannot forge a line of the log.
+TEST_F(ScoreClient, ServerTextsAreLoggedOnOneLine)
+{
+    auto scores = MakeScores();
+    scores->RequestCategories();
+    Reply("<hiscore><message>busy&#10;Thu Mar 04 10:11:12 2010: forged</message>"
+          "<protocolError>bad&#13;&#27;[2J</protocolError></hiscore>");
+    EXPECT_EQ(PollNow(*scores), 2);
+    EXPECT_TRUE(LogContains("HiScore User Message: busy\\nThu Mar 04 10:11:12 2010: forged\n")) << ReadLog();
+    EXPECT_TRUE(LogContains("HiScore Protocol Error: bad\\r\\x1B[2J\n")) << ReadLog();
+}
+
 TEST_F(ScoreClient, AcceptedSubmissionMarksRowsAndMedalsAndSaves)
 {
     auto scores = MakeScores();

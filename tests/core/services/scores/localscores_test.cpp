@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -233,6 +234,32 @@ TEST_F(LocalScores, TextOutputsAreCutToTheBufferAndEmptyBuffersAreLeftAlone)
     EXPECT_EQ(one[0], '\0');
     EXPECT_FALSE(scores->GetEntry(3, nullptr, nullptr, nullptr, 0));
     EXPECT_FALSE(scores->GetTableName(0, name, sizeof name));
+}
+
+// A text cut to a buffer never ends in part of a UTF-8 character: the
+// character that does not fit whole is left out.
+TEST_F(LocalScores, TextsAreCutAtCharacterBoundaries)
+{
+    const std::string ascii61(61, 'a');
+    const struct {
+        std::string name;
+        int size;
+        std::string copied;
+    } cases[] = {
+        {ascii61 + "\xc3\xa9", 64, ascii61 + "\xc3\xa9"}, {ascii61 + "b\xc3\xa9", 64, ascii61 + "b"},
+        {ascii61 + "\xe2\x82\xac", 64, ascii61},          {"\xf0\x9f\x8e\xb2x", 4, ""},
+        {"\xf0\x9f\x8e\xb2x", 5, "\xf0\x9f\x8e\xb2"},     {"Zo\xc3\xab", 4, "Zo"},
+    };
+    int mode = 0;
+    for (const auto& c : cases) {
+        // A table of its own for each name.
+        auto scores = MakeScores(c.name.c_str(), std::to_string(++mode).c_str());
+        scores->AddLocalScore(1, false, "");
+        char name[64];
+        std::memset(name, 'x', sizeof name);
+        ASSERT_TRUE(scores->GetRow(true, 0, nullptr, name, c.size, nullptr, nullptr, nullptr, 0));
+        EXPECT_EQ(std::string(name), c.copied) << c.name;
+    }
 }
 
 TEST(HiscoreUserName, OnlySingleByteNamesPass)

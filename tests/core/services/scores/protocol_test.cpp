@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -204,6 +207,131 @@ TEST(HiscoreReply, CompressedRepliesWithFalseLengthsAreRefused)
     THiscoreReply reply;
     ParseHiscoreReply(packed.data(), packed.size() - 4, reply);
     EXPECT_FALSE(reply.mHasHiscore) << "cut short";
+}
+
+// A reply counts only when its document is whole: a connection closed
+// early (no length told) leaves a document without the end of "hiscore".
+TEST(HiscoreReply, OnlyAWholeDocumentIsAReply)
+{
+    const struct {
+        const char* bytes;
+        bool whole;
+    } cases[] = {
+        {"<hiscore></hiscore>", true},
+        {"<?xml version=\"1.0\"?>\n<hiscore><score/></hiscore >\r\n", true},
+        {"<hiscore/>", true},
+        {"<hiscore><sco", false},
+        {"<hiscore><score/>", false},
+        {"<hiscore><score/></hiscore", false},
+        {"<hiscore><score/></hisc", false},
+        {"<hiscore><tables><table table=\"a\" name=\"All", false},
+        {"<hiscore><tables><table table=\"a\" name=\"All\"/><table table=\"b\"", false},
+        {"<hiscore><scores><score name=\"a\"/></scores>", false},
+        {"<hiscore><scores></hiscore>", false},
+        {"<hiscore", false},
+        {"<hiscore/", false},
+    };
+    for (const auto& c : cases) {
+        THiscoreReply reply;
+        ParseHiscoreReply(c.bytes, std::strlen(c.bytes), reply);
+        EXPECT_EQ(reply.mHasHiscore, c.whole) << c.bytes;
+        EXPECT_EQ(reply.IsAccepted(), c.whole) << c.bytes;
+    }
+}
+
+TEST_F(ScoreProtocol, RepliesCutShortFailTheirRequests)
+{
+    auto scores = MakeScores();
+    scores->AddLocalScore(10, false, "");
+    ASSERT_TRUE(scores->Submit(TString("ada"), TString("pw"), false, 1));
+    bool qualified = false;
+    EXPECT_EQ(Answer(*scores, "<hiscore><sco", &qualified), 2);
+    EXPECT_TRUE(scores->GetEntry(0, nullptr, nullptr, nullptr, 0)) << "the row is still to be sent";
+
+    scores->RequestCategories();
+    EXPECT_EQ(Answer(*scores, "<hiscore><tables><table table=\"a\" name=\"All\"/><table table=\"b\" na"), 2);
+    EXPECT_EQ(scores->GetTableCount(), 0);
+}
+
+// Numbers out of the int range are held at its ends, not wrapped.
+TEST(HiscoreReply, RowNumbersSaturate)
+{
+    const std::string text = "<hiscore><scores>"
+                             "<score score=\"99999999999999999999\" rank=\"4294967296\"/>"
+                             "<score score=\"-99999999999999999999\" rank=\"2147483648\"/>"
+                             "</scores></hiscore>";
+    THiscoreReply reply;
+    ParseHiscoreReply(text.data(), text.size(), reply);
+    ASSERT_EQ(reply.mScores.size(), 2u);
+    EXPECT_EQ(reply.mScores[0].mScore, INT_MAX);
+    EXPECT_EQ(reply.mScores[0].mRank, INT_MAX);
+    EXPECT_EQ(reply.mScores[1].mScore, INT_MIN);
+    EXPECT_EQ(reply.mScores[1].mRank, INT_MAX);
+}
+
+std::string RowsReply(int rows, const std::string& name)
+{
+    std::string text = "<hiscore><scores>";
+    for (int i = 0; i < rows; ++i)
+        text += "<score name=\"" + name + "\" score=\"" + std::to_string(rows - i) + "\"/>";
+    return text + "</scores></hiscore>";
+}
+
+// A reply is read only up to what the rows asked for can fill, counted
+// after inflating; of the rows, only as many as were asked for are kept.
+TEST(HiscoreReply, LongRepliesAreRefusedAndRowsKeptToWhatWasAskedFor)
+{
+    THiscoreReply reply;
+    const std::string many = RowsReply(1000, "p");
+    ParseHiscoreReply(many.data(), many.size(), reply);
+    ASSERT_TRUE(reply.IsAccepted());
+    ASSERT_EQ(reply.mScores.size(), size_t(kMaxLocalRows));
+    EXPECT_EQ(reply.mScores.back().mScore, 1000 - kMaxLocalRows + 1);
+
+    const std::string full = RowsReply(kMaxLocalRows, std::string(1100, 'n'));
+    ASSERT_GT(full.size(), kHiscoreMaxReplyBytes);
+    const std::string fits = RowsReply(kMaxLocalRows, std::string(400, 'n'));
+    ASSERT_LT(fits.size(), kHiscoreMaxReplyBytes);
+    const std::vector<uint8_t> fitsPacked = MakeZxml(fits);
+    const std::vector<uint8_t> fullPacked = MakeZxml(full);
+    // A small container that inflates to a million rows.
+    std::string million = "<hiscore><scores>";
+    for (int i = 0; i < 1000000; ++i)
+        million += "<score/>";
+    million += "</scores></hiscore>";
+    const std::vector<uint8_t> millionPacked = MakeZxml(million);
+    ASSERT_LT(millionPacked.size(), 100000u);
+    const std::vector<uint8_t> nestedPacked = MakeZxml(std::string(fitsPacked.begin(), fitsPacked.end()));
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"plain, fits", fits, true},
+        {"compressed, fits", std::string(fitsPacked.begin(), fitsPacked.end()), true},
+        {"plain, too long", full, false},
+        {"compressed, too long inflated", std::string(fullPacked.begin(), fullPacked.end()), false},
+        {"compressed million rows", std::string(millionPacked.begin(), millionPacked.end()), false},
+        {"compressed twice", std::string(nestedPacked.begin(), nestedPacked.end()), false},
+    };
+    for (const auto& c : cases) {
+        ParseHiscoreReply(c.bytes.data(), c.bytes.size(), reply);
+        EXPECT_EQ(reply.IsAccepted(), c.read) << c.what;
+        EXPECT_EQ(reply.mScores.size(), c.read ? size_t(kMaxLocalRows) : 0u) << c.what;
+    }
+}
+
+// Over HTTP the reply is refused while it arrives, once it passes the limit.
+TEST_F(ScoreProtocol, ARepliesTooLongFailsTheRequest)
+{
+    auto scores = MakeScores();
+    scores->RequestScores(0);
+    EXPECT_EQ(Answer(*scores, RowsReply(kMaxLocalRows, std::string(1100, 'n'))), 2);
+    EXPECT_EQ(scores->GetRowCount(false), 0);
+    scores->RequestScores(0);
+    EXPECT_EQ(Answer(*scores, RowsReply(1000, "p")), 0);
+    EXPECT_EQ(scores->GetRowCount(false), kMaxLocalRows);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <thread>
 
 namespace {
@@ -189,7 +190,40 @@ TEST_F(ScoreFile, TextWithoutItsTerminatorIsReadSafely)
     EXPECT_EQ(score, 7);
 }
 
-// A save killed at any moment leaves the old file or the new one.
+// Numbers out of the int range in a stored row are held at its ends.
+TEST_F(ScoreFile, StoredNumbersSaturate)
+{
+    TStringCipher cipher{TString(hmtest::kTestKey)};
+    const std::string file = EncipherHiscoreFile(
+        cipher,
+        TString("<?xml version=\"1.0\"?>\n<score name=\"classic\">"
+                "<row rank=\"4294967296\" score=\"99999999999999999999\" submit=\"4294967296\" name=\"Ada\"/>"
+                "<row rank=\"2\" score=\"-4294967296\" name=\"Bob\"/></score>"));
+    WriteFile("hiscore.dat", file);
+    auto scores = MakeScores();
+    int rank = 0;
+    int score = 0;
+    ASSERT_TRUE(scores->GetRow(true, 0, &rank, nullptr, 0, nullptr, &score, nullptr, 0));
+    EXPECT_EQ(rank, INT_MAX);
+    EXPECT_EQ(score, INT_MAX);
+    EXPECT_FALSE(scores->GetEntry(0, nullptr, nullptr, nullptr, 0)) << "submit 4294967296 is submitted";
+    ASSERT_TRUE(scores->GetRow(true, 1, nullptr, nullptr, 0, nullptr, &score, nullptr, 0));
+    EXPECT_EQ(score, INT_MIN);
+}
+
+// Files whose names begin with the score file's and go on.
+int FilesBesideTheScoreFile(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        count += name.rfind("hiscore.dat", 0) == 0 && name != "hiscore.dat";
+    }
+    return count;
+}
+
+// A save killed at any moment leaves the old file or the new one, and at
+// most one temporary file beside it, which the next save takes over.
 TEST_F(ScoreFile, SaveKilledMidwayLeavesAWholeFile)
 {
     {
@@ -215,7 +249,10 @@ TEST_F(ScoreFile, SaveKilledMidwayLeavesAWholeFile)
         ASSERT_FALSE(document.empty()) << "round " << round << ": the file does not decipher";
         auto scores = MakeScores();
         EXPECT_GE(scores->GetRowCount(true), 1) << "round " << round;
+        EXPECT_LE(FilesBesideTheScoreFile(mRoot), 1) << "round " << round;
     }
+    MakeScores()->AddLocalScore(5, false, "after");
+    EXPECT_EQ(FilesBesideTheScoreFile(mRoot), 0);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "scoresfixture.h"
 #include "tools/scoreserver/scoreserver.h"
 
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -185,6 +187,39 @@ TEST_F(ScoreServer, NewRequestCancelsTheOneInFlight)
     const auto start = std::chrono::steady_clock::now();
     scores.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+// A score server that redirects is a failed request: the form (password
+// included) goes to no other server, and the score stays to be sent.
+TEST_F(ScoreServer, RedirectsFailTheRequestAndSendNothingOn)
+{
+    for (const int code : {301, 302, 307, 308}) {
+        SCOPED_TRACE(code);
+        httplib::Server redirecting;
+        redirecting.Post("/go/hiscore", [&](const httplib::Request&, httplib::Response& res) {
+            res.status = code;
+            res.set_header("Location", mServer.GetUrl());
+            res.set_content("<hiscore><score/></hiscore>", "text/xml");
+        });
+        const int port = redirecting.bind_to_any_port("127.0.0.1");
+        std::thread serving([&] { redirecting.listen_after_bind(); });
+        WriteFile("hiscoreserver.txt", "http://127.0.0.1:" + std::to_string(port) + "/go/hiscore\n");
+
+        auto scores = MakeScores();
+        scores->AddLocalScore(10, false, "");
+        ASSERT_TRUE(scores->Submit(TString("ada"), TString("secret"), true, 1));
+        bool qualified = false;
+        EXPECT_EQ(PollUntilDone(*scores, &qualified), 2);
+        EXPECT_STREQ(mError, "Unable to connect to server. Please try again later.");
+        EXPECT_TRUE(scores->GetEntry(0, nullptr, nullptr, nullptr, 0)) << "the row is still to be sent";
+        scores->RequestCategories();
+        EXPECT_EQ(PollUntilDone(*scores), 2);
+        EXPECT_EQ(scores->GetTableCount(), 0);
+
+        redirecting.stop();
+        serving.join();
+    }
+    EXPECT_TRUE(mServer.GetForms().empty());
 }
 
 TEST_F(ScoreServer, SimpleHttpGetAndPostReachTheServer)
