@@ -295,6 +295,39 @@ TEST_F(VecDrawTest, HostileOutlinesEndAndStayInBounds)
     EXPECT_FALSE(Draw(colours, 10, 20).empty());
 }
 
+// Thousands of bars whose edges all start on one sub-scanline: each new
+// edge must not walk the active edges before it, and an outline of more
+// edges than a glyph may have is cut at the bound.
+TEST_F(VecDrawTest, ManyEdgesOnOneScanlineCostLittle)
+{
+    auto bars = [](int count) {
+        TOutline outline;
+        outline.Fill(1);
+        for (int i = 0; i < count; ++i) {
+            // Right to left: each edge filed lies right of those filed
+            // before it.
+            const float x = 125.0f - float(i % 8000) / 32.0f;
+            outline.Move(x, 0).Line(x + 1.0f / 64, 0).Line(x + 1.0f / 64, 2).Line(x, 2).Line(x, 0);
+        }
+        return outline.End();
+    };
+    drawer.mScaleX = drawer.mScaleY = 1;
+    const TOutline many = bars(8000);
+    EXPECT_FALSE(Draw(many, 400, 100).empty());
+    const TQzMiniVecDraw::TGlyphWork& work = drawer.GetLastGlyphWork();
+    EXPECT_EQ(work.edges, 16000u);
+    EXPECT_FALSE(work.overflowed);
+    // Two sub-scanlines of 16000 edges: a few passes over them, where
+    // walking the list for every new edge takes over a hundred million.
+    EXPECT_LE(work.steps, 16u * work.edges);
+
+    const TOutline tooMany = bars(int(TQzMiniVecDraw::kMaxEdges));
+    EXPECT_FALSE(Draw(tooMany, 400, 100).empty());
+    EXPECT_EQ(drawer.GetLastGlyphWork().edges, TQzMiniVecDraw::kMaxEdges);
+    EXPECT_TRUE(drawer.GetLastGlyphWork().overflowed);
+    EXPECT_LE(drawer.GetLastGlyphWork().steps, 16u * TQzMiniVecDraw::kMaxEdges);
+}
+
 TEST(GlyphSpanCache, EvictsTheLeastRecentlyUsedPastItsBounds)
 {
     TGlyphSpanCache cache(100, 8);
