@@ -31,6 +31,13 @@ constexpr TTarget kTargets[] = {
     {"texture", hmfuzz::WriteTextureSeeds},
     {"mesh", hmfuzz::WriteMeshSeeds},
     {"hostchannel", hmfuzz::WriteHostChannelSeeds},
+    {"anm", hmfuzz::WriteAnmSeeds},
+    {"animxml", hmfuzz::WriteAnimXmlSeeds},
+    {"mvec", hmfuzz::WriteMvecSeeds},
+    {"particles", hmfuzz::WriteParticleSeeds},
+    {"psd", hmfuzz::WritePsdSeeds},
+    {"textlayout", hmfuzz::WriteTextLayoutSeeds},
+    {"ogg", hmfuzz::WriteOggSeeds},
 };
 
 } // namespace

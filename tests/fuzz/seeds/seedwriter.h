@@ -61,5 +61,12 @@ void WriteJp2Seeds(TSeeds& seeds);
 void WriteTextureSeeds(TSeeds& seeds);
 void WriteMeshSeeds(TSeeds& seeds);
 void WriteHostChannelSeeds(TSeeds& seeds);
+void WriteAnmSeeds(TSeeds& seeds);
+void WriteAnimXmlSeeds(TSeeds& seeds);
+void WriteMvecSeeds(TSeeds& seeds);
+void WriteParticleSeeds(TSeeds& seeds);
+void WritePsdSeeds(TSeeds& seeds);
+void WriteTextLayoutSeeds(TSeeds& seeds);
+void WriteOggSeeds(TSeeds& seeds);
 
 } // namespace hmfuzz
