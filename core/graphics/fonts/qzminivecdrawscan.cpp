@@ -39,8 +39,17 @@ constexpr int kQuarterOrigin = 4 * kCellOrigin;
 constexpr int kBucketsPerScale = 1024;
 constexpr int kMaxBucketScale = 1024;
 
+// Spans are cut to the coverage row, so edges beyond this many quarter
+// pixels either way bound them alike; held there, x stays inside int
+// however wide a stroke or large a scale made it.
+constexpr float kFarQuarters = float(1 << 24);
+
 int RoundHalfAway(float v)
 {
+    if (!(v > -kFarQuarters))
+        return -(1 << 24);
+    if (v > kFarQuarters)
+        return 1 << 24;
     return int(v < 0 ? v - 0.5f : v + 0.5f);
 }
 

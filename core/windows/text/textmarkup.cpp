@@ -12,8 +12,9 @@ namespace {
 // Longest normalised tag kept, terminator included.
 constexpr size_t kTagBuffer = 128;
 // Number attributes are held to ranges far beyond any screen, so that the
-// layout's sums and its scaling of them stay inside int: font sizes in
-// pixels, tab positions and line pads in pixels either way.
+// layout's sums and its scaling of them stay inside int: font sizes (and
+// outline widths either way) in pixels, tab positions and line pads in
+// pixels either way.
 constexpr int kMaxFontSize = 4096;
 constexpr int kMaxTabPixels = 65536;
 constexpr int kMaxPadPixels = 4096;
@@ -184,7 +185,7 @@ const TTagEntry kTags[] = {
      [](const TNormalTag& t, TTextMarkupState& s, TTextTag&) {
          t.ColourAttribute("color", s.mOutlineColour, false);
          int size = 2;
-         t.IntAttribute("size", size);
+         t.IntAttribute("size", size, -kMaxFontSize, kMaxFontSize);
          s.mOutlineSize = float(size);
      }},
     {"/outline",

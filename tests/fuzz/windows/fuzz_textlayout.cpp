@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TTextLayout* layout = CreateTextLayout(text, 300, 200, flags, TString(), baseSize, &white);
     if (!layout)
         return 0;
-    hmfuzz::TFuzzDrawer fuzz;
+    // One drawer for the process, as in the program: its glyph cache holds
+    // outlines of the font cache's fonts, which live as long.
+    static hmfuzz::TFuzzDrawer fuzz;
     const float position[2] = {10.5f, 20.25f};
     layout->RenderWith(fuzz.drawer, position, 200, 1.0f, 2, 1.0f, nullptr);
     layout->GetMaxFirstLine(1.0f, 2);

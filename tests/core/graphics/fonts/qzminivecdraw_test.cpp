@@ -268,6 +268,20 @@ TEST_F(VecDrawTest, HostileOutlinesEndAndStayInBounds)
     }
     drawer.mStrokeWidth[0] = 0;
 
+    // A stroke wider than anything on a screen reaches far past the
+    // coverage row on both sides, whose ends cut it.
+    drawer.mStrokeWidth[0] = 1.0e9f;
+    const std::vector<TDrawnLine> wide = Draw(TOutline().Rect(0, -4, 4, 0).End(), 10, 20);
+    drawer.mStrokeWidth[0] = 0;
+    ASSERT_FALSE(wide.empty());
+    int whole = 0;
+    for (const TDrawnLine& l : wide) {
+        EXPECT_GE(l.x0, 10 - 1600);
+        EXPECT_LE(l.x1, 10 + 1601);
+        whole += l.x0 == 10 - 1600 && l.x1 >= 10 + 1600;
+    }
+    EXPECT_GT(whole, 0) << "rows covered from end to end";
+
     // Stretched across and turned upright, far beyond the scan range that
     // the vertical scale asks for (1024 sub-scanlines either side): cut at
     // the range, not written past it.
