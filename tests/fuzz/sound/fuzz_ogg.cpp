@@ -6,10 +6,15 @@
 // Up to a quarter megabyte of samples is read, from the start, from the
 // middle and past the end.
 //
-// A damaged page makes the system's libogg read past its buffers inside
-// ogg_stream_pagein (a fault of the library, shown by vorbisfile alone);
-// ogg.supp, beside this file, suppresses that one frame. The game plays
-// sounds only from its own installation.
+// Two faults of the system's libraries, each shown by a program that uses
+// vorbisfile alone, are suppressed here; the game plays sounds only from
+// its own installation:
+// - a damaged page makes libogg read past its buffers inside
+//   ogg_stream_pagein: ogg.supp, beside this file, suppresses that frame;
+// - when ov_open_callbacks fails on damaged headers, vorbisfile keeps the
+//   list of serial numbers it was collecting (8 bytes): the leak checker
+//   leaves blocks that vorbisfile allocated itself alone. The source's
+//   own closing of what it opened is checked by the sound tests.
 #include "tests/fuzz/fuzzsupport.h"
 
 #include "core/sound/sources/oggdatasource.h"
@@ -21,6 +26,11 @@
 extern "C" const char* __asan_default_options()
 {
     return "suppressions=" HM_FUZZ_OGG_SUPPRESSIONS;
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
