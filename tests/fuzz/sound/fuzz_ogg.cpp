@@ -28,6 +28,12 @@ extern "C" const char* __asan_default_options()
     return "suppressions=" HM_FUZZ_OGG_SUPPRESSIONS;
 }
 
+// Quietly: libFuzzer checks for leaks after many inputs.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libvorbisfile.so\n";
