@@ -33,6 +33,18 @@ class TQzMiniVecDraw {
 public:
     static constexpr int kCells = 3200;
     static constexpr int kMaxVertices = 256;
+    // Edges one glyph may have; an outline that makes more is drawn with
+    // the first of them. Ordinary glyphs, strokes included, stay far below.
+    static constexpr size_t kMaxEdges = 16384;
+
+    // The work of the last glyph rasterised: edges added, whether the
+    // outline made more than kMaxEdges, and the moves spent keeping the
+    // active edges in order.
+    struct TGlyphWork {
+        size_t edges = 0;
+        bool overflowed = false;
+        size_t steps = 0;
+    };
 
     // Lines go to `device` (not owned; null: the draw state).
     explicit TQzMiniVecDraw(TVecDrawDevice* device = nullptr);
@@ -70,6 +82,7 @@ public:
     // Forgets every cached glyph: their outlines are about to be freed.
     void ClearGlyphCache() { mCache.Clear(); }
     const TGlyphSpanCache& GetGlyphCache() const { return mCache; }
+    const TGlyphWork& GetLastGlyphWork() const { return mWork; }
 
     // Calibration helpers. ReadPixel: red, green and blue of a pixel of the
     // locked target (0 outside it or without one). DrawTestRun: a run from
@@ -96,7 +109,6 @@ private:
     struct TEdge {
         float x0, y0, x1, y1;
         int nextInBucket;
-        int nextActive;
         float x;
         float step;
         uint8_t style;
@@ -138,6 +150,12 @@ private:
     std::array<std::array<uint32_t, 4>, 256> mShades{};
     std::vector<TEdge> mEdges;
     std::vector<int> mBuckets;
+    // The edges crossing the current sub-scanline, by x; the edges starting
+    // on it; and room for merging the two.
+    std::vector<int> mActive;
+    std::vector<int> mIncoming;
+    std::vector<int> mMerged;
+    TGlyphWork mWork;
     int mOriginX = 0;
     int mOriginY = 0;
     int mPhaseX = 0;

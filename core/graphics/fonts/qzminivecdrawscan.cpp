@@ -39,8 +39,17 @@ constexpr int kQuarterOrigin = 4 * kCellOrigin;
 constexpr int kBucketsPerScale = 1024;
 constexpr int kMaxBucketScale = 1024;
 
+// Spans are cut to the coverage row, so edges beyond this many quarter
+// pixels either way bound them alike; held there, x stays inside int
+// however wide a stroke or large a scale made it.
+constexpr float kFarQuarters = float(1 << 24);
+
 int RoundHalfAway(float v)
 {
+    if (!(v > -kFarQuarters))
+        return -(1 << 24);
+    if (v > kFarQuarters)
+        return 1 << 24;
     return int(v < 0 ? v - 0.5f : v + 0.5f);
 }
 
@@ -56,6 +65,7 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
         mBuckets.assign(count, -1);
     }
     mEdges.clear();
+    mWork = TGlyphWork();
     mBucketRange = needed;
     mBucketOffset = needed / 2;
     mLowestBucket = 99999;
@@ -71,7 +81,7 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
         const int operands = OutlineOperandBytes(command);
         // Bytes that are no command end the outline rather than be skipped
         // into the unknown.
-        if (operands < 0 || command == kOutlineEnd)
+        if (operands < 0 || command == kOutlineEnd || mWork.overflowed)
             return;
         const uint8_t* a = p + 1;
         p += 1 + operands;
@@ -192,8 +202,12 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     const int s1 = int(std::ceil(y1)) - 1;
     if (s1 < s0)
         return;
+    if (mEdges.size() >= kMaxEdges) {
+        mWork.overflowed = true;
+        return;
+    }
     const int bucket = s0 + mBucketOffset;
-    mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], -1, 0, 0, style, uint8_t(group)});
+    mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], 0, 0, style, uint8_t(group)});
     mBuckets[size_t(bucket)] = int(mEdges.size()) - 1;
     mLowestBucket = std::min(mLowestBucket, bucket);
     mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
@@ -201,56 +215,59 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
 
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
-    int active = -1;
+    mActive.clear();
+    mWork.edges = mEdges.size();
+    const auto byX = [this](int a, int b) { return mEdges[size_t(a)].x < mEdges[size_t(b)].x; };
     for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket) {
         const int y = bucket - mBucketOffset;
         const float fy = float(y);
         mCurrentRow = ((y + gy) >> 2) + mOriginY;
 
         // Retire finished edges and step the others down.
-        for (int* link = &active; *link >= 0;) {
-            TEdge& e = mEdges[size_t(*link)];
-            if (e.y1 <= fy) {
-                *link = e.nextActive;
-            } else {
-                e.x += e.step;
-                link = &e.nextActive;
-            }
-        }
-        // Stepping keeps the order except where edges cross.
-        for (bool swapped = true; swapped;) {
-            swapped = false;
-            for (int* link = &active; *link >= 0 && mEdges[size_t(*link)].nextActive >= 0;) {
-                TEdge& e = mEdges[size_t(*link)];
-                const int next = e.nextActive;
-                TEdge& f = mEdges[size_t(next)];
-                if (f.x < e.x) {
-                    e.nextActive = f.nextActive;
-                    f.nextActive = *link;
-                    *link = next;
-                    swapped = true;
-                }
-                link = &mEdges[size_t(*link)].nextActive;
-            }
-        }
-        for (int index = mBuckets[size_t(bucket)]; index >= 0;) {
+        size_t kept = 0;
+        for (const int index : mActive) {
             TEdge& e = mEdges[size_t(index)];
-            const int following = e.nextInBucket;
-            e.step = (e.x1 - e.x0) / (e.y1 - e.y0);
-            e.x = e.step * (fy - e.y0) + e.x0 + float(p);
-            int* link = &active;
-            while (*link >= 0 && mEdges[size_t(*link)].x < e.x)
-                link = &mEdges[size_t(*link)].nextActive;
-            e.nextActive = *link;
-            *link = index;
-            index = following;
+            if (e.y1 > fy) {
+                e.x += e.step;
+                mActive[kept++] = index;
+            }
         }
-        mBuckets[size_t(bucket)] = -1;
+        mActive.resize(kept);
+        // Stepping keeps the order except where edges cross: a stable
+        // insertion sort costs the list once plus one move per crossing.
+        for (size_t i = 1; i < mActive.size(); ++i) {
+            const int index = mActive[i];
+            size_t at = i;
+            for (; at > 0 && byX(index, mActive[at - 1]); --at)
+                mActive[at] = mActive[at - 1];
+            mActive[at] = index;
+            mWork.steps += 1 + (i - at);
+        }
+        // The edges starting here join in one merge, as if each in turn,
+        // the last filed first, were put in front of the first edge not
+        // left of it: a new edge goes before the active edges of its x, and
+        // new edges of one x keep the order they were filed in.
+        if (mBuckets[size_t(bucket)] >= 0) {
+            mIncoming.clear();
+            for (int index = mBuckets[size_t(bucket)]; index >= 0; index = mEdges[size_t(index)].nextInBucket) {
+                TEdge& e = mEdges[size_t(index)];
+                e.step = (e.x1 - e.x0) / (e.y1 - e.y0);
+                e.x = e.step * (fy - e.y0) + e.x0 + float(p);
+                mIncoming.push_back(index);
+            }
+            mBuckets[size_t(bucket)] = -1;
+            std::reverse(mIncoming.begin(), mIncoming.end());
+            std::stable_sort(mIncoming.begin(), mIncoming.end(), byX);
+            mMerged.resize(mIncoming.size() + mActive.size());
+            std::merge(mIncoming.begin(), mIncoming.end(), mActive.begin(), mActive.end(), mMerged.begin(), byX);
+            mActive.swap(mMerged);
+            mWork.steps += mActive.size() + mIncoming.size();
+        }
 
         int slots[4] = {0, 0, 0, 0};
         int winding[2] = {0, 0};
         int start = 0, end = 0;
-        for (int index = active; index >= 0; index = mEdges[size_t(index)].nextActive) {
+        for (const int index : mActive) {
             const TEdge& e = mEdges[size_t(index)];
             int w = 0;
             for (int g = mGroup; g >= 0 && w == 0; --g)

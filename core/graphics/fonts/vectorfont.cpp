@@ -19,18 +19,6 @@ uint32_t Read32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Whether the outline at `offset` reaches its end inside the image.
-bool OutlineFits(const std::vector<uint8_t>& image, size_t offset)
-{
-    while (offset < image.size()) {
-        const int operands = OutlineOperandBytes(image[offset]);
-        if (operands < 0 || image[offset] == kOutlineEnd)
-            return true;
-        offset += 1 + size_t(operands);
-    }
-    return false;
-}
-
 } // namespace
 
 void TVectorFont::Init(std::vector<uint8_t> image)
@@ -48,10 +36,11 @@ void TVectorFont::Init(std::vector<uint8_t> image)
         return;
     }
     mCodes.resize(count);
+    TOutlineChecker checker(mImage);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = mImage.data() + kHeaderBytes + i * kRecordBytes;
         mCodes[i] = Read32(record);
-        if (!OutlineFits(mImage, Read32(record + 14))) {
+        if (!checker.Fits(Read32(record + 14))) {
             LogMessage("TVectorFont::Init: the outline of glyph %zu lies outside the image", i);
             Free();
             return;
@@ -78,6 +67,35 @@ void TVectorFont::Init(std::vector<uint8_t> image)
         const float v = (float(RecordValue(i, kBottom)) / 128.0f) / below;
         mScales[size_t(i)] = (u > 1 || v > 1) ? 1.0f / std::max(u, v) : 1.0f;
     }
+}
+
+TOutlineChecker::TOutlineChecker(const std::vector<uint8_t>& image) : mImage(image), mEnds(image.size(), false)
+{
+}
+
+bool TOutlineChecker::Fits(size_t offset)
+{
+    size_t at = offset;
+    for (;; ++mSteps) {
+        if (at >= mImage.size())
+            return false;
+        if (mEnds[at])
+            break;
+        const int operands = OutlineOperandBytes(mImage[at]);
+        if (operands < 0 || mImage[at] == kOutlineEnd)
+            break;
+        at += 1 + size_t(operands);
+    }
+    // Every command on the way leads to that end: later outlines that run
+    // into this one stop there.
+    for (size_t mark = offset; mark < mImage.size() && !mEnds[mark];) {
+        mEnds[mark] = true;
+        const int operands = OutlineOperandBytes(mImage[mark]);
+        if (operands < 0 || mImage[mark] == kOutlineEnd)
+            break;
+        mark += 1 + size_t(operands);
+    }
+    return true;
 }
 
 void TVectorFont::Free()

@@ -66,5 +66,24 @@ private:
     float mBoldFactor = 1.0f;
 };
 
+// Checks that outlines of an image reach their end command inside it. A
+// command once found to lead to an end is not walked again, so records
+// that share one long outline, or point into it, cost its length once.
+class TOutlineChecker {
+public:
+    // `image` must outlive the checker.
+    explicit TOutlineChecker(const std::vector<uint8_t>& image);
+    // Whether the outline at `offset` ends inside the image.
+    bool Fits(size_t offset);
+    // Commands walked so far, not counting the walks that mark them.
+    size_t GetSteps() const { return mSteps; }
+
+private:
+    const std::vector<uint8_t>& mImage;
+    // Offsets from which an end is known to be reached.
+    std::vector<bool> mEnds;
+    size_t mSteps = 0;
+};
+
 // Share of the padded line height taken by ascent + descent: 0.8.
 float GetGlyphBodyFraction();

@@ -8,6 +8,16 @@ void TAnimSequence::NoteFrameSize(const TAnimFrame& frame)
     mLargestHeight = std::max(mLargestHeight, frame.mH);
 }
 
+void ClampAnimFrame(TAnimFrame& frame)
+{
+    for (int* field : {&frame.mX, &frame.mY, &frame.mW, &frame.mH, &frame.mRegX, &frame.mRegY})
+        *field = std::clamp(*field, -kAnimFrameLimit, kAnimFrameLimit);
+    for (TAnimAnchor& anchor : frame.mAnchors) {
+        anchor.mX = std::clamp(anchor.mX, -kAnimFrameLimit, kAnimFrameLimit);
+        anchor.mY = std::clamp(anchor.mY, -kAnimFrameLimit, kAnimFrameLimit);
+    }
+}
+
 TString MakeDefaultAnimationScript(int frameCount)
 {
     TString script("function DoAnim()\n    delay(60);\n");

@@ -66,6 +66,13 @@ struct TAnimSequence {
     void NoteFrameSize(const TAnimFrame& frame);
 };
 
+// Frame positions, sizes, registration points and anchors are pixels of a
+// sheet; values beyond this either way are clamped when a description is
+// read, so that the sums the drawing and bounds code forms (x + w, w - regx,
+// differences of registrations) stay far inside int.
+constexpr int kAnimFrameLimit = 1 << 20;
+void ClampAnimFrame(TAnimFrame& frame);
+
 // The script of a description without one: DoAnim shows every frame once,
 // 60 ms each ("function DoAnim()", "    delay(60);", "    frames{1,...,N};"
 // when there are frames, "end", each line ending in a line feed).

@@ -82,6 +82,7 @@ bool ReadFrames(const TXmlNode& list, TAnimSequence& sequence)
             continue;
         TAnimFrame& frame = sequence.mFrames[index];
         ReadFrame(*node, index > 0 ? &sequence.mFrames[index - 1] : nullptr, frame);
+        ClampAnimFrame(frame);
         sequence.NoteFrameSize(frame);
         ++index;
     }

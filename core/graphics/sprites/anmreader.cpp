@@ -151,6 +151,7 @@ bool ParseAnimationAnm(const uint8_t* data, size_t size, TAnimSequence& sequence
     for (int32_t i = 0; i < count && !in.Failed(); ++i) {
         TAnimFrame frame;
         ReadFrame(in, version, frame);
+        ClampAnimFrame(frame);
         sequence.NoteFrameSize(frame);
         sequence.mFrames.push_back(std::move(frame));
     }

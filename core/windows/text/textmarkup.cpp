@@ -1,6 +1,8 @@
 #include "core/windows/text/textmarkup.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +11,13 @@ namespace {
 
 // Longest normalised tag kept, terminator included.
 constexpr size_t kTagBuffer = 128;
+// Number attributes are held to ranges far beyond any screen, so that the
+// layout's sums and its scaling of them stay inside int: font sizes (and
+// outline widths either way) in pixels, tab positions and line pads in
+// pixels either way.
+constexpr int kMaxFontSize = 4096;
+constexpr int kMaxTabPixels = 65536;
+constexpr int kMaxPadPixels = 4096;
 
 // The normalised form of a tag: the characters up to and including the
 // first '>', blanks outside quotes dropped, letters lower-cased except from
@@ -63,12 +72,14 @@ struct TNormalTag {
         return true;
     }
 
-    bool IntAttribute(const char* name, int& value) const
+    // The number at the start of the value (0 when there is none), held
+    // to [lowest, highest].
+    bool IntAttribute(const char* name, int& value, int lowest = INT_MIN, int highest = INT_MAX) const
     {
         TString text;
         if (!Attribute(name, text))
             return false;
-        value = text.ToInt();
+        value = std::clamp(text.ToInt(), lowest, highest);
         return true;
     }
 
@@ -109,7 +120,7 @@ const TTagEntry kTags[] = {
     {"br",
      [](const TNormalTag& t, TTextMarkupState&, TTextTag& out) {
          out.lineBreak = true;
-         t.IntAttribute("pad", out.pad);
+         t.IntAttribute("pad", out.pad, -kMaxPadPixels, kMaxPadPixels);
      }},
     {"/p", [](const TNormalTag&, TTextMarkupState&, TTextTag& out) { out.lineBreak = true; }},
     {"a",
@@ -165,7 +176,7 @@ const TTagEntry kTags[] = {
          TTextFontState* font = s.PushFont();
          if (!font)
              return;
-         t.IntAttribute("size", font->size);
+         t.IntAttribute("size", font->size, 0, kMaxFontSize);
          t.ColourAttribute("color", font->colour, true);
          t.Attribute("face", font->face);
      }},
@@ -174,7 +185,7 @@ const TTagEntry kTags[] = {
      [](const TNormalTag& t, TTextMarkupState& s, TTextTag&) {
          t.ColourAttribute("color", s.mOutlineColour, false);
          int size = 2;
-         t.IntAttribute("size", size);
+         t.IntAttribute("size", size, -kMaxFontSize, kMaxFontSize);
          s.mOutlineSize = float(size);
      }},
     {"/outline",
@@ -185,7 +196,7 @@ const TTagEntry kTags[] = {
     {"tab",
      [](const TNormalTag& t, TTextMarkupState&, TTextTag& out) {
          int pos = 0;
-         t.IntAttribute("pos", pos);
+         t.IntAttribute("pos", pos, -kMaxTabPixels, kMaxTabPixels);
          out.tab = pos * 4;
      }},
 };

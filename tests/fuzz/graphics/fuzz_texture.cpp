@@ -8,53 +8,12 @@
 #include "tests/fuzz/fuzzsupport.h"
 
 #include "core/graphics/textures/texture.h"
-#include "core/graphics/textures/texturedata.h"
-#include "core/graphics/textures/texturedevice.h"
-#include "core/os/display/display.h"
 #include "core/platform/settings.h"
+#include "tests/fuzz/graphics/fuzzdevice.h"
 
 #include <algorithm>
 
 namespace {
-
-// What textures need of a display: a real software display and nothing
-// drawn.
-class TFuzzTextureDevice : public TTextureDevice {
-public:
-    TFuzzTextureDevice()
-    {
-        os::TDisplayConfig config = os::MakeDefaultDisplayConfig();
-        config.desktop = {800, 600, 32, 60};
-        mCaps = config.devices.at(0);
-        os::TDisplay::Create(config, nullptr, mDisplay);
-        if (mDisplay)
-            mDisplay->SetCooperativeLevel(1, os::kCoopNormal);
-    }
-    bool HasDevice() override { return mDisplay != nullptr; }
-    os::TDisplay* GetDisplay() override { return mDisplay.get(); }
-    os::TDeviceCaps GetDeviceCaps() override { return mCaps; }
-    os::TPixelFormat GetDisplayFormat() override { return mDisplay->GetDisplayFormat(); }
-    bool RequiresSquareTextures() override { return false; }
-    bool IsHardwareRenderer() override { return true; }
-    std::shared_ptr<os::TSurface> GetBackBuffer() override { return nullptr; }
-    bool GetDisplayScale(float& scale) override
-    {
-        scale = 1.0f;
-        return false;
-    }
-    bool CheckDevice() override { return HasDevice(); }
-    void MarkBrokenThrottled() override {}
-    void OnOutOfVideoMemory() override {}
-    bool IsIn2d() override { return false; }
-    bool IsDrawing() override { return false; }
-    TRect GetClipRect() override { return TRect(0, 0, 800, 600); }
-    TRect GetViewport() override { return TRect(0, 0, 800, 600); }
-    void DrawQuad(const std::shared_ptr<TTexture>&, TTexturedVertex*, int) override {}
-
-private:
-    std::shared_ptr<os::TDisplay> mDisplay;
-    os::TDeviceCaps mCaps;
-};
 
 constexpr const char* kImageNames[] = {"fuzz.png", "fuzz.jpg", "fuzz.jp2", "fuzz.jpg"};
 constexpr const char* kMaskNames[] = {"fuzzmask.png", "fuzzmask.jpg"};
@@ -65,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5)
         return 0;
-    static TFuzzTextureDevice device;
     static const bool installed = [] {
-        SetTextureDevice(&device);
+        hmfuzz::InstallTextureDevice();
         SetSetting(TString("automergemask"), TString("1"));
         return true;
     }();

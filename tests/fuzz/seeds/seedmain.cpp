@@ -35,6 +35,13 @@ constexpr TTarget kTargets[] = {
     {"hiscorereply", hmfuzz::WriteHiscoreReplySeeds},
     {"profile", hmfuzz::WriteProfileSeeds},
     {"harness", hmfuzz::WriteHarnessSeeds},
+    {"anm", hmfuzz::WriteAnmSeeds},
+    {"animxml", hmfuzz::WriteAnimXmlSeeds},
+    {"mvec", hmfuzz::WriteMvecSeeds},
+    {"particles", hmfuzz::WriteParticleSeeds},
+    {"psd", hmfuzz::WritePsdSeeds},
+    {"textlayout", hmfuzz::WriteTextLayoutSeeds},
+    {"ogg", hmfuzz::WriteOggSeeds},
 };
 
 } // namespace

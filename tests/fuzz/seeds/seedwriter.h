@@ -65,5 +65,12 @@ void WriteHiscoreFileSeeds(TSeeds& seeds);
 void WriteHiscoreReplySeeds(TSeeds& seeds);
 void WriteProfileSeeds(TSeeds& seeds);
 void WriteHarnessSeeds(TSeeds& seeds);
+void WriteAnmSeeds(TSeeds& seeds);
+void WriteAnimXmlSeeds(TSeeds& seeds);
+void WriteMvecSeeds(TSeeds& seeds);
+void WriteParticleSeeds(TSeeds& seeds);
+void WritePsdSeeds(TSeeds& seeds);
+void WriteTextLayoutSeeds(TSeeds& seeds);
+void WriteOggSeeds(TSeeds& seeds);
 
 } // namespace hmfuzz

@@ -268,6 +268,20 @@ TEST_F(VecDrawTest, HostileOutlinesEndAndStayInBounds)
     }
     drawer.mStrokeWidth[0] = 0;
 
+    // A stroke wider than anything on a screen reaches far past the
+    // coverage row on both sides, whose ends cut it.
+    drawer.mStrokeWidth[0] = 1.0e9f;
+    const std::vector<TDrawnLine> wide = Draw(TOutline().Rect(0, -4, 4, 0).End(), 10, 20);
+    drawer.mStrokeWidth[0] = 0;
+    ASSERT_FALSE(wide.empty());
+    int whole = 0;
+    for (const TDrawnLine& l : wide) {
+        EXPECT_GE(l.x0, 10 - 1600);
+        EXPECT_LE(l.x1, 10 + 1601);
+        whole += l.x0 == 10 - 1600 && l.x1 >= 10 + 1600;
+    }
+    EXPECT_GT(whole, 0) << "rows covered from end to end";
+
     // Stretched across and turned upright, far beyond the scan range that
     // the vertical scale asks for (1024 sub-scanlines either side): cut at
     // the range, not written past it.
@@ -293,6 +307,39 @@ TEST_F(VecDrawTest, HostileOutlinesEndAndStayInBounds)
     colours.Raw(kOutlineFill).Raw(250).Move(0, -4).Line(4, -4).Line(4, 0).Line(0, 0).Line(0, -4).End();
     drawer.mScaleX = drawer.mScaleY = 4;
     EXPECT_FALSE(Draw(colours, 10, 20).empty());
+}
+
+// Thousands of bars whose edges all start on one sub-scanline: each new
+// edge must not walk the active edges before it, and an outline of more
+// edges than a glyph may have is cut at the bound.
+TEST_F(VecDrawTest, ManyEdgesOnOneScanlineCostLittle)
+{
+    auto bars = [](int count) {
+        TOutline outline;
+        outline.Fill(1);
+        for (int i = 0; i < count; ++i) {
+            // Right to left: each edge filed lies right of those filed
+            // before it.
+            const float x = 125.0f - float(i % 8000) / 32.0f;
+            outline.Move(x, 0).Line(x + 1.0f / 64, 0).Line(x + 1.0f / 64, 2).Line(x, 2).Line(x, 0);
+        }
+        return outline.End();
+    };
+    drawer.mScaleX = drawer.mScaleY = 1;
+    const TOutline many = bars(8000);
+    EXPECT_FALSE(Draw(many, 400, 100).empty());
+    const TQzMiniVecDraw::TGlyphWork& work = drawer.GetLastGlyphWork();
+    EXPECT_EQ(work.edges, 16000u);
+    EXPECT_FALSE(work.overflowed);
+    // Two sub-scanlines of 16000 edges: a few passes over them, where
+    // walking the list for every new edge takes over a hundred million.
+    EXPECT_LE(work.steps, 16u * work.edges);
+
+    const TOutline tooMany = bars(int(TQzMiniVecDraw::kMaxEdges));
+    EXPECT_FALSE(Draw(tooMany, 400, 100).empty());
+    EXPECT_EQ(drawer.GetLastGlyphWork().edges, TQzMiniVecDraw::kMaxEdges);
+    EXPECT_TRUE(drawer.GetLastGlyphWork().overflowed);
+    EXPECT_LE(drawer.GetLastGlyphWork().steps, 16u * TQzMiniVecDraw::kMaxEdges);
 }
 
 TEST(GlyphSpanCache, EvictsTheLeastRecentlyUsedPastItsBounds)

@@ -148,6 +148,82 @@ TEST(VectorFont, BrokenImagesLeaveAnEmptyFont)
     EXPECT_EQ(font.GetGlyphCount(), 1);
 }
 
+// Records that share one long outline, or point into its middle, cost its
+// length once: a damaged or hostile font of many such records must not
+// cost records times length.
+TEST(VectorFont, SharedOutlinesAreCheckedOnce)
+{
+    constexpr size_t kRecords = 4000;
+    constexpr size_t kLines = 5000;
+    hmtest::TOutline outline;
+    outline.Move(0, 0).Fill(1);
+    for (size_t i = 0; i < kLines; ++i)
+        outline.Line(float(i % 64), float(i % 32));
+    outline.End();
+    std::vector<uint8_t> image = MakeFontImage({{87, 0, 1, -1, 0, 2, outline.bytes}});
+    const size_t records = 12 + 18;
+    const std::vector<uint8_t> record(image.begin() + 12, image.begin() + long(records));
+    const uint32_t start = uint32_t(records);
+    image.erase(image.begin() + 12, image.begin() + long(records));
+    image[4] = uint8_t(kRecords);
+    image[5] = uint8_t(kRecords >> 8);
+    // Every record after the first points at a later command of the
+    // outline (the move, the fill, then each line of five bytes).
+    for (size_t i = 0; i < kRecords; ++i) {
+        std::vector<uint8_t> copy = record;
+        const uint32_t code = 87 + uint32_t(i);
+        const uint32_t offset = uint32_t(start + 18 * (kRecords - 1)) +
+                                (i == 0 ? 0 : 5 + 2 + 5 * uint32_t((i - 1) % kLines));
+        std::memcpy(&copy[0], &code, 4);
+        std::memcpy(&copy[14], &offset, 4);
+        image.insert(image.begin() + 12 + long(18 * i), copy.begin(), copy.end());
+    }
+
+    TOutlineChecker checker(image);
+    for (size_t i = 0; i < kRecords; ++i) {
+        uint32_t offset;
+        std::memcpy(&offset, &image[12 + 18 * i + 14], 4);
+        ASSERT_TRUE(checker.Fits(offset)) << i;
+    }
+    // Each command once, with room to spare; walking from every record
+    // would take millions of steps.
+    EXPECT_LE(checker.GetSteps(), 2 * (kLines + kRecords + 4));
+
+    TVectorFont font;
+    font.Init(std::move(image));
+    EXPECT_EQ(font.GetGlyphCount(), int(kRecords));
+}
+
+// What one outline has shown to end says nothing of a parse that starts
+// inside its operands: such an outline is checked on its own.
+TEST(VectorFont, AnOutlineInsideAnotherIsCheckedOnItsOwn)
+{
+    // From its start: a line to (4, 4) ... then the end command. From its
+    // second byte: a move whose operands take the end command, then
+    // nothing.
+    const std::vector<uint8_t> outline{kOutlineLineTo, kOutlineMoveTo, 4, 4, 4, kOutlineEnd};
+    std::vector<uint8_t> image = MakeFontImage({{65, 0, 1, -1, 0, 2, outline}, {66, 0, 1, -1, 0, 2, outline}});
+    image.resize(image.size() - outline.size());
+    uint32_t offset;
+    std::memcpy(&offset, &image[12 + 14], 4);
+    offset += 1;
+    std::memcpy(&image[12 + 18 + 14], &offset, 4);
+    for (const bool insideFirst : {false, true}) {
+        SCOPED_TRACE(insideFirst);
+        TOutlineChecker checker(image);
+        uint32_t whole;
+        std::memcpy(&whole, &image[12 + 14], 4);
+        if (insideFirst) {
+            EXPECT_FALSE(checker.Fits(offset));
+        }
+        EXPECT_TRUE(checker.Fits(whole));
+        EXPECT_FALSE(checker.Fits(offset));
+    }
+    TVectorFont font;
+    font.Init(std::move(image));
+    EXPECT_EQ(font.GetGlyphCount(), 0);
+}
+
 // A font file's name falls back to "fonts/default.mvec" and then to the
 // built-in font; each name is loaded once.
 TEST(FontCache, FallsBackAndLoadsEachNameOnce)

@@ -404,6 +404,51 @@ TEST_F(AnimatedTextures, FrameQueriesAnswerEmptyValuesForInvalidIndexes)
     }
 }
 
+// Frame values at the ends of int, in either format, are clamped when they
+// are read: the frame rectangle, mirrored hotspots and cropping stay in
+// range, and so do the anchors.
+TEST_F(AnimatedTextures, HostileFrameValuesAreClampedOnReading)
+{
+    constexpr int kMax = 2147483647, kMin = -2147483647 - 1, kLimit = kAnimFrameLimit;
+    mFiles.PutText("anim/huge.xml", R"(<sequence><img name="sheet.png"/><framelist>
+  <frame x="2147483647" y="-2147483648" w="2147483647" h="2147483647" regx="-2147483648" regy="2147483647">
+    <anchor name="a" x="-2147483648" y="2147483647"/>
+  </frame>
+  <frame x="-2147483648" w="-2147483648"/>
+</framelist></sequence>)");
+    mFiles.Put("anim/huge.anm",
+               WriteAnm(2, {{kMin, kMax, kMax, kMin, kMax, kMax, 1, "f", 0}, {0, 0, kMin, 0, kMin, 0, 1, "g", 0}},
+                        nullptr)
+                   .Bytes());
+    for (const char* sheet : {"anim/walk.png", "anim/walk_mask.png"})
+        mFiles.PutSheet(sheet, 8, 8, [](int, int) { return 0xFF00FF00u; });
+    for (const char* name : {"anim/huge.xml", "anim/huge.anm"}) {
+        SCOPED_TRACE(name);
+        auto texture = TAnimatedTexture::Get(name);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->GetFrameRect(0), TRect(kLimit, -kLimit, 2 * kLimit, 0));
+        EXPECT_EQ(texture->GetFrameRect(1), TRect(-kLimit, 0, -2 * kLimit, 0));
+        EXPECT_EQ(texture->GetRegistration(0).x, -kLimit);
+        EXPECT_EQ(texture->GetRegistration(0).y, kLimit);
+        EXPECT_EQ(texture->GetSequence().mLargestWidth, kLimit);
+        for (int frame : {0, 1}) {
+            texture->SetCurrentFrame(frame);
+            for (int flags : {int(TDrawSpec::kFlipHorizontal | TDrawSpec::kFlipVertical),
+                              int(TDrawSpec::kSourceRectValid)}) {
+                const TVec2 at(100, 100);
+                TDrawSpec spec(&at, 1.0f, 1.0f, flags);
+                spec.mSourceRect = TRect(5, 5, 100, 8);
+                texture->Draw(spec);
+            }
+        }
+    }
+    const std::vector<TAnimAnchor>& anchors =
+        TAnimatedTexture::Get("anim/huge.xml")->GetSequence().mFrames[0].mAnchors;
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(anchors[0].mX, -kLimit);
+    EXPECT_EQ(anchors[0].mY, kLimit);
+}
+
 TEST_F(AnimatedTextures, NamesResolveSharedUnderTheirKey)
 {
     const char* plain =

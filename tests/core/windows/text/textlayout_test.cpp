@@ -147,6 +147,41 @@ TEST_F(TextLayout, FontTagsSetSizeColourAndFace)
     EXPECT_FLOAT_EQ(line.runs[2].colour.red, 0.0f);
 }
 
+// Sizes, tab positions and pads far beyond int are held to ranges the
+// layout can add and scale: a font size to 4096 pixels (an outline to 4096
+// either way), a tab to 65536 pixels either way, a pad to 4096 pixels
+// either way.
+TEST_F(TextLayout, HugeMarkupNumbersAreClamped)
+{
+    struct Case {
+        const char* text;
+        int size;      // of the first drawn run
+        int tab;       // of the first run, quarter pixels
+        int height[2]; // of the first two lines
+        float outline = 0; // of the first drawn run
+    } cases[] = {
+        {"<font size=\"2147483647\">x", 4096, 0, {4096, 0}},
+        {"<font size=\"99999999999\">x", 4096, 0, {4096, 0}},
+        {"<font size=\"-2147483648\">x</font>y", 20, 0, {20, 0}},
+        {"<tab pos=\"1073741824\">x", 20, 65536 * 4, {20, 0}},
+        {"<tab pos=\"-99999999999\">x", 20, -65536 * 4, {20, 0}},
+        {"a<br pad=\"2147483647\">b<br pad=\"-2147483648\">c", 20, 0, {20 + 4096, 20 - 4096}},
+        {"<outline size=\"5555555555555\">x", 20, 0, {20, 0}, 4096},
+        {"<outline size=\"-2147483648\">x", 20, 0, {20, 0}, -4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TLayoutPtr layout = Make(c.text);
+        const std::vector<TTextRun> runs = Drawn(*layout);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs[0].size, c.size);
+        EXPECT_EQ(runs[0].outlineSize, c.outline);
+        EXPECT_EQ(layout->GetLines()[0].runs[0].tab, c.tab);
+        for (int i = 0; i < 2 && i < layout->GetLineCount(); ++i)
+            EXPECT_EQ(layout->GetLines()[size_t(i)].height, c.height[i]) << i;
+    }
+}
+
 TEST_F(TextLayout, LinksAreFoundAndHovered)
 {
     TLayoutPtr layout = Make("<a id=\"Go\" color=\"#FF0000\">go there</a> and stay");

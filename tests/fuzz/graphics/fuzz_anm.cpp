@@ -1,0 +1,9 @@
+// Binary ".anm" animation descriptions, as animated textures (see
+// animationfuzz.h).
+#include "tests/fuzz/graphics/animationfuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    hmfuzz::FuzzAnimation("fuzz.anm", data, size);
+    return 0;
+}
