@@ -62,12 +62,13 @@ bool CPickableScene::LoadPSDScene()
     // Unlabelled images (the composite) make nothing: they are not converted.
     // In the textures' own byte order: the layers copy in unconverted.
     constexpr TPsdPixelOrder kOrder = TPsdPixelOrder::kBgra;
+    TPsdReadStatus status = TPsdReadStatus::kRead;
     const bool read = mAssetsFolder.Length() > 0
-                          ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder)
-                          : ReadPsdLayers(mPSDFile, layers, true, kOrder);
+                          ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder, &status)
+                          : ReadPsdLayers(mPSDFile, layers, true, kOrder, &status);
     if (!read) {
-        LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(),
-                   mPSDFile.CStr());
+        LogMessage("ERROR: scene %s: its picture \"%s\" is %s; the scene cannot be played", mSceneName.CStr(),
+                   mPSDFile.CStr(), status == TPsdReadStatus::kMissing ? "missing" : "damaged");
         return false;
     }
     for (const TPsdLayer& layer : layers)

@@ -71,7 +71,7 @@ public:
 
     // Reads every layer of the PSD file and turns each into an object, the
     // background or a decoration. A file that is refused or cannot be read
-    // leaves an empty scene: false, logged.
+    // leaves an empty scene: false, logged as missing or damaged.
     bool LoadPSDScene();
     // One layer (see LoadPSDScene); layers without a label are skipped.
     void StripLayer(const TPsdLayer& layer);

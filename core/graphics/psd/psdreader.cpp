@@ -37,19 +37,23 @@ bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        LogMessage("ReadPsdLayers: %s not found", name);
+        if (std::filesystem::exists(path, error))
+            LogMessage("ERROR: ReadPsdLayers: %s is damaged: it is no file", name);
+        else
+            LogMessage("ReadPsdLayers: %s not found", name);
         return false;
     }
     const uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size == 0 || size > kMaxPsdFileBytes) {
-        LogMessage("ReadPsdLayers: %s is empty, unreadable or larger than %zu bytes", name, kMaxPsdFileBytes);
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: empty, unreadable or larger than %zu bytes", name,
+                   kMaxPsdFileBytes);
         return false;
     }
     bytes.resize(size_t(size));
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
     if (!in || in.gcount() != std::streamsize(size)) {
-        LogMessage("ReadPsdLayers: %s could not be read", name);
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be read", name);
         return false;
     }
     return true;
@@ -173,8 +177,11 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
 }
 
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
-                       bool labelledOnly, TPsdPixelOrder order)
+                       bool labelledOnly, TPsdPixelOrder order, TPsdReadStatus* status)
 {
+    TPsdReadStatus ignored;
+    TPsdReadStatus& result = status ? *status : ignored;
+    result = TPsdReadStatus::kDamaged;
     out.clear();
     std::string folder = assetsFolder.CStr();
     if (folder.empty()) {
@@ -186,17 +193,22 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     const std::string path = ResolvePsdPath(folder, name.CStr());
     if (path.empty())
         return false;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        result = TPsdReadStatus::kMissing;
     std::vector<uint8_t> bytes;
     if (!ReadFileBytes(path, name.CStr(), bytes))
         return false;
     if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order)) {
-        LogMessage("ReadPsdLayers: %s could not be decoded", name.CStr());
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be decoded", name.CStr());
         return false;
     }
+    result = TPsdReadStatus::kRead;
     return true;
 }
 
-bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly, TPsdPixelOrder order)
+bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly, TPsdPixelOrder order,
+                   TPsdReadStatus* status)
 {
-    return ReadPsdLayersFrom(AssetsFolder().c_str(), name, out, labelledOnly, order);
+    return ReadPsdLayersFrom(AssetsFolder().c_str(), name, out, labelledOnly, order, status);
 }
