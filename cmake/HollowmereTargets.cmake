@@ -60,8 +60,8 @@ function(hm_library target)
 endfunction()
 
 # hm_test(<target> [THREADED] [OWN_FLAGS] LIBS <libs...>)
-# One GoogleTest program per test folder, from the folder's .cpp files.
-# THREADED programs exercise more than one thread: they carry the ctest
+# One GoogleTest program per test folder, from the folder's .cpp files,
+# registered as one ctest test of the program's name. THREADED programs exercise more than one thread: they carry the ctest
 # label "threaded" and belong to the target threaded_tests, which the
 # ThreadSanitizer build makes and runs. OWN_FLAGS programs compile with
 # flags the shared precompiled header cannot serve (a library's -fopenmp).
@@ -86,9 +86,13 @@ function(hm_test target)
     set(labels threaded)
     set_property(GLOBAL APPEND PROPERTY HM_THREADED_TESTS ${target})
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${labels})
+  # One ctest test per program: a sanitized program costs far more to start
+  # than most of its cases take, and a program per case started it over a
+  # thousand times. Brief output keeps a failure's report to the failing
+  # cases; a single case runs with the program's --gtest_filter (or
+  # GTEST_FILTER=... ctest -R <program>).
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${target} PROPERTIES LABELS ${labels})
 endfunction()
 
 # Adds every subfolder below <dir> that holds a CMakeLists.txt.
