@@ -59,6 +59,24 @@ function(hm_library target)
   endif()
 endfunction()
 
+# hm_build_tool(<target> <sources...>)
+# A program the build runs to make content (fonts, sounds, pictures). With
+# HM_HOST_TOOLS naming the build folder of another configuration of this
+# project, that folder's program of the same place is run instead and none
+# is built here: the ThreadSanitizer and fuzz builds need the content, not a
+# second, differently instrumented build of the tools. Links and flags of a
+# tool built here are its folder's business (under if(NOT HM_HOST_TOOLS)).
+function(hm_build_tool target)
+  if(HM_HOST_TOOLS)
+    file(RELATIVE_PATH folder "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    add_executable(${target} IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${HM_HOST_TOOLS}/${folder}/${target}")
+  else()
+    add_executable(${target} ${ARGN})
+    target_compile_options(${target} PRIVATE ${HM_WARNINGS})
+  endif()
+endfunction()
+
 # hm_test(<target> [THREADED] [OWN_FLAGS] LIBS <libs...>)
 # One GoogleTest program per test folder, from the folder's .cpp files,
 # registered as one ctest test of the program's name. THREADED programs exercise more than one thread: they carry the ctest
