@@ -59,9 +59,27 @@ function(hm_library target)
   endif()
 endfunction()
 
+# hm_build_tool(<target> <sources...>)
+# A program the build runs to make content (fonts, sounds, pictures). With
+# HM_HOST_TOOLS naming the build folder of another configuration of this
+# project, that folder's program of the same place is run instead and none
+# is built here: the ThreadSanitizer and fuzz builds need the content, not a
+# second, differently instrumented build of the tools. Links and flags of a
+# tool built here are its folder's business (under if(NOT HM_HOST_TOOLS)).
+function(hm_build_tool target)
+  if(HM_HOST_TOOLS)
+    file(RELATIVE_PATH folder "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    add_executable(${target} IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${HM_HOST_TOOLS}/${folder}/${target}")
+  else()
+    add_executable(${target} ${ARGN})
+    target_compile_options(${target} PRIVATE ${HM_WARNINGS})
+  endif()
+endfunction()
+
 # hm_test(<target> [THREADED] [OWN_FLAGS] LIBS <libs...>)
-# One GoogleTest program per test folder, from the folder's .cpp files.
-# THREADED programs exercise more than one thread: they carry the ctest
+# One GoogleTest program per test folder, from the folder's .cpp files,
+# registered as one ctest test of the program's name. THREADED programs exercise more than one thread: they carry the ctest
 # label "threaded" and belong to the target threaded_tests, which the
 # ThreadSanitizer build makes and runs. OWN_FLAGS programs compile with
 # flags the shared precompiled header cannot serve (a library's -fopenmp).
@@ -86,9 +104,13 @@ function(hm_test target)
     set(labels threaded)
     set_property(GLOBAL APPEND PROPERTY HM_THREADED_TESTS ${target})
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${labels})
+  # One ctest test per program: a sanitized program costs far more to start
+  # than most of its cases take, and a program per case started it over a
+  # thousand times. Brief output keeps a failure's report to the failing
+  # cases; a single case runs with the program's --gtest_filter (or
+  # GTEST_FILTER=... ctest -R <program>).
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${target} PROPERTIES LABELS ${labels})
 endfunction()
 
 # Adds every subfolder below <dir> that holds a CMakeLists.txt.

@@ -4,10 +4,13 @@
 
 #include "core/os/system/commandline.h"
 #include "core/platform/runengine.h"
+#include "game/shell/contentcheck.h"
 #include "game/shell/gamemain.h"
 
 int main(int argc, char** argv)
 {
+    if (!GameContentIsUsable())
+        return 1;
     InstallEngineServices();
     ConfigureEngineSettings();
     const std::string commandLine = os::JoinCommandLine(argc, argv);

@@ -23,8 +23,10 @@ usage() {
 
 [ $# -ge 1 ] || usage
 "$root/scripts/setup.sh"
+# HM_HOST_TOOLS: a build folder whose content tools (fonts, pictures) to run
+# instead of building them here (scripts/test.sh passes its own).
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF -DHM_FUZZ=ON >/dev/null
+  -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF -DHM_FUZZ=ON -DHM_HOST_TOOLS="${HM_HOST_TOOLS:-}" >/dev/null
 cmake --build "$build" -j "${HM_JOBS:-$(nproc)}" --target fuzz_targets
 
 mapfile -t targets <"$fuzz/targets.txt"

@@ -14,10 +14,9 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # makes the compile and above all the links slower. The test programs share
 # one precompiled header. The benchmarks are not run here (they are built
 # and run with the release build), so this build leaves them out.
-# ctest starts a test program once per test, over a thousand times: a
-# position-dependent program has no start-up relocations to apply (a
-# sanitized test program has over a million), which makes each start and
-# each link markedly cheaper.
+# Each test program is one ctest test; a position-dependent program has no
+# start-up relocations to apply (a sanitized test program has over a
+# million), which makes each start and each link markedly cheaper.
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_EXE_LINKER_FLAGS=-no-pie -DHM_BUILD_TESTS=ON -DHM_BUILD_BENCH=OFF -DHM_TEST_PCH=ON -DHM_SANITIZE=ON \
@@ -30,11 +29,14 @@ cmake --build "$build" -j "$jobs"
 )
 echo "test.sh: sanitizer tests done after ${SECONDS}s"
 
-# The programs that run several threads, under ThreadSanitizer. Line tables
-# are all the reports need, and much quicker to build than full debug data.
+# The programs that run several threads, under ThreadSanitizer: only what
+# they link is built (target threaded_tests). Line tables are all the
+# reports need, and much quicker to build than full debug data. The content
+# they read is made by the sanitizer build's tools, not by tools built again.
 tsan="$root/build/tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DHM_BUILD_TESTS=ON \
-  -DCMAKE_EXE_LINKER_FLAGS=-no-pie -DHM_BUILD_BENCH=OFF -DHM_TEST_PCH=ON -DHM_TSAN=ON -DHM_WERROR=ON
+  -DCMAKE_EXE_LINKER_FLAGS=-no-pie -DHM_BUILD_BENCH=OFF -DHM_TEST_PCH=ON -DHM_TSAN=ON -DHM_WERROR=ON \
+  -DHM_HOST_TOOLS="$build"
 cmake --build "$tsan" -j "$jobs" --target threaded_tests
 (
   cd "$tsan"
@@ -43,5 +45,5 @@ cmake --build "$tsan" -j "$jobs" --target threaded_tests
 echo "test.sh: ThreadSanitizer tests done after ${SECONDS}s"
 
 # Every fuzz target over its seeds and the reproducers of fixed faults.
-HM_JOBS="$jobs" "$root/scripts/fuzz.sh" --replay "${HM_FUZZ_SECONDS:-3}"
+HM_JOBS="$jobs" HM_HOST_TOOLS="$build" "$root/scripts/fuzz.sh" --replay "${HM_FUZZ_SECONDS:-3}"
 echo "test.sh: fuzz replay done after ${SECONDS}s"

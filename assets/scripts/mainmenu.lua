@@ -67,6 +67,13 @@ local function EnsurePlayer()
   return GetNumUsers() > 0
 end
 
+-- A screen that could not be opened (its script missing or damaged) has
+-- been logged and closed by the window script; the player is told here,
+-- and the menu goes on.
+function OnScreenFailed(file)
+  DoModal("scripts/screenfailed.lua")
+end
+
 -- What a press of the menu's button `name` does; run by the main loop,
 -- so the screens it opens can wait.
 function MainMenuPressed(name)

@@ -111,7 +111,11 @@ void OpenLog(const char* text)
     std::error_code error;
     std::filesystem::create_directory(text, error);
     state.mPath = std::string(text) + "/logfile.txt";
-    std::filesystem::remove(state.mPath, error);
+    // Each run starts its own log, but the previous one is kept beside it:
+    // after a crash, that is the log the player or a developer needs.
+    std::filesystem::rename(state.mPath, std::string(text) + "/logfile.old.txt", error);
+    if (error)
+        std::filesystem::remove(state.mPath, error);
     state.mPosition = 0;
 }
 

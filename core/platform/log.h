@@ -4,7 +4,8 @@
 // library's ctime layout with a two-digit day ("Thu Mar 04 10:11:12 2010:
 // message\n").
 //
-// The file is deleted when the log is opened, so it holds one run, and is
+// Opening the log moves the previous run's file to "logfile.old.txt" beside
+// it (replacing an older one), so the file holds one run, and is
 // kept near 100 KB by wrapping: once the write position passes 102400 bytes
 // a banner is written at 51200 and new lines overwrite older ones after it,
 // so the first 51200 bytes always keep the start of the run.
@@ -24,7 +25,8 @@
 //  - nullptr (or empty): no log from now on;
 //  - "__MEMORYMAX__=<n>": stores the memory limit n and leaves the log alone;
 //  - a folder: created when missing (one level only); the log becomes
-//    folder + "/logfile.txt", which is deleted, and writing starts at 0.
+//    folder + "/logfile.txt"; an existing one becomes "logfile.old.txt"
+//    (deleted when it cannot be moved) and writing starts at 0.
 void OpenLog(const char* text);
 
 // The current log file, or the empty text when no log is open.

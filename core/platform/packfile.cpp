@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -28,6 +27,75 @@ std::vector<TFileMapHandler>& MountedPacks()
     return packs;
 }
 
+namespace {
+
+struct TPackEntry {
+    TString name; // lower-cased, '/' separated
+    int32_t offset = 0;
+    int32_t size = 0;
+};
+
+// Reads the directory of an open pack. Entries that cannot be used (no
+// name, or data outside the file) are left out; a directory cut short keeps
+// what was read before the cut. `problem` is left empty for a sound pack,
+// else it says what is wrong, for the log and for the player: a game whose
+// pack lost entries fails later in ways nobody can trace back to the pack.
+std::vector<TPackEntry> ReadPackDirectory(TFile& file, TString& problem)
+{
+    std::vector<TPackEntry> entries;
+    char magic[4] = {'X', 'X', 'X', 'X'};
+    int32_t count = 0;
+    if (file.Read(magic, 4) != 4 || std::memcmp(magic, "QZPK", 4) != 0) {
+        problem = "it is not a pack file";
+        return entries;
+    }
+    if (!ReadInt32(file, count) || count < 0) {
+        problem = "its directory is damaged";
+        return entries;
+    }
+    const long long fileSize = file.Length();
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t length = 0;
+        char name[256];
+        int32_t offset = 0, size = 0;
+        if (file.Read(&length, 1) != 1 || file.Read(name, length) != int(length) ||
+            !ReadInt32(file, offset) || !ReadInt32(file, size)) {
+            problem = TString::Format("it is cut short: its directory ends after %d of %d entries", int(i),
+                                      int(count));
+            break;
+        }
+        TString key(name, int(length));
+        if (length == 0 || offset < 0 || size < 0 || (long long)offset + size > fileSize) {
+            if (problem.Length() == 0)
+                problem = length == 0 ? TString("an entry has no name")
+                                      : TString::Format("it is cut short or damaged: the data of %s lies "
+                                                        "outside the file",
+                                                        key.CStr());
+            continue;
+        }
+        key.ToLower();
+        // Packs built on Windows may store backslashes; lookups use '/'.
+        if (key.FindChar('\\') >= 0)
+            key.Replace(TString("\\"), TString("/"), 2);
+        entries.push_back(TPackEntry{key, offset, size});
+    }
+    return entries;
+}
+
+} // namespace
+
+TString CheckPack(const TString& packName, std::vector<TString>* names)
+{
+    TFile file;
+    if (!file.Open(packName, kFileReadBinary))
+        return TString("it cannot be read");
+    TString problem;
+    for (const TPackEntry& entry : ReadPackDirectory(file, problem))
+        if (names)
+            names->push_back(entry.name);
+    return problem;
+}
+
 void MountPack(TFileMapType& map, const TString& packName)
 {
     auto& packs = MountedPacks();
@@ -42,33 +110,15 @@ void MountPack(TFileMapType& map, const TString& packName)
     TFile file;
     if (!file.Open(packName, kFileReadBinary))
         return;
-    char magic[4] = {'X', 'X', 'X', 'X'};
-    int32_t count = 0;
-    if (file.Read(magic, 4) != 4 || std::memcmp(magic, "QZPK", 4) != 0 || !ReadInt32(file, count) ||
-        count < 0)
-        return;
-
-    const long long fileSize = file.Length();
-    std::vector<std::pair<TString, TString>> entries;
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t length = 0;
-        char name[256];
-        int32_t offset = 0, size = 0;
-        if (file.Read(&length, 1) != 1 || file.Read(name, length) != int(length) ||
-            !ReadInt32(file, offset) || !ReadInt32(file, size))
-            break;
-        if (length == 0 || offset < 0 || size < 0 || (long long)offset + size > fileSize)
-            continue;
-        TString key(name, int(length));
-        key.ToLower();
-        // Packs built on Windows may store backslashes; lookups use '/'.
-        if (key.FindChar('\\') >= 0)
-            key.Replace(TString("\\"), TString("/"), 2);
-        entries.emplace_back(key, TString::Format("@%d:%ld,%ld", int(index), long(offset), long(size)));
-    }
+    TString problem;
+    const std::vector<TPackEntry> entries = ReadPackDirectory(file, problem);
     file.Close();
-    for (auto& [key, slice] : entries)
-        map[key] = slice;
+    if (problem.Length() > 0)
+        LogMessage("ERROR: the pack %s is damaged: %s", packName.CStr(), problem.CStr());
+    if (entries.empty() && problem.Length() > 0)
+        return;
+    for (const TPackEntry& entry : entries)
+        map[entry.name] = TString::Format("@%d:%ld,%ld", int(index), long(entry.offset), long(entry.size));
 
     TFileMapHandler handler;
     if (!handler.Open(packName))

@@ -29,10 +29,11 @@ constexpr const char* kGetClosureText = "function GetClosure( f, ... ) return fu
                                         "arg[2], arg[3], arg[4], arg[5], arg[6] ); "
                                         "end; end";
 
-const char* MessageOf(lua_State* L)
+// The error on the top of the stack, fit for the log.
+TString MessageOf(lua_State* L)
 {
     const char* message = lua_tostring(L, -1);
-    return message ? message : "(no message)";
+    return message ? ScriptErrorText(message, lua_strlen(L, -1)) : ScriptErrorText(nullptr);
 }
 
 void PushGlobal(lua_State* L, const char* name)
@@ -197,7 +198,7 @@ int TScript::StartCoroutine()
     if (ResumeFromBase(function) != 0) {
         // The message is left for the caller to pop as its one result; the
         // call itself succeeded.
-        LogMessage("lua_resume error: %s", MessageOf(mState));
+        LogMessage("lua_resume error: %s", MessageOf(mState).CStr());
         return 0;
     }
     if (mSuspended) {
@@ -242,7 +243,7 @@ int TScript::Resume(int nargs)
         // lua_resume has left the message alone on the stack (whatever lay
         // below the coroutine's function is gone with it): pop it.
         mFailed = true;
-        LogMessage("lua_resume ERROR: %s", MessageOf(mState));
+        LogMessage("lua_resume ERROR: %s", MessageOf(mState).CStr());
         lua_pop(mState, 1);
         return status;
     }
@@ -298,8 +299,8 @@ void TScript::DoLuaString(TString text, int length, int nresults)
     int top = lua_gettop(mState);
     int type = lua_type(mState, -1);
     if (type == LUA_TSTRING || type == LUA_TWSTRING || type == LUA_TNUMBER) {
-        TString formed = TString::Format("Lua Error: %s\n\twhen %s", MessageOf(mState), phase);
-        LogMessage("DoLuaString %s %s", formed.CStr(), text.CStr());
+        TString formed = TString::Format("Lua Error: %s\n\twhen %s", MessageOf(mState).CStr(), phase);
+        LogMessage("DoLuaString %s %s", formed.CStr(), ScriptErrorText(text.CStr(), size_t(size)).CStr());
         PushGlobal(mState, "LuaErrorMessage");
         bool hasHandler = !lua_isnil(mState, -1);
         lua_pop(mState, 1);

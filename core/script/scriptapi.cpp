@@ -8,6 +8,9 @@
 #include "auxlib.h"
 #include "lua.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 // Logs its last argument; error values that are not text are named by type
@@ -20,7 +23,7 @@ int Alert(lua_State* L)
     if (type == LUA_TSTRING || type == LUA_TNUMBER || type == LUA_TWSTRING)
         text = lua_tostring(L, top);
     if (text)
-        LogMessage("Lua error: %s", text);
+        LogMessage("Lua error: %s", ScriptErrorText(text, lua_strlen(L, top)).CStr());
     else
         LogMessage("Lua error: (error value of type %s)", lua_typename(L, type));
     return 0;
@@ -105,7 +108,72 @@ void CallReporter(lua_State* L, const char* name, const char* text)
     lua_pushstring(L, text);
     if (lua_pcall(L, 1, 0, 0) != 0) {
         const char* message = lua_tostring(L, -1);
-        LogMessage("ERROR: %s failed: %s", name, message ? message : "(no message)");
+        LogMessage("ERROR: %s failed: %s", name, ScriptErrorText(message).CStr());
     }
     lua_settop(L, top);
+}
+
+namespace {
+
+// Length of the UTF-8 character starting at `p` (at most `left` bytes), or
+// 0 when the bytes there are no well-formed character.
+size_t Utf8CharLength(const unsigned char* p, size_t left)
+{
+    const unsigned char c = p[0];
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (length > left || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+TString ScriptErrorText(const char* text)
+{
+    return ScriptErrorText(text, text ? std::strlen(text) : 0);
+}
+
+TString ScriptErrorText(const char* text, size_t length)
+{
+    if (!text)
+        return TString("(no message)");
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(length);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < length;) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        if (const size_t n = c >= 0x80 ? Utf8CharLength(bytes + i, length - i) : 0) {
+            out.append(text + i, n);
+            i += n;
+            continue;
+        }
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+        ++i;
+    }
+    return TString(out.c_str(), int(out.size()));
 }

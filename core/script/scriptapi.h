@@ -3,6 +3,10 @@
 // calls through which the engine runs script code with _ALERT as the error
 // handler.
 
+#include "core/platform/tstring.h"
+
+#include <cstddef>
+
 struct lua_State;
 
 // Registers _ALERT, DebugOut and toparams and runs the start-up text that
@@ -18,3 +22,10 @@ int CallWithAlert(lua_State* L, int nargs, int nresults);
 // protected; a missing function or an error inside it is logged, never
 // raised. Stack height unchanged.
 void CallReporter(lua_State* L, const char* name, const char* text);
+
+// Script error text as the log may carry it: an error raised while reading
+// a damaged file quotes its bytes, and a log line must stay one line of
+// text. Control bytes and bytes that are no part of a UTF-8 character
+// become "\xNN"; a backslash stays as it is. A null text is "(no message)".
+TString ScriptErrorText(const char* text);
+TString ScriptErrorText(const char* text, size_t length);

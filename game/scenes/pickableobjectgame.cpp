@@ -89,8 +89,8 @@ void CPickableObjectGame::PostInit(TWindowStyle& style)
         SetBackgroundOrigin(image->GetRect().left, image->GetRect().top);
     if (GetPSDFile().Length() == 0)
         ScanGadgets();
-    else
-        LoadPSDScene();
+    else if (!LoadPSDScene())
+        SetUnplayable();
     SelectObjects();
     SetSize(800, 600);
     SetFlags(GetFlags() | kWindowOpaque);

@@ -59,9 +59,10 @@ CPickableObject* CPickableScene::AddObjectForName(const TString& name)
 bool CPickableScene::LoadPSDScene()
 {
     std::vector<TPsdLayer> layers;
-    if (!ReadLayers(layers)) {
-        LogMessage("scene %s: no layers from \"%s\"; the scene stays empty", mSceneName.CStr(),
-                   mPSDFile.CStr());
+    TPsdReadStatus status = TPsdReadStatus::kRead;
+    if (!ReadLayers(layers, &status)) {
+        LogMessage("ERROR: scene %s: its picture \"%s\" is %s; the scene cannot be played", mSceneName.CStr(),
+                   mPSDFile.CStr(), status == TPsdReadStatus::kMissing ? "missing" : "damaged");
         return false;
     }
     mLayerTextures.clear();
@@ -72,13 +73,13 @@ bool CPickableScene::LoadPSDScene()
     return true;
 }
 
-bool CPickableScene::ReadLayers(std::vector<TPsdLayer>& layers) const
+bool CPickableScene::ReadLayers(std::vector<TPsdLayer>& layers, TPsdReadStatus* status) const
 {
     // Unlabelled images (the composite) make nothing: they are not converted.
     // In the textures' own byte order: the layers copy in unconverted.
     constexpr TPsdPixelOrder kOrder = TPsdPixelOrder::kBgra;
-    return mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder)
-                                      : ReadPsdLayers(mPSDFile, layers, true, kOrder);
+    return mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder, status)
+                                      : ReadPsdLayers(mPSDFile, layers, true, kOrder, status);
 }
 
 std::shared_ptr<TTexture> CPickableScene::MakeLayerTexture(const TPsdLayer& layer)

@@ -24,6 +24,7 @@ class CSceneServices;
 class TSprite;
 class TTexture;
 struct TPsdLayer;
+enum class TPsdReadStatus;
 
 class CPickableScene {
 public:
@@ -72,7 +73,7 @@ public:
 
     // Reads every layer of the PSD file and turns each into an object, the
     // background or a decoration. A file that is refused or cannot be read
-    // leaves an empty scene: false, logged.
+    // leaves an empty scene: false, logged as missing or damaged.
     bool LoadPSDScene();
     // One layer (see LoadPSDScene); layers without a label are skipped.
     void StripLayer(const TPsdLayer& layer);
@@ -133,7 +134,7 @@ private:
     };
 
     bool HitsObject(CPickableObject& object, int x, int y);
-    bool ReadLayers(std::vector<TPsdLayer>& layers) const;
+    bool ReadLayers(std::vector<TPsdLayer>& layers, TPsdReadStatus* status = nullptr) const;
     // A texture of the layer's pixels, noted for RefillTextures.
     std::shared_ptr<TTexture> MakeLayerTexture(const TPsdLayer& layer);
     std::shared_ptr<TSprite> MakeLayerSprite(const TPsdLayer& layer);

@@ -256,6 +256,9 @@ void TGameWindow::Init(TWindowStyle& style)
 void TGameWindow::PostInit(TWindowStyle& style)
 {
     TWindow::PostInit(style);
+    // A level that cannot be played only waits for its first frame to leave.
+    if (mUnplayable)
+        return;
     CreateGUI(style);
     StartTimer();
 }
@@ -336,6 +339,13 @@ void TGameWindow::BeginLevel()
     if (!mBeginPending)
         return;
     mBeginPending = false;
+    if (mUnplayable) {
+        // An empty room with the level's conversation and countdown over
+        // it would leave the player nothing to do but quit the game.
+        if (CFade* fade = CFade::Open())
+            fade->StartFadeOut(CFade::kLevelMap, "");
+        return;
+    }
     if (TDialogue* dialogue = GetDialogue())
         dialogue->StartConversation(mConversation + "-pre", std::make_unique<CFncLevelBegin>(this));
     else

@@ -101,8 +101,14 @@ public:
     // the opening conversation ends.
     void StartTimer();
     // Opening conversation, "notime" hidden in timed mode, cut scene (or
-    // not), fade-in. Runs once, after the first frame.
+    // not), fade-in. Runs once, after the first frame; for a level that
+    // cannot be played, a fade back to the map instead.
     void BeginLevel();
+    // The level cannot be played (its scene could not be loaded): it
+    // begins nothing (no conversation, no countdown) and goes back to the
+    // map, solving nothing, as soon as it is shown.
+    void SetUnplayable() { mUnplayable = true; }
+    bool IsUnplayable() const { return mUnplayable; }
 
     // The "Timer" under the root when it is a timer; null otherwise.
     static TTimer* FindTimer();
@@ -160,6 +166,7 @@ private:
     bool mBeginPending = false;
     bool mBeginQueued = false;
     bool mCompleted = false;
+    bool mUnplayable = false;
     TString mMusic;
     TString mAmbient;
     TString mSolved;

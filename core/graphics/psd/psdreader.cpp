@@ -27,40 +27,46 @@ bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        LogMessage("ReadPsdLayers: %s not found", name);
+        if (std::filesystem::exists(path, error))
+            LogMessage("ERROR: ReadPsdLayers: %s is damaged: it is no file", name);
+        else
+            LogMessage("ReadPsdLayers: %s not found", name);
         return false;
     }
     const uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size == 0 || size > kMaxPsdFileBytes) {
-        LogMessage("ReadPsdLayers: %s is empty, unreadable or larger than %zu bytes", name, kMaxPsdFileBytes);
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: empty, unreadable or larger than %zu bytes", name,
+                   kMaxPsdFileBytes);
         return false;
     }
     bytes.resize(size_t(size));
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
     if (!in || in.gcount() != std::streamsize(size)) {
-        LogMessage("ReadPsdLayers: %s could not be read", name);
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be read", name);
         return false;
     }
     return true;
 }
 
 // An asset of the engine's files: a pack entry or a loose file alike.
-bool ReadAssetBytes(const std::string& asset, const char* name, std::vector<uint8_t>& bytes)
+bool ReadAssetBytes(const std::string& asset, const char* name, std::vector<uint8_t>& bytes, TPsdReadStatus& result)
 {
     TFile file;
     if (!file.Open(TString(asset.c_str()), kFileReadBinary)) {
         LogMessage("ReadPsdLayers: %s not found", name);
+        result = TPsdReadStatus::kMissing;
         return false;
     }
     const int size = file.Length();
     if (size <= 0 || size_t(size) > kMaxPsdFileBytes) {
-        LogMessage("ReadPsdLayers: %s is empty, unreadable or larger than %zu bytes", name, kMaxPsdFileBytes);
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: empty, unreadable or larger than %zu bytes", name,
+                   kMaxPsdFileBytes);
         return false;
     }
     bytes.resize(size_t(size));
     if (file.Read(bytes.data(), unsigned(size)) != size) {
-        LogMessage("ReadPsdLayers: %s could not be read", name);
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be read", name);
         return false;
     }
     return true;
@@ -70,7 +76,7 @@ bool DecodeNamed(const std::vector<uint8_t>& bytes, const TString& name, std::ve
                  bool labelledOnly, TPsdPixelOrder order)
 {
     if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order)) {
-        LogMessage("ReadPsdLayers: %s could not be decoded", name.CStr());
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be decoded", name.CStr());
         return false;
     }
     return true;
@@ -194,8 +200,11 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
 }
 
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
-                       bool labelledOnly, TPsdPixelOrder order)
+                       bool labelledOnly, TPsdPixelOrder order, TPsdReadStatus* status)
 {
+    TPsdReadStatus ignored;
+    TPsdReadStatus& result = status ? *status : ignored;
+    result = TPsdReadStatus::kDamaged;
     out.clear();
     std::string folder = assetsFolder.CStr();
     if (folder.empty()) {
@@ -207,16 +216,29 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     const std::string path = ResolvePsdPath(folder, name.CStr());
     if (path.empty())
         return false;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        result = TPsdReadStatus::kMissing;
     std::vector<uint8_t> bytes;
-    return ReadFileBytes(path, name.CStr(), bytes) && DecodeNamed(bytes, name, out, labelledOnly, order);
+    if (!ReadFileBytes(path, name.CStr(), bytes) || !DecodeNamed(bytes, name, out, labelledOnly, order))
+        return false;
+    result = TPsdReadStatus::kRead;
+    return true;
 }
 
-bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly, TPsdPixelOrder order)
+bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly, TPsdPixelOrder order,
+                   TPsdReadStatus* status)
 {
+    TPsdReadStatus ignored;
+    TPsdReadStatus& result = status ? *status : ignored;
+    result = TPsdReadStatus::kDamaged;
     out.clear();
     const std::string asset = PsdAssetName(name.CStr());
     if (asset.empty())
         return false;
     std::vector<uint8_t> bytes;
-    return ReadAssetBytes(asset, name.CStr(), bytes) && DecodeNamed(bytes, name, out, labelledOnly, order);
+    if (!ReadAssetBytes(asset, name.CStr(), bytes, result) || !DecodeNamed(bytes, name, out, labelledOnly, order))
+        return false;
+    result = TPsdReadStatus::kRead;
+    return true;
 }

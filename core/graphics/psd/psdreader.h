@@ -23,6 +23,11 @@
 #include <cstdint>
 #include <vector>
 
+// Why a read gave nothing: the file is not there, or it is there but
+// cannot be used (empty, too large, unreadable, not a PSD the library can
+// decode, a refused name). The player's fix differs, so the log says which.
+enum class TPsdReadStatus { kRead, kMissing, kDamaged };
+
 // The byte order of TPsdLayer::rgba. Blue first is the engine's texture
 // order: such layers copy into a texture row by row, unconverted.
 enum class TPsdPixelOrder { kRgba, kBgra };
@@ -36,12 +41,14 @@ constexpr size_t kMaxPsdFileBytes = 64u << 20;
 // of the engine's files (a pack entry or a loose file; see filemap.h).
 // With `labelledOnly` images without a label (the composite) are left out
 // unconverted.
+// `status`, when given, says why a read failed.
 bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly = false,
-                   TPsdPixelOrder order = TPsdPixelOrder::kRgba);
+                   TPsdPixelOrder order = TPsdPixelOrder::kRgba, TPsdReadStatus* status = nullptr);
 
 // The same against the given assets folder (with or without a trailing '/').
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
-                       bool labelledOnly = false, TPsdPixelOrder order = TPsdPixelOrder::kRgba);
+                       bool labelledOnly = false, TPsdPixelOrder order = TPsdPixelOrder::kRgba,
+                       TPsdReadStatus* status = nullptr);
 
 // Decodes PSD bytes already in memory.
 bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out,

@@ -215,14 +215,34 @@ function WaitForCloseMessage(id)
   gClosedWindows[id] = nil
 end
 
+-- A screen whose script is missing or fails closes again at once and is
+-- reported; the caller goes on as if it had been closed. Unprotected, the
+-- error would end the caller's loop too, and the screen under it with it.
 function DoModal(file)
   local id = PushModal(file)
-  ReadFile(file)
+  local read, problem = pcall(ReadFile, file)
+  if not read then
+    ScreenFailed(file, problem, id)
+    return nil
+  end
   DoFitToChildren()
   WaitForCloseMessage(id)
   local value = gReturnValue
   gReturnValue = nil
   return value
+end
+
+-- Logs the failure and closes the screen's modal window; the game tells
+-- the player through its "OnScreenFailed" (file) when it has one. A failure
+-- of the screen that tells it is only logged.
+function ScreenFailed(file, problem, id)
+  _ALERT("the screen " .. file .. " could not be opened: " .. tostring(problem))
+  PopModal(id)
+  if OnScreenFailed and not gTellingScreenFailure then
+    gTellingScreenFailure = true
+    OnScreenFailed(file)
+    gTellingScreenFailure = nil
+  end
 end
 
 function DoMainWindow(file)

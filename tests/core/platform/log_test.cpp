@@ -131,13 +131,22 @@ TEST_F(Log, NothingIsWrittenWithoutAnOpenLog)
     EXPECT_FALSE(fs::exists(LogFile()));
 }
 
-TEST_F(Log, OpeningEmptiesThePreviousRunsLog)
+TEST_F(Log, OpeningStartsANewLogAndKeepsThePreviousRunsBesideIt)
 {
+    // Three runs: each starts empty, and only the one before it is kept
+    // (after a crash, that is the log worth reading).
     LogMessage("first run");
     OpenLog(mFolder.c_str());
     EXPECT_FALSE(fs::exists(LogFile()));
     LogMessage("second run");
     EXPECT_EQ(Messages(), (std::vector<std::string>{"second run"}));
+    std::string old = ReadFile(mFolder / "logfile.old.txt");
+    EXPECT_EQ(old.substr(kPrefix), "first run\n");
+
+    OpenLog(mFolder.c_str());
+    LogMessage("third run");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"third run"}));
+    EXPECT_EQ(ReadFile(mFolder / "logfile.old.txt").substr(kPrefix), "second run\n");
 }
 
 TEST_F(Log, MemoryLimitTextLeavesTheLogAlone)

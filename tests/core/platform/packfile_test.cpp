@@ -1,12 +1,15 @@
 #include "core/platform/file.h"
 #include "core/platform/filemap.h"
 #include "core/platform/flatfilemap.h"
+#include "core/platform/log.h"
 #include "core/platform/packfile.h"
 
 #include "filetestutil.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -22,6 +25,13 @@ std::string ReadAll(const char* name, int mode = kFileReadBinary)
     std::string out(size_t(file.Length()) + 8, '\0');
     out.resize(size_t(file.Read(out.data(), unsigned(out.size()))));
     return out;
+}
+
+// The log of the test's folder (the damage reports).
+std::string ReadLog()
+{
+    std::ifstream in(GetLogFilePath().CStr());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string Target(const char* name)
@@ -147,10 +157,15 @@ TEST_F(PackFileTest, DamagedPacksNeverReadOutsideTheFile)
         {"shorter than the magic", "QZ", {}, {}},
         {"empty file", "", {}, {}},
     };
+    OpenLog(mRoot.c_str());
     for (const TDamagedPack& c : cases) {
         std::filesystem::remove_all(Path("assets"));
         Write("assets/d.qzp", c.bytes);
+        // Damage is found, and said, before anything reads the pack.
+        EXPECT_NE(std::string(CheckPack(TString("::assets/d.qzp")).CStr()), "") << c.what;
+        std::filesystem::remove(Path("logfile.txt"));
         Rescan();
+        EXPECT_NE(ReadLog().find("ERROR: the pack ::assets/d.qzp is damaged: "), std::string::npos) << c.what;
         for (const std::string& name : c.readable)
             EXPECT_EQ(ReadAll(name.c_str()).size(), 4u) << c.what << ": " << name;
         for (const std::string& name : c.absent)
@@ -162,6 +177,16 @@ TEST_F(PackFileTest, DamagedPacksNeverReadOutsideTheFile)
             }
         }
     }
+    OpenLog(nullptr);
+}
+
+TEST_F(PackFileTest, SoundPacksAndMissingOnesAreNoDamage)
+{
+    Write("assets/p.qzp", TPackBuilder().Add("x", "12345").Add("y", "").Build());
+    Write("assets/empty.qzp", TPackBuilder().Build());
+    EXPECT_STREQ(CheckPack(TString("::assets/p.qzp")).CStr(), "");
+    EXPECT_STREQ(CheckPack(TString("::assets/empty.qzp")).CStr(), "");
+    EXPECT_STREQ(CheckPack(TString("::assets/none.qzp")).CStr(), "it cannot be read");
 }
 
 TEST_F(PackFileTest, PacksWhoseViewIsMissingFailToOpenSlices)

@@ -1,6 +1,7 @@
 #include "core/script/luabinding.h"
 #include "core/script/luatable.h"
 #include "core/script/script.h"
+#include "core/script/scriptapi.h"
 
 #include "core/os/system/clock.h"
 #include "core/platform/tasklist.h"
@@ -317,6 +318,42 @@ TEST_F(Scripts, ErrorReports)
     lua_gettable(script.GetState(), LUA_GLOBALSINDEX);
     EXPECT_EQ(std::string(lua_tostring(script.GetState(), -1)),
               "Lua Error: " + stringParse + "\n\twhen parsing");
+}
+
+// Error texts quote the bytes of what failed to load; the log gets them as
+// text: control bytes and stray bytes written out, characters kept.
+TEST(ScriptErrors, TextForTheLogWritesOutControlAndStrayBytes)
+{
+    struct TCase {
+        std::string text;
+        const char* logged;
+    };
+    const TCase cases[] = {
+        {"plain text near `end'", "plain text near `end'"},
+        {"two\nlines\tand a tab\r", "two\\x0Alines\\x09and a tab\\x0D"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB2", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB2"},
+        {"\x89PNG\x1A\x7F", "\\x89PNG\\x1A\\x7F"},
+        {"overlong \xC0\xAF, surrogate \xED\xA0\x80", "overlong \\xC0\\xAF, surrogate \\xED\\xA0\\x80"},
+        {"cut \xE2\x82", "cut \\xE2\\x82"},
+        {std::string("zero\0inside", 11), "zero\\x00inside"},
+        {"a back\\slash stays", "a back\\slash stays"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_STREQ(ScriptErrorText(c.text.data(), c.text.size()).CStr(), c.logged) << c.logged;
+    EXPECT_STREQ(ScriptErrorText(nullptr).CStr(), "(no message)");
+}
+
+TEST_F(Scripts, AnErrorFromABinaryFileIsLoggedAsText)
+{
+    static const std::string kBinary("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF", 17);
+    AddFile("scripts/binary.lua", kBinary);
+    TScript script;
+    ClearLog();
+    EXPECT_FALSE(script.RunScript("scripts/binary.lua"));
+    const std::vector<std::string> log = LogMessages();
+    ASSERT_EQ(log.size(), 1u);
+    for (char c : log[0])
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << log[0];
 }
 
 TEST_F(Scripts, RequireFindsEngineFilesAlongTheSearchPathWhateverItsCharacters)

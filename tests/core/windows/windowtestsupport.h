@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -203,6 +204,10 @@ protected:
         std::filesystem::create_directories(mFolder);
         ::setenv("XDG_DATA_HOME", mFolder.string().c_str(), 1);
         SettingsMap().clear();
+        // The platform seeds its generator from the C library's: each test
+        // starts from the state of a fresh program (seed 1), whatever ran
+        // before it in the same process.
+        std::srand(1);
         TPlatformServices services;
         services.makeWindowManager = &MakeWindowManager;
         AdjustServices(services);

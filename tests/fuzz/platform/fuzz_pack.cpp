@@ -1,5 +1,6 @@
-// Pack files: the directory is read from a file on disk (packs are mapped,
-// not read through the file layer), then every entry is opened and read.
+// Pack files: the directory is checked as the start-up does and read from a
+// file on disk (packs are mapped, not read through the file layer), then
+// every entry is opened and read.
 #include "tests/fuzz/fuzzsupport.h"
 
 #include "core/platform/file.h"
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fwrite(data, 1, size, out);
         std::fclose(out);
     }
+    // The start-up's check reads the directory the way mounting does.
+    std::vector<TString> checked;
+    CheckPack(TString(("::" + PackPath()).c_str()), &checked);
     ClearFileMap();
     MountedPacks().clear();
     MountPack(FileMap(), TString(("::" + PackPath()).c_str()));

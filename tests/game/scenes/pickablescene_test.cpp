@@ -334,8 +334,14 @@ TEST_F(PickableScene, UnreadableFilesLeaveAnEmptyScene)
     std::vector<uint8_t> bytes = SceneFile().Bytes();
     bytes.resize(bytes.size() / 2);
     ASSERT_TRUE(WriteFileBytes(AssetsFolder() + "/broken.psd", bytes));
-    for (const char* name : {"broken.psd", "missing.psd", "/etc/passwd", "../room.psd", "msl:room.psd",
-                             "ephemeral:room.psd", "@room.psd", "|touch pwned", "psd:room.psd"}) {
+    // Only the file that is not there is missing; a file cut short or a
+    // name no file may have is damaged level data.
+    const std::pair<const char*, const char*> cases[] = {
+        {"broken.psd", "damaged"},        {"missing.psd", "missing"},  {"/etc/passwd", "damaged"},
+        {"../room.psd", "damaged"},       {"msl:room.psd", "damaged"}, {"ephemeral:room.psd", "damaged"},
+        {"@room.psd", "damaged"},         {"|touch pwned", "damaged"}, {"psd:room.psd", "damaged"},
+    };
+    for (const auto& [name, told] : cases) {
         TRecordingScene scene(mServices);
         scene.SetAssetsFolder(AssetsFolder().c_str());
         scene.SetSceneName("scn1");
@@ -343,10 +349,11 @@ TEST_F(PickableScene, UnreadableFilesLeaveAnEmptyScene)
         EXPECT_FALSE(scene.LoadPSDScene()) << name;
         EXPECT_TRUE(scene.GetObjects().empty()) << name;
         EXPECT_TRUE(scene.GetSceneRoot()->GetChildren().empty()) << name;
+        const std::string line = std::string("its picture \"") + name + "\" is " + told + ";";
+        EXPECT_NE(Log().find(line), std::string::npos) << line << "\n" << Log();
     }
     EXPECT_TRUE(std::filesystem::exists(AssetsFolder() + "/room.psd"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
-    EXPECT_NE(Log().find("the scene stays empty"), std::string::npos);
 }
 
 } // namespace

@@ -310,12 +310,30 @@ TEST(PsdReader, MissingEmptyAndOversizedFilesAreNotRead)
     ASSERT_TRUE(WriteFileBytes(temp / "assets/huge.psd", SmallScene().Bytes()));
     std::filesystem::resize_file(temp / "assets/huge.psd", kMaxPsdFileBytes + 1);
 
-    for (const char* name : {"missing.psd", "empty.psd", "folder.psd", "huge.psd"}) {
+    const std::vector<uint8_t> scene = SmallScene().Bytes();
+    ASSERT_TRUE(WriteFileBytes(temp / "assets/cut.psd", std::vector<uint8_t>(scene.begin(), scene.begin() + 100)));
+    ASSERT_TRUE(WriteFileBytes(temp / "assets/good.psd", SmallScene().Bytes()));
+
+    // Only a file that is not there is missing: the rest are damaged.
+    const std::pair<const char*, TPsdReadStatus> cases[] = {
+        {"missing.psd", TPsdReadStatus::kMissing}, {"empty.psd", TPsdReadStatus::kDamaged},
+        {"folder.psd", TPsdReadStatus::kDamaged},  {"huge.psd", TPsdReadStatus::kDamaged},
+        {"cut.psd", TPsdReadStatus::kDamaged},     {"../outside.psd", TPsdReadStatus::kDamaged},
+    };
+    for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
         std::vector<TPsdLayer> layers = Stale();
-        EXPECT_FALSE(ReadPsdLayersFrom((temp / "assets").c_str(), name, layers));
+        TPsdReadStatus status = TPsdReadStatus::kRead;
+        EXPECT_FALSE(ReadPsdLayersFrom((temp / "assets").c_str(), name, layers, false, TPsdPixelOrder::kRgba,
+                                       &status));
         EXPECT_TRUE(layers.empty());
+        EXPECT_EQ(status, expected);
     }
+    std::vector<TPsdLayer> layers;
+    TPsdReadStatus status = TPsdReadStatus::kMissing;
+    EXPECT_TRUE(ReadPsdLayersFrom((temp / "assets").c_str(), "good.psd", layers, false, TPsdPixelOrder::kRgba,
+                                  &status));
+    EXPECT_EQ(status, TPsdReadStatus::kRead);
 }
 
 } // namespace

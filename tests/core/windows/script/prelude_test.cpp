@@ -90,6 +90,78 @@ CloseWindow("yes"))");
     EXPECT_EQ(Global("noticeType"), "6");
 }
 
+// Whether every byte of `text` is printable ASCII, a line break, or part
+// of a well-formed UTF-8 character (the bytes a log reader can show).
+bool IsPlainText(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || (c >= 0x20 && c < 0x7F)) {
+            ++i;
+            continue;
+        }
+        size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > text.size())
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+// A screen whose script is missing, not a script at all, or fails half way
+// closes again, is logged (as text) and told to the game, and the loop of
+// the screen under it goes on handling its messages.
+TEST_F(Prelude, AFailingScreenClosesAndTheScreenUnderItGoesOn)
+{
+    static const char kBinary[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x01\x1b[2J";
+    RegisterMemoryFile("scripts/binary.lua", kBinary, sizeof kBinary - 1);
+    AddFile("scripts/halfway.lua", R"(
+MakeDialog({ Window({ name = "built", w = 40, h = 20 }) })
+NoSuchFunction())");
+    struct TCase {
+        const char* file;
+        const char* logged; // in the log line of the failure
+    };
+    const TCase cases[] = {
+        {"scripts/missing.lua", "the screen scripts/missing.lua could not be opened: "},
+        {"scripts/binary.lua", "the screen scripts/binary.lua could not be opened: "},
+        {"scripts/halfway.lua", "the screen scripts/halfway.lua could not be opened: "},
+    };
+    // The main menu's way: its loop opens a screen for a button press.
+    Run(R"(
+function OnScreenFailed(file) told = file end
+return function()
+  while true do
+    local m = WaitForMessage()
+    if m and m.type == kButtonPress then
+      handled = m.name
+      if string.find(m.name, "^scripts/") then
+        result = DoModal(m.name)
+      end
+    end
+  end
+end)");
+    ASSERT_TRUE(Waiting());
+    for (const TCase& c : cases) {
+        Run("told = nil; result = 'unset'");
+        Deliver(kButtonPress, c.file);
+        IdleUntilDone(3);
+        EXPECT_EQ(mManager->GetTopModal(), mRoot) << c.file;
+        EXPECT_EQ(mRoot->FindChild("built", -1), nullptr) << c.file;
+        EXPECT_EQ(Global("told"), c.file);
+        EXPECT_EQ(Global("result"), "<nil>") << c.file;
+        ASSERT_TRUE(Waiting()) << c.file << ": the loop under the screen has ended";
+        Deliver(kButtonPress, "options");
+        EXPECT_EQ(Global("handled"), "options") << c.file;
+        const std::string log = LogText();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.file << ":\n" << log;
+        EXPECT_TRUE(IsPlainText(log)) << log;
+    }
+}
+
 TEST_F(Prelude, AClosingNoticeForAnotherDialogIsRememberedForItsWait)
 {
     Run(R"(

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -786,6 +787,65 @@ TEST_F(PlayCellar, TheDarkCoversTheSceneWhereverTheTorchIs)
                 << name << " at " << at.x << "," << at.y << ": " << bounds.left << "," << bounds.top << " "
                 << bounds.right << "," << bounds.bottom;
         }
+    }
+}
+
+// A scene whose picture cannot be loaded: the log says whether it is
+// damaged or missing, nothing of the level begins (no conversation, no
+// help text, no countdown) and the player is taken back to the map,
+// the scene unsolved.
+class UnplayableScene : public hmtest::GameWindowTest {
+protected:
+    bool WithDisplay() const override { return true; }
+};
+
+TEST_F(UnplayableScene, ADamagedOrMissingPictureTakesThePlayerBackToTheMap)
+{
+    std::ifstream in("assets/find/study/study.psd", std::ios::binary);
+    const std::string study((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(study.size(), 1000u);
+    struct TCase {
+        const char* id;
+        std::string bytes; // the picture, or none at all
+        const char* logged;
+    };
+    const TCase cases[] = {
+        {"cutshort", study.substr(0, study.size() / 2), "its picture \"find/cutshort/cutshort.psd\" is damaged"},
+        {"garbled", "8BPS" + std::string(4000, '\x5A'), "its picture \"find/garbled/garbled.psd\" is damaged"},
+        {"gone", "", "its picture \"find/gone/gone.psd\" is missing"},
+    };
+    // The files are registered by their text's address, which must stay.
+    std::vector<std::string> scripts;
+    scripts.reserve(std::size(cases));
+    for (const TCase& c : cases) {
+        const std::string folder = std::string("assets/find/") + c.id;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (!c.bytes.empty())
+            std::ofstream(folder + "/" + c.id + ".psd", std::ios::binary) << c.bytes;
+        scripts.push_back(std::string("ReadFile(\"find/hiddenscene.lua\")\nMakeHiddenScene(\"") + c.id +
+                          "\", \"" + c.id + "\", \"" + c.id + "\", \"scn1\", \"minigames/squares.lua\", 180)\n");
+        RegisterMemoryFile((std::string("find/") + c.id + "/" + c.id + ".lua").c_str(), scripts.back().data(),
+                           scripts.back().size());
+    }
+    Due(1000);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        CFade::OpenTarget(std::string("find/") + c.id + "/" + c.id + ".lua", "");
+        auto* scene = Find<CHiddenObjectGame>(c.id);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_TRUE(scene->IsUnplayable());
+        EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+        EXPECT_EQ(Find<TTimer>("Timer"), nullptr);
+        scene->Draw();
+        Due(0);
+        EXPECT_EQ(Find<TDialogue>("Dialogue"), nullptr) << "a conversation over an empty room";
+        // The fade out, then the map.
+        Pass(70 * CFade::kTickMs, CFade::kTickMs);
+        EXPECT_EQ(Find<CHiddenObjectGame>(c.id), nullptr);
+        EXPECT_NE(Find<TWindow>("levelselect"), nullptr) << TopName();
+        EXPECT_FALSE(Progress().IsSolved(c.id));
+        std::filesystem::remove_all(std::string("assets/find/") + c.id);
     }
 }
 

@@ -1,0 +1,71 @@
+#include "game/shell/contentcheck.h"
+
+#include "core/os/system/exepath.h"
+#include "core/os/system/messagebox.h"
+#include "core/platform/packfile.h"
+#include "core/platform/tstring.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// Every screen starts from it: without it nothing can be shown.
+constexpr const char* kMainScript = "scripts/mainloop.lua";
+
+bool IsPackName(const std::string& name)
+{
+    if (name.size() <= 4)
+        return false;
+    std::string suffix = name.substr(name.size() - 4);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    return suffix == ".qzp";
+}
+
+} // namespace
+
+std::string CheckGameContent(const std::string& assetsFolder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::string> packs;
+    for (fs::directory_iterator it(assetsFolder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error) && IsPackName(it->path().filename().string()))
+            packs.push_back(it->path().filename().string());
+    std::sort(packs.begin(), packs.end());
+
+    std::string damage;
+    bool mainScript = fs::is_regular_file(fs::path(assetsFolder) / kMainScript, error);
+    for (const std::string& pack : packs) {
+        std::vector<TString> names;
+        const TString problem = CheckPack(TString(("::" + assetsFolder + "/" + pack).c_str()), &names);
+        if (problem.Length() > 0)
+            damage += "\n" + pack + ": " + problem.CStr();
+        mainScript = mainScript || std::find(names.begin(), names.end(), TString(kMainScript)) != names.end();
+    }
+    if (!damage.empty())
+        return "The game's data in " + assetsFolder + " is damaged:" + damage +
+               "\n\nPlease install the game again.";
+    if (!mainScript)
+        return "The game's data is missing: " + assetsFolder + " holds no " + kMainScript +
+               (packs.empty() ? std::string(" and no pack (.qzp)") : " in its packs") +
+               ".\n\nPlease install the game again.";
+    return std::string();
+}
+
+bool GameContentIsUsable()
+{
+    const std::string exeFolder = os::ExecutableFolder();
+    const std::string problem = CheckGameContent(exeFolder + "assets");
+    if (problem.empty())
+        return true;
+    // A dialog can go unseen (or be closed unread): the terminal and the
+    // desktop's session log keep the line.
+    if (os::ShowMessageBox("Hollowmere", problem, os::TMessageBoxKind::kError))
+        std::fprintf(stderr, "Hollowmere: %s\n", problem.c_str());
+    return false;
+}
