@@ -255,17 +255,17 @@ TEST_F(Scripts, ErrorReports)
         std::vector<std::string> log;
     };
     const std::vector<Case> cases = {
-        {"", "x = = 1", true, {"DoLuaString Lua Error: " + stringParse + "\n\twhen parsing x = = 1"}},
+        {"", "x = = 1", true, {"DoLuaString Lua Error: " + stringParse + "\\n\twhen parsing x = = 1"}},
         {"", "error('boom', 0)", true, {"Lua error: boom"}},
         {"", "error({})", true, {"Lua error: (error value of type table)"}},
         {"function LuaErrorMessage(m) reported = m end",
          "x = = 1",
          true,
-         {"DoLuaString Lua Error: " + stringParse + "\n\twhen parsing x = = 1"}},
+         {"DoLuaString Lua Error: " + stringParse + "\\n\twhen parsing x = = 1"}},
         {"function LuaErrorMessage(m) error('handler broke', 0) end",
          "x = = 1",
          true,
-         {"DoLuaString Lua Error: " + stringParse + "\n\twhen parsing x = = 1",
+         {"DoLuaString Lua Error: " + stringParse + "\\n\twhen parsing x = = 1",
           "ERROR: LuaErrorMessage failed: handler broke"}},
         {"function _ALERT(m) error('alert broke', 0) end",
          "error('boom', 0)",
