@@ -818,11 +818,9 @@ TEST_F(UnplayableScene, ADamagedOrMissingPictureTakesThePlayerBackToTheMap)
     std::vector<std::string> scripts;
     scripts.reserve(std::size(cases));
     for (const TCase& c : cases) {
-        const std::string folder = std::string("assets/find/") + c.id;
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         if (!c.bytes.empty())
-            std::ofstream(folder + "/" + c.id + ".psd", std::ios::binary) << c.bytes;
+            RegisterMemoryFile((std::string("find/") + c.id + "/" + c.id + ".psd").c_str(), c.bytes.data(),
+                               c.bytes.size());
         scripts.push_back(std::string("ReadFile(\"find/hiddenscene.lua\")\nMakeHiddenScene(\"") + c.id +
                           "\", \"" + c.id + "\", \"" + c.id + "\", \"scn1\", \"minigames/squares.lua\", 180)\n");
         RegisterMemoryFile((std::string("find/") + c.id + "/" + c.id + ".lua").c_str(), scripts.back().data(),
@@ -845,7 +843,6 @@ TEST_F(UnplayableScene, ADamagedOrMissingPictureTakesThePlayerBackToTheMap)
         EXPECT_EQ(Find<CHiddenObjectGame>(c.id), nullptr);
         EXPECT_NE(Find<TWindow>("levelselect"), nullptr) << TopName();
         EXPECT_FALSE(Progress().IsSolved(c.id));
-        std::filesystem::remove_all(std::string("assets/find/") + c.id);
     }
 }
 
