@@ -47,10 +47,20 @@ public:
     void ShowRequirement(const TString&, const TString&) override {}
 };
 
+// The scratch folder goes with the program, so runs leave nothing behind.
+struct TScratchFolder {
+    std::filesystem::path path;
+    ~TScratchFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
 // The scene file in a scratch assets folder, made once.
 const std::filesystem::path& SceneFolder()
 {
-    static const std::filesystem::path folder = [] {
+    static const TScratchFolder folder = [] {
         const auto path =
             std::filesystem::temp_directory_path() / ("hm_bench_psd_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
@@ -63,9 +73,9 @@ const std::filesystem::path& SceneFolder()
             psd.layers.push_back({"scn1-pick-thing" + std::to_string(i), (i % 10) * 76 + 20,
                                   (i / 10) * 130 + 40, 64, 64, PatternPixels(64, 64, unsigned(10 + i))});
         WriteFileBytes((path / "scene.psd").string(), psd.Bytes());
-        return path;
+        return TScratchFolder{path};
     }();
-    return folder;
+    return folder.path;
 }
 
 struct TDisplay {
