@@ -129,7 +129,7 @@ void MountPack(TFileMapType& map, const TString& packName)
         packs[index] = handler;
 }
 
-void MountPackFolder(const TString& folder)
+std::vector<TString> ListPackFiles(const TString& folder)
 {
     std::vector<TString> names;
     TFolderIterator it(folder.CStr());
@@ -142,6 +142,11 @@ void MountPackFolder(const TString& folder)
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
-    for (const TString& pack : names)
+    return names;
+}
+
+void MountPackFolder(const TString& folder)
+{
+    for (const TString& pack : ListPackFiles(folder))
         MountPack(FileMap(), TString("::") + folder + TString("/") + pack);
 }

@@ -34,3 +34,7 @@ TString CheckPack(const TString& packName, std::vector<TString>* names = nullptr
 // Mounts the files of `folder` whose names end in ".qzp", in name order, each
 // as "::" + folder + "/" + name, so a later pack overrides an earlier one.
 void MountPackFolder(const TString& folder);
+
+// The packs (".qzp", any case) directly in `folder`, by name in byte
+// order: the order they are mounted in.
+std::vector<TString> ListPackFiles(const TString& folder);

@@ -1,6 +1,7 @@
 // _ALERT, DebugOut, toparams and the table listing of every script state.
 #include "core/script/scriptapi.h"
 
+#include "core/os/system/unicode.h"
 #include "core/platform/log.h"
 #include "core/platform/tstring.h"
 #include "core/script/luabinding.h"
@@ -113,38 +114,6 @@ void CallReporter(lua_State* L, const char* name, const char* text)
     lua_settop(L, top);
 }
 
-namespace {
-
-// Length of the UTF-8 character starting at `p` (at most `left` bytes), or
-// 0 when the bytes there are no well-formed character.
-size_t Utf8CharLength(const unsigned char* p, size_t left)
-{
-    const unsigned char c = p[0];
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (length > left || p[1] < low || p[1] > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return length;
-}
-
-} // namespace
-
 TString ScriptErrorText(const char* text)
 {
     return ScriptErrorText(text, text ? std::strlen(text) : 0);
@@ -165,10 +134,15 @@ TString ScriptErrorText(const char* text, size_t length)
             ++i;
             continue;
         }
-        if (const size_t n = c >= 0x80 ? Utf8CharLength(bytes + i, length - i) : 0) {
-            out.append(text + i, n);
-            i += n;
-            continue;
+        size_t used = 0;
+        if (c >= 0x80) {
+            // A well-formed character is kept; a bad byte decodes alone.
+            os::DecodeUtf8Sequence(bytes + i, length - i, used);
+            if (used > 1) {
+                out.append(text + i, used);
+                i += used;
+                continue;
+            }
         }
         out += "\\x";
         out += kHex[c >> 4];

@@ -6,7 +6,6 @@
 #include "core/platform/tstring.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -17,34 +16,21 @@ namespace {
 // Every screen starts from it: without it nothing can be shown.
 constexpr const char* kMainScript = "scripts/mainloop.lua";
 
-bool IsPackName(const std::string& name)
-{
-    if (name.size() <= 4)
-        return false;
-    std::string suffix = name.substr(name.size() - 4);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-    return suffix == ".qzp";
-}
-
 } // namespace
 
 std::string CheckGameContent(const std::string& assetsFolder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    std::vector<std::string> packs;
-    for (fs::directory_iterator it(assetsFolder, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file(error) && IsPackName(it->path().filename().string()))
-            packs.push_back(it->path().filename().string());
-    std::sort(packs.begin(), packs.end());
+    const std::vector<TString> packs = ListPackFiles(TString(assetsFolder.c_str()));
 
     std::string damage;
     bool mainScript = fs::is_regular_file(fs::path(assetsFolder) / kMainScript, error);
-    for (const std::string& pack : packs) {
+    for (const TString& pack : packs) {
         std::vector<TString> names;
-        const TString problem = CheckPack(TString(("::" + assetsFolder + "/" + pack).c_str()), &names);
+        const TString problem = CheckPack(TString(("::" + assetsFolder + "/").c_str()) + pack, &names);
         if (problem.Length() > 0)
-            damage += "\n" + pack + ": " + problem.CStr();
+            damage += "\n" + std::string(pack.CStr()) + ": " + problem.CStr();
         mainScript = mainScript || std::find(names.begin(), names.end(), TString(kMainScript)) != names.end();
     }
     if (!damage.empty())
