@@ -20,7 +20,9 @@
 // point sampling.
 // Blocks whose source alpha is all 255 are stored without reading the
 // target; blocks all 0 are skipped where that leaves the target's bytes
-// as the blend would.
+// as the blend would. Plain rows blended with a flat colour are classed a
+// group of 16 pixels at a time first, so the long opaque and clear runs
+// of pictures and sprites take one test per group.
 //
 // Results equal the reference pipeline's byte for byte. A span whose
 // values would not fit the 32-bit lanes goes to the reference.
@@ -195,6 +197,7 @@ public:
     {
         const bool zeroPasses = !kTest || ((0 >= d.alphaLo && 0 <= d.alphaHi) != (d.alphaInvert != 0));
         mZeroKeeps = !zeroPasses || (!k16 && d.targetReadOr == 0 && d.targetWriteOr == 0);
+        mOpaquePasses = !kTest || ((255 >= d.alphaLo && 255 <= d.alphaHi) != (d.alphaInvert != 0));
         auto factor = [](const TSpanDraw::TFactor& f, TVec<V>* out) {
             out[0] = V::Set16(f.colorSel);
             out[1] = V::Set16(f.alphaSel);
@@ -238,6 +241,22 @@ public:
             out = V::Select(pass, out, raw);
         StoreRaw(p, out);
     }
+
+    // Whether every pixel of a group is stored as it comes (opaque, and
+    // opaque passes the test), from the AND of the group's colours.
+    [[gnu::always_inline]] bool Opaque(TVec<V> all) const
+    {
+        const TVec<V> alpha = V::Set1(0xFF000000u);
+        return mOpaquePasses && V::All(V::Eq32(V::And(all, alpha), alpha));
+    }
+    // Whether every pixel of a group leaves the target as it is (alpha 0),
+    // from the OR of the group's colours.
+    [[gnu::always_inline]] bool Clear(TVec<V> any) const
+    {
+        return mZeroKeeps && V::All(V::Eq32(V::And(any, V::Set1(0xFF000000u)), V::Zero()));
+    }
+    // Block for a block Opaque said yes to.
+    [[gnu::always_inline]] void StoreOpaque(TVec<V> c, uint8_t* p) const { StoreRaw(p, Encode(c)); }
 
     // As Block for the first `count` (< kLanes) pixels at `p`.
     void Partial(TVec<V> c, uint8_t* p, int count) const
@@ -293,7 +312,10 @@ private:
     // into a signed comparison.
     TVec<V> mAlphaBias, mAlphaLimit, mPassXor;
     TVec<V> mSrc[4], mDest[4];
+    // Pixels of alpha 0 leave the target's bytes as they are; pixels of
+    // alpha 255 pass the test.
     bool mZeroKeeps = false;
+    bool mOpaquePasses = true;
 };
 
 // ---- texels ----
@@ -335,7 +357,7 @@ void InsideRunSlow(int64_t c0, int64_t dc, int64_t lo, int64_t hi, int count, in
 // texel a pixel), permuted out of one row load (magnified, AVX2), or
 // gathered; each point sampled or bilinear.
 enum TFetchMode : uint32_t {
-    kFetchRow,
+    kFetchRow, // handed to the caller's row function
     kFetchPermute,
     kFetchGather,
     kFetchLinearRow,
@@ -360,7 +382,10 @@ public:
 
     // Calls emit(texels, i, count) for consecutive blocks covering the span
     // whose v at the first pixel is `v0`.
-    template <class Emit> [[gnu::always_inline]] void Run(int64_t v0, Emit&& emit) const
+    // Blocks read as a plain row go to emitRow(texelsAt, from, to) instead,
+    // texelsAt(i) giving the block at pixel i.
+    template <class Emit, class EmitRow>
+    [[gnu::always_inline]] void Run(int64_t v0, Emit&& emit, EmitRow&& emitRow) const
     {
         const int count = mCount;
         int64_t u = mU, v = v0;
@@ -399,7 +424,7 @@ public:
             const bool row = mDu == 65536 && mDv == 0;
             const bool permute = V::kPermute && mDv == 0 && mDu > -65536 && mDu < 65536;
             const uint32_t mode = row ? kFetchRow : (permute ? kFetchPermute : kFetchGather);
-            Inside(linear ? mode + kFetchLinearRow : mode, u, v, first, insideEnd, emit);
+            Inside(linear ? mode + kFetchLinearRow : mode, u, v, first, insideEnd, emit, emitRow);
             i = insideEnd;
         }
         while (i < count) {
@@ -412,14 +437,19 @@ public:
 private:
     // Blocks [from, to) of the inside run; u and v are the coordinates at
     // pixel 0 of the span, of the first tap.
-    template <class Emit>
-    [[gnu::always_inline]] void Inside(uint32_t mode, int64_t u, int64_t v, int from, int to,
-                                       Emit& emit) const
+    template <class Emit, class EmitRow>
+    [[gnu::always_inline]] void Inside(uint32_t mode, int64_t u, int64_t v, int from, int to, Emit& emit,
+                                       EmitRow& emitRow) const
     {
         switch (mode) {
-        case kFetchRow:
-            Loop<kFetchRow>(u, v, from, to, emit);
+        case kFetchRow: {
+            const uint8_t* row = mLevel.bits + (v >> 16) * mLevel.pitch + ((u >> 16) + from) * kBytes;
+            emitRow(
+                [ this, row, from ](int i)
+                    __attribute__((always_inline)) { return Load(row + size_t(i - from) * kBytes); },
+                from, to);
             break;
+        }
         case kFetchPermute:
             if constexpr (V::kPermute)
                 Loop<kFetchPermute>(u, v, from, to, emit);
@@ -487,19 +517,14 @@ private:
         TVec<V> wy[4];
         if constexpr (kTexelLinear)
             Weights(V::Set1(uint32_t((v0 >> 8) & 0xFF)), wy);
-        if constexpr (kMode == kFetchRow || kMode == kFetchLinearRow) {
+        if constexpr (kMode == kFetchLinearRow) {
             const uint8_t* row = mLevel.bits + (v0 >> 16) * pitch + ((u0 >> 16) + from) * kBytes;
-            if constexpr (kMode == kFetchRow) {
-                for (int i = from; i < to; i += V::kLanes, row += V::kLanes * kBytes)
-                    emit(Load(row), i, V::kLanes);
-            } else {
-                TVec<V> wx[4];
-                Weights(V::Set1(uint32_t((u0 >> 8) & 0xFF)), wx);
-                for (int i = from; i < to; i += V::kLanes, row += V::kLanes * kBytes)
-                    emit(Bilerp(Load(row), Load(row + kBytes), Load(row + pitch), Load(row + pitch + kBytes),
-                                wx, wy),
-                         i, V::kLanes);
-            }
+            TVec<V> wx[4];
+            Weights(V::Set1(uint32_t((u0 >> 8) & 0xFF)), wx);
+            for (int i = from; i < to; i += V::kLanes, row += V::kLanes * kBytes)
+                emit(Bilerp(Load(row), Load(row + kBytes), Load(row + pitch), Load(row + pitch + kBytes), wx,
+                            wy),
+                     i, V::kLanes);
         } else {
             const TVec<V> laneDu = LaneSteps<V>(mDu);
             const TVec<V> laneDv = LaneSteps<V>(mDv);
@@ -592,6 +617,42 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         else
             write.Partial(c, dst + size_t(i) * kBytes, n);
     };
+    // Texels read straight from a row. Blended with a flat colour (a
+    // sprite, the commonest draw), they go a group of blocks at a time:
+    // groups wholly opaque are stored and groups wholly clear skipped with
+    // one test each, so runs of either cost little more than a copy.
+    auto emitRow = [&](auto&& texelsAt, int from, int to) __attribute__((always_inline))
+    {
+        int i = from;
+        if constexpr (kBlend == kBlendSrcOver && kColor != kColorVarying) {
+            constexpr int kGroup = 16 / V::kLanes;
+            constexpr int kGroupPixels = kGroup * V::kLanes;
+            for (; to - i >= kGroupPixels; i += kGroupPixels) {
+                TVec<V> c[kGroup];
+#pragma GCC unroll 4
+                for (int g = 0; g < kGroup; ++g)
+                    c[g] = color.Apply(texelsAt(i + g * V::kLanes), i + g * V::kLanes);
+                TVec<V> all = c[0], any = c[0];
+#pragma GCC unroll 4
+                for (int g = 1; g < kGroup; ++g) {
+                    all = V::And(all, c[g]);
+                    any = V::Or(any, c[g]);
+                }
+                uint8_t* p = dst + size_t(i) * kBytes;
+                if (write.Opaque(all)) {
+#pragma GCC unroll 4
+                    for (int g = 0; g < kGroup; ++g)
+                        write.StoreOpaque(c[g], p + g * V::kLanes * kBytes);
+                } else if (!write.Clear(any)) {
+#pragma GCC unroll 4
+                    for (int g = 0; g < kGroup; ++g)
+                        write.Block(c[g], p + g * V::kLanes * kBytes);
+                }
+            }
+        }
+        for (; i < to; i += V::kLanes)
+            emit(texelsAt(i), i, V::kLanes);
+    };
     if constexpr (!kTextured) {
         for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
             for (int i = 0; i < count; i += V::kLanes)
@@ -601,7 +662,7 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         constexpr bool kLinear = kSource == kSourceLinear32 || kSource == kSourceLinear16;
         const TTexelStage<V, kTexel16, kLinear> texels(d, r, count);
         for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
-            texels.Run(r.rowV ? r.rowV[k] : r.v, emit);
+            texels.Run(r.rowV ? r.rowV[k] : r.v, emit, emitRow);
     }
 }
 
