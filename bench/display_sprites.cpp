@@ -6,9 +6,10 @@
 // from eight textures (one texture bound per sprite), side by side with
 // pixman composing the same rectangles (OVER of premultiplied A8R8G8B8
 // images, unscaled). Reports megapixels per second, and for the device the
-// ratio of pixman's time to its own for the same picture, measured
-// alternately in the same run (at or above 1: as fast as pixman or faster).
+// ratio of pixman's time to its own for the same drawing, pixman run
+// alternately in the same benchmark.
 
+#include "bench/pixmanratio.h"
 #include "core/os/display/display.h"
 #include "core/os/display/raster/spantable.h"
 #include "core/os/display/texturemaker.h"
@@ -16,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -222,30 +222,6 @@ private:
     pixman_image_t* mImage = nullptr;
 };
 
-// Each iteration draws the device's frame and then pixman's, timing both;
-// the benchmark's time is the device's.
-template <class TDeviceFrame, class TReferenceFrame>
-void Alternate(benchmark::State& state, double pixels, TDeviceFrame&& device, TReferenceFrame&& reference)
-{
-    using TClock = std::chrono::steady_clock;
-    double deviceSeconds = 0, referenceSeconds = 0;
-    for (auto _ : state) {
-        const TClock::time_point t0 = TClock::now();
-        device();
-        const TClock::time_point t1 = TClock::now();
-        reference();
-        const TClock::time_point t2 = TClock::now();
-        const double d = std::chrono::duration<double>(t1 - t0).count();
-        deviceSeconds += d;
-        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(d);
-    }
-    if (deviceSeconds > 0) {
-        state.counters["MPix/s"] = pixels * double(state.iterations()) / deviceSeconds / 1e6;
-        state.counters["ratio_to_pixman"] = referenceSeconds / deviceSeconds;
-    }
-}
-
 void BM_DeviceFullScreen(benchmark::State& state)
 {
     LimitIsa(state);
@@ -258,7 +234,7 @@ void BM_DeviceFullScreen(benchmark::State& state)
     }
     TPixmanScreen screen;
     TPixmanImage image(picture);
-    Alternate(
+    benchsupport::AlternateWithPixman(
         state, double(kWidth) * kHeight,
         [&] {
             scene.Device().BeginScene();
@@ -290,7 +266,7 @@ void BM_DeviceSprites(benchmark::State& state)
         images.push_back(std::make_unique<TPixmanImage>(sprite));
     }
     const std::vector<TPlace> places = SpritePlaces();
-    Alternate(
+    benchsupport::AlternateWithPixman(
         state, double(kSprites) * kSprite * kSprite,
         [&] {
             scene.Device().BeginScene();

@@ -188,7 +188,7 @@ public:
     static constexpr int kBytes = k16 ? 2 : 4;
 
     explicit TWriteStage(const TSpanDraw& d)
-        : mFormat(d.target16), mReadOr(V::Set1(d.targetReadOr)), mWriteOr(V::Set1(d.targetWriteOr)),
+        : mFormat(d.target16), mWriteOr(V::Set1(d.targetWriteOr)),
           mAlphaBias(V::Set1(0x80000000u - (uint32_t(d.alphaLo) << 24))),
           mAlphaLimit(V::Set1(d.alphaHi < d.alphaLo
                                   ? 0x80000000u
@@ -198,6 +198,8 @@ public:
         const bool zeroPasses = !kTest || ((0 >= d.alphaLo && 0 <= d.alphaHi) != (d.alphaInvert != 0));
         mZeroKeeps = !zeroPasses || (!k16 && d.targetReadOr == 0 && d.targetWriteOr == 0);
         mOpaquePasses = !kTest || ((255 >= d.alphaLo && 255 <= d.alphaHi) != (d.alphaInvert != 0));
+        mOnlyZeroFails =
+            d.alphaInvert == 0 ? d.alphaLo == 1 && d.alphaHi >= 255 : d.alphaLo == 0 && d.alphaHi == 0;
         auto factor = [](const TSpanDraw::TFactor& f, TVec<V>* out) {
             out[0] = V::Set16(f.colorSel);
             out[1] = V::Set16(f.alphaSel);
@@ -213,7 +215,7 @@ public:
     {
         TVec<V> pass = V::Ones();
         if constexpr (kTest) {
-            pass = V::Xor(V::Gt32(mAlphaLimit, V::Add32(c, mAlphaBias)), mPassXor);
+            pass = Passing(c);
             if (V::None(pass))
                 return;
         }
@@ -234,12 +236,7 @@ public:
             if (!kTest && mZeroKeeps && V::All(V::Eq32(alpha, V::Zero())))
                 return;
         }
-        const TVec<V> raw = LoadRaw(p);
-        const TVec<V> d = k16 ? Decode16<V>(mFormat, raw) : V::Or(raw, mReadOr);
-        TVec<V> out = Encode(V::Pack16(Blend(V::Lo16(c), V::Lo16(d)), Blend(V::Hi16(c), V::Hi16(d))));
-        if constexpr (kTest)
-            out = V::Select(pass, out, raw);
-        StoreRaw(p, out);
+        BlendStore(c, pass, p);
     }
 
     // Whether every pixel of a group is stored as it comes (opaque, and
@@ -268,6 +265,36 @@ public:
     }
 
 private:
+    // The lanes whose pixel passes the alpha test.
+    [[gnu::always_inline]] TVec<V> Passing(TVec<V> c) const
+    {
+        return V::Xor(V::Gt32(mAlphaLimit, V::Add32(c, mAlphaBias)), mPassXor);
+    }
+
+    // The blend with the target; pixels outside `pass` keep their bytes.
+    [[gnu::always_inline]] void BlendStore(TVec<V> c, TVec<V> pass, uint8_t* p) const
+    {
+        const TVec<V> raw = LoadRaw(p);
+        // A 32-bit target's alpha byte is read as is: where the reference
+        // reads it as 255 (X8R8G8B8) it also writes 255 over what the blend
+        // made of it, and no colour channel's factor reads it.
+        const TVec<V> d = k16 ? Decode16<V>(mFormat, raw) : raw;
+        const TVec<V> blended = V::Pack16(Blend(V::Lo16(c), V::Lo16(d)), Blend(V::Hi16(c), V::Hi16(d)));
+        if constexpr (!k16 && kTest && kBlend == kBlendSrcOver) {
+            // Blending a pixel of alpha 0 gives the target's bytes back
+            // exactly, so where only alpha 0 fails the test, the failing
+            // pixels need only keep their alpha byte.
+            if (mOnlyZeroFails) {
+                StoreRaw(p, V::Or(blended, V::And(pass, mWriteOr)));
+                return;
+            }
+        }
+        TVec<V> out = Encode(blended);
+        if constexpr (kTest)
+            out = V::Select(pass, out, raw);
+        StoreRaw(p, out);
+    }
+
     [[gnu::always_inline]] TVec<V> LoadRaw(const uint8_t* p) const
     {
         if constexpr (k16)
@@ -305,7 +332,7 @@ private:
     }
 
     TPacked16 mFormat;
-    TVec<V> mReadOr, mWriteOr;
+    TVec<V> mWriteOr;
     // The alpha test as one signed compare on the pixel: c - (lo << 24),
     // taken unsigned, lies below (hi - lo + 1) << 24 exactly when lo <= alpha
     // <= hi, whatever the colour bits below; adding 0x80000000 turns that
@@ -316,6 +343,8 @@ private:
     // alpha 255 pass the test.
     bool mZeroKeeps = false;
     bool mOpaquePasses = true;
+    // The test fails exactly the pixels of alpha 0.
+    bool mOnlyZeroFails = false;
 };
 
 // ---- texels ----
@@ -444,10 +473,11 @@ private:
         switch (mode) {
         case kFetchRow: {
             const uint8_t* row = mLevel.bits + (v >> 16) * mLevel.pitch + ((u >> 16) + from) * kBytes;
-            emitRow(
-                [ this, row, from ](int i)
-                    __attribute__((always_inline)) { return Load(row + size_t(i - from) * kBytes); },
-                from, to);
+            auto texelsAt = [&](int i) __attribute__((always_inline))
+            {
+                return Load(row + size_t(i - from) * kBytes);
+            };
+            emitRow(texelsAt, from, to);
             break;
         }
         case kFetchPermute:
