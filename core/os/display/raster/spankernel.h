@@ -119,7 +119,8 @@ bool FitsInt32(int64_t v)
 
 template <class V, uint32_t kColor, bool kTextured> class TColorStage {
 public:
-    TColorStage(const TSpanDraw& d, const TSpanRow& r) : mTexOr(V::Set1(d.texOr))
+    TColorStage(const TSpanDraw& d, const TSpanRow& r)
+        : mTexOr(V::Set1(d.texOr)), mTexelsAsTheyAre(kColor == kColorWhite && kTextured && d.texOr == 0)
     {
         const uint32_t k = (r.color & d.diffuseMask) | d.constBits;
         if constexpr (kColor == kColorConstant) {
@@ -137,6 +138,9 @@ public:
             }
         }
     }
+
+    // Whether Apply returns the texels unchanged.
+    bool TexelsAsTheyAre() const { return mTexelsAsTheyAre; }
 
     // Whether the accumulators stay within 32 bits over `count` pixels.
     bool Fits(int count) const
@@ -179,6 +183,7 @@ private:
     int64_t mAcc[4] = {};
     int64_t mStep[4] = {};
     TVec<V> mLaneStep[4]{};
+    bool mTexelsAsTheyAre = false;
 };
 
 // ---- alpha test, blend and store ----
@@ -229,7 +234,7 @@ public:
         if constexpr (kBlend == kBlendSrcOver) {
             const TVec<V> alpha = V::And(c, V::Set1(0xFF000000u));
             if (V::All(V::Eq32(alpha, V::Set1(0xFF000000u))) && V::All(pass)) {
-                StoreRaw(p, Encode(c));
+                StoreRaw(p, EncodeOpaque(c));
                 return;
             }
             // With a test, blocks failing it whole have gone already.
@@ -253,7 +258,7 @@ public:
         return mZeroKeeps && V::All(V::Eq32(V::And(any, V::Set1(0xFF000000u)), V::Zero()));
     }
     // Block for a block Opaque said yes to.
-    [[gnu::always_inline]] void StoreOpaque(TVec<V> c, uint8_t* p) const { StoreRaw(p, Encode(c)); }
+    [[gnu::always_inline]] void StoreOpaque(TVec<V> c, uint8_t* p) const { StoreRaw(p, EncodeOpaque(c)); }
 
     // As Block for the first `count` (< kLanes) pixels at `p`.
     void Partial(TVec<V> c, uint8_t* p, int count) const
@@ -313,6 +318,9 @@ private:
     {
         return k16 ? Encode16<V>(mFormat, c) : V::Or(c, mWriteOr);
     }
+    // Encode for colours of alpha 255, which the 32-bit targets' alpha
+    // bits change nothing in.
+    [[gnu::always_inline]] TVec<V> EncodeOpaque(TVec<V> c) const { return k16 ? Encode16<V>(mFormat, c) : c; }
 
     // One blend of source and destination channels in 16-bit lanes.
     [[gnu::always_inline]] TVec<V> Blend(TVec<V> s, TVec<V> d) const
@@ -657,28 +665,36 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         if constexpr (kBlend == kBlendSrcOver && kColor != kColorVarying) {
             constexpr int kGroup = 16 / V::kLanes;
             constexpr int kGroupPixels = kGroup * V::kLanes;
-            for (; to - i >= kGroupPixels; i += kGroupPixels) {
-                TVec<V> c[kGroup];
-#pragma GCC unroll 4
-                for (int g = 0; g < kGroup; ++g)
-                    c[g] = color.Apply(texelsAt(i + g * V::kLanes), i + g * V::kLanes);
-                TVec<V> all = c[0], any = c[0];
-#pragma GCC unroll 4
-                for (int g = 1; g < kGroup; ++g) {
-                    all = V::And(all, c[g]);
-                    any = V::Or(any, c[g]);
-                }
-                uint8_t* p = dst + size_t(i) * kBytes;
-                if (write.Opaque(all)) {
+            auto groups = [&](auto&& colorOf) __attribute__((always_inline))
+            {
+                for (; to - i >= kGroupPixels; i += kGroupPixels) {
+                    TVec<V> c[kGroup];
 #pragma GCC unroll 4
                     for (int g = 0; g < kGroup; ++g)
-                        write.StoreOpaque(c[g], p + g * V::kLanes * kBytes);
-                } else if (!write.Clear(any)) {
+                        c[g] = colorOf(texelsAt(i + g * V::kLanes), i + g * V::kLanes);
+                    TVec<V> all = c[0], any = c[0];
 #pragma GCC unroll 4
-                    for (int g = 0; g < kGroup; ++g)
-                        write.Block(c[g], p + g * V::kLanes * kBytes);
+                    for (int g = 1; g < kGroup; ++g) {
+                        all = V::And(all, c[g]);
+                        any = V::Or(any, c[g]);
+                    }
+                    uint8_t* p = dst + size_t(i) * kBytes;
+                    if (write.Opaque(all)) {
+#pragma GCC unroll 4
+                        for (int g = 0; g < kGroup; ++g)
+                            write.StoreOpaque(c[g], p + g * V::kLanes * kBytes);
+                    } else if (!write.Clear(any)) {
+#pragma GCC unroll 4
+                        for (int g = 0; g < kGroup; ++g)
+                            write.Block(c[g], p + g * V::kLanes * kBytes);
+                    }
                 }
-            }
+            };
+            // Texels used as they are (the usual sprite) spare the stage.
+            if (color.TexelsAsTheyAre())
+                groups([&](TVec<V> t, int) __attribute__((always_inline)) { return t; });
+            else
+                groups([&](TVec<V> t, int k) __attribute__((always_inline)) { return color.Apply(t, k); });
         }
         for (; i < to; i += V::kLanes)
             emit(texelsAt(i), i, V::kLanes);
