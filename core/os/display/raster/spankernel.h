@@ -233,7 +233,7 @@ public:
         }
         if constexpr (kBlend == kBlendSrcOver) {
             const TVec<V> alpha = V::And(c, V::Set1(0xFF000000u));
-            if (V::All(V::Eq32(alpha, V::Set1(0xFF000000u))) && V::All(pass)) {
+            if (mOpaquePasses && V::All(V::Eq32(alpha, V::Set1(0xFF000000u)))) {
                 StoreRaw(p, EncodeOpaque(c));
                 return;
             }
