@@ -3,8 +3,11 @@
 // composite done by pixman (OVER of a scaled 256 x 256 A8R8G8B8 image onto an
 // X8R8G8B8 screen). Reports megapixels per second. pixman works on
 // premultiplied pixels and the device on straight alpha; the work per pixel
-// is the same: fetch and filter a texel, weigh it by alpha, blend.
+// is the same: fetch and filter a texel, weigh it by alpha, blend. The
+// device's benchmarks also run pixman's composite alternately and print
+// the ratio of the times.
 
+#include "bench/pixmanratio.h"
 #include "core/os/display/display.h"
 #include "core/os/display/raster/spantable.h"
 #include "core/os/display/texturemaker.h"
@@ -45,8 +48,44 @@ struct TVertex {
     float u, v;
 };
 
+// The pattern scaled over the screen by pixman.
+class TPixmanQuad {
+public:
+    explicit TPixmanQuad(pixman_filter_t filter)
+        : mPixels(Pattern(true)), mScreen(size_t(kWidth) * kHeight, 0xFF203040)
+    {
+        mSrc = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture, mPixels.data(), kTexture * 4);
+        mDst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, mScreen.data(), kWidth * 4);
+        pixman_transform_t scale;
+        pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(kTexture) / kWidth),
+                                    pixman_double_to_fixed(double(kTexture) / kHeight));
+        pixman_image_set_transform(mSrc, &scale);
+        pixman_image_set_filter(mSrc, filter, nullptr, 0);
+        pixman_image_set_repeat(mSrc, PIXMAN_REPEAT_PAD);
+    }
+    ~TPixmanQuad()
+    {
+        pixman_image_unref(mSrc);
+        pixman_image_unref(mDst);
+    }
+    TPixmanQuad(const TPixmanQuad&) = delete;
+    TPixmanQuad& operator=(const TPixmanQuad&) = delete;
+
+    void Draw()
+    {
+        pixman_image_composite32(PIXMAN_OP_OVER, mSrc, nullptr, mDst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::DoNotOptimize(mScreen.data());
+    }
+
+private:
+    std::vector<uint32_t> mPixels;
+    std::vector<uint32_t> mScreen;
+    pixman_image_t* mSrc = nullptr;
+    pixman_image_t* mDst = nullptr;
+};
+
 // The argument caps the instruction set: 2 AVX2 (where present), 1 SSE2.
-void DeviceQuad(benchmark::State& state, uint32_t filter)
+void DeviceQuad(benchmark::State& state, uint32_t filter, pixman_filter_t pixmanFilter)
 {
     LimitSpanIsa(TSpanIsa(state.range(0)));
     TDisplayConfig config = MakeDefaultDisplayConfig();
@@ -88,43 +127,30 @@ void DeviceQuad(benchmark::State& state, uint32_t filter)
                             {w, -0.5f, 0, 1, 0xFFFFFFFF, 0, 1, 0},
                             {w, h, 0, 1, 0xFFFFFFFF, 0, 1, 1},
                             {-0.5f, h, 0, 1, 0xFFFFFFFF, 0, 0, 1}};
-    for (auto _ : state) {
-        device->BeginScene();
-        device->DrawPrimitive(kPrimTriangleFan, TVertexKind::TransformedLitVertex, quad, 4, 0);
-        device->EndScene();
-        benchmark::DoNotOptimize(target->Bits());
-    }
-    state.counters["MPix/s"] = benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()) / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    TPixmanQuad reference(pixmanFilter);
+    benchsupport::AlternateWithPixman(
+        state, double(kWidth) * kHeight,
+        [&] {
+            device->BeginScene();
+            device->DrawPrimitive(kPrimTriangleFan, TVertexKind::TransformedLitVertex, quad, 4, 0);
+            device->EndScene();
+            benchmark::DoNotOptimize(target->Bits());
+        },
+        [&] { reference.Draw(); });
 }
 
 void PixmanQuad(benchmark::State& state, pixman_filter_t filter)
 {
-    std::vector<uint32_t> pixels = Pattern(true);
-    std::vector<uint32_t> screen(size_t(kWidth) * kHeight, 0xFF203040);
-    pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture, pixels.data(), kTexture * 4);
-    pixman_image_t* dst =
-        pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, screen.data(), kWidth * 4);
-    pixman_transform_t scale;
-    pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(kTexture) / kWidth),
-                                pixman_double_to_fixed(double(kTexture) / kHeight));
-    pixman_image_set_transform(src, &scale);
-    pixman_image_set_filter(src, filter, nullptr, 0);
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::DoNotOptimize(screen.data());
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
+    TPixmanQuad quad(filter);
+    for (auto _ : state)
+        quad.Draw();
     state.counters["MPix/s"] = benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
 }
 
 void BM_DevicePoint(benchmark::State& state)
 {
-    DeviceQuad(state, kFilterPoint);
+    DeviceQuad(state, kFilterPoint, PIXMAN_FILTER_NEAREST);
 }
 void BM_PixmanPoint(benchmark::State& state)
 {
@@ -132,16 +158,16 @@ void BM_PixmanPoint(benchmark::State& state)
 }
 void BM_DeviceLinear(benchmark::State& state)
 {
-    DeviceQuad(state, kFilterLinear);
+    DeviceQuad(state, kFilterLinear, PIXMAN_FILTER_BILINEAR);
 }
 void BM_PixmanLinear(benchmark::State& state)
 {
     PixmanQuad(state, PIXMAN_FILTER_BILINEAR);
 }
 
-BENCHMARK(BM_DevicePoint)->Arg(2)->Arg(1)->ArgName("isa")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DevicePoint)->Arg(2)->Arg(1)->ArgName("isa")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanPoint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeviceLinear)->Arg(2)->Arg(1)->ArgName("isa")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceLinear)->Arg(2)->Arg(1)->ArgName("isa")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanLinear)->Unit(benchmark::kMillisecond);
 
 } // namespace

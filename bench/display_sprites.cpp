@@ -5,8 +5,11 @@
 // X8R8G8B8 back buffer. One full-screen picture, and 117 sprites of 64 x 64
 // from eight textures (one texture bound per sprite), side by side with
 // pixman composing the same rectangles (OVER of premultiplied A8R8G8B8
-// images, unscaled). Reports megapixels per second.
+// images, unscaled). Reports megapixels per second, and for the device the
+// ratio of pixman's time to its own for the same drawing, pixman run
+// alternately in the same benchmark.
 
+#include "bench/pixmanratio.h"
 #include "core/os/display/display.h"
 #include "core/os/display/raster/spantable.h"
 #include "core/os/display/texturemaker.h"
@@ -183,47 +186,6 @@ void LimitIsa(const benchmark::State& state)
     LimitSpanIsa(TSpanIsa(state.range(0)));
 }
 
-void BM_DeviceFullScreen(benchmark::State& state)
-{
-    LimitIsa(state);
-    TDeviceScene scene;
-    std::shared_ptr<TSurface> texture;
-    if (!scene.Open() || !(texture = scene.Texture(Discs(kWidth, kHeight, 40, 7)))) {
-        state.SkipWithError("no device");
-        return;
-    }
-    for (auto _ : state) {
-        scene.Device().BeginScene();
-        scene.Draw(texture, 0, 0, kWidth, kHeight);
-        scene.Device().EndScene();
-        benchmark::DoNotOptimize(scene.Target().Bits());
-    }
-    Rate(state, double(kWidth) * kHeight);
-}
-
-void BM_DeviceSprites(benchmark::State& state)
-{
-    LimitIsa(state);
-    TDeviceScene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no device");
-        return;
-    }
-    std::vector<std::shared_ptr<TSurface>> textures;
-    for (int i = 0; i < kSpriteTextures; ++i)
-        textures.push_back(scene.Texture(Discs(kSprite, kSprite, kSprite / 2, uint32_t(i * 31))));
-    const std::vector<TPlace> places = SpritePlaces();
-    for (auto _ : state) {
-        scene.Device().BeginScene();
-        for (int i = 0; i < kSprites; ++i)
-            scene.Draw(textures[size_t(i % kSpriteTextures)], places[size_t(i)].x, places[size_t(i)].y,
-                       kSprite, kSprite);
-        scene.Device().EndScene();
-        benchmark::DoNotOptimize(scene.Target().Bits());
-    }
-    Rate(state, double(kSprites) * kSprite * kSprite);
-}
-
 class TPixmanImage {
 public:
     explicit TPixmanImage(const TImage& image) : mPixels(image.pixels)
@@ -260,6 +222,69 @@ private:
     pixman_image_t* mImage = nullptr;
 };
 
+void BM_DeviceFullScreen(benchmark::State& state)
+{
+    LimitIsa(state);
+    TDeviceScene scene;
+    std::shared_ptr<TSurface> texture;
+    const TImage picture = Discs(kWidth, kHeight, 40, 7);
+    if (!scene.Open() || !(texture = scene.Texture(picture))) {
+        state.SkipWithError("no device");
+        return;
+    }
+    TPixmanScreen screen;
+    TPixmanImage image(picture);
+    benchsupport::AlternateWithPixman(
+        state, double(kWidth) * kHeight,
+        [&] {
+            scene.Device().BeginScene();
+            scene.Draw(texture, 0, 0, kWidth, kHeight);
+            scene.Device().EndScene();
+            benchmark::DoNotOptimize(scene.Target().Bits());
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, image.Get(), nullptr, screen.Get(), 0, 0, 0, 0, 0, 0,
+                                     kWidth, kHeight);
+            benchmark::DoNotOptimize(screen.Pixels());
+        });
+}
+
+void BM_DeviceSprites(benchmark::State& state)
+{
+    LimitIsa(state);
+    TDeviceScene scene;
+    if (!scene.Open()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    std::vector<std::shared_ptr<TSurface>> textures;
+    TPixmanScreen screen;
+    std::vector<std::unique_ptr<TPixmanImage>> images;
+    for (int i = 0; i < kSpriteTextures; ++i) {
+        const TImage sprite = Discs(kSprite, kSprite, kSprite / 2, uint32_t(i * 31));
+        textures.push_back(scene.Texture(sprite));
+        images.push_back(std::make_unique<TPixmanImage>(sprite));
+    }
+    const std::vector<TPlace> places = SpritePlaces();
+    benchsupport::AlternateWithPixman(
+        state, double(kSprites) * kSprite * kSprite,
+        [&] {
+            scene.Device().BeginScene();
+            for (int i = 0; i < kSprites; ++i)
+                scene.Draw(textures[size_t(i % kSpriteTextures)], places[size_t(i)].x, places[size_t(i)].y,
+                           kSprite, kSprite);
+            scene.Device().EndScene();
+            benchmark::DoNotOptimize(scene.Target().Bits());
+        },
+        [&] {
+            for (int i = 0; i < kSprites; ++i)
+                pixman_image_composite32(PIXMAN_OP_OVER, images[size_t(i % kSpriteTextures)]->Get(), nullptr,
+                                         screen.Get(), 0, 0, 0, 0, places[size_t(i)].x, places[size_t(i)].y,
+                                         kSprite, kSprite);
+            benchmark::DoNotOptimize(screen.Pixels());
+        });
+}
+
 void BM_PixmanFullScreen(benchmark::State& state)
 {
     TPixmanScreen screen;
@@ -290,9 +315,14 @@ void BM_PixmanSprites(benchmark::State& state)
     Rate(state, double(kSprites) * kSprite * kSprite);
 }
 
-BENCHMARK(BM_DeviceFullScreen)->Arg(2)->Arg(1)->ArgName("isa")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceFullScreen)
+    ->Arg(2)
+    ->Arg(1)
+    ->ArgName("isa")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanFullScreen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeviceSprites)->Arg(2)->Arg(1)->ArgName("isa")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceSprites)->Arg(2)->Arg(1)->ArgName("isa")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanSprites)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -560,15 +560,44 @@ void TRasterizer::ShadeSpan(int y, int x0, int x1, TPrimitive& p, float fx, floa
     }
 }
 
+bool TRasterizer::SteppedAcross(const TPrimitive& p, int count) const
+{
+    // The span functions step colour only where it is flat along the row;
+    // the reference pipeline keeps to chunks.
+    if (!p.flat || p.fn == &ReferenceSpan)
+        return false;
+    const TSpanRow& row = p.row;
+    if (!row.level)
+        return true;
+    const TSpanSetup& setup = p.setup;
+    if (setup.step[kAttrV] != 0.0f)
+        return false;
+    for (int off = kSpanChunk; off < count; off += kSpanChunk) {
+        const float u = setup.start[kAttrU] + setup.step[kAttrU] * float(off);
+        if (ToFixed(double(u) * p.levelWidth) != row.u + row.du * off)
+            return false;
+    }
+    return true;
+}
+
 void TRasterizer::ShadeRectangle(int top, int bottom, int x0, int x1, TPrimitive& p, float fx)
 {
     StartRow(p, fx, float(top) - p.y0);
     // Rows share everything but v when colour and u do not change down the
-    // rectangle; the span functions then take them a batch at a time. Wider
-    // rectangles go row by row, which keeps memory in order.
-    bool shared = x1 - x0 <= kSpanChunk && p.fn != &ReferenceSpan && p.dy[kAttrU] == 0.0f;
+    // rectangle; the span functions then take them a batch at a time, each
+    // row whole, which keeps memory in order. A row wider than a chunk is
+    // one span only where stepping from its first pixel meets every chunk's
+    // own start (a picture drawn 1:1); other wide rectangles go row by row.
+    bool shared = p.fn != &ReferenceSpan && p.dy[kAttrU] == 0.0f;
     for (int k = kAttrR; k <= kAttrA; ++k)
         shared = shared && p.dy[k] == 0.0f;
+    const TSpanDraw& draw = mRecipe.Draw();
+    TSpanSetup& setup = p.setup;
+    TSpanRow& row = p.row;
+    if (shared)
+        StartChunk(p, x0, x1 - x0, 0.0f);
+    if (shared && x1 - x0 > kSpanChunk)
+        shared = SteppedAcross(p, x1 - x0);
     if (!shared) {
         for (int y = top; y < bottom; ++y)
             ShadeSpan(y, x0, x1, p, fx, float(y) - p.y0);
@@ -576,12 +605,8 @@ void TRasterizer::ShadeRectangle(int top, int bottom, int x0, int x1, TPrimitive
     }
     constexpr int kBatch = 64;
     int64_t rowV[kBatch];
-    const TSpanDraw& draw = mRecipe.Draw();
-    TSpanSetup& setup = p.setup;
-    TSpanRow& row = p.row;
     row.rowPitch = mState.target->Pitch();
     row.rowV = rowV;
-    StartChunk(p, x0, x1 - x0, 0.0f);
     for (int y = top; y < bottom; y += kBatch) {
         row.y = y;
         row.rows = std::min(kBatch, bottom - y);

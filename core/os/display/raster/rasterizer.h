@@ -118,6 +118,11 @@ private:
     // The primitive's span on row y from x0 to x1 (exclusive), x0 at (fx,
     // fy) from the anchor.
     void ShadeSpan(int y, int x0, int x1, TPrimitive& p, float fx, float fy);
+    // Whether the span of `count` pixels the primitive's row holds, started
+    // by StartChunk, gives the same pixels in one call as chunk by chunk:
+    // flat colour, v constant along the row, and u stepped from the first
+    // pixel landing on each chunk's start exactly.
+    bool SteppedAcross(const TPrimitive& p, int count) const;
     // Rows top to bottom (exclusive) of a rectangle, x0 at fx.
     void ShadeRectangle(int top, int bottom, int x0, int x1, TPrimitive& p, float fx);
 

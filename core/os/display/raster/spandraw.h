@@ -127,7 +127,9 @@ struct TSpanDraw {
 // target row and v change.
 struct TSpanRow {
     uint8_t* dst = nullptr; // the target pixel at (x, y)
-    int32_t count = 0;      // 0..kSpanChunk
+    // 0..kSpanChunk; more for a vector function where the rasterizer has
+    // found stepping across chunks exact (flat colour, constant v).
+    int32_t count = 0;
     int32_t x = 0;
     int32_t y = 0;
     const TSpanLevel* level = nullptr; // the primitive's mip level

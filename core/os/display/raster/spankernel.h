@@ -20,7 +20,9 @@
 // point sampling.
 // Blocks whose source alpha is all 255 are stored without reading the
 // target; blocks all 0 are skipped where that leaves the target's bytes
-// as the blend would.
+// as the blend would. Plain rows blended with a flat colour are classed a
+// group of 16 pixels at a time first, so the long opaque and clear runs
+// of pictures and sprites take one test per group.
 //
 // Results equal the reference pipeline's byte for byte. A span whose
 // values would not fit the 32-bit lanes goes to the reference.
@@ -117,7 +119,8 @@ bool FitsInt32(int64_t v)
 
 template <class V, uint32_t kColor, bool kTextured> class TColorStage {
 public:
-    TColorStage(const TSpanDraw& d, const TSpanRow& r) : mTexOr(V::Set1(d.texOr))
+    TColorStage(const TSpanDraw& d, const TSpanRow& r)
+        : mTexOr(V::Set1(d.texOr)), mTexelsAsTheyAre(kColor == kColorWhite && kTextured && d.texOr == 0)
     {
         const uint32_t k = (r.color & d.diffuseMask) | d.constBits;
         if constexpr (kColor == kColorConstant) {
@@ -135,6 +138,9 @@ public:
             }
         }
     }
+
+    // Whether Apply returns the texels unchanged.
+    bool TexelsAsTheyAre() const { return mTexelsAsTheyAre; }
 
     // Whether the accumulators stay within 32 bits over `count` pixels.
     bool Fits(int count) const
@@ -177,6 +183,7 @@ private:
     int64_t mAcc[4] = {};
     int64_t mStep[4] = {};
     TVec<V> mLaneStep[4]{};
+    bool mTexelsAsTheyAre = false;
 };
 
 // ---- alpha test, blend and store ----
@@ -186,7 +193,7 @@ public:
     static constexpr int kBytes = k16 ? 2 : 4;
 
     explicit TWriteStage(const TSpanDraw& d)
-        : mFormat(d.target16), mReadOr(V::Set1(d.targetReadOr)), mWriteOr(V::Set1(d.targetWriteOr)),
+        : mFormat(d.target16), mWriteOr(V::Set1(d.targetWriteOr)),
           mAlphaBias(V::Set1(0x80000000u - (uint32_t(d.alphaLo) << 24))),
           mAlphaLimit(V::Set1(d.alphaHi < d.alphaLo
                                   ? 0x80000000u
@@ -195,6 +202,9 @@ public:
     {
         const bool zeroPasses = !kTest || ((0 >= d.alphaLo && 0 <= d.alphaHi) != (d.alphaInvert != 0));
         mZeroKeeps = !zeroPasses || (!k16 && d.targetReadOr == 0 && d.targetWriteOr == 0);
+        mOpaquePasses = !kTest || ((255 >= d.alphaLo && 255 <= d.alphaHi) != (d.alphaInvert != 0));
+        mOnlyZeroFails =
+            d.alphaInvert == 0 ? d.alphaLo == 1 && d.alphaHi >= 255 : d.alphaLo == 0 && d.alphaHi == 0;
         auto factor = [](const TSpanDraw::TFactor& f, TVec<V>* out) {
             out[0] = V::Set16(f.colorSel);
             out[1] = V::Set16(f.alphaSel);
@@ -210,7 +220,7 @@ public:
     {
         TVec<V> pass = V::Ones();
         if constexpr (kTest) {
-            pass = V::Xor(V::Gt32(mAlphaLimit, V::Add32(c, mAlphaBias)), mPassXor);
+            pass = Passing(c);
             if (V::None(pass))
                 return;
         }
@@ -223,21 +233,32 @@ public:
         }
         if constexpr (kBlend == kBlendSrcOver) {
             const TVec<V> alpha = V::And(c, V::Set1(0xFF000000u));
-            if (V::All(V::Eq32(alpha, V::Set1(0xFF000000u))) && V::All(pass)) {
-                StoreRaw(p, Encode(c));
+            if (mOpaquePasses && V::All(V::Eq32(alpha, V::Set1(0xFF000000u)))) {
+                StoreRaw(p, EncodeOpaque(c));
                 return;
             }
             // With a test, blocks failing it whole have gone already.
             if (!kTest && mZeroKeeps && V::All(V::Eq32(alpha, V::Zero())))
                 return;
         }
-        const TVec<V> raw = LoadRaw(p);
-        const TVec<V> d = k16 ? Decode16<V>(mFormat, raw) : V::Or(raw, mReadOr);
-        TVec<V> out = Encode(V::Pack16(Blend(V::Lo16(c), V::Lo16(d)), Blend(V::Hi16(c), V::Hi16(d))));
-        if constexpr (kTest)
-            out = V::Select(pass, out, raw);
-        StoreRaw(p, out);
+        BlendStore(c, pass, p);
     }
+
+    // Whether every pixel of a group is stored as it comes (opaque, and
+    // opaque passes the test), from the AND of the group's colours.
+    [[gnu::always_inline]] bool Opaque(TVec<V> all) const
+    {
+        const TVec<V> alpha = V::Set1(0xFF000000u);
+        return mOpaquePasses && V::All(V::Eq32(V::And(all, alpha), alpha));
+    }
+    // Whether every pixel of a group leaves the target as it is (alpha 0),
+    // from the OR of the group's colours.
+    [[gnu::always_inline]] bool Clear(TVec<V> any) const
+    {
+        return mZeroKeeps && V::All(V::Eq32(V::And(any, V::Set1(0xFF000000u)), V::Zero()));
+    }
+    // Block for a block Opaque said yes to.
+    [[gnu::always_inline]] void StoreOpaque(TVec<V> c, uint8_t* p) const { StoreRaw(p, EncodeOpaque(c)); }
 
     // As Block for the first `count` (< kLanes) pixels at `p`.
     void Partial(TVec<V> c, uint8_t* p, int count) const
@@ -249,6 +270,36 @@ public:
     }
 
 private:
+    // The lanes whose pixel passes the alpha test.
+    [[gnu::always_inline]] TVec<V> Passing(TVec<V> c) const
+    {
+        return V::Xor(V::Gt32(mAlphaLimit, V::Add32(c, mAlphaBias)), mPassXor);
+    }
+
+    // The blend with the target; pixels outside `pass` keep their bytes.
+    [[gnu::always_inline]] void BlendStore(TVec<V> c, TVec<V> pass, uint8_t* p) const
+    {
+        const TVec<V> raw = LoadRaw(p);
+        // A 32-bit target's alpha byte is read as is: where the reference
+        // reads it as 255 (X8R8G8B8) it also writes 255 over what the blend
+        // made of it, and no colour channel's factor reads it.
+        const TVec<V> d = k16 ? Decode16<V>(mFormat, raw) : raw;
+        const TVec<V> blended = V::Pack16(Blend(V::Lo16(c), V::Lo16(d)), Blend(V::Hi16(c), V::Hi16(d)));
+        if constexpr (!k16 && kTest && kBlend == kBlendSrcOver) {
+            // Blending a pixel of alpha 0 gives the target's bytes back
+            // exactly, so where only alpha 0 fails the test, the failing
+            // pixels need only keep their alpha byte.
+            if (mOnlyZeroFails) {
+                StoreRaw(p, V::Or(blended, V::And(pass, mWriteOr)));
+                return;
+            }
+        }
+        TVec<V> out = Encode(blended);
+        if constexpr (kTest)
+            out = V::Select(pass, out, raw);
+        StoreRaw(p, out);
+    }
+
     [[gnu::always_inline]] TVec<V> LoadRaw(const uint8_t* p) const
     {
         if constexpr (k16)
@@ -267,6 +318,9 @@ private:
     {
         return k16 ? Encode16<V>(mFormat, c) : V::Or(c, mWriteOr);
     }
+    // Encode for colours of alpha 255, which the 32-bit targets' alpha
+    // bits change nothing in.
+    [[gnu::always_inline]] TVec<V> EncodeOpaque(TVec<V> c) const { return k16 ? Encode16<V>(mFormat, c) : c; }
 
     // One blend of source and destination channels in 16-bit lanes.
     [[gnu::always_inline]] TVec<V> Blend(TVec<V> s, TVec<V> d) const
@@ -286,14 +340,19 @@ private:
     }
 
     TPacked16 mFormat;
-    TVec<V> mReadOr, mWriteOr;
+    TVec<V> mWriteOr;
     // The alpha test as one signed compare on the pixel: c - (lo << 24),
     // taken unsigned, lies below (hi - lo + 1) << 24 exactly when lo <= alpha
     // <= hi, whatever the colour bits below; adding 0x80000000 turns that
     // into a signed comparison.
     TVec<V> mAlphaBias, mAlphaLimit, mPassXor;
     TVec<V> mSrc[4], mDest[4];
+    // Pixels of alpha 0 leave the target's bytes as they are; pixels of
+    // alpha 255 pass the test.
     bool mZeroKeeps = false;
+    bool mOpaquePasses = true;
+    // The test fails exactly the pixels of alpha 0.
+    bool mOnlyZeroFails = false;
 };
 
 // ---- texels ----
@@ -335,7 +394,7 @@ void InsideRunSlow(int64_t c0, int64_t dc, int64_t lo, int64_t hi, int count, in
 // texel a pixel), permuted out of one row load (magnified, AVX2), or
 // gathered; each point sampled or bilinear.
 enum TFetchMode : uint32_t {
-    kFetchRow,
+    kFetchRow, // handed to the caller's row function
     kFetchPermute,
     kFetchGather,
     kFetchLinearRow,
@@ -360,7 +419,10 @@ public:
 
     // Calls emit(texels, i, count) for consecutive blocks covering the span
     // whose v at the first pixel is `v0`.
-    template <class Emit> [[gnu::always_inline]] void Run(int64_t v0, Emit&& emit) const
+    // Blocks read as a plain row go to emitRow(texelsAt, from, to) instead,
+    // texelsAt(i) giving the block at pixel i.
+    template <class Emit, class EmitRow>
+    [[gnu::always_inline]] void Run(int64_t v0, Emit&& emit, EmitRow&& emitRow) const
     {
         const int count = mCount;
         int64_t u = mU, v = v0;
@@ -399,7 +461,7 @@ public:
             const bool row = mDu == 65536 && mDv == 0;
             const bool permute = V::kPermute && mDv == 0 && mDu > -65536 && mDu < 65536;
             const uint32_t mode = row ? kFetchRow : (permute ? kFetchPermute : kFetchGather);
-            Inside(linear ? mode + kFetchLinearRow : mode, u, v, first, insideEnd, emit);
+            Inside(linear ? mode + kFetchLinearRow : mode, u, v, first, insideEnd, emit, emitRow);
             i = insideEnd;
         }
         while (i < count) {
@@ -412,14 +474,20 @@ public:
 private:
     // Blocks [from, to) of the inside run; u and v are the coordinates at
     // pixel 0 of the span, of the first tap.
-    template <class Emit>
-    [[gnu::always_inline]] void Inside(uint32_t mode, int64_t u, int64_t v, int from, int to,
-                                       Emit& emit) const
+    template <class Emit, class EmitRow>
+    [[gnu::always_inline]] void Inside(uint32_t mode, int64_t u, int64_t v, int from, int to, Emit& emit,
+                                       EmitRow& emitRow) const
     {
         switch (mode) {
-        case kFetchRow:
-            Loop<kFetchRow>(u, v, from, to, emit);
+        case kFetchRow: {
+            const uint8_t* row = mLevel.bits + (v >> 16) * mLevel.pitch + ((u >> 16) + from) * kBytes;
+            auto texelsAt = [&](int i) __attribute__((always_inline))
+            {
+                return Load(row + size_t(i - from) * kBytes);
+            };
+            emitRow(texelsAt, from, to);
             break;
+        }
         case kFetchPermute:
             if constexpr (V::kPermute)
                 Loop<kFetchPermute>(u, v, from, to, emit);
@@ -487,19 +555,14 @@ private:
         TVec<V> wy[4];
         if constexpr (kTexelLinear)
             Weights(V::Set1(uint32_t((v0 >> 8) & 0xFF)), wy);
-        if constexpr (kMode == kFetchRow || kMode == kFetchLinearRow) {
+        if constexpr (kMode == kFetchLinearRow) {
             const uint8_t* row = mLevel.bits + (v0 >> 16) * pitch + ((u0 >> 16) + from) * kBytes;
-            if constexpr (kMode == kFetchRow) {
-                for (int i = from; i < to; i += V::kLanes, row += V::kLanes * kBytes)
-                    emit(Load(row), i, V::kLanes);
-            } else {
-                TVec<V> wx[4];
-                Weights(V::Set1(uint32_t((u0 >> 8) & 0xFF)), wx);
-                for (int i = from; i < to; i += V::kLanes, row += V::kLanes * kBytes)
-                    emit(Bilerp(Load(row), Load(row + kBytes), Load(row + pitch), Load(row + pitch + kBytes),
-                                wx, wy),
-                         i, V::kLanes);
-            }
+            TVec<V> wx[4];
+            Weights(V::Set1(uint32_t((u0 >> 8) & 0xFF)), wx);
+            for (int i = from; i < to; i += V::kLanes, row += V::kLanes * kBytes)
+                emit(Bilerp(Load(row), Load(row + kBytes), Load(row + pitch), Load(row + pitch + kBytes), wx,
+                            wy),
+                     i, V::kLanes);
         } else {
             const TVec<V> laneDu = LaneSteps<V>(mDu);
             const TVec<V> laneDv = LaneSteps<V>(mDv);
@@ -592,6 +655,50 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         else
             write.Partial(c, dst + size_t(i) * kBytes, n);
     };
+    // Texels read straight from a row. Blended with a flat colour (a
+    // sprite, the commonest draw), they go a group of blocks at a time:
+    // groups wholly opaque are stored and groups wholly clear skipped with
+    // one test each, so runs of either cost little more than a copy.
+    auto emitRow = [&](auto&& texelsAt, int from, int to) __attribute__((always_inline))
+    {
+        int i = from;
+        if constexpr (kBlend == kBlendSrcOver && kColor != kColorVarying) {
+            constexpr int kGroup = 16 / V::kLanes;
+            constexpr int kGroupPixels = kGroup * V::kLanes;
+            auto groups = [&](auto&& colorOf) __attribute__((always_inline))
+            {
+                for (; to - i >= kGroupPixels; i += kGroupPixels) {
+                    TVec<V> c[kGroup];
+#pragma GCC unroll 4
+                    for (int g = 0; g < kGroup; ++g)
+                        c[g] = colorOf(texelsAt(i + g * V::kLanes), i + g * V::kLanes);
+                    TVec<V> all = c[0], any = c[0];
+#pragma GCC unroll 4
+                    for (int g = 1; g < kGroup; ++g) {
+                        all = V::And(all, c[g]);
+                        any = V::Or(any, c[g]);
+                    }
+                    uint8_t* p = dst + size_t(i) * kBytes;
+                    if (write.Opaque(all)) {
+#pragma GCC unroll 4
+                        for (int g = 0; g < kGroup; ++g)
+                            write.StoreOpaque(c[g], p + g * V::kLanes * kBytes);
+                    } else if (!write.Clear(any)) {
+#pragma GCC unroll 4
+                        for (int g = 0; g < kGroup; ++g)
+                            write.Block(c[g], p + g * V::kLanes * kBytes);
+                    }
+                }
+            };
+            // Texels used as they are (the usual sprite) spare the stage.
+            if (color.TexelsAsTheyAre())
+                groups([&](TVec<V> t, int) __attribute__((always_inline)) { return t; });
+            else
+                groups([&](TVec<V> t, int k) __attribute__((always_inline)) { return color.Apply(t, k); });
+        }
+        for (; i < to; i += V::kLanes)
+            emit(texelsAt(i), i, V::kLanes);
+    };
     if constexpr (!kTextured) {
         for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
             for (int i = 0; i < count; i += V::kLanes)
@@ -601,7 +708,7 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         constexpr bool kLinear = kSource == kSourceLinear32 || kSource == kSourceLinear16;
         const TTexelStage<V, kTexel16, kLinear> texels(d, r, count);
         for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
-            texels.Run(r.rowV ? r.rowV[k] : r.v, emit);
+            texels.Run(r.rowV ? r.rowV[k] : r.v, emit, emitRow);
     }
 }
 

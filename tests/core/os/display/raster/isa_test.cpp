@@ -7,7 +7,9 @@
 #include "core/os/display/raster/spantable.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -30,18 +32,19 @@ class IsaScenes : public DeviceFixture {
 protected:
     void TearDown() override { LimitSpanIsa(TSpanIsa::Avx2); }
 
-    // Draws the scene on a fresh 48 x 48 target of `format` under each
-    // instruction set; all must match the reference's bytes.
-    void ExpectSameEverywhere(const TPixelFormat& format, const std::function<void()>& scene)
+    // Draws the scene on a fresh target of `format` (48 x 48 unless given)
+    // under each instruction set; all must match the reference's bytes.
+    void ExpectSameEverywhere(const TPixelFormat& format, const std::function<void()>& scene,
+                              uint32_t width = 48, uint32_t height = 48)
     {
         std::vector<uint8_t> reference;
         for (TSpanIsa isa : {TSpanIsa::Scalar, TSpanIsa::Sse2, TSpanIsa::Avx2}) {
             LimitSpanIsa(isa);
-            MakeTarget(48, 48, format);
+            MakeTarget(width, height, format);
             Fill(0xFF203040);
             scene();
             const std::vector<uint8_t> bytes(mTarget->Bits(),
-                                             mTarget->Bits() + size_t(mTarget->Pitch()) * 48);
+                                             mTarget->Bits() + size_t(mTarget->Pitch()) * height);
             if (isa == TSpanIsa::Scalar)
                 reference = bytes;
             else
@@ -81,6 +84,73 @@ TEST_F(IsaScenes, SpritesAsTheEngineDrawsThem)
             mDevice->SetTextureStageState(0, TStageState::AlphaArg1, kTaTexture);
             DrawFan(Quad(1.5f, 25.5f, 45.5f, 33.5f, 0x80FF8040));
         });
+    }
+}
+
+// Pictures and sprites drawn 1:1, as the renderer's 2D mode draws them,
+// alpha tested and blended: random textures in runs of alpha 0, 255 and
+// between, rectangles of odd widths up to wider than two chunks, cut by
+// the target's edges, at texel centres and between them, white and tinted,
+// over target bytes that are random too (the X8R8G8B8 byte included).
+TEST_F(IsaScenes, UnscaledBlendedRectanglesMatchTheReference)
+{
+    constexpr uint32_t kWidth = 613, kHeight = 37, kTexW = 700, kTexH = 40;
+    struct TSetting {
+        const TPixelFormat* target;
+        uint32_t filter;
+        bool test;
+        uint32_t func, ref;
+    } const settings[] = {
+        {&kFormatX8R8G8B8, kFilterLinear, true, kCmpGreaterEqual, 1},
+        {&kFormatX8R8G8B8, kFilterPoint, false, kCmpAlways, 0},
+        {&kFormatA8R8G8B8, kFilterPoint, true, kCmpGreaterEqual, 1},
+        {&kFormatA8R8G8B8, kFilterLinear, false, kCmpAlways, 0},
+        {&kFormatX8R8G8B8, kFilterLinear, true, kCmpNotEqual, 255},
+        {&kFormatA8R8G8B8, kFilterPoint, true, kCmpLess, 200},
+        {&kFormatR5G6B5, kFilterLinear, true, kCmpGreaterEqual, 1},
+    };
+    for (const TSetting& setting : settings) {
+        SCOPED_TRACE(testing::Message()
+                     << FormatName(*setting.target) << " filter " << setting.filter << " test "
+                     << setting.test << " " << setting.func << " " << setting.ref);
+        ExpectSameEverywhere(
+            *setting.target,
+            [&] {
+                std::mt19937 random(41);
+                auto upTo = [&](uint32_t n) { return uint32_t(random() % n); };
+                for (uint32_t y = 0; y < kHeight; ++y)
+                    for (int32_t x = 0; x < mTarget->Pitch(); ++x)
+                        mTarget->Row(y)[x] = uint8_t(random());
+                std::vector<uint32_t> pixels(size_t(kTexW) * kTexH);
+                for (size_t i = 0; i < pixels.size();) {
+                    const uint32_t kind = upTo(3);
+                    const uint32_t alpha = kind == 0 ? 0 : (kind == 1 ? 255 : upTo(256));
+                    for (uint32_t n = 1 + upTo(40); n > 0 && i < pixels.size(); --n, ++i)
+                        pixels[i] = (kind == 2 ? upTo(256) : alpha) << 24 | (random() & 0xFFFFFF);
+                }
+                const std::shared_ptr<TSurface> texture = MakeTexture(kTexW, kTexH, pixels);
+                ASSERT_TRUE(texture);
+                const float texW = float(texture->GetWidth()), texH = float(texture->GetHeight());
+                mDevice->SetTexture(0, texture);
+                mDevice->SetRenderState(TRenderState::AlphaTestEnable, setting.test ? 1 : 0);
+                mDevice->SetRenderState(TRenderState::AlphaFunc, setting.func);
+                mDevice->SetRenderState(TRenderState::AlphaRef, setting.ref);
+                SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
+                mDevice->SetTextureStageState(0, TStageState::MagFilter, setting.filter);
+                mDevice->SetTextureStageState(0, TStageState::MinFilter, setting.filter);
+                const float between[] = {0, 0, 0, 0.25f, 0.5f, 0.8125f};
+                for (int n = 0; n < 24; ++n) {
+                    const int w = 1 + int(upTo(kTexW)), h = 1 + int(upTo(kTexH));
+                    const int sx = int(upTo(kTexW - uint32_t(w) + 1)),
+                              sy = int(upTo(kTexH - uint32_t(h) + 1));
+                    const float x = float(int(upTo(kWidth + 80)) - 40) - 0.5f + between[upTo(6)];
+                    const float y = float(int(upTo(kHeight + 20)) - 10) - 0.5f + between[upTo(6)];
+                    const uint32_t color = upTo(3) == 0 ? 0xC080FF40u : 0xFFFFFFFFu;
+                    DrawFan(Quad(x, y, x + float(w), y + float(h), color, float(sx) / texW, float(sy) / texH,
+                                 float(sx + w) / texW, float(sy + h) / texH));
+                }
+            },
+            kWidth, kHeight);
     }
 }
 
