@@ -128,6 +128,29 @@ void TQzMiniVecDraw::Flush()
 
 void TQzMiniVecDraw::EmitLine(int x0, int x1, int row, uint32_t colour)
 {
+    if (mExactLines && !mTarget) {
+        mRuns[size_t(mRunCount++)] = os::TColourRun{x0, x1, row, colour};
+        if (mRunCount == kMaxRuns)
+            FlushRuns();
+        return;
+    }
+    AddLine(x0, x1, row, colour);
+}
+
+void TQzMiniVecDraw::FlushRuns()
+{
+    const int count = mRunCount;
+    mRunCount = 0;
+    if (count == 0 || mDevice.DrawRuns(mRuns.data(), size_t(count)))
+        return;
+    for (int i = 0; i < count; ++i) {
+        const os::TColourRun& run = mRuns[size_t(i)];
+        AddLine(run.x0, run.x1, run.y, run.colour);
+    }
+}
+
+void TQzMiniVecDraw::AddLine(int x0, int x1, int row, uint32_t colour)
+{
     TVectorVertex* v = &mVertices[size_t(mVertexCount)];
     v[0].x = float(x0) + mStartOffset;
     v[1].x = float(x1) + mEndOffset;
@@ -148,6 +171,7 @@ void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy)
 
 void TQzMiniVecDraw::FlushVertices()
 {
+    FlushRuns();
     if (mVertexCount == 0)
         return;
     if (mTarget) {

@@ -19,6 +19,7 @@
 
 #include "core/graphics/display/vertexsource.h"
 #include "core/graphics/fonts/glyphspancache.h"
+#include "core/os/display/device.h"
 #include "core/platform/color.h"
 
 #include <array>
@@ -33,6 +34,8 @@ class TQzMiniVecDraw {
 public:
     static constexpr int kCells = 3200;
     static constexpr int kMaxVertices = 256;
+    // Runs gathered before they go to the device in one call.
+    static constexpr int kMaxRuns = 1024;
     // Edges one glyph may have; an outline that makes more is drawn with
     // the first of them. Ordinary glyphs, strokes included, stay far below.
     static constexpr size_t kMaxEdges = 16384;
@@ -125,6 +128,8 @@ private:
     void EmitRows(int gy);
 
     void EmitLine(int x0, int x1, int row, uint32_t colour);
+    void AddLine(int x0, int x1, int row, uint32_t colour);
+    void FlushRuns();
     void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy);
     void FlushVertices();
     void BlendIntoTarget();
@@ -144,6 +149,11 @@ private:
     std::array<TVectorVertex, kMaxVertices> mVertices{};
     TVertexSource mSource;
     int mVertexCount = 0;
+    // Runs for the screen, drawn as runs of pixels where the device can and
+    // calibration showed that lines light exactly their runs.
+    std::array<os::TColourRun, kMaxRuns> mRuns{};
+    int mRunCount = 0;
+    bool mExactLines = false;
     int mCurrentEntry = 0;
     // Four shades per entry (17, 40, 73 and 128 / 256 of its alpha), for
     // the calibration's test runs.

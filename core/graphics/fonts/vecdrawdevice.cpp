@@ -1,6 +1,7 @@
 #include "core/graphics/fonts/vecdrawdevice.h"
 
 #include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
 #include "core/graphics/textures/texture.h"
 #include "core/os/display/devicestate.h"
 #include "core/platform/color.h"
@@ -19,6 +20,15 @@ public:
     {
         if (TDrawState* state = TDrawState::Peek())
             state->DrawVertices(os::kPrimLineList, source);
+    }
+    bool DrawRuns(const os::TColourRun* runs, size_t count) override
+    {
+        TDrawState* state = TDrawState::Peek();
+        TRenderer* renderer = GetRenderer();
+        if (!state || !(state->IsIn2d() || state->IsIn3d()) || !renderer || !renderer->IsDisplayReady())
+            return false;
+        const std::shared_ptr<os::TDevice>& device = renderer->GetContext().GetDevice();
+        return device && os::Succeeded(device->DrawRuns(runs, count));
     }
     bool CreateTestTarget(int width, int height) override
     {

@@ -3,6 +3,9 @@
 // draw state and a render-target texture on the real display, a fake in
 // tests (which can light pixels by a line rule of its own choosing).
 
+#include "core/os/display/device.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +21,15 @@ public:
     // Draws the source (pre-transformed vertices) as a line list inside the
     // current 2D block.
     virtual void DrawLines(const TVertexSource& source) = 0;
+    // Draws runs of whole pixels straight into the current target, each as
+    // the line over exactly its pixels would be drawn; false when this
+    // device cannot (the caller then draws the lines).
+    virtual bool DrawRuns(const os::TColourRun* runs, size_t count)
+    {
+        (void)runs;
+        (void)count;
+        return false;
+    }
 
     // The calibration's scratch picture, `width` x `height` with alpha;
     // false when it cannot be made.

@@ -605,3 +605,130 @@ TResult TDevice::DrawIndexedPrimitive(uint32_t primitive, TVertexKind kind, cons
 }
 
 } // namespace os
+
+namespace os {
+namespace {
+
+bool PassesAlphaTest(const TRasterState& s, uint32_t alpha)
+{
+    if (!s.alphaTest)
+        return true;
+    switch (s.alphaFunc) {
+    case kCmpNever:
+        return false;
+    case kCmpLess:
+        return alpha < s.alphaRef;
+    case kCmpEqual:
+        return alpha == s.alphaRef;
+    case kCmpLessEqual:
+        return alpha <= s.alphaRef;
+    case kCmpGreater:
+        return alpha > s.alphaRef;
+    case kCmpNotEqual:
+        return alpha != s.alphaRef;
+    case kCmpGreaterEqual:
+        return alpha >= s.alphaRef;
+    default:
+        return true;
+    }
+}
+
+// Whether stage 0 hands the diffuse colour on unchanged when no texture is
+// bound (a missing texture reads as white).
+bool PassesDiffuse(uint32_t op, uint32_t arg1, uint32_t arg2)
+{
+    auto diffuse = [](uint32_t arg) { return arg == kTaDiffuse || arg == kTaCurrent; };
+    switch (op) {
+    case kTopSelectArg1:
+        return diffuse(arg1);
+    case kTopSelectArg2:
+        return diffuse(arg2);
+    case kTopModulate:
+        return (diffuse(arg1) && arg2 == kTaTexture) || (arg1 == kTaTexture && diffuse(arg2));
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool TDevice::BlendRuns(const TColourRun* runs, size_t count) const
+{
+    const TRasterState& s = mRasterState;
+    const TPixelFormat& format = mTarget->GetFormat();
+    const bool argb = format == kFormatA8R8G8B8;
+    if (!(argb || format == kFormatX8R8G8B8) || !s.levels.empty() || s.zEnable || s.zWrite || s.specular ||
+        (s.blend && (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha)) ||
+        !PassesDiffuse(s.colorOp, s.colorArg1, s.colorArg2) || !PassesDiffuse(s.alphaOp, s.alphaArg1, s.alphaArg2))
+        return false;
+    // X8R8G8B8 reads and writes its unused byte as opaque alpha.
+    const uint32_t opaque = argb ? 0 : 0xFF000000u;
+    const TPixelRect clip = s.scissor.Intersect(mTarget->Bounds());
+    TSurface& target = *mTarget;
+    for (size_t i = 0; i < count; ++i) {
+        const TColourRun& run = runs[i];
+        const int32_t x0 = std::max(run.x0, clip.left), x1 = std::min(run.x1, clip.right);
+        const uint32_t sv = run.colour;
+        const uint32_t a = sv >> 24;
+        if (run.y < clip.top || run.y >= clip.bottom || x0 >= x1 || !PassesAlphaTest(s, a))
+            continue;
+        uint8_t* p = target.Row(uint32_t(run.y)) + size_t(x0) * 4;
+        if (!s.blend || a == 255) {
+            const uint32_t raw = sv | opaque;
+            for (int32_t x = x0; x < x1; ++x, p += 4)
+                std::memcpy(p, &raw, 4);
+            continue;
+        }
+        // As the pipeline blends: per channel (s a + d (255 - a) + 128) / 255
+        // rounded, two channels a 32-bit lane.
+        const uint32_t ia = 255 - a;
+        const uint32_t srb = (sv & 0x00FF00FFu) * a + 0x00800080u;
+        const uint32_t sag = ((sv >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+        for (int32_t x = x0; x < x1; ++x, p += 4) {
+            uint32_t dv;
+            std::memcpy(&dv, p, 4);
+            dv |= opaque;
+            uint32_t rb = srb + (dv & 0x00FF00FFu) * ia;
+            uint32_t ag = sag + ((dv >> 8) & 0x00FF00FFu) * ia;
+            rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+            const uint32_t out = rb | ag | opaque;
+            std::memcpy(p, &out, 4);
+        }
+    }
+    return true;
+}
+
+TResult TDevice::DrawRuns(const TColourRun* runs, size_t count)
+{
+    if (TResult r = mCore->Faults().Check(TDisplayOp::DrawPrimitive); Failed(r))
+        return r;
+    if (!mInScene)
+        return kResultSceneNotInScene;
+    if (count == 0)
+        return kResultOk;
+    if (!runs)
+        return kResultInvalidParams;
+    if (Failed(mTarget->IsLost()))
+        return kResultSurfaceLost;
+    if (!PrepareRaster())
+        return kResultSurfaceLost;
+    if (BlendRuns(runs, count))
+        return kResultOk;
+    for (size_t i = 0; i < count; ++i) {
+        TRasterVertex a;
+        a.x = float(runs[i].x0);
+        a.y = float(runs[i].y);
+        a.z = 0.1f;
+        a.a = float(runs[i].colour >> 24);
+        a.r = float((runs[i].colour >> 16) & 0xFF);
+        a.g = float((runs[i].colour >> 8) & 0xFF);
+        a.b = float(runs[i].colour & 0xFF);
+        TRasterVertex b = a;
+        b.x = float(runs[i].x1);
+        mRasterizer.DrawLine(a, b);
+    }
+    return kResultOk;
+}
+
+} // namespace os

@@ -19,6 +19,12 @@ class TSurface;
 
 enum class TTransform : uint32_t { World, View, Projection };
 
+// The pixels [x0, x1) of row y in one A8R8G8B8 colour.
+struct TColourRun {
+    int32_t x0, x1, y;
+    uint32_t colour;
+};
+
 class TDevice {
 public:
     // `target` is a surface with kCaps3dDevice; a Z buffer attached to it is
@@ -69,6 +75,12 @@ public:
                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                  uint32_t flags);
 
+    // Draws each run as a pre-transformed line list draws a line lighting
+    // exactly those pixels (z 0.1, no specular), in order: glyphs come as
+    // many short runs, and the usual text state (no texture, no depth,
+    // blending by source alpha or none) skips the set-up of a line each.
+    TResult DrawRuns(const TColourRun* runs, size_t count);
+
 private:
     struct TClipVertex {
         float pos[4]; // clip space x, y, z, w
@@ -78,6 +90,9 @@ private:
     TResult Draw(uint32_t primitive, TVertexKind kind, const void* vertices, uint32_t vertexCount,
                  const uint16_t* indices, uint32_t indexCount, TDisplayOp op);
     bool PrepareRaster();
+    // DrawRuns straight into the target; false when the state asks for
+    // more than flat colour blended by source alpha or written as it is.
+    bool BlendRuns(const TColourRun* runs, size_t count) const;
     TClipVertex Transform(TVertexKind kind, const uint8_t* vertex) const;
     static bool Visible(const TClipVertex& p, bool clipping);
     void Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, bool screen);
