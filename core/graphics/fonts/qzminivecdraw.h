@@ -84,6 +84,8 @@ public:
 
     // Forgets every cached glyph: their outlines are about to be freed.
     void ClearGlyphCache() { mCache.Clear(); }
+    // Bounds the glyph cache anew (runs, glyphs); forgets what it holds.
+    void SetGlyphCacheBounds(size_t maxSpans, size_t maxGlyphs) { mCache = TGlyphSpanCache(maxSpans, maxGlyphs); }
     const TGlyphSpanCache& GetGlyphCache() const { return mCache; }
     const TGlyphWork& GetLastGlyphWork() const { return mWork; }
 

@@ -213,6 +213,27 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
 }
 
+void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
+{
+    const int a = xs + kQuarterOrigin;
+    const int e = xe + kQuarterOrigin;
+    const int first = std::max(a >> 2, 0);
+    const int last = std::min(e >> 2, kCells - 1);
+    if (last < 0 || first >= kCells || first > last)
+        return;
+    mLowestCell = std::min(mLowestCell, first);
+    mHighestCell = std::max(mHighestCell, last);
+    // Quarters outside the row are cut off at its ends.
+    const int from = a < 0 ? 0 : a & 3;
+    const int to = e >> 2 >= kCells ? 4 : e & 3;
+    std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(mCurrentPlane)];
+    row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
+    row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
+    row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
+    row[size_t(last) + 1] = uint8_t(row[size_t(last) + 1] - to);
+    mDirty[size_t(mCurrentPlane)] = true;
+}
+
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
     mActive.clear();
@@ -256,8 +277,16 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
                 mIncoming.push_back(index);
             }
             mBuckets[size_t(bucket)] = -1;
+            // Few edges start on one sub-scanline: a stable insertion sort,
+            // walking the bucket from its end, needs no scratch memory.
             std::reverse(mIncoming.begin(), mIncoming.end());
-            std::stable_sort(mIncoming.begin(), mIncoming.end(), byX);
+            for (size_t i = 1; i < mIncoming.size(); ++i) {
+                const int index = mIncoming[i];
+                size_t at = i;
+                for (; at > 0 && byX(index, mIncoming[at - 1]); --at)
+                    mIncoming[at] = mIncoming[at - 1];
+                mIncoming[at] = index;
+            }
             mMerged.resize(mIncoming.size() + mActive.size());
             std::merge(mIncoming.begin(), mIncoming.end(), mActive.begin(), mActive.end(), mMerged.begin(), byX);
             mActive.swap(mMerged);
@@ -299,27 +328,6 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         if (((y + gy) & 3) == 3)
             EmitRows(gy);
     }
-}
-
-void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
-{
-    const int a = xs + kQuarterOrigin;
-    const int e = xe + kQuarterOrigin;
-    const int first = std::max(a >> 2, 0);
-    const int last = std::min(e >> 2, kCells - 1);
-    if (last < 0 || first >= kCells || first > last)
-        return;
-    mLowestCell = std::min(mLowestCell, first);
-    mHighestCell = std::max(mHighestCell, last);
-    // Quarters outside the row are cut off at its ends.
-    const int from = a < 0 ? 0 : a & 3;
-    const int to = e >> 2 >= kCells ? 4 : e & 3;
-    std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(mCurrentPlane)];
-    row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
-    row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
-    row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
-    row[size_t(last) + 1] = uint8_t(row[size_t(last) + 1] - to);
-    mDirty[size_t(mCurrentPlane)] = true;
 }
 
 void TQzMiniVecDraw::EmitRows(int gy)
