@@ -2,7 +2,7 @@
 // vector drawer on the software display, at three sizes, with the glyph
 // cache emptied before every pass (cold) or kept (cached). Counters: glyphs
 // per second, and the shares of the time spent drawing the drawer's lines
-// (or runs) on the device and everything else (outline interpretation and scan
+// (or runs and masks) on the device and everything else (outline interpretation and scan
 // conversion when cold, replay from the cache when cached).
 //
 // Beside it, FreeType on the font file the built-in font is converted from,
@@ -69,6 +69,13 @@ public:
     {
         const auto start = std::chrono::steady_clock::now();
         const bool drawn = mInner.DrawRuns(runs, count);
+        lineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return drawn;
+    }
+    bool DrawMasks(const os::TColourMask* masks, size_t count) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool drawn = mInner.DrawMasks(masks, count);
         lineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return drawn;
     }

@@ -2,9 +2,11 @@
 // The vector drawer's glyph cache: the coverage runs of every glyph drawn,
 // keyed by its outline's address, quarter-pixel phase and the drawer's
 // settings, so a glyph is scan-converted once and replayed afterwards.
-// The cache is bounded in runs and glyphs; past either bound the glyphs
-// used least recently go, so text animated in size or angle keeps memory
-// flat.
+// Beside its runs a glyph keeps its coverage as masks, a byte a pixel per
+// colour plane, which the display blends in one pass like an image. The
+// cache is bounded in runs (a mask counting a run per 8 bytes) and glyphs;
+// past either bound the glyphs used least recently go, so text animated in
+// size or angle keeps memory flat.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,22 @@ struct TCachedSpan {
     uint8_t plane;
 };
 static_assert(sizeof(TCachedSpan) == 8);
+
+// A colour plane's coverage over the glyph's box, relative to the glyph's
+// pixel: a byte a pixel, 0 where nothing is drawn, else 1 + the coverage
+// level (at most 31, as the colour ramps go).
+struct TGlyphMask {
+    int16_t left = 0, top = 0;
+    int32_t width = 0, height = 0;
+    uint8_t plane = 0;
+    std::vector<uint8_t> cells;
+};
+
+struct TCachedGlyph {
+    std::vector<TCachedSpan> spans;
+    // Empty when the glyph is too large to be worth a mask.
+    std::vector<TGlyphMask> masks;
+};
 
 // Compared field by field; the drawer makes keys of finite settings only.
 struct TGlyphKey {
@@ -44,14 +62,17 @@ public:
 
     explicit TGlyphSpanCache(size_t maxSpans = kDefaultMaxSpans, size_t maxGlyphs = kDefaultMaxGlyphs);
 
-    // The runs of a cached glyph, or null; a hit makes it the most recent.
-    const std::vector<TCachedSpan>* Find(const TGlyphKey& key);
-    // A new, empty entry for a key that Find did not know, to be filled
-    // before the next call; Commit counts what it holds.
+    // Masks are made for glyphs whose boxes hold at most this many pixels.
+    static constexpr size_t kMaxMaskCells = size_t(1) << 16;
+
+    // A cached glyph, or null; a hit makes it the most recent.
+    const TCachedGlyph* Find(const TGlyphKey& key);
+    // A new, empty entry for a key that Find did not know, whose runs are to
+    // be filled before the next call; Commit makes its masks and counts it.
     std::vector<TCachedSpan>& Insert(const TGlyphKey& key);
     // Evicts the least recently used glyphs (never the newest) while over a
-    // bound.
-    void Commit();
+    // bound; answers the newest glyph.
+    const TCachedGlyph& Commit();
     void Clear();
 
     size_t GetGlyphCount() const { return mEntries.size(); }
@@ -62,7 +83,7 @@ public:
 private:
     struct TEntry {
         TGlyphKey key;
-        std::vector<TCachedSpan> spans;
+        TCachedGlyph glyph;
         size_t counted = 0;
     };
     struct THash {

@@ -68,6 +68,7 @@ void TQzMiniVecDraw::SetPaletteColour(int n, const TColor& colour, float alphaFa
     std::array<uint32_t, 32>& ramp = mRamps[size_t(mPlaneOfEntry[size_t(n)])];
     for (uint32_t j = 0; j < 32; ++j)
         ramp[j] = Argb(r, g, b, (alpha * (j <= 15 ? 16 * (j + 1) : 255)) >> 8);
+    mRampCopy[size_t(mPlaneOfEntry[size_t(n)])] = -1;
 }
 
 bool TQzMiniVecDraw::DrawTo(float x, float y, const std::shared_ptr<TTexture>& target)
@@ -108,16 +109,68 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
     const TGlyphKey key{outline,         uint8_t(p),      uint8_t(gy & 3), mScaleX, mScaleY,
                         mStrokeWidth[0], mStrokeWidth[1], mSlant,          mCos,    mSin};
     mRecording = nullptr;
-    if (const std::vector<TCachedSpan>* spans = mCache.Find(key)) {
-        ReplaySpans(*spans, gy);
+    if (const TCachedGlyph* glyph = mCache.Find(key)) {
+        DrawGlyph(*glyph, gy);
         return;
     }
+    // Making room in the cache may free what waiting masks read.
+    FlushMasks();
     mRecording = &mCache.Insert(key);
     Interpret(outline);
     ScanConvert(p, gy);
     EmitRows(gy);
-    mCache.Commit();
     mRecording = nullptr;
+    DrawGlyph(mCache.Commit(), gy);
+}
+
+void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)
+{
+    if (!mExactLines || mTarget || glyph.masks.empty()) {
+        ReplaySpans(glyph.spans, gy, -1);
+        return;
+    }
+    // Runs and lines waiting come first.
+    FlushRuns();
+    FlushLines();
+    const int x = mGlyphX + mOriginX;
+    const int y = mOriginY + (gy >> 2);
+    for (const TGlyphMask& mask : glyph.masks) {
+        const size_t plane = mask.plane & 3;
+        if (mMaskCount == kMaxMasks || (mRampCopy[plane] < 0 && mMaskRampCount == kMaxMasks))
+            FlushMasks();
+        if (mRampCopy[plane] < 0) {
+            mMaskRamps[size_t(mMaskRampCount)] = mRamps[plane];
+            mRampCopy[plane] = mMaskRampCount++;
+        }
+        const std::array<uint32_t, 32>& ramp = mMaskRamps[size_t(mRampCopy[plane])];
+        mMasks[size_t(mMaskCount++)] = os::TColourMask{
+            x + mask.left, y + mask.top, mask.width, mask.height, mask.cells.data(), ramp.data(), uint32_t(ramp.size())};
+    }
+}
+
+void TQzMiniVecDraw::FlushMasks()
+{
+    const int count = mMaskCount;
+    mMaskCount = 0;
+    if (count > 0 && !mDevice.DrawMasks(mMasks.data(), size_t(count))) {
+        // As lines, run by run.
+        for (int i = 0; i < count; ++i) {
+            const os::TColourMask& m = mMasks[size_t(i)];
+            for (int row = 0; row < m.height; ++row) {
+                const uint8_t* cells = m.cells + size_t(row) * size_t(m.width);
+                for (int col = 0; col < m.width;) {
+                    int end = col + 1;
+                    while (end < m.width && cells[end] == cells[col])
+                        ++end;
+                    if (cells[col] != 0 && cells[col] <= m.colourCount)
+                        AddLine(m.x + col, m.x + end, m.y + row, m.colours[cells[col] - 1]);
+                    col = end;
+                }
+            }
+        }
+    }
+    mMaskRampCount = 0;
+    mRampCopy.fill(-1);
 }
 
 void TQzMiniVecDraw::Flush()
@@ -128,6 +181,8 @@ void TQzMiniVecDraw::Flush()
 
 void TQzMiniVecDraw::EmitLine(int x0, int x1, int row, uint32_t colour)
 {
+    if (mMaskCount > 0)
+        FlushMasks();
     if (mExactLines && !mTarget) {
         mRuns[size_t(mRunCount++)] = os::TColourRun{x0, x1, row, colour};
         if (mRunCount == kMaxRuns)
@@ -158,20 +213,44 @@ void TQzMiniVecDraw::AddLine(int x0, int x1, int row, uint32_t colour)
     v[0].diffuse = v[1].diffuse = colour;
     mVertexCount += 2;
     if (mVertexCount >= mVertexCapacity)
-        FlushVertices();
+        FlushLines();
 }
 
-void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy)
+void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy, int plane)
 {
+    if (plane >= 0) {
+        for (const TCachedSpan& s : spans)
+            if ((s.plane & 3) == plane)
+                EmitLine(s.start + mGlyphX + mOriginX, s.end + mGlyphX + mOriginX, s.row + mOriginY + (gy >> 2),
+                         mRamps[size_t(plane)][std::min<int>(s.level, 31)]);
+        return;
+    }
     const int x = mGlyphX + mOriginX;
     const int y = mOriginY + (gy >> 2);
+    if (mExactLines && !mTarget) {
+        // Straight into the run batch, after the masks waiting.
+        FlushMasks();
+        for (const TCachedSpan& s : spans) {
+            mRuns[size_t(mRunCount++)] =
+                os::TColourRun{s.start + x, s.end + x, s.row + y, mRamps[s.plane & 3][std::min<int>(s.level, 31)]};
+            if (mRunCount == kMaxRuns)
+                FlushRuns();
+        }
+        return;
+    }
     for (const TCachedSpan& s : spans)
         EmitLine(s.start + x, s.end + x, s.row + y, mRamps[s.plane & 3][std::min<int>(s.level, 31)]);
 }
 
 void TQzMiniVecDraw::FlushVertices()
 {
+    FlushMasks();
     FlushRuns();
+    FlushLines();
+}
+
+void TQzMiniVecDraw::FlushLines()
+{
     if (mVertexCount == 0)
         return;
     if (mTarget) {

@@ -34,8 +34,10 @@ class TQzMiniVecDraw {
 public:
     static constexpr int kCells = 3200;
     static constexpr int kMaxVertices = 256;
-    // Runs gathered before they go to the device in one call.
+    // Runs, and glyph masks, gathered before they go to the device in one
+    // call.
     static constexpr int kMaxRuns = 1024;
+    static constexpr int kMaxMasks = 256;
     // Edges one glyph may have; an outline that makes more is drawn with
     // the first of them. Ordinary glyphs, strokes included, stay far below.
     static constexpr size_t kMaxEdges = 16384;
@@ -83,9 +85,18 @@ public:
     void Flush();
 
     // Forgets every cached glyph: their outlines are about to be freed.
-    void ClearGlyphCache() { mCache.Clear(); }
+    // Masks waiting to be drawn read the cache: they are drawn first.
+    void ClearGlyphCache()
+    {
+        FlushMasks();
+        mCache.Clear();
+    }
     // Bounds the glyph cache anew (runs, glyphs); forgets what it holds.
-    void SetGlyphCacheBounds(size_t maxSpans, size_t maxGlyphs) { mCache = TGlyphSpanCache(maxSpans, maxGlyphs); }
+    void SetGlyphCacheBounds(size_t maxSpans, size_t maxGlyphs)
+    {
+        FlushMasks();
+        mCache = TGlyphSpanCache(maxSpans, maxGlyphs);
+    }
     const TGlyphSpanCache& GetGlyphCache() const { return mCache; }
     const TGlyphWork& GetLastGlyphWork() const { return mWork; }
 
@@ -132,7 +143,12 @@ private:
     void EmitLine(int x0, int x1, int row, uint32_t colour);
     void AddLine(int x0, int x1, int row, uint32_t colour);
     void FlushRuns();
-    void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy);
+    void FlushMasks();
+    void FlushLines();
+    // Draws a glyph from the cache: its masks where the device takes them,
+    // else its runs (only those of `plane` unless it is -1).
+    void DrawGlyph(const TCachedGlyph& glyph, int gy);
+    void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy, int plane);
     void FlushVertices();
     void BlendIntoTarget();
     void ReleaseTarget();
@@ -156,6 +172,14 @@ private:
     std::array<os::TColourRun, kMaxRuns> mRuns{};
     int mRunCount = 0;
     bool mExactLines = false;
+    // Glyph masks for the screen, drawn by the device in one pass each, with
+    // copies of the ramps they were added with (a plane's copy is made again
+    // only after its ramp changed). Only runs or only masks wait at a time.
+    std::array<os::TColourMask, kMaxMasks> mMasks{};
+    int mMaskCount = 0;
+    std::array<std::array<uint32_t, 32>, kMaxMasks> mMaskRamps{};
+    int mMaskRampCount = 0;
+    std::array<int, 4> mRampCopy{-1, -1, -1, -1};
     int mCurrentEntry = 0;
     // Four shades per entry (17, 40, 73 and 128 / 256 of its alpha), for
     // the calibration's test runs.

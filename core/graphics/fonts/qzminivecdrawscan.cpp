@@ -18,8 +18,8 @@
 // cell, each followed by its neighbour), so a span costs the same whatever
 // its length. After the fourth sub-scanline of a pixel row the running sum
 // of each plane's row gives every pixel's coverage in sixteenths; runs of
-// equal coverage leave as one line each (and are recorded for the glyph
-// cache), and the row is cleared on the way.
+// equal coverage are recorded for the glyph cache, from which the glyph is
+// then drawn, and the row is cleared on the way.
 
 #include "core/graphics/fonts/qzminivecdraw.h"
 
@@ -334,7 +334,6 @@ void TQzMiniVecDraw::EmitRows(int gy)
 {
     ++mHighestCell;
     const int glyphRow = mOriginY + (gy >> 2);
-    const int x = mGlyphX + mOriginX - kCellOrigin;
     for (int plane = 0; plane < 4; ++plane) {
         if (!mDirty[size_t(plane)])
             continue;
@@ -348,14 +347,11 @@ void TQzMiniVecDraw::EmitRows(int gy)
             row[size_t(cell)] = 0;
             if (level == runLevel)
                 continue;
-            if (runLevel != 255) {
-                const uint32_t colour = mRamps[size_t(plane)][std::min<size_t>(runLevel, 31)];
-                EmitLine(runStart + x, cell + x, mCurrentRow, colour);
-                if (mRecording)
-                    mRecording->push_back(
-                        TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
-                                    int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
-            }
+            // Rows beyond 16 bits lie tens of thousands of pixels from the
+            // glyph's origin, off any display.
+            if (runLevel != 255 && mCurrentRow - glyphRow == int16_t(mCurrentRow - glyphRow))
+                mRecording->push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
+                                                  int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
             runStart = cell;
             runLevel = level;
         }

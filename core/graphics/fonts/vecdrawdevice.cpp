@@ -23,12 +23,13 @@ public:
     }
     bool DrawRuns(const os::TColourRun* runs, size_t count) override
     {
-        TDrawState* state = TDrawState::Peek();
-        TRenderer* renderer = GetRenderer();
-        if (!state || !(state->IsIn2d() || state->IsIn3d()) || !renderer || !renderer->IsDisplayReady())
-            return false;
-        const std::shared_ptr<os::TDevice>& device = renderer->GetContext().GetDevice();
+        os::TDevice* device = Drawing();
         return device && os::Succeeded(device->DrawRuns(runs, count));
+    }
+    bool DrawMasks(const os::TColourMask* masks, size_t count) override
+    {
+        os::TDevice* device = Drawing();
+        return device && os::Succeeded(device->DrawMasks(masks, count));
     }
     bool CreateTestTarget(int width, int height) override
     {
@@ -77,6 +78,16 @@ public:
     }
 
 private:
+    // The display's device while a 2D or 3D block is open, as the draw
+    // state draws; else null.
+    static os::TDevice* Drawing()
+    {
+        TDrawState* state = TDrawState::Peek();
+        TRenderer* renderer = GetRenderer();
+        if (!state || !(state->IsIn2d() || state->IsIn3d()) || !renderer || !renderer->IsDisplayReady())
+            return nullptr;
+        return renderer->GetContext().GetDevice().get();
+    }
     static TRect Strip(const int* s) { return TRect(s[0], s[1], s[2], s[3]); }
 
     std::shared_ptr<TTexture> mTarget;

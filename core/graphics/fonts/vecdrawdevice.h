@@ -30,6 +30,13 @@ public:
         (void)count;
         return false;
     }
+    // Likewise masks of pixels, each pixel as its run of one pixel would be.
+    virtual bool DrawMasks(const os::TColourMask* masks, size_t count)
+    {
+        (void)masks;
+        (void)count;
+        return false;
+    }
 
     // The calibration's scratch picture, `width` x `height` with alpha;
     // false when it cannot be made.

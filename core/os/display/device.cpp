@@ -652,69 +652,73 @@ bool PassesDiffuse(uint32_t op, uint32_t arg1, uint32_t arg2)
 
 } // namespace
 
-bool TDevice::BlendRuns(const TColourRun* runs, size_t count) const
+namespace {
+
+// A flat colour blended into 32-bit pixels as the pipeline does it.
+struct TFlatBlend {
+    bool skip = false; // fails the alpha test
+    bool copy = false; // written as it is
+    uint32_t raw = 0, ia = 0, srb = 0, sag = 0, opaque = 0;
+
+    TFlatBlend() = default;
+    TFlatBlend(const TRasterState& s, uint32_t colour, uint32_t opaqueBits)
+    {
+        const uint32_t a = colour >> 24;
+        skip = s.alphaTest && !PassesAlphaTest(s, a);
+        copy = !s.blend || a == 255;
+        opaque = opaqueBits;
+        raw = colour | opaque;
+        // Per channel (s a + d (255 - a) + 128) / 255 rounded, two channels
+        // a 32-bit lane.
+        ia = 255 - a;
+        srb = (colour & 0x00FF00FFu) * a + 0x00800080u;
+        sag = ((colour >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+    }
+    void Blend(uint8_t* p) const
+    {
+        if (copy) {
+            std::memcpy(p, &raw, 4);
+            return;
+        }
+        uint32_t dv;
+        std::memcpy(&dv, p, 4);
+        dv |= opaque;
+        uint32_t rb = srb + (dv & 0x00FF00FFu) * ia;
+        uint32_t ag = sag + ((dv >> 8) & 0x00FF00FFu) * ia;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+        const uint32_t out = rb | ag | opaque;
+        std::memcpy(p, &out, 4);
+    }
+};
+
+} // namespace
+
+bool TDevice::FlatState(uint32_t& opaque) const
 {
     const TRasterState& s = mRasterState;
-    const TPixelFormat& format = mTarget->GetFormat();
+    const TPixelFormat format = mTarget->GetFormat();
     const bool argb = format == kFormatA8R8G8B8;
-    if (!(argb || format == kFormatX8R8G8B8) || !s.levels.empty() || s.zEnable || s.zWrite || s.specular ||
-        (s.blend && (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha)) ||
-        !PassesDiffuse(s.colorOp, s.colorArg1, s.colorArg2) || !PassesDiffuse(s.alphaOp, s.alphaArg1, s.alphaArg2))
-        return false;
     // X8R8G8B8 reads and writes its unused byte as opaque alpha.
-    const uint32_t opaque = argb ? 0 : 0xFF000000u;
-    const TPixelRect clip = s.scissor.Intersect(mTarget->Bounds());
-    TSurface& target = *mTarget;
-    for (size_t i = 0; i < count; ++i) {
-        const TColourRun& run = runs[i];
-        const int32_t x0 = std::max(run.x0, clip.left), x1 = std::min(run.x1, clip.right);
-        const uint32_t sv = run.colour;
-        const uint32_t a = sv >> 24;
-        if (run.y < clip.top || run.y >= clip.bottom || x0 >= x1 || !PassesAlphaTest(s, a))
-            continue;
-        uint8_t* p = target.Row(uint32_t(run.y)) + size_t(x0) * 4;
-        if (!s.blend || a == 255) {
-            const uint32_t raw = sv | opaque;
-            for (int32_t x = x0; x < x1; ++x, p += 4)
-                std::memcpy(p, &raw, 4);
-            continue;
-        }
-        // As the pipeline blends: per channel (s a + d (255 - a) + 128) / 255
-        // rounded, two channels a 32-bit lane.
-        const uint32_t ia = 255 - a;
-        const uint32_t srb = (sv & 0x00FF00FFu) * a + 0x00800080u;
-        const uint32_t sag = ((sv >> 8) & 0x00FF00FFu) * a + 0x00800080u;
-        for (int32_t x = x0; x < x1; ++x, p += 4) {
-            uint32_t dv;
-            std::memcpy(&dv, p, 4);
-            dv |= opaque;
-            uint32_t rb = srb + (dv & 0x00FF00FFu) * ia;
-            uint32_t ag = sag + ((dv >> 8) & 0x00FF00FFu) * ia;
-            rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-            ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-            const uint32_t out = rb | ag | opaque;
-            std::memcpy(p, &out, 4);
-        }
-    }
-    return true;
+    opaque = argb ? 0 : 0xFF000000u;
+    return (argb || format == kFormatX8R8G8B8) && s.levels.empty() && !s.zEnable && !s.zWrite && !s.specular &&
+           (!s.blend || (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha)) &&
+           PassesDiffuse(s.colorOp, s.colorArg1, s.colorArg2) && PassesDiffuse(s.alphaOp, s.alphaArg1, s.alphaArg2);
 }
 
-TResult TDevice::DrawRuns(const TColourRun* runs, size_t count)
+TResult TDevice::BeginFlat()
 {
     if (TResult r = mCore->Faults().Check(TDisplayOp::DrawPrimitive); Failed(r))
         return r;
     if (!mInScene)
         return kResultSceneNotInScene;
-    if (count == 0)
-        return kResultOk;
-    if (!runs)
-        return kResultInvalidParams;
-    if (Failed(mTarget->IsLost()))
+    if (Failed(mTarget->IsLost()) || !PrepareRaster())
         return kResultSurfaceLost;
-    if (!PrepareRaster())
-        return kResultSurfaceLost;
-    if (BlendRuns(runs, count))
-        return kResultOk;
+    return kResultOk;
+}
+
+void TDevice::LineRuns(const TColourRun* runs, size_t count)
+{
     for (size_t i = 0; i < count; ++i) {
         TRasterVertex a;
         a.x = float(runs[i].x0);
@@ -727,6 +731,101 @@ TResult TDevice::DrawRuns(const TColourRun* runs, size_t count)
         TRasterVertex b = a;
         b.x = float(runs[i].x1);
         mRasterizer.DrawLine(a, b);
+    }
+}
+
+TResult TDevice::DrawRuns(const TColourRun* runs, size_t count)
+{
+    if (count > 0 && !runs)
+        return kResultInvalidParams;
+    if (TResult r = BeginFlat(); Failed(r) || count == 0)
+        return r;
+    uint32_t opaque = 0;
+    if (!FlatState(opaque)) {
+        LineRuns(runs, count);
+        return kResultOk;
+    }
+    const TPixelRect clip = mRasterState.scissor.Intersect(mTarget->Bounds());
+    // Held in locals: the pixel stores below could alias any member.
+    uint8_t* const bits = mTarget->Row(0);
+    const size_t pitch = size_t(mTarget->Pitch());
+    for (size_t i = 0; i < count; ++i) {
+        const TColourRun run = runs[i];
+        const int32_t x0 = std::max(run.x0, clip.left), x1 = std::min(run.x1, clip.right);
+        if (run.y < clip.top || run.y >= clip.bottom || x0 >= x1)
+            continue;
+        const TFlatBlend blend(mRasterState, run.colour, opaque);
+        if (blend.skip)
+            continue;
+        uint8_t* p = bits + size_t(run.y) * pitch + size_t(x0) * 4;
+        for (uint8_t* const end = p + size_t(x1 - x0) * 4; p != end; p += 4)
+            blend.Blend(p);
+    }
+    return kResultOk;
+}
+
+TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
+{
+    if (count > 0 && !masks)
+        return kResultInvalidParams;
+    for (size_t i = 0; i < count; ++i)
+        if (masks[i].width > 0 && masks[i].height > 0 &&
+            (!masks[i].cells || !masks[i].colours || masks[i].colourCount > 255))
+            return kResultInvalidParams;
+    if (TResult r = BeginFlat(); Failed(r) || count == 0)
+        return r;
+    uint32_t opaque = 0;
+    if (!FlatState(opaque)) {
+        // Runs of equal cells, drawn as lines.
+        std::vector<TColourRun> runs;
+        for (size_t i = 0; i < count; ++i) {
+            const TColourMask& m = masks[i];
+            for (int32_t row = 0; row < m.height; ++row) {
+                const uint8_t* cells = m.cells + size_t(row) * size_t(m.width);
+                for (int32_t col = 0; col < m.width;) {
+                    const uint8_t v = cells[col] > m.colourCount ? 0 : cells[col];
+                    int32_t end = col + 1;
+                    while (end < m.width && (cells[end] > m.colourCount ? 0 : cells[end]) == v)
+                        ++end;
+                    if (v != 0)
+                        runs.push_back(TColourRun{m.x + col, m.x + end, m.y + row, m.colours[v - 1]});
+                    col = end;
+                }
+            }
+        }
+        LineRuns(runs.data(), runs.size());
+        return kResultOk;
+    }
+    const TPixelRect clip = mRasterState.scissor.Intersect(mTarget->Bounds());
+    uint8_t* const bits = mTarget->Row(0);
+    const size_t pitch = size_t(mTarget->Pitch());
+    // Index 0 draws nothing; the blends are made again only when the
+    // colours change, which they seldom do from one glyph to the next.
+    TFlatBlend blends[256];
+    blends[0].skip = true;
+    const uint32_t* made = nullptr;
+    uint32_t madeCount = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const TColourMask& m = masks[i];
+        const int32_t left = std::max(m.x, clip.left), right = std::min(m.x + m.width, clip.right);
+        const int32_t top = std::max(m.y, clip.top), bottom = std::min(m.y + m.height, clip.bottom);
+        if (left >= right || top >= bottom)
+            continue;
+        if (m.colours != made || m.colourCount != madeCount) {
+            for (uint32_t k = 0; k < m.colourCount; ++k)
+                blends[k + 1] = TFlatBlend(mRasterState, m.colours[k], opaque);
+            made = m.colours;
+            madeCount = m.colourCount;
+        }
+        for (int32_t y = top; y < bottom; ++y) {
+            const uint8_t* cells = m.cells + size_t(y - m.y) * size_t(m.width) + size_t(left - m.x);
+            uint8_t* p = bits + size_t(y) * pitch + size_t(left) * 4;
+            for (int32_t x = left; x < right; ++x, ++cells, p += 4) {
+                const uint32_t v = *cells;
+                if (v != 0 && v <= madeCount && !blends[v].skip)
+                    blends[v].Blend(p);
+            }
+        }
     }
     return kResultOk;
 }

@@ -25,6 +25,15 @@ struct TColourRun {
     uint32_t colour;
 };
 
+// A picture of up to 255 A8R8G8B8 colours at (x, y): a byte a pixel, row by
+// row, 0 where nothing is drawn, else 1 + the index of the pixel's colour.
+struct TColourMask {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    const uint8_t* cells = nullptr;
+    const uint32_t* colours = nullptr;
+    uint32_t colourCount = 0;
+};
+
 class TDevice {
 public:
     // `target` is a surface with kCaps3dDevice; a Z buffer attached to it is
@@ -80,6 +89,10 @@ public:
     // many short runs, and the usual text state (no texture, no depth,
     // blending by source alpha or none) skips the set-up of a line each.
     TResult DrawRuns(const TColourRun* runs, size_t count);
+    // Draws every pixel of the masks, in order, that is not 0 as DrawRuns
+    // draws a run of that one pixel. Masks that follow each other with the
+    // same colours (pointer and count) share their set-up.
+    TResult DrawMasks(const TColourMask* masks, size_t count);
 
 private:
     struct TClipVertex {
@@ -90,9 +103,13 @@ private:
     TResult Draw(uint32_t primitive, TVertexKind kind, const void* vertices, uint32_t vertexCount,
                  const uint16_t* indices, uint32_t indexCount, TDisplayOp op);
     bool PrepareRaster();
-    // DrawRuns straight into the target; false when the state asks for
-    // more than flat colour blended by source alpha or written as it is.
-    bool BlendRuns(const TColourRun* runs, size_t count) const;
+    // For DrawRuns and DrawMask: the checks of a draw call, then whether
+    // flat colours go straight into the target (no texture, no depth, no
+    // specular, blending by source alpha or none, a 32-bit target) or as
+    // lines; `opaque` is ORed into what a target without alpha reads.
+    TResult BeginFlat();
+    bool FlatState(uint32_t& opaque) const;
+    void LineRuns(const TColourRun* runs, size_t count);
     TClipVertex Transform(TVertexKind kind, const uint8_t* vertex) const;
     static bool Visible(const TClipVertex& p, bool clipping);
     void Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, bool screen);
