@@ -44,6 +44,10 @@ constexpr int kMaxBucketScale = 1024;
 // however wide a stroke or large a scale made it.
 constexpr float kFarQuarters = float(1 << 24);
 
+// Edges starting on one sub-scanline that an insertion sort still orders
+// faster than a merge sort.
+constexpr size_t kInsertionSortMax = 32;
+
 int RoundHalfAway(float v)
 {
     if (!(v > -kFarQuarters))
@@ -277,10 +281,13 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
                 mIncoming.push_back(index);
             }
             mBuckets[size_t(bucket)] = -1;
-            // Few edges start on one sub-scanline: a stable insertion sort,
-            // walking the bucket from its end, needs no scratch memory.
+            // Few edges start on one sub-scanline as a rule: a stable
+            // insertion sort, walking the bucket from its end, needs no
+            // scratch memory; many take a merge sort.
             std::reverse(mIncoming.begin(), mIncoming.end());
-            for (size_t i = 1; i < mIncoming.size(); ++i) {
+            if (mIncoming.size() > kInsertionSortMax)
+                std::stable_sort(mIncoming.begin(), mIncoming.end(), byX);
+            for (size_t i = 1; i < mIncoming.size() && mIncoming.size() <= kInsertionSortMax; ++i) {
                 const int index = mIncoming[i];
                 size_t at = i;
                 for (; at > 0 && byX(index, mIncoming[at - 1]); --at)

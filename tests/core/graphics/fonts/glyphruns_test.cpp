@@ -37,14 +37,17 @@ struct TCase {
     int blendMode; // 0 source alpha, 1 none, 2 additive
     TColor colour;
     bool strokeAndSlant;
+    int size; // pixels
 };
 
 const TCase kCases[] = {
-    {"blended white", 0, TColor(1, 1, 1, 1), false},
-    {"blended translucent", 0, TColor(0.9f, 0.5f, 0.2f, 0.55f), false},
-    {"unblended translucent", 1, TColor(0.3f, 0.8f, 0.6f, 0.7f), false},
-    {"additive", 2, TColor(0.6f, 0.6f, 0.9f, 0.8f), false},
-    {"outlined slanted", 0, TColor(0.95f, 0.8f, 0.4f, 0.9f), true},
+    {"blended white", 0, TColor(1, 1, 1, 1), false, 19},
+    {"blended translucent", 0, TColor(0.9f, 0.5f, 0.2f, 0.55f), false, 19},
+    {"unblended translucent", 1, TColor(0.3f, 0.8f, 0.6f, 0.7f), false, 19},
+    {"additive", 2, TColor(0.6f, 0.6f, 0.9f, 0.8f), false, 19},
+    {"outlined slanted", 0, TColor(0.95f, 0.8f, 0.4f, 0.9f), true, 19},
+    // Too large for masks: drawn by runs.
+    {"large", 0, TColor(0.9f, 0.5f, 0.2f, 0.55f), false, 400},
 };
 
 // Origins at each quarter-pixel phase, and across the left, right and
@@ -54,7 +57,8 @@ constexpr float kOrigins[][2] = {{10, 20},       {40.25f, 50.5f}, {80.5f, 80.75f
 
 class GlyphRuns : public hmtest::SoftwareDisplayTest {
 protected:
-    // The screen after drawing "Ag&W" at every origin over a grey ground.
+    // The screen after drawing "Ag&W" at every origin over a grey ground
+    // (a large glyph at the first and last).
     std::vector<uint32_t> Draw(TQzMiniVecDraw& drawer, const TCase& c)
     {
         const TVectorFont& font = *LoadVectorFont("__DEFAULT");
@@ -66,8 +70,10 @@ protected:
         drawer.SetPaletteColour(255, TColor(0.5f, 0.05f, 0.05f, 0.8f), 1.0f);
         drawer.mStrokeWidth[0] = c.strokeAndSlant ? 1.0f : 0.0f;
         drawer.mSlant = c.strokeAndSlant;
-        const float scale = GetGlyphBodyFraction() * 19 * 4 / (font.GetAscent() + font.GetDescent());
+        const float scale = GetGlyphBodyFraction() * float(c.size) * 4 / (font.GetAscent() + font.GetDescent());
         for (const auto& origin : kOrigins) {
+            if (c.size > 100 && &origin != &kOrigins[0] && &origin != &kOrigins[std::size(kOrigins) - 1])
+                continue;
             drawer.DrawTo(origin[0], origin[1], nullptr);
             float pen = 0;
             for (const char* ch = "Ag&W"; *ch; ++ch) {
