@@ -9,35 +9,44 @@ namespace {
 // One mask per colour plane the runs use, over the box of that plane's runs.
 std::vector<TGlyphMask> MakeMasks(const std::vector<TCachedSpan>& spans)
 {
-    std::vector<TGlyphMask> masks;
-    for (uint8_t plane = 0; plane < 4; ++plane) {
-        int left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
-        for (const TCachedSpan& s : spans) {
-            if ((s.plane & 3) != plane || s.level == 255 || s.end <= s.start)
-                continue;
-            left = std::min<int>(left, s.start);
-            right = std::max<int>(right, s.end);
-            top = std::min<int>(top, s.row);
-            bottom = std::max<int>(bottom, s.row + 1);
-        }
-        if (left >= right)
+    int left[4], right[4], top[4], bottom[4];
+    for (int plane = 0; plane < 4; ++plane) {
+        left[plane] = top[plane] = 1 << 30;
+        right[plane] = bottom[plane] = -(1 << 30);
+    }
+    for (const TCachedSpan& s : spans) {
+        const int plane = s.plane & 3;
+        if (s.level == 255 || s.end <= s.start)
             continue;
-        const size_t width = size_t(right - left), height = size_t(bottom - top);
+        left[plane] = std::min<int>(left[plane], s.start);
+        right[plane] = std::max<int>(right[plane], s.end);
+        top[plane] = std::min<int>(top[plane], s.row);
+        bottom[plane] = std::max<int>(bottom[plane], s.row + 1);
+    }
+    std::vector<TGlyphMask> masks;
+    TGlyphMask* ofPlane[4] = {};
+    for (int plane = 0; plane < 4; ++plane) {
+        if (left[plane] >= right[plane])
+            continue;
+        const size_t width = size_t(right[plane] - left[plane]), height = size_t(bottom[plane] - top[plane]);
         if (width * height > TGlyphSpanCache::kMaxMaskCells)
             return {};
         TGlyphMask& mask = masks.emplace_back();
-        mask.left = int16_t(left);
-        mask.top = int16_t(top);
+        mask.left = int16_t(left[plane]);
+        mask.top = int16_t(top[plane]);
         mask.width = int32_t(width);
         mask.height = int32_t(height);
-        mask.plane = plane;
+        mask.plane = uint8_t(plane);
         mask.cells.assign(width * height, 0);
-        for (const TCachedSpan& s : spans) {
-            if ((s.plane & 3) != plane || s.level == 255 || s.end <= s.start)
-                continue;
-            uint8_t* row = mask.cells.data() + size_t(s.row - top) * width;
-            std::fill(row + (s.start - left), row + (s.end - left), uint8_t(std::min<int>(s.level, 31) + 1));
-        }
+    }
+    for (TGlyphMask& mask : masks)
+        ofPlane[mask.plane] = &mask;
+    for (const TCachedSpan& s : spans) {
+        if (s.level == 255 || s.end <= s.start)
+            continue;
+        TGlyphMask& mask = *ofPlane[s.plane & 3];
+        uint8_t* row = mask.cells.data() + size_t(s.row - mask.top) * size_t(mask.width) - mask.left;
+        std::fill(row + s.start, row + s.end, uint8_t(std::min<int>(s.level, 31) + 1));
     }
     return masks;
 }

@@ -125,8 +125,6 @@ private:
     struct TEdge {
         float x0, y0, x1, y1;
         int nextInBucket;
-        float x;
-        float step;
         uint8_t style;
         uint8_t group;
     };
@@ -188,9 +186,16 @@ private:
     std::vector<int> mBuckets;
     // The edges crossing the current sub-scanline, by x; the edges starting
     // on it; and room for merging the two.
-    std::vector<int> mActive;
-    std::vector<int> mIncoming;
-    std::vector<int> mMerged;
+    struct TActiveEdge {
+        float x;
+        float step;
+        float y1;
+        uint8_t style;
+        uint8_t group;
+    };
+    std::vector<TActiveEdge> mActive;
+    std::vector<TActiveEdge> mIncoming;
+    std::vector<TActiveEdge> mMerged;
     TGlyphWork mWork;
     int mOriginX = 0;
     int mOriginY = 0;

@@ -211,13 +211,14 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         return;
     }
     const int bucket = s0 + mBucketOffset;
-    mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], 0, 0, style, uint8_t(group)});
+    mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], style, uint8_t(group)});
     mBuckets[size_t(bucket)] = int(mEdges.size()) - 1;
     mLowestBucket = std::min(mLowestBucket, bucket);
     mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
 }
 
-void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
+// Inlined: it runs for every span of every sub-scanline.
+[[gnu::always_inline]] inline void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
 {
     const int a = xs + kQuarterOrigin;
     const int e = xe + kQuarterOrigin;
@@ -242,7 +243,7 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
     mActive.clear();
     mWork.edges = mEdges.size();
-    const auto byX = [this](int a, int b) { return mEdges[size_t(a)].x < mEdges[size_t(b)].x; };
+    const auto byX = [](const TActiveEdge& a, const TActiveEdge& b) { return a.x < b.x; };
     for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket) {
         const int y = bucket - mBucketOffset;
         const float fy = float(y);
@@ -250,24 +251,27 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
 
         // Retire finished edges and step the others down.
         size_t kept = 0;
-        for (const int index : mActive) {
-            TEdge& e = mEdges[size_t(index)];
+        for (const TActiveEdge& e : mActive) {
             if (e.y1 > fy) {
-                e.x += e.step;
-                mActive[kept++] = index;
+                TActiveEdge& moved = mActive[kept++];
+                moved = e;
+                moved.x += moved.step;
             }
         }
         mActive.resize(kept);
         // Stepping keeps the order except where edges cross: a stable
         // insertion sort costs the list once plus one move per crossing.
         for (size_t i = 1; i < mActive.size(); ++i) {
-            const int index = mActive[i];
+            if (!byX(mActive[i], mActive[i - 1]))
+                continue;
+            const TActiveEdge e = mActive[i];
             size_t at = i;
-            for (; at > 0 && byX(index, mActive[at - 1]); --at)
+            for (; at > 0 && byX(e, mActive[at - 1]); --at)
                 mActive[at] = mActive[at - 1];
-            mActive[at] = index;
-            mWork.steps += 1 + (i - at);
+            mActive[at] = e;
+            mWork.steps += i - at;
         }
+        mWork.steps += mActive.size();
         // The edges starting here join in one merge, as if each in turn,
         // the last filed first, were put in front of the first edge not
         // left of it: a new edge goes before the active edges of its x, and
@@ -275,10 +279,9 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         if (mBuckets[size_t(bucket)] >= 0) {
             mIncoming.clear();
             for (int index = mBuckets[size_t(bucket)]; index >= 0; index = mEdges[size_t(index)].nextInBucket) {
-                TEdge& e = mEdges[size_t(index)];
-                e.step = (e.x1 - e.x0) / (e.y1 - e.y0);
-                e.x = e.step * (fy - e.y0) + e.x0 + float(p);
-                mIncoming.push_back(index);
+                const TEdge& e = mEdges[size_t(index)];
+                const float step = (e.x1 - e.x0) / (e.y1 - e.y0);
+                mIncoming.push_back(TActiveEdge{step * (fy - e.y0) + e.x0 + float(p), step, e.y1, e.style, e.group});
             }
             mBuckets[size_t(bucket)] = -1;
             // Few edges start on one sub-scanline as a rule: a stable
@@ -288,11 +291,11 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
             if (mIncoming.size() > kInsertionSortMax)
                 std::stable_sort(mIncoming.begin(), mIncoming.end(), byX);
             for (size_t i = 1; i < mIncoming.size() && mIncoming.size() <= kInsertionSortMax; ++i) {
-                const int index = mIncoming[i];
+                const TActiveEdge e = mIncoming[i];
                 size_t at = i;
-                for (; at > 0 && byX(index, mIncoming[at - 1]); --at)
+                for (; at > 0 && byX(e, mIncoming[at - 1]); --at)
                     mIncoming[at] = mIncoming[at - 1];
-                mIncoming[at] = index;
+                mIncoming[at] = e;
             }
             mMerged.resize(mIncoming.size() + mActive.size());
             std::merge(mIncoming.begin(), mIncoming.end(), mActive.begin(), mActive.end(), mMerged.begin(), byX);
@@ -303,8 +306,7 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         int slots[4] = {0, 0, 0, 0};
         int winding[2] = {0, 0};
         int start = 0, end = 0;
-        for (const int index : mActive) {
-            const TEdge& e = mEdges[size_t(index)];
+        for (const TActiveEdge& e : mActive) {
             int w = 0;
             for (int g = mGroup; g >= 0 && w == 0; --g)
                 w = slots[g];
