@@ -54,45 +54,37 @@ std::string Paragraph()
     return text;
 }
 
-// Forwards to the display and keeps the time the lines took.
-class TTimedDevice : public TVecDrawDevice {
+// Forwards to the display and keeps the time the lines, runs and masks
+// took.
+class TTimedDevice : public TForwardingVecDevice {
 public:
-    explicit TTimedDevice(TVecDrawDevice& inner) : mInner(inner) {}
-    void ClearTexture() override { mInner.ClearTexture(); }
+    using TForwardingVecDevice::TForwardingVecDevice;
     void DrawLines(const TVertexSource& source) override
     {
-        const auto start = std::chrono::steady_clock::now();
-        mInner.DrawLines(source);
-        lineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Timed([&] { TForwardingVecDevice::DrawLines(source); });
     }
     bool DrawRuns(const os::TColourRun* runs, size_t count) override
     {
-        const auto start = std::chrono::steady_clock::now();
-        const bool drawn = mInner.DrawRuns(runs, count);
-        lineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bool drawn = false;
+        Timed([&] { drawn = TForwardingVecDevice::DrawRuns(runs, count); });
         return drawn;
     }
     bool DrawMasks(const os::TColourMask* masks, size_t count) override
     {
-        const auto start = std::chrono::steady_clock::now();
-        const bool drawn = mInner.DrawMasks(masks, count);
-        lineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bool drawn = false;
+        Timed([&] { drawn = TForwardingVecDevice::DrawMasks(masks, count); });
         return drawn;
     }
-    bool CreateTestTarget(int width, int height) override { return mInner.CreateTestTarget(width, height); }
-    bool BeginTestPass(const int* strip) override { return mInner.BeginTestPass(strip); }
-    void EndTestPass() override { mInner.EndTestPass(); }
-    bool LockTestTarget(uint8_t*& pixels, int& width, int& height, int& pitch) override
-    {
-        return mInner.LockTestTarget(pixels, width, height, pitch);
-    }
-    void UnlockTestTarget() override { mInner.UnlockTestTarget(); }
-    void ReleaseTestTarget(const int* strip) override { mInner.ReleaseTestTarget(strip); }
 
     double lineSeconds = 0;
 
 private:
-    TVecDrawDevice& mInner;
+    template <class TDraw> void Timed(TDraw&& draw)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        lineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 };
 
 // Font units to quarter pixels for a line `size` pixels high.
@@ -217,22 +209,29 @@ struct TFreeType {
     }
 };
 
-void BM_FreeTypeRender(benchmark::State& state)
+// Runs `body` (the FreeType face, our font, the paragraph) as the timed
+// loop of a FreeType benchmark; a glyph per character counted.
+template <class TBody> void RunFreeType(benchmark::State& state, TBody&& body)
 {
-    const int size = int(state.range(0));
     const TVectorFont* font = LoadVectorFont("__DEFAULT");
-    const TFreeType ft(*font, size);
-    if (!ft.face) {
-        state.SkipWithError("no font file");
-        return;
-    }
+    const TFreeType ft(*font, int(state.range(0)));
     const std::string text = Paragraph();
-    for (auto _ : state)
-        for (const char c : text)
-            if (!ft.Render(c))
-                state.SkipWithError("glyph not rendered");
+    if (!ft.face)
+        state.SkipWithError("no font file");
+    else
+        body(ft, *font, text);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     ClearFontCache();
+}
+
+void BM_FreeTypeRender(benchmark::State& state)
+{
+    RunFreeType(state, [&state](const TFreeType& ft, const TVectorFont&, const std::string& text) {
+        for (auto _ : state)
+            for (const char c : text)
+                if (!ft.Render(c))
+                    state.SkipWithError("glyph not rendered");
+    });
 }
 
 // A rendered glyph: coverage rows and where they go from the pen.
@@ -268,39 +267,35 @@ void BlendBitmap(const TBitmap& b, uint32_t* picture, int pitch, int x, int y)
 
 void BM_FreeTypeCachedBlit(benchmark::State& state)
 {
-    const int size = int(state.range(0));
-    const TVectorFont* font = LoadVectorFont("__DEFAULT");
-    const TFreeType ft(*font, size);
-    if (!ft.face) {
-        state.SkipWithError("no font file");
-        return;
-    }
-    const std::string text = Paragraph();
-    std::map<char, TBitmap> cache;
-    for (const char c : text) {
-        if (cache.count(c) || !ft.Render(c))
-            continue;
-        const FT_GlyphSlot slot = ft.face->glyph;
-        TBitmap& b = cache[c];
-        b.left = slot->bitmap_left;
-        b.top = slot->bitmap_top;
-        b.width = int(slot->bitmap.width);
-        b.rows = int(slot->bitmap.rows);
-        b.coverage.resize(size_t(b.width) * size_t(b.rows));
-        for (int r = 0; r < b.rows; ++r)
-            std::memcpy(b.coverage.data() + size_t(r) * size_t(b.width),
-                        slot->bitmap.buffer + std::ptrdiff_t(r) * slot->bitmap.pitch, size_t(b.width));
-    }
-    std::vector<uint32_t> picture(800 * 600, 0xFF202020u);
-    for (auto _ : state) {
-        LayOut(*font, text, size, [&](char c, int, int x, int y) {
-            const TBitmap& b = cache[c];
-            BlendBitmap(b, picture.data(), 800, 20 + (x >> 2) + b.left, (y >> 2) - b.top);
-        });
-        benchmark::DoNotOptimize(picture.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    ClearFontCache();
+    RunFreeType(state, [&state](const TFreeType& ft, const TVectorFont& font, const std::string& text) {
+        // Rendered beforehand, found by character code.
+        std::vector<TBitmap> cache(256);
+        std::vector<bool> rendered(256, false);
+        for (const char c : text) {
+            const uint8_t code = uint8_t(c);
+            if (rendered[code] || !ft.Render(c))
+                continue;
+            rendered[code] = true;
+            const FT_GlyphSlot slot = ft.face->glyph;
+            TBitmap& b = cache[code];
+            b.left = slot->bitmap_left;
+            b.top = slot->bitmap_top;
+            b.width = int(slot->bitmap.width);
+            b.rows = int(slot->bitmap.rows);
+            b.coverage.resize(size_t(b.width) * size_t(b.rows));
+            for (int r = 0; r < b.rows; ++r)
+                std::memcpy(b.coverage.data() + size_t(r) * size_t(b.width),
+                            slot->bitmap.buffer + std::ptrdiff_t(r) * slot->bitmap.pitch, size_t(b.width));
+        }
+        std::vector<uint32_t> picture(800 * 600, 0xFF202020u);
+        for (auto _ : state) {
+            LayOut(font, text, int(state.range(0)), [&](char c, int, int x, int y) {
+                const TBitmap& b = cache[uint8_t(c)];
+                BlendBitmap(b, picture.data(), 800, 20 + (x >> 2) + b.left, (y >> 2) - b.top);
+            });
+            benchmark::DoNotOptimize(picture.data());
+        }
+    });
 }
 
 BENCHMARK(BM_FreeTypeRender)->ArgName("size")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);

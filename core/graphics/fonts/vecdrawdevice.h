@@ -56,5 +56,29 @@ public:
     virtual void ReleaseTestTarget(const int* strip) = 0;
 };
 
+// Hands everything to another device; for devices that watch or change a
+// part of what the drawer does.
+class TForwardingVecDevice : public TVecDrawDevice {
+public:
+    explicit TForwardingVecDevice(TVecDrawDevice& inner) : mInner(inner) {}
+
+    void ClearTexture() override { mInner.ClearTexture(); }
+    void DrawLines(const TVertexSource& source) override { mInner.DrawLines(source); }
+    bool DrawRuns(const os::TColourRun* runs, size_t count) override { return mInner.DrawRuns(runs, count); }
+    bool DrawMasks(const os::TColourMask* masks, size_t count) override { return mInner.DrawMasks(masks, count); }
+    bool CreateTestTarget(int width, int height) override { return mInner.CreateTestTarget(width, height); }
+    bool BeginTestPass(const int* strip) override { return mInner.BeginTestPass(strip); }
+    void EndTestPass() override { mInner.EndTestPass(); }
+    bool LockTestTarget(uint8_t*& pixels, int& width, int& height, int& pitchBytes) override
+    {
+        return mInner.LockTestTarget(pixels, width, height, pitchBytes);
+    }
+    void UnlockTestTarget() override { mInner.UnlockTestTarget(); }
+    void ReleaseTestTarget(const int* strip) override { mInner.ReleaseTestTarget(strip); }
+
+private:
+    TVecDrawDevice& mInner;
+};
+
 // The device over the draw state; lives for the whole program.
 TVecDrawDevice& GetDrawStateVecDevice();

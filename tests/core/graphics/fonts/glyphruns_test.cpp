@@ -13,23 +13,13 @@
 
 namespace {
 
-// The display device, but runs are refused: the drawer falls back to lines.
-class TLinesOnly : public TVecDrawDevice {
+// The display device, but runs and masks are refused: the drawer falls
+// back to lines.
+class TLinesOnly : public TForwardingVecDevice {
 public:
-    void ClearTexture() override { mInner.ClearTexture(); }
-    void DrawLines(const TVertexSource& source) override { mInner.DrawLines(source); }
-    bool CreateTestTarget(int width, int height) override { return mInner.CreateTestTarget(width, height); }
-    bool BeginTestPass(const int* strip) override { return mInner.BeginTestPass(strip); }
-    void EndTestPass() override { mInner.EndTestPass(); }
-    bool LockTestTarget(uint8_t*& pixels, int& width, int& height, int& pitch) override
-    {
-        return mInner.LockTestTarget(pixels, width, height, pitch);
-    }
-    void UnlockTestTarget() override { mInner.UnlockTestTarget(); }
-    void ReleaseTestTarget(const int* strip) override { mInner.ReleaseTestTarget(strip); }
-
-private:
-    TVecDrawDevice& mInner = GetDrawStateVecDevice();
+    TLinesOnly() : TForwardingVecDevice(GetDrawStateVecDevice()) {}
+    bool DrawRuns(const os::TColourRun*, size_t) override { return false; }
+    bool DrawMasks(const os::TColourMask*, size_t) override { return false; }
 };
 
 struct TCase {
