@@ -125,6 +125,9 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
 
 void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)
 {
+    // A glyph without ink (a space) leaves the batches as they are.
+    if (glyph.spans.empty())
+        return;
     if (!mExactLines || mTarget || glyph.masks.empty()) {
         ReplaySpans(glyph.spans, gy, -1);
         return;

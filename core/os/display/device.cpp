@@ -801,7 +801,11 @@ TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
     const size_t pitch = size_t(mTarget->Pitch());
     // Index 0 draws nothing; the blends are made again only when the
     // colours change, which they seldom do from one glyph to the next.
+    // Blending without an alpha test, the commonest case, takes the blend
+    // of every colour from three tables: an opaque colour blends to itself.
+    const bool plain = mRasterState.blend && !mRasterState.alphaTest;
     TFlatBlend blends[256];
+    uint32_t srb[256], sag[256], ia[256];
     blends[0].skip = true;
     const uint32_t* made = nullptr;
     uint32_t madeCount = 0;
@@ -812,18 +816,40 @@ TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
         if (left >= right || top >= bottom)
             continue;
         if (m.colours != made || m.colourCount != madeCount) {
-            for (uint32_t k = 0; k < m.colourCount; ++k)
-                blends[k + 1] = TFlatBlend(mRasterState, m.colours[k], opaque);
+            for (uint32_t k = 0; k < m.colourCount; ++k) {
+                const TFlatBlend blend(mRasterState, m.colours[k], opaque);
+                blends[k + 1] = blend;
+                srb[k + 1] = blend.srb;
+                sag[k + 1] = blend.sag;
+                ia[k + 1] = blend.ia;
+            }
             made = m.colours;
             madeCount = m.colourCount;
         }
         for (int32_t y = top; y < bottom; ++y) {
             const uint8_t* cells = m.cells + size_t(y - m.y) * size_t(m.width) + size_t(left - m.x);
             uint8_t* p = bits + size_t(y) * pitch + size_t(left) * 4;
+            if (!plain) {
+                for (int32_t x = left; x < right; ++x, ++cells, p += 4) {
+                    const uint32_t v = *cells;
+                    if (v != 0 && v <= madeCount && !blends[v].skip)
+                        blends[v].Blend(p);
+                }
+                continue;
+            }
             for (int32_t x = left; x < right; ++x, ++cells, p += 4) {
                 const uint32_t v = *cells;
-                if (v != 0 && v <= madeCount && !blends[v].skip)
-                    blends[v].Blend(p);
+                if (v - 1 >= madeCount)
+                    continue;
+                uint32_t dv;
+                std::memcpy(&dv, p, 4);
+                dv |= opaque;
+                uint32_t rb = srb[v] + (dv & 0x00FF00FFu) * ia[v];
+                uint32_t ag = sag[v] + ((dv >> 8) & 0x00FF00FFu) * ia[v];
+                rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+                ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+                const uint32_t out = rb | ag | opaque;
+                std::memcpy(p, &out, 4);
             }
         }
     }
