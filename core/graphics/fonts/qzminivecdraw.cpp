@@ -108,18 +108,17 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
     const int p = gx & 3;
     const TGlyphKey key{outline,         uint8_t(p),      uint8_t(gy & 3), mScaleX, mScaleY,
                         mStrokeWidth[0], mStrokeWidth[1], mSlant,          mCos,    mSin};
-    mRecording = nullptr;
     if (const TCachedGlyph* glyph = mCache.Find(key)) {
         DrawGlyph(*glyph, gy);
         return;
     }
-    // Making room in the cache may free what waiting masks read.
-    FlushMasks();
-    mRecording = &mCache.Insert(key);
+    mRecorded.clear();
     Interpret(outline);
     ScanConvert(p, gy);
     EmitRows(gy);
-    mRecording = nullptr;
+    // Making room in the cache may free what waiting masks read.
+    FlushMasks();
+    mCache.Insert(key).assign(mRecorded.begin(), mRecorded.end());
     DrawGlyph(mCache.Commit(), gy);
 }
 

@@ -214,7 +214,8 @@ private:
     int mCurrentPlane = 2;
     std::array<bool, 4> mDirty{};
     TGlyphSpanCache mCache;
-    std::vector<TCachedSpan>* mRecording = nullptr;
+    // The runs of the glyph being rasterised; kept for its capacity.
+    std::vector<TCachedSpan> mRecorded;
     bool mCalibrating = false;
     float mStartOffset = 0.25f;
     float mEndOffset = 0.25f;

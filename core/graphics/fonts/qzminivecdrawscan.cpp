@@ -359,7 +359,7 @@ void TQzMiniVecDraw::EmitRows(int gy)
             // Rows beyond 16 bits lie tens of thousands of pixels from the
             // glyph's origin, off any display.
             if (runLevel != 255 && mCurrentRow - glyphRow == int16_t(mCurrentRow - glyphRow))
-                mRecording->push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
+                mRecorded.push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
                                                   int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
             runStart = cell;
             runLevel = level;
