@@ -128,7 +128,7 @@ void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)
     if (glyph.spans.empty())
         return;
     if (!mExactLines || mTarget || glyph.masks.empty()) {
-        ReplaySpans(glyph.spans, gy, -1);
+        ReplaySpans(glyph.spans, gy);
         return;
     }
     // Runs and lines waiting come first.
@@ -218,28 +218,10 @@ void TQzMiniVecDraw::AddLine(int x0, int x1, int row, uint32_t colour)
         FlushLines();
 }
 
-void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy, int plane)
+void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy)
 {
-    if (plane >= 0) {
-        for (const TCachedSpan& s : spans)
-            if ((s.plane & 3) == plane)
-                EmitLine(s.start + mGlyphX + mOriginX, s.end + mGlyphX + mOriginX, s.row + mOriginY + (gy >> 2),
-                         mRamps[size_t(plane)][std::min<int>(s.level, 31)]);
-        return;
-    }
     const int x = mGlyphX + mOriginX;
     const int y = mOriginY + (gy >> 2);
-    if (mExactLines && !mTarget) {
-        // Straight into the run batch, after the masks waiting.
-        FlushMasks();
-        for (const TCachedSpan& s : spans) {
-            mRuns[size_t(mRunCount++)] =
-                os::TColourRun{s.start + x, s.end + x, s.row + y, mRamps[s.plane & 3][std::min<int>(s.level, 31)]};
-            if (mRunCount == kMaxRuns)
-                FlushRuns();
-        }
-        return;
-    }
     for (const TCachedSpan& s : spans)
         EmitLine(s.start + x, s.end + x, s.row + y, mRamps[s.plane & 3][std::min<int>(s.level, 31)]);
 }

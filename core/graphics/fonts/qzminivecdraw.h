@@ -6,8 +6,12 @@
 // horizontal line whose colour's alpha follows the coverage. The lines go
 // to the screen (or the current render target) as batched line lists, or
 // are blended in software into a locked texture. Each glyph is rasterised
-// once per size, transform and quarter-pixel phase; later draws replay its
-// runs from the glyph cache in the current colours.
+// once per size, transform and quarter-pixel phase; it is drawn, then and
+// later, from the glyph cache in the current colours. Where calibration
+// found that lines light exactly their runs and the device takes them, a
+// glyph goes to the screen as its coverage masks (or, too large for masks,
+// its runs), batched, and the device blends them as the lines would have
+// been drawn, without a line set-up per run.
 //
 // Colours: palette entries 0..255; entry 255 draws stroke 0, 254 stroke 1,
 // 1 the text colour. A glyph shows at most four colours, one per coverage
@@ -143,10 +147,10 @@ private:
     void FlushRuns();
     void FlushMasks();
     void FlushLines();
-    // Draws a glyph from the cache: its masks where the device takes them,
-    // else its runs (only those of `plane` unless it is -1).
+    // Draws a glyph from the cache: its masks where the device takes them
+    // (batched), else its runs.
     void DrawGlyph(const TCachedGlyph& glyph, int gy);
-    void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy, int plane);
+    void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy);
     void FlushVertices();
     void BlendIntoTarget();
     void ReleaseTarget();

@@ -604,9 +604,6 @@ TResult TDevice::DrawIndexedPrimitive(uint32_t primitive, TVertexKind kind, cons
                 TDisplayOp::DrawIndexedPrimitive);
 }
 
-} // namespace os
-
-namespace os {
 namespace {
 
 bool PassesAlphaTest(const TRasterState& s, uint32_t alpha)
@@ -649,10 +646,6 @@ bool PassesDiffuse(uint32_t op, uint32_t arg1, uint32_t arg2)
         return true;
     }
 }
-
-} // namespace
-
-namespace {
 
 // A flat colour blended into 32-bit pixels as the pipeline does it.
 struct TFlatBlend {

@@ -56,7 +56,6 @@ protected:
         EXPECT_TRUE(state->Begin2d());
         state->FillRect(TRect(0, 0, 800, 600), TColor(0.25f, 0.3f, 0.35f, 1), nullptr);
         state->SetBlendMode(c.blendMode);
-        drawer.SetPaletteColour(1, c.colour, 1.0f);
         drawer.SetPaletteColour(255, TColor(0.5f, 0.05f, 0.05f, 0.8f), 1.0f);
         drawer.mStrokeWidth[0] = c.strokeAndSlant ? 1.0f : 0.0f;
         drawer.mSlant = c.strokeAndSlant;
@@ -67,6 +66,10 @@ protected:
             drawer.DrawTo(origin[0], origin[1], nullptr);
             float pen = 0;
             for (const char* ch = "Ag&W"; *ch; ++ch) {
+                // Colours change between glyphs of one piece of text too.
+                const bool odd = (ch - "Ag&W") % 2 != 0;
+                drawer.SetPaletteColour(1, odd ? TColor(c.colour.blue, c.colour.red, c.colour.green, c.colour.alpha) : c.colour,
+                                        1.0f);
                 const int glyph = font.FindGlyph(uint8_t(*ch));
                 drawer.mScaleX = scale;
                 drawer.mScaleY = scale * font.GetGlyphScale(glyph);
