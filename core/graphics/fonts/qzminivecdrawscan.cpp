@@ -57,6 +57,14 @@ int RoundHalfAway(float v)
     return int(v < 0 ? v - 0.5f : v + 0.5f);
 }
 
+// std::ceil as an int for values inside the bucket range, without the
+// library call.
+int CeilToInt(float v)
+{
+    const int i = int(v);
+    return i + (float(i) < v ? 1 : 0);
+}
+
 } // namespace
 
 void TQzMiniVecDraw::Interpret(const uint8_t* outline)
@@ -202,8 +210,8 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         }
     }
     // The sub-scanlines from the first at or below y0 to the last above y1.
-    const int s0 = int(std::ceil(y0));
-    const int s1 = int(std::ceil(y1)) - 1;
+    const int s0 = CeilToInt(y0);
+    const int s1 = CeilToInt(y1) - 1;
     if (s1 < s0)
         return;
     if (mEdges.size() >= kMaxEdges) {
