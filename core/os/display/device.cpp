@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace os {
 namespace {
 
@@ -685,6 +689,107 @@ struct TFlatBlend {
     }
 };
 
+// The blend of a mask's colours by source alpha without an alpha test, a
+// row of cells at a time. Per colour index: its channels times its alpha
+// plus the rounding half, and 255 - alpha, as the 16-bit lanes of one
+// pixel (blue, green, red, alpha); index 0 and indices past the colours
+// leave the pixel alone.
+struct TMaskBlend {
+    struct alignas(16) TEntry {
+        uint16_t pre[4];
+        uint16_t ia[4];
+    };
+    TEntry entries[256];
+    uint32_t count = 0, opaque = 0;
+    // The index whose colour is opaque (stored as it is), or 0.
+    uint32_t solid = 0;
+    uint32_t solidRaw = 0;
+
+    void Make(const uint32_t* colours, uint32_t colourCount, uint32_t opaqueBits)
+    {
+        count = colourCount;
+        opaque = opaqueBits;
+        solid = 0;
+        for (uint32_t k = 0; k < 256; ++k) {
+            TEntry& e = entries[k];
+            if (k == 0 || k > colourCount) {
+                // (d 255 + 128) / 255 rounded is d.
+                std::fill(std::begin(e.pre), std::end(e.pre), uint16_t(128));
+                std::fill(std::begin(e.ia), std::end(e.ia), uint16_t(255));
+                continue;
+            }
+            const uint32_t c = colours[k - 1], a = c >> 24;
+            for (int ch = 0; ch < 4; ++ch) {
+                e.pre[ch] = uint16_t(((c >> (8 * ch)) & 0xFF) * a + 128);
+                e.ia[ch] = uint16_t(255 - a);
+            }
+            if (a == 255) {
+                solid = k;
+                solidRaw = c | opaque;
+            }
+        }
+    }
+    void Pixel(uint32_t v, uint8_t* p) const
+    {
+        if (v - 1 >= count)
+            return;
+        const TEntry& e = entries[v];
+        uint32_t dv;
+        std::memcpy(&dv, p, 4);
+        dv |= opaque;
+        uint32_t out = opaque;
+        for (int ch = 0; ch < 4; ++ch) {
+            const uint32_t t = e.pre[ch] + ((dv >> (8 * ch)) & 0xFF) * e.ia[ch];
+            out |= ((t + (t >> 8)) >> 8) << (8 * ch);
+        }
+        std::memcpy(p, &out, 4);
+    }
+    void Row(const uint8_t* cells, uint8_t* p, int32_t n) const
+    {
+        int32_t x = 0;
+#if defined(__SSE2__)
+        const uint32_t solidWord = solid * 0x01010101u;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i opaqueBits = _mm_set1_epi32(int32_t(opaque));
+        const __m128i solidPixels = _mm_set1_epi32(int32_t(solidRaw));
+        const __m128i limit = _mm_set1_epi8(char(uint8_t(count > 255 ? 255 : count)));
+        for (; x + 4 <= n; x += 4, cells += 4, p += 16) {
+            uint32_t word;
+            std::memcpy(&word, cells, 4);
+            // Glyph boxes are mostly empty or fully covered.
+            if (word == 0)
+                continue;
+            if (word == solidWord) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), solidPixels);
+                continue;
+            }
+            const __m128i* const e0 = reinterpret_cast<const __m128i*>(&entries[word & 0xFF]);
+            const __m128i* const e1 = reinterpret_cast<const __m128i*>(&entries[(word >> 8) & 0xFF]);
+            const __m128i* const e2 = reinterpret_cast<const __m128i*>(&entries[(word >> 16) & 0xFF]);
+            const __m128i* const e3 = reinterpret_cast<const __m128i*>(&entries[word >> 24]);
+            const __m128i a01 = _mm_load_si128(e0), b01 = _mm_load_si128(e1);
+            const __m128i a23 = _mm_load_si128(e2), b23 = _mm_load_si128(e3);
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i dv = _mm_or_si128(d, opaqueBits);
+            __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(a01, b01),
+                                       _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_unpackhi_epi64(a01, b01)));
+            __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(a23, b23),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi64(a23, b23)));
+            lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+            const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), opaqueBits);
+            // Cells 0 or past the colours keep their pixel, unused byte too.
+            const __m128i c = _mm_cvtsi32_si128(int32_t(word));
+            const __m128i drawn = _mm_andnot_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(_mm_max_epu8(c, limit), limit));
+            const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(drawn, drawn), _mm_unpacklo_epi8(drawn, drawn)), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, out)));
+        }
+#endif
+        for (; x < n; ++x, ++cells, p += 4)
+            Pixel(*cells, p);
+    }
+};
+
 } // namespace
 
 bool TDevice::FlatState(uint32_t& opaque) const
@@ -794,11 +899,11 @@ TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
     const size_t pitch = size_t(mTarget->Pitch());
     // Index 0 draws nothing; the blends are made again only when the
     // colours change, which they seldom do from one glyph to the next.
-    // Blending without an alpha test, the commonest case, takes the blend
-    // of every colour from three tables: an opaque colour blends to itself.
+    // Blending without an alpha test, the commonest case, goes a row of
+    // cells at a time.
     const bool plain = mRasterState.blend && !mRasterState.alphaTest;
     TFlatBlend blends[256];
-    uint32_t srb[256], sag[256], ia[256];
+    TMaskBlend rows;
     blends[0].skip = true;
     const uint32_t* made = nullptr;
     uint32_t madeCount = 0;
@@ -809,40 +914,25 @@ TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
         if (left >= right || top >= bottom)
             continue;
         if (m.colours != made || m.colourCount != madeCount) {
-            for (uint32_t k = 0; k < m.colourCount; ++k) {
-                const TFlatBlend blend(mRasterState, m.colours[k], opaque);
-                blends[k + 1] = blend;
-                srb[k + 1] = blend.srb;
-                sag[k + 1] = blend.sag;
-                ia[k + 1] = blend.ia;
-            }
+            if (plain)
+                rows.Make(m.colours, m.colourCount, opaque);
+            else
+                for (uint32_t k = 0; k < m.colourCount; ++k)
+                    blends[k + 1] = TFlatBlend(mRasterState, m.colours[k], opaque);
             made = m.colours;
             madeCount = m.colourCount;
         }
         for (int32_t y = top; y < bottom; ++y) {
             const uint8_t* cells = m.cells + size_t(y - m.y) * size_t(m.width) + size_t(left - m.x);
             uint8_t* p = bits + size_t(y) * pitch + size_t(left) * 4;
-            if (!plain) {
-                for (int32_t x = left; x < right; ++x, ++cells, p += 4) {
-                    const uint32_t v = *cells;
-                    if (v != 0 && v <= madeCount && !blends[v].skip)
-                        blends[v].Blend(p);
-                }
+            if (plain) {
+                rows.Row(cells, p, right - left);
                 continue;
             }
             for (int32_t x = left; x < right; ++x, ++cells, p += 4) {
                 const uint32_t v = *cells;
-                if (v - 1 >= madeCount)
-                    continue;
-                uint32_t dv;
-                std::memcpy(&dv, p, 4);
-                dv |= opaque;
-                uint32_t rb = srb[v] + (dv & 0x00FF00FFu) * ia[v];
-                uint32_t ag = sag[v] + ((dv >> 8) & 0x00FF00FFu) * ia[v];
-                rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-                ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-                const uint32_t out = rb | ag | opaque;
-                std::memcpy(p, &out, 4);
+                if (v != 0 && v <= madeCount && !blends[v].skip)
+                    blends[v].Blend(p);
             }
         }
     }
