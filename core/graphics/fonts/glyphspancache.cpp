@@ -28,7 +28,10 @@ std::vector<TGlyphMask> MakeMasks(const std::vector<TCachedSpan>& spans)
     for (int plane = 0; plane < 4; ++plane) {
         if (left[plane] >= right[plane])
             continue;
-        const size_t width = size_t(right[plane] - left[plane]), height = size_t(bottom[plane] - top[plane]);
+        // Rows a whole number of four cells wide: the display blends four
+        // pixels at a time and finishes a row's odd end one by one.
+        const size_t width = size_t(right[plane] - left[plane] + 3) & ~size_t(3);
+        const size_t height = size_t(bottom[plane] - top[plane]);
         if (width * height > TGlyphSpanCache::kMaxMaskCells)
             return {};
         TGlyphMask& mask = masks.emplace_back();

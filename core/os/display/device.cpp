@@ -689,11 +689,15 @@ struct TFlatBlend {
     }
 };
 
-// The blend of a mask's colours by source alpha without an alpha test, a
-// row of cells at a time. Per colour index: its channels times its alpha
-// plus the rounding half, and 255 - alpha, as the 16-bit lanes of one
-// pixel (blue, green, red, alpha); index 0 and indices past the colours
-// leave the pixel alone.
+// A mask's colours blended as runs of one pixel are, a row of cells at a
+// time. Per colour index: its channels times its alpha plus the rounding
+// half, and 255 - alpha, as the 16-bit lanes of one pixel (blue, green,
+// red, alpha), so that every lane comes out as (t + t / 256) / 256 of
+// t = pre + d ia. Index 0, indices past the colours and colours that fail
+// the alpha test leave the pixel as it is ((255 d + 128) / 255 rounded is
+// d); colours written as they are take ia 0. A target without alpha reads
+// its unused byte as opaque and writes it so: there the alpha lane of a
+// colour comes out 255 whatever it reads.
 struct TMaskBlend {
     struct alignas(16) TEntry {
         uint16_t pre[4];
@@ -701,31 +705,52 @@ struct TMaskBlend {
     };
     TEntry entries[256];
     uint32_t count = 0, opaque = 0;
-    // The index whose colour is opaque (stored as it is), or 0.
+    // The index of a colour written as it is (stored directly), or 0.
     uint32_t solid = 0;
     uint32_t solidRaw = 0;
+    // The colours and state the entries were made for.
+    uint32_t madeColours[255];
+    uint32_t made = 256;
+    bool blend = false, alphaTest = false;
+    uint32_t alphaFunc = 0, alphaRef = 0;
 
-    void Make(const uint32_t* colours, uint32_t colourCount, uint32_t opaqueBits)
+    // Text comes in many short draws of the same few colours: the entries
+    // are made again only when the colours or the state differ.
+    void Make(const TRasterState& s, const uint32_t* colours, uint32_t colourCount, uint32_t opaqueBits)
     {
-        count = colourCount;
+        if (made <= 255 && colourCount == count && opaqueBits == opaque && s.blend == blend &&
+            s.alphaTest == alphaTest && s.alphaFunc == alphaFunc && s.alphaRef == alphaRef &&
+            std::memcmp(colours, madeColours, colourCount * 4) == 0)
+            return;
+        const uint32_t last = std::max(colourCount, made > 255 ? 255 : made);
+        std::memcpy(madeColours, colours, colourCount * 4);
+        made = count = colourCount;
         opaque = opaqueBits;
+        blend = s.blend;
+        alphaTest = s.alphaTest;
+        alphaFunc = s.alphaFunc;
+        alphaRef = s.alphaRef;
         solid = 0;
-        for (uint32_t k = 0; k < 256; ++k) {
+        for (uint32_t k = 0; k <= last; ++k) {
             TEntry& e = entries[k];
-            if (k == 0 || k > colourCount) {
-                // (d 255 + 128) / 255 rounded is d.
+            const TFlatBlend flat = k == 0 || k > colourCount ? TFlatBlend() : TFlatBlend(s, colours[k - 1], opaque);
+            if (k == 0 || k > colourCount || flat.skip) {
                 std::fill(std::begin(e.pre), std::end(e.pre), uint16_t(128));
                 std::fill(std::begin(e.ia), std::end(e.ia), uint16_t(255));
                 continue;
             }
-            const uint32_t c = colours[k - 1], a = c >> 24;
+            const uint32_t c = colours[k - 1], a = flat.copy ? 255 : c >> 24;
             for (int ch = 0; ch < 4; ++ch) {
                 e.pre[ch] = uint16_t(((c >> (8 * ch)) & 0xFF) * a + 128);
                 e.ia[ch] = uint16_t(255 - a);
             }
-            if (a == 255) {
+            if (opaque != 0) {
+                e.pre[3] = 0xFF00;
+                e.ia[3] = 0;
+            }
+            if (flat.copy) {
                 solid = k;
-                solidRaw = c | opaque;
+                solidRaw = flat.raw;
             }
         }
     }
@@ -734,15 +759,10 @@ struct TMaskBlend {
         if (v - 1 >= count)
             return;
         const TEntry& e = entries[v];
-        uint32_t dv;
-        std::memcpy(&dv, p, 4);
-        dv |= opaque;
-        uint32_t out = opaque;
         for (int ch = 0; ch < 4; ++ch) {
-            const uint32_t t = e.pre[ch] + ((dv >> (8 * ch)) & 0xFF) * e.ia[ch];
-            out |= ((t + (t >> 8)) >> 8) << (8 * ch);
+            const uint32_t t = e.pre[ch] + uint32_t(p[ch]) * e.ia[ch];
+            p[ch] = uint8_t((t + (t >> 8)) >> 8);
         }
-        std::memcpy(p, &out, 4);
     }
     void Row(const uint8_t* cells, uint8_t* p, int32_t n) const
     {
@@ -750,9 +770,7 @@ struct TMaskBlend {
 #if defined(__SSE2__)
         const uint32_t solidWord = solid * 0x01010101u;
         const __m128i zero = _mm_setzero_si128();
-        const __m128i opaqueBits = _mm_set1_epi32(int32_t(opaque));
         const __m128i solidPixels = _mm_set1_epi32(int32_t(solidRaw));
-        const __m128i limit = _mm_set1_epi8(char(uint8_t(count > 255 ? 255 : count)));
         for (; x + 4 <= n; x += 4, cells += 4, p += 16) {
             uint32_t word;
             std::memcpy(&word, cells, 4);
@@ -763,26 +781,18 @@ struct TMaskBlend {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(p), solidPixels);
                 continue;
             }
-            const __m128i* const e0 = reinterpret_cast<const __m128i*>(&entries[word & 0xFF]);
-            const __m128i* const e1 = reinterpret_cast<const __m128i*>(&entries[(word >> 8) & 0xFF]);
-            const __m128i* const e2 = reinterpret_cast<const __m128i*>(&entries[(word >> 16) & 0xFF]);
-            const __m128i* const e3 = reinterpret_cast<const __m128i*>(&entries[word >> 24]);
-            const __m128i a01 = _mm_load_si128(e0), b01 = _mm_load_si128(e1);
-            const __m128i a23 = _mm_load_si128(e2), b23 = _mm_load_si128(e3);
+            const __m128i e0 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word & 0xFF]));
+            const __m128i e1 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 8) & 0xFF]));
+            const __m128i e2 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 16) & 0xFF]));
+            const __m128i e3 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word >> 24]));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i dv = _mm_or_si128(d, opaqueBits);
-            __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(a01, b01),
-                                       _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_unpackhi_epi64(a01, b01)));
-            __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(a23, b23),
-                                       _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi64(a23, b23)));
+            __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(e0, e1),
+                                       _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi64(e0, e1)));
+            __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(e2, e3),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi64(e2, e3)));
             lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
             hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-            const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), opaqueBits);
-            // Cells 0 or past the colours keep their pixel, unused byte too.
-            const __m128i c = _mm_cvtsi32_si128(int32_t(word));
-            const __m128i drawn = _mm_andnot_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(_mm_max_epu8(c, limit), limit));
-            const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(drawn, drawn), _mm_unpacklo_epi8(drawn, drawn)), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, out)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
         }
 #endif
         for (; x < n; ++x, ++cells, p += 4)
@@ -897,14 +907,9 @@ TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
     const TPixelRect clip = mRasterState.scissor.Intersect(mTarget->Bounds());
     uint8_t* const bits = mTarget->Row(0);
     const size_t pitch = size_t(mTarget->Pitch());
-    // Index 0 draws nothing; the blends are made again only when the
-    // colours change, which they seldom do from one glyph to the next.
-    // Blending without an alpha test, the commonest case, goes a row of
-    // cells at a time.
-    const bool plain = mRasterState.blend && !mRasterState.alphaTest;
-    TFlatBlend blends[256];
-    TMaskBlend rows;
-    blends[0].skip = true;
+    // The blends are made again only when the colours change, which they
+    // seldom do from one glyph to the next.
+    static thread_local TMaskBlend rows;
     const uint32_t* made = nullptr;
     uint32_t madeCount = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -914,27 +919,13 @@ TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
         if (left >= right || top >= bottom)
             continue;
         if (m.colours != made || m.colourCount != madeCount) {
-            if (plain)
-                rows.Make(m.colours, m.colourCount, opaque);
-            else
-                for (uint32_t k = 0; k < m.colourCount; ++k)
-                    blends[k + 1] = TFlatBlend(mRasterState, m.colours[k], opaque);
+            rows.Make(mRasterState, m.colours, m.colourCount, opaque);
             made = m.colours;
             madeCount = m.colourCount;
         }
-        for (int32_t y = top; y < bottom; ++y) {
-            const uint8_t* cells = m.cells + size_t(y - m.y) * size_t(m.width) + size_t(left - m.x);
-            uint8_t* p = bits + size_t(y) * pitch + size_t(left) * 4;
-            if (plain) {
-                rows.Row(cells, p, right - left);
-                continue;
-            }
-            for (int32_t x = left; x < right; ++x, ++cells, p += 4) {
-                const uint32_t v = *cells;
-                if (v != 0 && v <= madeCount && !blends[v].skip)
-                    blends[v].Blend(p);
-            }
-        }
+        for (int32_t y = top; y < bottom; ++y)
+            rows.Row(m.cells + size_t(y - m.y) * size_t(m.width) + size_t(left - m.x),
+                     bits + size_t(y) * pitch + size_t(left) * 4, right - left);
     }
     return kResultOk;
 }
