@@ -78,13 +78,23 @@ TGlyphSpanCache::TGlyphSpanCache(size_t maxSpans, size_t maxGlyphs)
 {
 }
 
+size_t TGlyphSpanCache::RecentSlot(const TGlyphKey& key)
+{
+    const size_t h = THash()(key);
+    return (h ^ (h >> 17) ^ (h >> 41)) % kRecentSlots;
+}
+
 const TCachedGlyph* TGlyphSpanCache::Find(const TGlyphKey& key)
 {
-    auto found = mIndex.find(key);
-    if (found == mIndex.end())
-        return nullptr;
-    mEntries.splice(mEntries.begin(), mEntries, found->second);
-    return &found->second->glyph;
+    TRecent& recent = mRecent[RecentSlot(key)];
+    if (!recent.used || !(recent.entry->key == key)) {
+        auto found = mIndex.find(key);
+        if (found == mIndex.end())
+            return nullptr;
+        recent = TRecent{true, found->second};
+    }
+    mEntries.splice(mEntries.begin(), mEntries, recent.entry);
+    return &recent.entry->glyph;
 }
 
 std::vector<TCachedSpan>& TGlyphSpanCache::Insert(const TGlyphKey& key)
@@ -94,6 +104,7 @@ std::vector<TCachedSpan>& TGlyphSpanCache::Insert(const TGlyphKey& key)
         EvictOldest();
     mEntries.push_front(TEntry{key, {}, 0});
     mIndex[key] = mEntries.begin();
+    mRecent[RecentSlot(key)] = TRecent{true, mEntries.begin()};
     return mEntries.front().glyph.spans;
 }
 
@@ -116,6 +127,7 @@ void TGlyphSpanCache::Clear()
 {
     mIndex.clear();
     mEntries.clear();
+    mRecent.fill(TRecent{});
     mSpanCount = 0;
 }
 
@@ -123,6 +135,8 @@ void TGlyphSpanCache::EvictOldest()
 {
     TEntry& oldest = mEntries.back();
     mIndex.erase(oldest.key);
+    if (TRecent& recent = mRecent[RecentSlot(oldest.key)]; recent.used && &*recent.entry == &oldest)
+        recent = TRecent{};
     mSpanCount -= oldest.counted;
     mEntries.pop_back();
 }

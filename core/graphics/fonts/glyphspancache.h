@@ -8,6 +8,7 @@
 // past either bound the glyphs used least recently go, so text animated in
 // size or angle keeps memory flat.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -91,6 +92,8 @@ private:
     };
 
     void EvictOldest();
+    // The slot of the recent glyphs a key goes to.
+    static size_t RecentSlot(const TGlyphKey& key);
 
     size_t mMaxSpans;
     size_t mMaxGlyphs;
@@ -99,4 +102,13 @@ private:
     // Most recent first.
     std::list<TEntry> mEntries;
     std::unordered_map<TGlyphKey, std::list<TEntry>::iterator, THash> mIndex;
+    // Glyphs found or inserted lately, a slot per hash: text repeats a few
+    // glyphs, and a slot is cheaper to look in than the index. A slot whose
+    // glyph is evicted is emptied.
+    static constexpr size_t kRecentSlots = 256;
+    struct TRecent {
+        bool used = false;
+        std::list<TEntry>::iterator entry;
+    };
+    std::array<TRecent, kRecentSlots> mRecent{};
 };
