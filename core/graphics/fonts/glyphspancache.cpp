@@ -80,8 +80,10 @@ TGlyphSpanCache::TGlyphSpanCache(size_t maxSpans, size_t maxGlyphs)
 
 size_t TGlyphSpanCache::RecentSlot(const TGlyphKey& key)
 {
-    const size_t h = THash()(key);
-    return (h ^ (h >> 17) ^ (h >> 41)) % kRecentSlots;
+    // The outline and phase only: quick to make, and text at one size and
+    // angle, the usual case, differs in nothing else.
+    const size_t p = reinterpret_cast<uintptr_t>(key.outline);
+    return ((p >> 3) ^ (p >> 11) ^ (size_t(key.phaseX) << 6) ^ (size_t(key.phaseY) << 4)) % kRecentSlots;
 }
 
 const TCachedGlyph* TGlyphSpanCache::Find(const TGlyphKey& key)
