@@ -82,8 +82,9 @@ size_t TGlyphSpanCache::RecentSlot(const TGlyphKey& key)
 {
     // The outline and phase only: quick to make, and text at one size and
     // angle, the usual case, differs in nothing else.
-    const size_t p = reinterpret_cast<uintptr_t>(key.outline);
-    return ((p >> 3) ^ (p >> 11) ^ (size_t(key.phaseX) << 6) ^ (size_t(key.phaseY) << 4)) % kRecentSlots;
+    const uint64_t p = reinterpret_cast<uintptr_t>(key.outline) ^ (uint64_t(key.phaseX) << 56) ^
+                       (uint64_t(key.phaseY) << 60);
+    return size_t((p * 0x9E3779B97F4A7C15ull) >> 54) % kRecentSlots;
 }
 
 const TCachedGlyph* TGlyphSpanCache::Find(const TGlyphKey& key)

@@ -105,7 +105,7 @@ private:
     // Glyphs found or inserted lately, a slot per hash: text repeats a few
     // glyphs, and a slot is cheaper to look in than the index. A slot whose
     // glyph is evicted is emptied.
-    static constexpr size_t kRecentSlots = 256;
+    static constexpr size_t kRecentSlots = 1024;
     struct TRecent {
         bool used = false;
         std::list<TEntry>::iterator entry;
