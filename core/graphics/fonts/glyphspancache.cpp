@@ -1,7 +1,60 @@
 #include "core/graphics/fonts/glyphspancache.h"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
+
+namespace {
+
+// One mask per colour plane the runs use, over the box of that plane's runs.
+std::vector<TGlyphMask> MakeMasks(const std::vector<TCachedSpan>& spans)
+{
+    int left[4], right[4], top[4], bottom[4];
+    for (int plane = 0; plane < 4; ++plane) {
+        left[plane] = top[plane] = 1 << 30;
+        right[plane] = bottom[plane] = -(1 << 30);
+    }
+    for (const TCachedSpan& s : spans) {
+        const int plane = s.plane & 3;
+        if (s.level == 255 || s.end <= s.start)
+            continue;
+        left[plane] = std::min<int>(left[plane], s.start);
+        right[plane] = std::max<int>(right[plane], s.end);
+        top[plane] = std::min<int>(top[plane], s.row);
+        bottom[plane] = std::max<int>(bottom[plane], s.row + 1);
+    }
+    std::vector<TGlyphMask> masks;
+    TGlyphMask* ofPlane[4] = {};
+    for (int plane = 0; plane < 4; ++plane) {
+        if (left[plane] >= right[plane])
+            continue;
+        // Rows a whole number of four cells wide: the display blends four
+        // pixels at a time and finishes a row's odd end one by one.
+        const size_t width = size_t(right[plane] - left[plane] + 3) & ~size_t(3);
+        const size_t height = size_t(bottom[plane] - top[plane]);
+        if (width * height > TGlyphSpanCache::kMaxMaskCells)
+            return {};
+        TGlyphMask& mask = masks.emplace_back();
+        mask.left = int16_t(left[plane]);
+        mask.top = int16_t(top[plane]);
+        mask.width = int32_t(width);
+        mask.height = int32_t(height);
+        mask.plane = uint8_t(plane);
+        mask.cells.assign(width * height, 0);
+    }
+    for (TGlyphMask& mask : masks)
+        ofPlane[mask.plane] = &mask;
+    for (const TCachedSpan& s : spans) {
+        if (s.level == 255 || s.end <= s.start)
+            continue;
+        TGlyphMask& mask = *ofPlane[s.plane & 3];
+        uint8_t* row = mask.cells.data() + size_t(s.row - mask.top) * size_t(mask.width) - mask.left;
+        std::fill(row + s.start, row + s.end, uint8_t(std::min<int>(s.level, 31) + 1));
+    }
+    return masks;
+}
+
+} // namespace
 
 bool TGlyphKey::operator==(const TGlyphKey& other) const
 {
@@ -25,13 +78,26 @@ TGlyphSpanCache::TGlyphSpanCache(size_t maxSpans, size_t maxGlyphs)
 {
 }
 
-const std::vector<TCachedSpan>* TGlyphSpanCache::Find(const TGlyphKey& key)
+size_t TGlyphSpanCache::RecentSlot(const TGlyphKey& key)
 {
-    auto found = mIndex.find(key);
-    if (found == mIndex.end())
-        return nullptr;
-    mEntries.splice(mEntries.begin(), mEntries, found->second);
-    return &found->second->spans;
+    // The outline and phase only: quick to make, and text at one size and
+    // angle, the usual case, differs in nothing else.
+    const uint64_t p = reinterpret_cast<uintptr_t>(key.outline) ^ (uint64_t(key.phaseX) << 56) ^
+                       (uint64_t(key.phaseY) << 60);
+    return size_t((p * 0x9E3779B97F4A7C15ull) >> 54) % kRecentSlots;
+}
+
+const TCachedGlyph* TGlyphSpanCache::Find(const TGlyphKey& key)
+{
+    TRecent& recent = mRecent[RecentSlot(key)];
+    if (!recent.used || !(recent.entry->key == key)) {
+        auto found = mIndex.find(key);
+        if (found == mIndex.end())
+            return nullptr;
+        recent = TRecent{true, found->second};
+    }
+    mEntries.splice(mEntries.begin(), mEntries, recent.entry);
+    return &recent.entry->glyph;
 }
 
 std::vector<TCachedSpan>& TGlyphSpanCache::Insert(const TGlyphKey& key)
@@ -41,24 +107,30 @@ std::vector<TCachedSpan>& TGlyphSpanCache::Insert(const TGlyphKey& key)
         EvictOldest();
     mEntries.push_front(TEntry{key, {}, 0});
     mIndex[key] = mEntries.begin();
-    return mEntries.front().spans;
+    mRecent[RecentSlot(key)] = TRecent{true, mEntries.begin()};
+    return mEntries.front().glyph.spans;
 }
 
-void TGlyphSpanCache::Commit()
+const TCachedGlyph& TGlyphSpanCache::Commit()
 {
-    if (mEntries.empty())
-        return;
     TEntry& newest = mEntries.front();
-    mSpanCount += newest.spans.size() - newest.counted;
-    newest.counted = newest.spans.size();
+    TCachedGlyph& glyph = newest.glyph;
+    glyph.masks = MakeMasks(glyph.spans);
+    size_t count = glyph.spans.size();
+    for (const TGlyphMask& mask : glyph.masks)
+        count += (mask.cells.size() + sizeof(TCachedSpan) - 1) / sizeof(TCachedSpan);
+    mSpanCount = mSpanCount - newest.counted + count;
+    newest.counted = count;
     while (mEntries.size() > 1 && mSpanCount > mMaxSpans)
         EvictOldest();
+    return glyph;
 }
 
 void TGlyphSpanCache::Clear()
 {
     mIndex.clear();
     mEntries.clear();
+    mRecent.fill(TRecent{});
     mSpanCount = 0;
 }
 
@@ -66,6 +138,8 @@ void TGlyphSpanCache::EvictOldest()
 {
     TEntry& oldest = mEntries.back();
     mIndex.erase(oldest.key);
+    if (TRecent& recent = mRecent[RecentSlot(oldest.key)]; recent.used && &*recent.entry == &oldest)
+        recent = TRecent{};
     mSpanCount -= oldest.counted;
     mEntries.pop_back();
 }

@@ -2,10 +2,13 @@
 // The vector drawer's glyph cache: the coverage runs of every glyph drawn,
 // keyed by its outline's address, quarter-pixel phase and the drawer's
 // settings, so a glyph is scan-converted once and replayed afterwards.
-// The cache is bounded in runs and glyphs; past either bound the glyphs
-// used least recently go, so text animated in size or angle keeps memory
-// flat.
+// Beside its runs a glyph keeps its coverage as masks, a byte a pixel per
+// colour plane, which the display blends in one pass like an image. The
+// cache is bounded in runs (a mask counting a run per 8 bytes) and glyphs;
+// past either bound the glyphs used least recently go, so text animated in
+// size or angle keeps memory flat.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -23,6 +26,22 @@ struct TCachedSpan {
     uint8_t plane;
 };
 static_assert(sizeof(TCachedSpan) == 8);
+
+// A colour plane's coverage over the glyph's box, relative to the glyph's
+// pixel: a byte a pixel, 0 where nothing is drawn, else 1 + the coverage
+// level (at most 31, as the colour ramps go).
+struct TGlyphMask {
+    int16_t left = 0, top = 0;
+    int32_t width = 0, height = 0;
+    uint8_t plane = 0;
+    std::vector<uint8_t> cells;
+};
+
+struct TCachedGlyph {
+    std::vector<TCachedSpan> spans;
+    // Empty when the glyph is too large to be worth a mask.
+    std::vector<TGlyphMask> masks;
+};
 
 // Compared field by field; the drawer makes keys of finite settings only.
 struct TGlyphKey {
@@ -44,14 +63,17 @@ public:
 
     explicit TGlyphSpanCache(size_t maxSpans = kDefaultMaxSpans, size_t maxGlyphs = kDefaultMaxGlyphs);
 
-    // The runs of a cached glyph, or null; a hit makes it the most recent.
-    const std::vector<TCachedSpan>* Find(const TGlyphKey& key);
-    // A new, empty entry for a key that Find did not know, to be filled
-    // before the next call; Commit counts what it holds.
+    // Masks are made for glyphs whose boxes hold at most this many pixels.
+    static constexpr size_t kMaxMaskCells = size_t(1) << 16;
+
+    // A cached glyph, or null; a hit makes it the most recent.
+    const TCachedGlyph* Find(const TGlyphKey& key);
+    // A new, empty entry for a key that Find did not know, whose runs are to
+    // be filled before the next call; Commit makes its masks and counts it.
     std::vector<TCachedSpan>& Insert(const TGlyphKey& key);
     // Evicts the least recently used glyphs (never the newest) while over a
-    // bound.
-    void Commit();
+    // bound; answers the newest glyph.
+    const TCachedGlyph& Commit();
     void Clear();
 
     size_t GetGlyphCount() const { return mEntries.size(); }
@@ -62,7 +84,7 @@ public:
 private:
     struct TEntry {
         TGlyphKey key;
-        std::vector<TCachedSpan> spans;
+        TCachedGlyph glyph;
         size_t counted = 0;
     };
     struct THash {
@@ -70,6 +92,8 @@ private:
     };
 
     void EvictOldest();
+    // The slot of the recent glyphs a key goes to.
+    static size_t RecentSlot(const TGlyphKey& key);
 
     size_t mMaxSpans;
     size_t mMaxGlyphs;
@@ -78,4 +102,13 @@ private:
     // Most recent first.
     std::list<TEntry> mEntries;
     std::unordered_map<TGlyphKey, std::list<TEntry>::iterator, THash> mIndex;
+    // Glyphs found or inserted lately, a slot per hash: text repeats a few
+    // glyphs, and a slot is cheaper to look in than the index. A slot whose
+    // glyph is evicted is emptied.
+    static constexpr size_t kRecentSlots = 1024;
+    struct TRecent {
+        bool used = false;
+        std::list<TEntry>::iterator entry;
+    };
+    std::array<TRecent, kRecentSlots> mRecent{};
 };

@@ -68,6 +68,7 @@ void TQzMiniVecDraw::SetPaletteColour(int n, const TColor& colour, float alphaFa
     std::array<uint32_t, 32>& ramp = mRamps[size_t(mPlaneOfEntry[size_t(n)])];
     for (uint32_t j = 0; j < 32; ++j)
         ramp[j] = Argb(r, g, b, (alpha * (j <= 15 ? 16 * (j + 1) : 255)) >> 8);
+    mRampCopy[size_t(mPlaneOfEntry[size_t(n)])] = -1;
 }
 
 bool TQzMiniVecDraw::DrawTo(float x, float y, const std::shared_ptr<TTexture>& target)
@@ -107,17 +108,71 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
     const int p = gx & 3;
     const TGlyphKey key{outline,         uint8_t(p),      uint8_t(gy & 3), mScaleX, mScaleY,
                         mStrokeWidth[0], mStrokeWidth[1], mSlant,          mCos,    mSin};
-    mRecording = nullptr;
-    if (const std::vector<TCachedSpan>* spans = mCache.Find(key)) {
-        ReplaySpans(*spans, gy);
+    if (const TCachedGlyph* glyph = mCache.Find(key)) {
+        DrawGlyph(*glyph, gy);
         return;
     }
-    mRecording = &mCache.Insert(key);
+    mRecorded.clear();
     Interpret(outline);
     ScanConvert(p, gy);
     EmitRows(gy);
-    mCache.Commit();
-    mRecording = nullptr;
+    // Making room in the cache may free what waiting masks read.
+    FlushMasks();
+    mCache.Insert(key).assign(mRecorded.begin(), mRecorded.end());
+    DrawGlyph(mCache.Commit(), gy);
+}
+
+void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)
+{
+    // A glyph without ink (a space) leaves the batches as they are.
+    if (glyph.spans.empty())
+        return;
+    if (!mExactLines || mTarget || glyph.masks.empty()) {
+        ReplaySpans(glyph.spans, gy);
+        return;
+    }
+    // Runs and lines waiting come first.
+    FlushRuns();
+    FlushLines();
+    const int x = mGlyphX + mOriginX;
+    const int y = mOriginY + (gy >> 2);
+    for (const TGlyphMask& mask : glyph.masks) {
+        const size_t plane = mask.plane & 3;
+        if (mMaskCount == kMaxMasks || (mRampCopy[plane] < 0 && mMaskRampCount == kMaxMasks))
+            FlushMasks();
+        if (mRampCopy[plane] < 0) {
+            mMaskRamps[size_t(mMaskRampCount)] = mRamps[plane];
+            mRampCopy[plane] = mMaskRampCount++;
+        }
+        const std::array<uint32_t, 32>& ramp = mMaskRamps[size_t(mRampCopy[plane])];
+        mMasks[size_t(mMaskCount++)] = os::TColourMask{
+            x + mask.left, y + mask.top, mask.width, mask.height, mask.cells.data(), ramp.data(), uint32_t(ramp.size())};
+    }
+}
+
+void TQzMiniVecDraw::FlushMasks()
+{
+    const int count = mMaskCount;
+    mMaskCount = 0;
+    if (count > 0 && !mDevice.DrawMasks(mMasks.data(), size_t(count))) {
+        // As lines, run by run.
+        for (int i = 0; i < count; ++i) {
+            const os::TColourMask& m = mMasks[size_t(i)];
+            for (int row = 0; row < m.height; ++row) {
+                const uint8_t* cells = m.cells + size_t(row) * size_t(m.width);
+                for (int col = 0; col < m.width;) {
+                    int end = col + 1;
+                    while (end < m.width && cells[end] == cells[col])
+                        ++end;
+                    if (cells[col] != 0 && cells[col] <= m.colourCount)
+                        AddLine(m.x + col, m.x + end, m.y + row, m.colours[cells[col] - 1]);
+                    col = end;
+                }
+            }
+        }
+    }
+    mMaskRampCount = 0;
+    mRampCopy.fill(-1);
 }
 
 void TQzMiniVecDraw::Flush()
@@ -128,6 +183,31 @@ void TQzMiniVecDraw::Flush()
 
 void TQzMiniVecDraw::EmitLine(int x0, int x1, int row, uint32_t colour)
 {
+    if (mMaskCount > 0)
+        FlushMasks();
+    if (mExactLines && !mTarget) {
+        mRuns[size_t(mRunCount++)] = os::TColourRun{x0, x1, row, colour};
+        if (mRunCount == kMaxRuns)
+            FlushRuns();
+        return;
+    }
+    AddLine(x0, x1, row, colour);
+}
+
+void TQzMiniVecDraw::FlushRuns()
+{
+    const int count = mRunCount;
+    mRunCount = 0;
+    if (count == 0 || mDevice.DrawRuns(mRuns.data(), size_t(count)))
+        return;
+    for (int i = 0; i < count; ++i) {
+        const os::TColourRun& run = mRuns[size_t(i)];
+        AddLine(run.x0, run.x1, run.y, run.colour);
+    }
+}
+
+void TQzMiniVecDraw::AddLine(int x0, int x1, int row, uint32_t colour)
+{
     TVectorVertex* v = &mVertices[size_t(mVertexCount)];
     v[0].x = float(x0) + mStartOffset;
     v[1].x = float(x1) + mEndOffset;
@@ -135,7 +215,7 @@ void TQzMiniVecDraw::EmitLine(int x0, int x1, int row, uint32_t colour)
     v[0].diffuse = v[1].diffuse = colour;
     mVertexCount += 2;
     if (mVertexCount >= mVertexCapacity)
-        FlushVertices();
+        FlushLines();
 }
 
 void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy)
@@ -147,6 +227,13 @@ void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy)
 }
 
 void TQzMiniVecDraw::FlushVertices()
+{
+    FlushMasks();
+    FlushRuns();
+    FlushLines();
+}
+
+void TQzMiniVecDraw::FlushLines()
 {
     if (mVertexCount == 0)
         return;

@@ -6,8 +6,12 @@
 // horizontal line whose colour's alpha follows the coverage. The lines go
 // to the screen (or the current render target) as batched line lists, or
 // are blended in software into a locked texture. Each glyph is rasterised
-// once per size, transform and quarter-pixel phase; later draws replay its
-// runs from the glyph cache in the current colours.
+// once per size, transform and quarter-pixel phase; it is drawn, then and
+// later, from the glyph cache in the current colours. Where calibration
+// found that lines light exactly their runs and the device takes them, a
+// glyph goes to the screen as its coverage masks (or, too large for masks,
+// its runs), batched, and the device blends them as the lines would have
+// been drawn, without a line set-up per run.
 //
 // Colours: palette entries 0..255; entry 255 draws stroke 0, 254 stroke 1,
 // 1 the text colour. A glyph shows at most four colours, one per coverage
@@ -19,6 +23,7 @@
 
 #include "core/graphics/display/vertexsource.h"
 #include "core/graphics/fonts/glyphspancache.h"
+#include "core/os/display/device.h"
 #include "core/platform/color.h"
 
 #include <array>
@@ -33,6 +38,10 @@ class TQzMiniVecDraw {
 public:
     static constexpr int kCells = 3200;
     static constexpr int kMaxVertices = 256;
+    // Runs, and glyph masks, gathered before they go to the device in one
+    // call.
+    static constexpr int kMaxRuns = 1024;
+    static constexpr int kMaxMasks = 256;
     // Edges one glyph may have; an outline that makes more is drawn with
     // the first of them. Ordinary glyphs, strokes included, stay far below.
     static constexpr size_t kMaxEdges = 16384;
@@ -80,7 +89,18 @@ public:
     void Flush();
 
     // Forgets every cached glyph: their outlines are about to be freed.
-    void ClearGlyphCache() { mCache.Clear(); }
+    // Masks waiting to be drawn read the cache: they are drawn first.
+    void ClearGlyphCache()
+    {
+        FlushMasks();
+        mCache.Clear();
+    }
+    // Bounds the glyph cache anew (runs, glyphs); forgets what it holds.
+    void SetGlyphCacheBounds(size_t maxSpans, size_t maxGlyphs)
+    {
+        FlushMasks();
+        mCache = TGlyphSpanCache(maxSpans, maxGlyphs);
+    }
     const TGlyphSpanCache& GetGlyphCache() const { return mCache; }
     const TGlyphWork& GetLastGlyphWork() const { return mWork; }
 
@@ -109,8 +129,6 @@ private:
     struct TEdge {
         float x0, y0, x1, y1;
         int nextInBucket;
-        float x;
-        float step;
         uint8_t style;
         uint8_t group;
     };
@@ -125,6 +143,13 @@ private:
     void EmitRows(int gy);
 
     void EmitLine(int x0, int x1, int row, uint32_t colour);
+    void AddLine(int x0, int x1, int row, uint32_t colour);
+    void FlushRuns();
+    void FlushMasks();
+    void FlushLines();
+    // Draws a glyph from the cache: its masks where the device takes them
+    // (batched), else its runs.
+    void DrawGlyph(const TCachedGlyph& glyph, int gy);
     void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy);
     void FlushVertices();
     void BlendIntoTarget();
@@ -144,6 +169,19 @@ private:
     std::array<TVectorVertex, kMaxVertices> mVertices{};
     TVertexSource mSource;
     int mVertexCount = 0;
+    // Runs for the screen, drawn as runs of pixels where the device can and
+    // calibration showed that lines light exactly their runs.
+    std::array<os::TColourRun, kMaxRuns> mRuns{};
+    int mRunCount = 0;
+    bool mExactLines = false;
+    // Glyph masks for the screen, drawn by the device in one pass each, with
+    // copies of the ramps they were added with (a plane's copy is made again
+    // only after its ramp changed). Only runs or only masks wait at a time.
+    std::array<os::TColourMask, kMaxMasks> mMasks{};
+    int mMaskCount = 0;
+    std::array<std::array<uint32_t, 32>, kMaxMasks> mMaskRamps{};
+    int mMaskRampCount = 0;
+    std::array<int, 4> mRampCopy{-1, -1, -1, -1};
     int mCurrentEntry = 0;
     // Four shades per entry (17, 40, 73 and 128 / 256 of its alpha), for
     // the calibration's test runs.
@@ -152,9 +190,16 @@ private:
     std::vector<int> mBuckets;
     // The edges crossing the current sub-scanline, by x; the edges starting
     // on it; and room for merging the two.
-    std::vector<int> mActive;
-    std::vector<int> mIncoming;
-    std::vector<int> mMerged;
+    struct TActiveEdge {
+        float x;
+        float step;
+        float y1;
+        uint8_t style;
+        uint8_t group;
+    };
+    std::vector<TActiveEdge> mActive;
+    std::vector<TActiveEdge> mIncoming;
+    std::vector<TActiveEdge> mMerged;
     TGlyphWork mWork;
     int mOriginX = 0;
     int mOriginY = 0;
@@ -173,7 +218,8 @@ private:
     int mCurrentPlane = 2;
     std::array<bool, 4> mDirty{};
     TGlyphSpanCache mCache;
-    std::vector<TCachedSpan>* mRecording = nullptr;
+    // The runs of the glyph being rasterised; kept for its capacity.
+    std::vector<TCachedSpan> mRecorded;
     bool mCalibrating = false;
     float mStartOffset = 0.25f;
     float mEndOffset = 0.25f;

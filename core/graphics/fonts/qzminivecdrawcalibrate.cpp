@@ -117,6 +117,8 @@ int TQzMiniVecDraw::RunTestPatterns(int& empty)
 void TQzMiniVecDraw::Calibrate()
 {
     mCalibrating = true;
+    // The test runs must go to the device as lines.
+    mExactLines = false;
     if (!mDevice.CreateTestTarget(kTargetWidth, kTargetHeight)) {
         LogMessage("TQzMiniVecDraw::Calibrate: no test texture; the line offsets stay as they are");
         mCalibrating = false;
@@ -127,6 +129,7 @@ void TQzMiniVecDraw::Calibrate()
     mDevice.ReleaseTestTarget(kStrip);
     if (best >= 0) {
         SetLineOffsets((best >> 3) & 3, best & 7, best >> 5);
+        mExactLines = true;
     } else {
         SetLineOffsets(1, 1, 1);
         if (empty > kMostEmpty && mVertexCapacity != kSmallBatch) {

@@ -18,8 +18,8 @@
 // cell, each followed by its neighbour), so a span costs the same whatever
 // its length. After the fourth sub-scanline of a pixel row the running sum
 // of each plane's row gives every pixel's coverage in sixteenths; runs of
-// equal coverage leave as one line each (and are recorded for the glyph
-// cache), and the row is cleared on the way.
+// equal coverage are recorded for the glyph cache, from which the glyph is
+// then drawn, and the row is cleared on the way.
 
 #include "core/graphics/fonts/qzminivecdraw.h"
 
@@ -44,6 +44,10 @@ constexpr int kMaxBucketScale = 1024;
 // however wide a stroke or large a scale made it.
 constexpr float kFarQuarters = float(1 << 24);
 
+// Edges starting on one sub-scanline that an insertion sort still orders
+// faster than a merge sort.
+constexpr size_t kInsertionSortMax = 32;
+
 int RoundHalfAway(float v)
 {
     if (!(v > -kFarQuarters))
@@ -51,6 +55,14 @@ int RoundHalfAway(float v)
     if (v > kFarQuarters)
         return 1 << 24;
     return int(v < 0 ? v - 0.5f : v + 0.5f);
+}
+
+// std::ceil as an int for values inside the bucket range, without the
+// library call.
+int CeilToInt(float v)
+{
+    const int i = int(v);
+    return i + (float(i) < v ? 1 : 0);
 }
 
 } // namespace
@@ -198,8 +210,8 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         }
     }
     // The sub-scanlines from the first at or below y0 to the last above y1.
-    const int s0 = int(std::ceil(y0));
-    const int s1 = int(std::ceil(y1)) - 1;
+    const int s0 = CeilToInt(y0);
+    const int s1 = CeilToInt(y1) - 1;
     if (s1 < s0)
         return;
     if (mEdges.size() >= kMaxEdges) {
@@ -207,17 +219,39 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         return;
     }
     const int bucket = s0 + mBucketOffset;
-    mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], 0, 0, style, uint8_t(group)});
+    mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], style, uint8_t(group)});
     mBuckets[size_t(bucket)] = int(mEdges.size()) - 1;
     mLowestBucket = std::min(mLowestBucket, bucket);
     mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
+}
+
+// Inlined: it runs for every span of every sub-scanline.
+[[gnu::always_inline]] inline void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
+{
+    const int a = xs + kQuarterOrigin;
+    const int e = xe + kQuarterOrigin;
+    const int first = std::max(a >> 2, 0);
+    const int last = std::min(e >> 2, kCells - 1);
+    if (last < 0 || first >= kCells || first > last)
+        return;
+    mLowestCell = std::min(mLowestCell, first);
+    mHighestCell = std::max(mHighestCell, last);
+    // Quarters outside the row are cut off at its ends.
+    const int from = a < 0 ? 0 : a & 3;
+    const int to = e >> 2 >= kCells ? 4 : e & 3;
+    std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(mCurrentPlane)];
+    row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
+    row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
+    row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
+    row[size_t(last) + 1] = uint8_t(row[size_t(last) + 1] - to);
+    mDirty[size_t(mCurrentPlane)] = true;
 }
 
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
     mActive.clear();
     mWork.edges = mEdges.size();
-    const auto byX = [this](int a, int b) { return mEdges[size_t(a)].x < mEdges[size_t(b)].x; };
+    const auto byX = [](const TActiveEdge& a, const TActiveEdge& b) { return a.x < b.x; };
     for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket) {
         const int y = bucket - mBucketOffset;
         const float fy = float(y);
@@ -225,24 +259,27 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
 
         // Retire finished edges and step the others down.
         size_t kept = 0;
-        for (const int index : mActive) {
-            TEdge& e = mEdges[size_t(index)];
+        for (const TActiveEdge& e : mActive) {
             if (e.y1 > fy) {
-                e.x += e.step;
-                mActive[kept++] = index;
+                TActiveEdge& moved = mActive[kept++];
+                moved = e;
+                moved.x += moved.step;
             }
         }
         mActive.resize(kept);
         // Stepping keeps the order except where edges cross: a stable
         // insertion sort costs the list once plus one move per crossing.
         for (size_t i = 1; i < mActive.size(); ++i) {
-            const int index = mActive[i];
+            if (!byX(mActive[i], mActive[i - 1]))
+                continue;
+            const TActiveEdge e = mActive[i];
             size_t at = i;
-            for (; at > 0 && byX(index, mActive[at - 1]); --at)
+            for (; at > 0 && byX(e, mActive[at - 1]); --at)
                 mActive[at] = mActive[at - 1];
-            mActive[at] = index;
-            mWork.steps += 1 + (i - at);
+            mActive[at] = e;
+            mWork.steps += i - at;
         }
+        mWork.steps += mActive.size();
         // The edges starting here join in one merge, as if each in turn,
         // the last filed first, were put in front of the first edge not
         // left of it: a new edge goes before the active edges of its x, and
@@ -250,14 +287,24 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         if (mBuckets[size_t(bucket)] >= 0) {
             mIncoming.clear();
             for (int index = mBuckets[size_t(bucket)]; index >= 0; index = mEdges[size_t(index)].nextInBucket) {
-                TEdge& e = mEdges[size_t(index)];
-                e.step = (e.x1 - e.x0) / (e.y1 - e.y0);
-                e.x = e.step * (fy - e.y0) + e.x0 + float(p);
-                mIncoming.push_back(index);
+                const TEdge& e = mEdges[size_t(index)];
+                const float step = (e.x1 - e.x0) / (e.y1 - e.y0);
+                mIncoming.push_back(TActiveEdge{step * (fy - e.y0) + e.x0 + float(p), step, e.y1, e.style, e.group});
             }
             mBuckets[size_t(bucket)] = -1;
+            // Few edges start on one sub-scanline as a rule: a stable
+            // insertion sort, walking the bucket from its end, needs no
+            // scratch memory; many take a merge sort.
             std::reverse(mIncoming.begin(), mIncoming.end());
-            std::stable_sort(mIncoming.begin(), mIncoming.end(), byX);
+            if (mIncoming.size() > kInsertionSortMax)
+                std::stable_sort(mIncoming.begin(), mIncoming.end(), byX);
+            for (size_t i = 1; i < mIncoming.size() && mIncoming.size() <= kInsertionSortMax; ++i) {
+                const TActiveEdge e = mIncoming[i];
+                size_t at = i;
+                for (; at > 0 && byX(e, mIncoming[at - 1]); --at)
+                    mIncoming[at] = mIncoming[at - 1];
+                mIncoming[at] = e;
+            }
             mMerged.resize(mIncoming.size() + mActive.size());
             std::merge(mIncoming.begin(), mIncoming.end(), mActive.begin(), mActive.end(), mMerged.begin(), byX);
             mActive.swap(mMerged);
@@ -267,8 +314,7 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         int slots[4] = {0, 0, 0, 0};
         int winding[2] = {0, 0};
         int start = 0, end = 0;
-        for (const int index : mActive) {
-            const TEdge& e = mEdges[size_t(index)];
+        for (const TActiveEdge& e : mActive) {
             int w = 0;
             for (int g = mGroup; g >= 0 && w == 0; --g)
                 w = slots[g];
@@ -301,32 +347,10 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
     }
 }
 
-void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
-{
-    const int a = xs + kQuarterOrigin;
-    const int e = xe + kQuarterOrigin;
-    const int first = std::max(a >> 2, 0);
-    const int last = std::min(e >> 2, kCells - 1);
-    if (last < 0 || first >= kCells || first > last)
-        return;
-    mLowestCell = std::min(mLowestCell, first);
-    mHighestCell = std::max(mHighestCell, last);
-    // Quarters outside the row are cut off at its ends.
-    const int from = a < 0 ? 0 : a & 3;
-    const int to = e >> 2 >= kCells ? 4 : e & 3;
-    std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(mCurrentPlane)];
-    row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
-    row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
-    row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
-    row[size_t(last) + 1] = uint8_t(row[size_t(last) + 1] - to);
-    mDirty[size_t(mCurrentPlane)] = true;
-}
-
 void TQzMiniVecDraw::EmitRows(int gy)
 {
     ++mHighestCell;
     const int glyphRow = mOriginY + (gy >> 2);
-    const int x = mGlyphX + mOriginX - kCellOrigin;
     for (int plane = 0; plane < 4; ++plane) {
         if (!mDirty[size_t(plane)])
             continue;
@@ -340,14 +364,11 @@ void TQzMiniVecDraw::EmitRows(int gy)
             row[size_t(cell)] = 0;
             if (level == runLevel)
                 continue;
-            if (runLevel != 255) {
-                const uint32_t colour = mRamps[size_t(plane)][std::min<size_t>(runLevel, 31)];
-                EmitLine(runStart + x, cell + x, mCurrentRow, colour);
-                if (mRecording)
-                    mRecording->push_back(
-                        TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
-                                    int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
-            }
+            // Rows beyond 16 bits lie tens of thousands of pixels from the
+            // glyph's origin, off any display.
+            if (runLevel != 255 && mCurrentRow - glyphRow == int16_t(mCurrentRow - glyphRow))
+                mRecorded.push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
+                                                  int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
             runStart = cell;
             runLevel = level;
         }

@@ -1,6 +1,7 @@
 #include "core/graphics/fonts/vecdrawdevice.h"
 
 #include "core/graphics/display/drawstate.h"
+#include "core/graphics/display/renderer.h"
 #include "core/graphics/textures/texture.h"
 #include "core/os/display/devicestate.h"
 #include "core/platform/color.h"
@@ -19,6 +20,16 @@ public:
     {
         if (TDrawState* state = TDrawState::Peek())
             state->DrawVertices(os::kPrimLineList, source);
+    }
+    bool DrawRuns(const os::TColourRun* runs, size_t count) override
+    {
+        os::TDevice* device = Drawing();
+        return device && os::Succeeded(device->DrawRuns(runs, count));
+    }
+    bool DrawMasks(const os::TColourMask* masks, size_t count) override
+    {
+        os::TDevice* device = Drawing();
+        return device && os::Succeeded(device->DrawMasks(masks, count));
     }
     bool CreateTestTarget(int width, int height) override
     {
@@ -67,6 +78,16 @@ public:
     }
 
 private:
+    // The display's device while a 2D or 3D block is open, as the draw
+    // state draws; else null.
+    static os::TDevice* Drawing()
+    {
+        TDrawState* state = TDrawState::Peek();
+        TRenderer* renderer = GetRenderer();
+        if (!state || !(state->IsIn2d() || state->IsIn3d()) || !renderer || !renderer->IsDisplayReady())
+            return nullptr;
+        return renderer->GetContext().GetDevice().get();
+    }
     static TRect Strip(const int* s) { return TRect(s[0], s[1], s[2], s[3]); }
 
     std::shared_ptr<TTexture> mTarget;

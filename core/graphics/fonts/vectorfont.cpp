@@ -46,6 +46,8 @@ void TVectorFont::Init(std::vector<uint8_t> image)
             return;
         }
     }
+    for (uint32_t code = 0; code < mLowCodes.size(); ++code)
+        mLowCodes[code] = SearchGlyph(code);
 
     const int w = FindGlyph('W');
     if (w >= 0) {
@@ -104,6 +106,7 @@ void TVectorFont::Free()
     mImage.shrink_to_fit();
     mCodes.clear();
     mCodes.shrink_to_fit();
+    mLowCodes.fill(-1);
     mScales.clear();
     mScales.shrink_to_fit();
     mAscent = mDescent = 0;
@@ -112,6 +115,13 @@ void TVectorFont::Free()
 }
 
 int TVectorFont::FindGlyph(uint32_t code) const
+{
+    if (code < mLowCodes.size())
+        return mLowCodes[code];
+    return SearchGlyph(code);
+}
+
+int TVectorFont::SearchGlyph(uint32_t code) const
 {
     const auto it = std::lower_bound(mCodes.begin(), mCodes.end(), code);
     return it != mCodes.end() && *it == code ? int(it - mCodes.begin()) : -1;

@@ -10,6 +10,7 @@
 // start}, then the outline command streams (see qzminivecdraw.h), each
 // ending with command 8.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,10 +56,20 @@ public:
 private:
     // The record field at `field` bytes into record `index`.
     int16_t RecordValue(int index, int field) const;
+    int SearchGlyph(uint32_t code) const;
+    static std::array<int32_t, 256> MakeNoCodes()
+    {
+        std::array<int32_t, 256> none;
+        none.fill(-1);
+        return none;
+    }
     bool Valid(int index) const { return index >= 0 && index < GetGlyphCount(); }
 
     std::vector<uint8_t> mImage;
     std::vector<uint32_t> mCodes;
+    // The glyph of each code below 256 (-1: none), looked up once: text is
+    // mostly these, a lookup per glyph drawn and measured.
+    std::array<int32_t, 256> mLowCodes = MakeNoCodes();
     std::vector<float> mScales;
     float mAscent = 0;
     float mDescent = 0;

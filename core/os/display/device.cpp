@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace os {
 namespace {
 
@@ -602,6 +606,328 @@ TResult TDevice::DrawIndexedPrimitive(uint32_t primitive, TVertexKind kind, cons
         return mInScene ? kResultOk : kResultSceneNotInScene;
     return Draw(primitive, kind, vertices, vertexCount, indices, indexCount,
                 TDisplayOp::DrawIndexedPrimitive);
+}
+
+namespace {
+
+bool PassesAlphaTest(const TRasterState& s, uint32_t alpha)
+{
+    if (!s.alphaTest)
+        return true;
+    switch (s.alphaFunc) {
+    case kCmpNever:
+        return false;
+    case kCmpLess:
+        return alpha < s.alphaRef;
+    case kCmpEqual:
+        return alpha == s.alphaRef;
+    case kCmpLessEqual:
+        return alpha <= s.alphaRef;
+    case kCmpGreater:
+        return alpha > s.alphaRef;
+    case kCmpNotEqual:
+        return alpha != s.alphaRef;
+    case kCmpGreaterEqual:
+        return alpha >= s.alphaRef;
+    default:
+        return true;
+    }
+}
+
+// Whether stage 0 hands the diffuse colour on unchanged when no texture is
+// bound (a missing texture reads as white).
+bool PassesDiffuse(uint32_t op, uint32_t arg1, uint32_t arg2)
+{
+    auto diffuse = [](uint32_t arg) { return arg == kTaDiffuse || arg == kTaCurrent; };
+    switch (op) {
+    case kTopSelectArg1:
+        return diffuse(arg1);
+    case kTopSelectArg2:
+        return diffuse(arg2);
+    case kTopModulate:
+        return (diffuse(arg1) && arg2 == kTaTexture) || (arg1 == kTaTexture && diffuse(arg2));
+    default:
+        return true;
+    }
+}
+
+// A flat colour blended into 32-bit pixels as the pipeline does it.
+struct TFlatBlend {
+    bool skip = false; // fails the alpha test
+    bool copy = false; // written as it is
+    uint32_t raw = 0, ia = 0, srb = 0, sag = 0, opaque = 0;
+
+    TFlatBlend() = default;
+    TFlatBlend(const TRasterState& s, uint32_t colour, uint32_t opaqueBits)
+    {
+        const uint32_t a = colour >> 24;
+        skip = s.alphaTest && !PassesAlphaTest(s, a);
+        copy = !s.blend || a == 255;
+        opaque = opaqueBits;
+        raw = colour | opaque;
+        // Per channel (s a + d (255 - a) + 128) / 255 rounded, two channels
+        // a 32-bit lane.
+        ia = 255 - a;
+        srb = (colour & 0x00FF00FFu) * a + 0x00800080u;
+        sag = ((colour >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+    }
+    void Blend(uint8_t* p) const
+    {
+        if (copy) {
+            std::memcpy(p, &raw, 4);
+            return;
+        }
+        uint32_t dv;
+        std::memcpy(&dv, p, 4);
+        dv |= opaque;
+        uint32_t rb = srb + (dv & 0x00FF00FFu) * ia;
+        uint32_t ag = sag + ((dv >> 8) & 0x00FF00FFu) * ia;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+        const uint32_t out = rb | ag | opaque;
+        std::memcpy(p, &out, 4);
+    }
+};
+
+// A mask's colours blended as runs of one pixel are, a row of cells at a
+// time. Per colour index: its channels times its alpha plus the rounding
+// half, and 255 - alpha, as the 16-bit lanes of one pixel (blue, green,
+// red, alpha), so that every lane comes out as (t + t / 256) / 256 of
+// t = pre + d ia. Index 0, indices past the colours and colours that fail
+// the alpha test leave the pixel as it is ((255 d + 128) / 255 rounded is
+// d); colours written as they are take ia 0. A target without alpha reads
+// its unused byte as opaque and writes it so: there the alpha lane of a
+// colour comes out 255 whatever it reads.
+struct TMaskBlend {
+    struct alignas(16) TEntry {
+        uint16_t pre[4];
+        uint16_t ia[4];
+    };
+    TEntry entries[256];
+    uint32_t count = 0, opaque = 0;
+    // The index of a colour written as it is (stored directly), or 0.
+    uint32_t solid = 0;
+    uint32_t solidRaw = 0;
+    // The colours and state the entries were made for.
+    uint32_t madeColours[255];
+    uint32_t made = 256;
+    bool blend = false, alphaTest = false;
+    uint32_t alphaFunc = 0, alphaRef = 0;
+
+    // Text comes in many short draws of the same few colours: the entries
+    // are made again only when the colours or the state differ.
+    void Make(const TRasterState& s, const uint32_t* colours, uint32_t colourCount, uint32_t opaqueBits)
+    {
+        if (made <= 255 && colourCount == count && opaqueBits == opaque && s.blend == blend &&
+            s.alphaTest == alphaTest && s.alphaFunc == alphaFunc && s.alphaRef == alphaRef &&
+            std::memcmp(colours, madeColours, colourCount * 4) == 0)
+            return;
+        const uint32_t last = std::max(colourCount, made > 255 ? 255 : made);
+        std::memcpy(madeColours, colours, colourCount * 4);
+        made = count = colourCount;
+        opaque = opaqueBits;
+        blend = s.blend;
+        alphaTest = s.alphaTest;
+        alphaFunc = s.alphaFunc;
+        alphaRef = s.alphaRef;
+        solid = 0;
+        for (uint32_t k = 0; k <= last; ++k) {
+            TEntry& e = entries[k];
+            const TFlatBlend flat = k == 0 || k > colourCount ? TFlatBlend() : TFlatBlend(s, colours[k - 1], opaque);
+            if (k == 0 || k > colourCount || flat.skip) {
+                std::fill(std::begin(e.pre), std::end(e.pre), uint16_t(128));
+                std::fill(std::begin(e.ia), std::end(e.ia), uint16_t(255));
+                continue;
+            }
+            const uint32_t c = colours[k - 1], a = flat.copy ? 255 : c >> 24;
+            for (int ch = 0; ch < 4; ++ch) {
+                e.pre[ch] = uint16_t(((c >> (8 * ch)) & 0xFF) * a + 128);
+                e.ia[ch] = uint16_t(255 - a);
+            }
+            if (opaque != 0) {
+                e.pre[3] = 0xFF00;
+                e.ia[3] = 0;
+            }
+            if (flat.copy) {
+                solid = k;
+                solidRaw = flat.raw;
+            }
+        }
+    }
+    void Pixel(uint32_t v, uint8_t* p) const
+    {
+        if (v - 1 >= count)
+            return;
+        const TEntry& e = entries[v];
+        for (int ch = 0; ch < 4; ++ch) {
+            const uint32_t t = e.pre[ch] + uint32_t(p[ch]) * e.ia[ch];
+            p[ch] = uint8_t((t + (t >> 8)) >> 8);
+        }
+    }
+    void Row(const uint8_t* cells, uint8_t* p, int32_t n) const
+    {
+        int32_t x = 0;
+#if defined(__SSE2__)
+        const uint32_t solidWord = solid * 0x01010101u;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i solidPixels = _mm_set1_epi32(int32_t(solidRaw));
+        for (; x + 4 <= n; x += 4, cells += 4, p += 16) {
+            uint32_t word;
+            std::memcpy(&word, cells, 4);
+            // Glyph boxes are mostly empty or fully covered.
+            if (word == 0)
+                continue;
+            if (word == solidWord) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), solidPixels);
+                continue;
+            }
+            const __m128i e0 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word & 0xFF]));
+            const __m128i e1 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 8) & 0xFF]));
+            const __m128i e2 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 16) & 0xFF]));
+            const __m128i e3 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word >> 24]));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(e0, e1),
+                                       _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi64(e0, e1)));
+            __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(e2, e3),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi64(e2, e3)));
+            lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < n; ++x, ++cells, p += 4)
+            Pixel(*cells, p);
+    }
+};
+
+} // namespace
+
+bool TDevice::FlatState(uint32_t& opaque) const
+{
+    const TRasterState& s = mRasterState;
+    const TPixelFormat format = mTarget->GetFormat();
+    const bool argb = format == kFormatA8R8G8B8;
+    // X8R8G8B8 reads and writes its unused byte as opaque alpha.
+    opaque = argb ? 0 : 0xFF000000u;
+    return (argb || format == kFormatX8R8G8B8) && s.levels.empty() && !s.zEnable && !s.zWrite && !s.specular &&
+           (!s.blend || (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha)) &&
+           PassesDiffuse(s.colorOp, s.colorArg1, s.colorArg2) && PassesDiffuse(s.alphaOp, s.alphaArg1, s.alphaArg2);
+}
+
+TResult TDevice::BeginFlat()
+{
+    if (TResult r = mCore->Faults().Check(TDisplayOp::DrawPrimitive); Failed(r))
+        return r;
+    if (!mInScene)
+        return kResultSceneNotInScene;
+    if (Failed(mTarget->IsLost()) || !PrepareRaster())
+        return kResultSurfaceLost;
+    return kResultOk;
+}
+
+void TDevice::LineRuns(const TColourRun* runs, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        TRasterVertex a;
+        a.x = float(runs[i].x0);
+        a.y = float(runs[i].y);
+        a.z = 0.1f;
+        a.a = float(runs[i].colour >> 24);
+        a.r = float((runs[i].colour >> 16) & 0xFF);
+        a.g = float((runs[i].colour >> 8) & 0xFF);
+        a.b = float(runs[i].colour & 0xFF);
+        TRasterVertex b = a;
+        b.x = float(runs[i].x1);
+        mRasterizer.DrawLine(a, b);
+    }
+}
+
+TResult TDevice::DrawRuns(const TColourRun* runs, size_t count)
+{
+    if (count > 0 && !runs)
+        return kResultInvalidParams;
+    if (TResult r = BeginFlat(); Failed(r) || count == 0)
+        return r;
+    uint32_t opaque = 0;
+    if (!FlatState(opaque)) {
+        LineRuns(runs, count);
+        return kResultOk;
+    }
+    const TPixelRect clip = mRasterState.scissor.Intersect(mTarget->Bounds());
+    // Held in locals: the pixel stores below could alias any member.
+    uint8_t* const bits = mTarget->Row(0);
+    const size_t pitch = size_t(mTarget->Pitch());
+    for (size_t i = 0; i < count; ++i) {
+        const TColourRun run = runs[i];
+        const int32_t x0 = std::max(run.x0, clip.left), x1 = std::min(run.x1, clip.right);
+        if (run.y < clip.top || run.y >= clip.bottom || x0 >= x1)
+            continue;
+        const TFlatBlend blend(mRasterState, run.colour, opaque);
+        if (blend.skip)
+            continue;
+        uint8_t* p = bits + size_t(run.y) * pitch + size_t(x0) * 4;
+        for (uint8_t* const end = p + size_t(x1 - x0) * 4; p != end; p += 4)
+            blend.Blend(p);
+    }
+    return kResultOk;
+}
+
+TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
+{
+    if (count > 0 && !masks)
+        return kResultInvalidParams;
+    for (size_t i = 0; i < count; ++i)
+        if (masks[i].width > 0 && masks[i].height > 0 &&
+            (!masks[i].cells || !masks[i].colours || masks[i].colourCount > 255))
+            return kResultInvalidParams;
+    if (TResult r = BeginFlat(); Failed(r) || count == 0)
+        return r;
+    uint32_t opaque = 0;
+    if (!FlatState(opaque)) {
+        // Runs of equal cells, drawn as lines.
+        std::vector<TColourRun> runs;
+        for (size_t i = 0; i < count; ++i) {
+            const TColourMask& m = masks[i];
+            for (int32_t row = 0; row < m.height; ++row) {
+                const uint8_t* cells = m.cells + size_t(row) * size_t(m.width);
+                for (int32_t col = 0; col < m.width;) {
+                    const uint8_t v = cells[col] > m.colourCount ? 0 : cells[col];
+                    int32_t end = col + 1;
+                    while (end < m.width && (cells[end] > m.colourCount ? 0 : cells[end]) == v)
+                        ++end;
+                    if (v != 0)
+                        runs.push_back(TColourRun{m.x + col, m.x + end, m.y + row, m.colours[v - 1]});
+                    col = end;
+                }
+            }
+        }
+        LineRuns(runs.data(), runs.size());
+        return kResultOk;
+    }
+    const TPixelRect clip = mRasterState.scissor.Intersect(mTarget->Bounds());
+    uint8_t* const bits = mTarget->Row(0);
+    const size_t pitch = size_t(mTarget->Pitch());
+    // The blends are made again only when the colours change, which they
+    // seldom do from one glyph to the next.
+    static thread_local TMaskBlend rows;
+    const uint32_t* made = nullptr;
+    uint32_t madeCount = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const TColourMask& m = masks[i];
+        const int32_t left = std::max(m.x, clip.left), right = std::min(m.x + m.width, clip.right);
+        const int32_t top = std::max(m.y, clip.top), bottom = std::min(m.y + m.height, clip.bottom);
+        if (left >= right || top >= bottom)
+            continue;
+        if (m.colours != made || m.colourCount != madeCount) {
+            rows.Make(mRasterState, m.colours, m.colourCount, opaque);
+            made = m.colours;
+            madeCount = m.colourCount;
+        }
+        for (int32_t y = top; y < bottom; ++y)
+            rows.Row(m.cells + size_t(y - m.y) * size_t(m.width) + size_t(left - m.x),
+                     bits + size_t(y) * pitch + size_t(left) * 4, right - left);
+    }
+    return kResultOk;
 }
 
 } // namespace os

@@ -19,6 +19,21 @@ class TSurface;
 
 enum class TTransform : uint32_t { World, View, Projection };
 
+// The pixels [x0, x1) of row y in one A8R8G8B8 colour.
+struct TColourRun {
+    int32_t x0, x1, y;
+    uint32_t colour;
+};
+
+// A picture of up to 255 A8R8G8B8 colours at (x, y): a byte a pixel, row by
+// row, 0 where nothing is drawn, else 1 + the index of the pixel's colour.
+struct TColourMask {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    const uint8_t* cells = nullptr;
+    const uint32_t* colours = nullptr;
+    uint32_t colourCount = 0;
+};
+
 class TDevice {
 public:
     // `target` is a surface with kCaps3dDevice; a Z buffer attached to it is
@@ -69,6 +84,16 @@ public:
                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                  uint32_t flags);
 
+    // Draws each run as a pre-transformed line list draws a line lighting
+    // exactly those pixels (z 0.1, no specular), in order: glyphs come as
+    // many short runs, and the usual text state (no texture, no depth,
+    // blending by source alpha or none) skips the set-up of a line each.
+    TResult DrawRuns(const TColourRun* runs, size_t count);
+    // Draws every pixel of the masks, in order, that is not 0 as DrawRuns
+    // draws a run of that one pixel. Masks that follow each other with the
+    // same colours (pointer and count) share their set-up.
+    TResult DrawMasks(const TColourMask* masks, size_t count);
+
 private:
     struct TClipVertex {
         float pos[4]; // clip space x, y, z, w
@@ -78,6 +103,13 @@ private:
     TResult Draw(uint32_t primitive, TVertexKind kind, const void* vertices, uint32_t vertexCount,
                  const uint16_t* indices, uint32_t indexCount, TDisplayOp op);
     bool PrepareRaster();
+    // For DrawRuns and DrawMask: the checks of a draw call, then whether
+    // flat colours go straight into the target (no texture, no depth, no
+    // specular, blending by source alpha or none, a 32-bit target) or as
+    // lines; `opaque` is ORed into what a target without alpha reads.
+    TResult BeginFlat();
+    bool FlatState(uint32_t& opaque) const;
+    void LineRuns(const TColourRun* runs, size_t count);
     TClipVertex Transform(TVertexKind kind, const uint8_t* vertex) const;
     static bool Visible(const TClipVertex& p, bool clipping);
     void Triangle(const TClipVertex& a, const TClipVertex& b, const TClipVertex& c, bool screen);

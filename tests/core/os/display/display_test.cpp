@@ -551,3 +551,74 @@ TEST(DisplayTextures, LoadingFillsOneLevelOrRebuildsTheChain)
 }
 
 } // namespace
+
+namespace {
+
+// A mask blended four pixels at a time must leave every byte, the unused
+// byte of an X8R8G8B8 target too, as the same pixels drawn one by one as
+// runs do: whatever the blend, the alpha test, the cells (empty, fully
+// covered, past the colours) and the clipping at the target's edges.
+TEST(DisplayDevices, MasksLeaveEveryByteAsOnePixelRunsDo)
+{
+    struct TState {
+        const char* name;
+        bool blend, alphaTest;
+    };
+    const TState states[] = {{"blended", true, false}, {"blended, alpha test", true, true}, {"unblended", false, false}};
+    std::shared_ptr<TDisplay> d = Open(FixedConfig(), kCoopNormal);
+    const uint32_t colours[] = {0x00102030, 0x40FF8000, 0x80336699, 0xC0FFFFFF, 0xFF204080, 0x11000000, 0xFFEEDDCC};
+    const uint32_t colourCount = 6; // the last is past the mask's colours
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    // Cells: empty, runs of the opaque colour, and mixed, over odd widths.
+    std::vector<uint8_t> cells(45 * 11);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = i % 45 < 12 ? 0 : i % 45 < 20 ? 5 : uint8_t(next() % (colourCount + 2));
+    const TColourMask masks[] = {{3, 2, 45, 11, cells.data(), colours, colourCount},
+                                 {-5, -3, 45, 11, cells.data(), colours, colourCount},
+                                 {20, 6, 44, 11, cells.data(), colours, colourCount}};
+    for (const TPixelFormat format : {kFormatX8R8G8B8, kFormatA8R8G8B8})
+        for (const TState& s : states) {
+            SCOPED_TRACE(s.name);
+            std::shared_ptr<TSurface> targets[2];
+            std::shared_ptr<TDevice> devices[2];
+            for (int k = 0; k < 2; ++k) {
+                targets[k] = Make(*d, 53, 15, kCapsOffscreenPlain | kCaps3dDevice, format);
+                ASSERT_TRUE(targets[k]);
+                ASSERT_EQ(d->CreateDevice(d->EnumerateDevices()[0].guid, targets[k], devices[k]), kResultOk);
+                uint32_t ground = 7;
+                for (uint32_t y = 0; y < 15; ++y)
+                    for (uint32_t x = 0; x < 53 * 4; ++x)
+                        targets[k]->Row(y)[x] = uint8_t((ground = ground * 69069u + 1) >> 24);
+                TDevice& dev = *devices[k];
+                EXPECT_EQ(dev.SetRenderState(TRenderState::AlphaBlendEnable, s.blend), kResultOk);
+                EXPECT_EQ(dev.SetRenderState(TRenderState::SrcBlend, kBlendSrcAlpha), kResultOk);
+                EXPECT_EQ(dev.SetRenderState(TRenderState::DestBlend, kBlendInvSrcAlpha), kResultOk);
+                EXPECT_EQ(dev.SetRenderState(TRenderState::AlphaTestEnable, s.alphaTest), kResultOk);
+                EXPECT_EQ(dev.SetRenderState(TRenderState::AlphaFunc, kCmpGreater), kResultOk);
+                EXPECT_EQ(dev.SetRenderState(TRenderState::AlphaRef, 0x50), kResultOk);
+                // The state text is drawn in: no depth, the diffuse alpha.
+                EXPECT_EQ(dev.SetRenderState(TRenderState::ZEnable, 0), kResultOk);
+                EXPECT_EQ(dev.SetRenderState(TRenderState::ZWriteEnable, 0), kResultOk);
+                EXPECT_EQ(dev.SetTextureStageState(0, TStageState::AlphaOp, kTopModulate), kResultOk);
+                ASSERT_EQ(dev.BeginScene(), kResultOk);
+            }
+            const std::vector<uint8_t> before(targets[0]->Row(0), targets[0]->Row(15));
+            EXPECT_EQ(devices[0]->DrawMasks(masks, std::size(masks)), kResultOk);
+            std::vector<TColourRun> runs;
+            for (const TColourMask& m : masks)
+                for (int32_t y = 0; y < m.height; ++y)
+                    for (int32_t x = 0; x < m.width; ++x)
+                        if (const uint8_t v = m.cells[size_t(y * m.width + x)]; v != 0 && v <= m.colourCount)
+                            runs.push_back(TColourRun{m.x + x, m.x + x + 1, m.y + y, m.colours[v - 1]});
+            EXPECT_EQ(devices[1]->DrawRuns(runs.data(), runs.size()), kResultOk);
+            const std::vector<uint8_t> masked(targets[0]->Row(0), targets[0]->Row(15));
+            const std::vector<uint8_t> byRuns(targets[1]->Row(0), targets[1]->Row(15));
+            EXPECT_NE(masked, before);
+            EXPECT_EQ(masked, byRuns);
+            for (const std::shared_ptr<TDevice>& dev : devices)
+                EXPECT_EQ(dev->EndScene(), kResultOk);
+        }
+}
+
+} // namespace
