@@ -5,8 +5,10 @@
 # then into the study scene. For each, over a fixed span, it prints the
 # CPU time taken from /proc/<pid>/stat as % of one core, the context
 # switches of all its threads per second (/proc/<pid>/task/*/status), and
-# for the study the CPU time per presented picture, from the "Presents:"
-# lines the program logs once a second when HM_PRESENT_STATS is set.
+# the pictures presented and frames drawn per second with the CPU time per
+# each, from the "Presents: N drawn: M" lines the program logs once a
+# second when HM_PRESENT_STATS is set (a frame drawn that changed nothing
+# is not presented).
 # Last, the time a SIGTERM takes to end the program.
 #
 #   bench/idle_cpu.sh [--build DIR] [--display :N] [--seconds S] [--cpu LIST]
@@ -62,28 +64,32 @@ switches() {
   cat /proc/"$game"/task/*/status 2>/dev/null |
     awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }'
 }
-# The last present count the program logged (0 before any).
-presents() {
+# The last present and drawn-frame counts the program logged ("0 0"
+# before any).
+counts() {
   local log
   log=$(find "$work/data" -name logfile.txt 2>/dev/null | head -n 1)
-  [ -n "$log" ] || { echo 0; return; }
-  awk '/Presents: / { n = $NF } END { print n + 0 }' "$log"
+  [ -n "$log" ] || { echo "0 0"; return; }
+  awk '/Presents: / { p = $(NF - 2); d = $NF } END { print p + 0, d + 0 }' "$log"
 }
 
-# measure NAME: CPU and switches over the span, and presents when logged.
+# measure NAME: CPU and switches over the span, and presents and frames
+# when logged.
 measure() {
-  local c0 s0 p0 t0 c1 s1 p1 t1
-  c0=$(cpu_ticks); s0=$(switches); p0=$(presents); t0=$(date +%s.%N)
+  local c0 s0 p0 d0 t0 c1 s1 p1 d1 t1
+  c0=$(cpu_ticks); s0=$(switches); read -r p0 d0 <<<"$(counts)"; t0=$(date +%s.%N)
   sleep "$seconds"
   # The present count is logged once a second: wait for the line that
   # covers the end of the span.
   sleep 1.2
-  c1=$(cpu_ticks); s1=$(switches); p1=$(presents); t1=$(date +%s.%N)
-  awk -v name="$1" -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v p="$((p1 - p0))" \
+  c1=$(cpu_ticks); s1=$(switches); read -r p1 d1 <<<"$(counts)"; t1=$(date +%s.%N)
+  awk -v name="$1" -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v p="$((p1 - p0))" -v d="$((d1 - d0))" \
       -v t0="$t0" -v t1="$t1" -v hz="$ticks" 'BEGIN {
     span = t1 - t0; cpu = c / hz
     printf "%-6s cpu %.2f%% of a core, %.0f context switches/s", name, 100 * cpu / span, s / span
-    if (p > 0) printf ", %d presents (%.1f/s), %.2f ms CPU per present", p, p / span, 1000 * cpu / p
+    printf ", %.1f frames drawn/s, %.1f presents/s", d / span, p / span
+    if (d > 0) printf ", %.2f ms CPU per frame drawn", 1000 * cpu / d
+    if (p > 0) printf ", %.2f ms per present", 1000 * cpu / p
     printf "\n"
   }'
 }

@@ -357,7 +357,8 @@ void TPlatformImpl::LogPresentStats()
     if (now - mPresentStatsTime < kPresentStatsMs)
         return;
     mPresentStatsTime = now;
-    LogMessage("Presents: %u", mDisplay->GetPresentCount());
+    LogMessage("Presents: %u drawn: %d", mDisplay->GetPresentCount(),
+               mWindowManager ? mWindowManager->GetDrawnFrames() : 0);
 }
 
 bool TPlatformImpl::TakeStopSignal(TEvent& event)

@@ -205,8 +205,8 @@ private:
     void RunIdlePass(TEvent& event);
     // How long the idle pass may sleep: until the next timed work is due.
     uint32_t IdleWaitMs();
-    // With HM_PRESENT_STATS set, logs the present count once a second (the
-    // measuring script in bench/ reads it).
+    // With HM_PRESENT_STATS set, logs the counts of pictures presented and
+    // frames drawn once a second (the measuring script in bench/ reads it).
     void LogPresentStats();
     // A quit event when a stop signal arrived (logged once).
     bool TakeStopSignal(TEvent& event);
