@@ -94,46 +94,27 @@ measure() {
   }'
 }
 
-# The first start is full screen; Alt+Enter makes it an 800x600 window.
-sleep 2
-xdotool key --window "$window" alt+Return
-for _ in $(seq 100); do
-  size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
-  [ "$size" = 800x600 ] && break
-  sleep 0.1
-done
-sleep 2
+. "$root/scripts/xsteps.sh"
+xsteps_windowed
 # A new player's name, then the main menu's welcome; the pointer rests.
-xdotool mousemove --window "$window" 400 300
-sleep 0.5
-xdotool type --window "$window" --delay 80 Bench
-xdotool key --window "$window" Return
+xsteps_name Bench
 xdotool mousemove --window "$window" 700 560
 sleep 4
 measure menu
 
-# "New game", the map, the study's plaque; Enter moves the opening
-# conversation on.
-xdotool mousemove --window "$window" 400 215 click 1
-sleep 0.5
-xdotool click 1
-sleep 8
-xdotool mousemove --window "$window" 156 375 click 1
-sleep 0.5
-xdotool click 1
-sleep 6
-for _ in 1 2 3 4; do
-  xdotool key --window "$window" Return
-  sleep 1
-done
+xsteps_new_game
+xsteps_study
 xdotool mousemove --window "$window" 700 560
 sleep 2
 measure study
 
+# Running until it is gone or a zombie (which has ended, waiting only for
+# this script to collect it).
+running() { [ -r "/proc/$game/stat" ] && [ "$(awk '{ print $3 }' "/proc/$game/stat" 2>/dev/null)" != Z ]; }
 start=$(date +%s.%N)
 kill -TERM "$game"
-for _ in $(seq 200); do kill -0 "$game" 2>/dev/null || break; sleep 0.02; done
-if kill -0 "$game" 2>/dev/null; then
+for _ in $(seq 400); do running || break; sleep 0.01; done
+if running; then
   echo "SIGTERM: the program did not end within 4 s"
 else
   awk -v t0="$start" -v t1="$(date +%s.%N)" 'BEGIN { printf "SIGTERM: ended after %.0f ms\n", 1000 * (t1 - t0) }'
