@@ -42,17 +42,8 @@ game=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$game" | head -n 1)
 [ -n "$window" ] || { echo "xcheck: no window"; exit 1; }
 
-# The first start is full screen, which on this X server without a window
-# manager makes the window cover the display; Alt+Enter makes it a window
-# of the game's size, once the player screen is up.
-sleep 2
-xdotool key --window "$window" alt+Return
-for _ in $(seq 100); do
-  size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
-  [ "$size" = 800x600 ] && break
-  sleep 0.1
-done
-sleep 2
+. "$root/scripts/xsteps.sh"
+xsteps_windowed
 
 # shot NAME LAYOUT [FOLDER]
 shot() {
@@ -61,31 +52,12 @@ shot() {
 }
 
 failed=0
-# The first start asks for a name: the player types it and presses Enter.
-xdotool mousemove --window "$window" 400 300
-sleep 0.5
-xdotool type --window "$window" --delay 80 Ada
-xdotool key --window "$window" Return
+xsteps_name Ada
 sleep 2
 shot menu menu || failed=1
-# "New game" opens the map through a fade (the first click may only bring
-# the window to the front).
-xdotool mousemove --window "$window" 400 215 click 1
-sleep 0.5
-xdotool click 1
-# The fade out of the menu and into the map.
-sleep 8
+xsteps_new_game
 shot map map || failed=1
-# The study's plaque opens the first scene through a fade; Enter moves its
-# opening conversation on.
-xdotool mousemove --window "$window" 156 375 click 1
-sleep 0.5
-xdotool click 1
-sleep 6
-for _ in 1 2 3 4; do
-  xdotool key --window "$window" Return
-  sleep 1
-done
+xsteps_study
 shot study study || failed=1
 
 # The desktop's close request (SDL hears SIGTERM as one); the game asks

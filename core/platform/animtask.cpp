@@ -76,6 +76,13 @@ bool TAnimTask::DoTask()
     return result;
 }
 
+uint32_t TAnimTask::MsUntilDue()
+{
+    if (mStopped || (mClock && mClock->IsPaused()))
+        return kNeverDue;
+    return static_cast<uint32_t>(std::max(0, -Distance(GetTime(), mDueTime)));
+}
+
 void TAnimTask::Schedule(int delay, bool repeat, bool fromNow, bool catchUp)
 {
     mFromNow = fromNow;

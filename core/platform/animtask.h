@@ -26,6 +26,8 @@ public:
     // Advances the due time and runs Animate (see the header comment).
     // False (from Animate) means finished.
     bool DoTask() override;
+    // Stopped, or on a paused clock: never by time.
+    uint32_t MsUntilDue() override;
     // The task's work; false means finished.
     virtual bool Animate() = 0;
 

@@ -9,6 +9,7 @@
 #include "core/platform/color.h"
 #include "core/platform/rect.h"
 
+#include <cstdint>
 #include <memory>
 
 class TTexture;
@@ -86,4 +87,6 @@ public:
     virtual bool DrawCursor() { return false; }
     // Main thread: shows what the cursor thread drew since the last time.
     virtual void PresentIfDirty() {}
+    // Pictures shown so far.
+    virtual uint32_t GetPresentCount() const { return 0; }
 };

@@ -1,8 +1,9 @@
 // The event pump: the main thread's message queue becomes engine events,
 // one per call. Pending state changes recorded by the window procedure come
 // first, in a fixed order; then one queued message is mapped; with nothing
-// queued the idle work runs and an idle event comes back after a 1 ms wait
-// that input does not cut short.
+// queued the idle work runs and an idle event comes back after a wait until
+// the next timed work is due, which input and other threads' wake-ups
+// (WakeMainLoop) cut short.
 
 #include "core/platform/platformimpl.h"
 
@@ -20,9 +21,12 @@
 #include "core/platform/platform.h"
 #include "core/platform/platformservices.h"
 #include "core/platform/task.h"
+#include "core/platform/tasklist.h"
 #include "core/platform/soundservice.h"
 #include "core/platform/testharness.h"
 #include "core/platform/windowservice.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +40,11 @@ constexpr uint32_t kLastUserMessage = 0x7FFF;
 // Records taken from the host per look, so a busy host cannot hold up
 // the game's own input.
 constexpr int kHostRecordsPerPass = 64;
+// The longest idle sleep. A stop signal only sets a flag, and finished
+// sounds are told to their owners from the idle pass: both are seen at
+// most this late.
+constexpr uint32_t kIdleWaitMaxMs = 50;
+constexpr uint32_t kPresentStatsMs = 1000;
 
 } // namespace
 
@@ -322,8 +331,34 @@ void TPlatformImpl::RunIdlePass(TEvent& event)
     if (mDisplay)
         mDisplay->PresentIfDirty();
     ServiceTestHarness(mDisplay, mWindowManager.get(), mWindow.get());
+    LogPresentStats();
     MakeEvent(event, kEventRedraw);
-    mQueue->MsgWait(1, false);
+    mQueue->MsgWait(IdleWaitMs(), true);
+}
+
+uint32_t TPlatformImpl::IdleWaitMs()
+{
+    // A running harness has its requests answered from idle passes and
+    // counts them as frames: it keeps the short pass it was made with.
+    if (GetTestHarnessWindow() != 0)
+        return 1;
+    uint32_t wait = std::min(kIdleWaitMaxMs, MsUntilDue(mFrameTasks));
+    if (mWindowManager)
+        wait = std::min(wait, mWindowManager->MsUntilDue());
+    // Work due now still yields for a moment, as the loop always did.
+    return std::max<uint32_t>(wait, 1);
+}
+
+void TPlatformImpl::LogPresentStats()
+{
+    if (!mPresentStats || !mDisplay)
+        return;
+    const uint32_t now = os::TimeGetTime();
+    if (now - mPresentStatsTime < kPresentStatsMs)
+        return;
+    mPresentStatsTime = now;
+    LogMessage("Presents: %u drawn: %d", mDisplay->GetPresentCount(),
+               mWindowManager ? mWindowManager->GetDrawnFrames() : 0);
 }
 
 bool TPlatformImpl::TakeStopSignal(TEvent& event)

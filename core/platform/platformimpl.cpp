@@ -4,6 +4,7 @@
 #include "core/os/system/clock.h"
 #include "core/os/system/datafolders.h"
 #include "core/os/system/exepath.h"
+#include "core/os/system/mainloopwake.h"
 #include "core/os/system/singleinstance.h"
 #include "core/os/system/stopsignals.h"
 #include "core/os/system/urlopener.h"
@@ -75,6 +76,9 @@ TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.sho
         mEventSource = mOwnedEventSource.get();
     }
     mQueue = std::make_unique<os::TMessageQueue>(*mEventSource);
+    // Other threads with work for the idle pass end its sleep.
+    os::SetMainLoopWake([queue = mQueue.get()] { queue->Interrupt(); });
+    mPresentStats = std::getenv("HM_PRESENT_STATS") != nullptr;
     ReadUnicodeMode();
 
     mExePath = os::ExecutablePath().c_str();
@@ -96,6 +100,7 @@ TPlatformImpl::TPlatformImpl(const TOptions& options) : mShowCommand(options.sho
             // The first copy has been asked to come to the front.
             std::exit(0);
         }
+        mInstanceLock->WatchRequests();
         NoteEngineStep("singleinstance");
     }
 
@@ -126,6 +131,7 @@ TPlatformImpl::~TPlatformImpl()
         mQueue->SetWindowProc(nullptr);
     mWindow.reset();
     NoteEngineStep("~window");
+    os::SetMainLoopWake({});
     mQueue.reset();
     mOwnedEventSource.reset();
     mStopSignals.reset();

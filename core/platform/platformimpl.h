@@ -203,6 +203,11 @@ private:
     void OnPositionChanged(const os::TMessage& message);
     bool ToggleFullScreen();
     void RunIdlePass(TEvent& event);
+    // How long the idle pass may sleep: until the next timed work is due.
+    uint32_t IdleWaitMs();
+    // With HM_PRESENT_STATS set, logs the counts of pictures presented and
+    // frames drawn once a second (the measuring script in bench/ reads it).
+    void LogPresentStats();
     // A quit event when a stop signal arrived (logged once).
     bool TakeStopSignal(TEvent& event);
     // One pass of the cursor thread: whether a pointer was there to draw.
@@ -251,6 +256,8 @@ private:
     bool mKeepInFrontFailed = false;
     bool mFirstEventDone = false;
     bool mStopSignalLogged = false;
+    bool mPresentStats = false;
+    uint32_t mPresentStatsTime = 0;
     uint32_t mHighSurrogate = 0;
     std::unique_ptr<TWindowService> mWindowManager;
     std::unique_ptr<TAssetManager> mAssetManager;

@@ -62,6 +62,16 @@ void TTaskList::DeleteLater(TTask* task)
         delete task;
 }
 
+uint32_t MsUntilDue(TTaskList& list)
+{
+    uint32_t wait = TTask::kNeverDue;
+    for (TTask* task : list.mTasks) {
+        if (!Contains(list.mPendingRemove, task))
+            wait = std::min(wait, task->MsUntilDue());
+    }
+    return wait;
+}
+
 void RunTasks(TTaskList& list, int pass)
 {
     list.mRunning = true;

@@ -8,6 +8,7 @@
 //
 // Main thread only: the running flag guards against the tasks, not threads.
 
+#include <cstdint>
 #include <list>
 
 class TTask;
@@ -36,12 +37,17 @@ public:
 
 private:
     friend void RunTasks(TTaskList& list, int pass);
+    friend uint32_t MsUntilDue(TTaskList& list);
 
     bool mRunning = false;
     std::list<TTask*> mTasks;         // owned, in order of addition
     std::list<TTask*> mPendingRemove; // leave mTasks when the pass ends
     std::list<TTask*> mPendingDelete; // deleted when the pass ends
 };
+
+// The soonest MsUntilDue of the list's tasks (TTask::kNeverDue when none
+// is due by time).
+uint32_t MsUntilDue(TTaskList& list);
 
 // One pass: runs DoTask on every task ready for `pass` (kTaskPassDue or
 // kTaskPassFrame); a task whose DoTask answers false is deleted.

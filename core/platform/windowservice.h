@@ -6,6 +6,7 @@
 //
 // Main thread only, except IsSuspended, which the cursor thread reads.
 
+#include <cstdint>
 #include <string>
 
 class TWindowService {
@@ -32,6 +33,10 @@ public:
     // Whether a window of that name is shown in the top modal window, where
     // input goes: no fade or popup lies over it.
     virtual bool IsWindowReady(const char* name) const { return false; }
+    // Milliseconds until the window system has timed work again (a task
+    // of the top modal window, or a frame waiting for its turn); the main
+    // loop sleeps at most this long. UINT32_MAX: none by time.
+    virtual uint32_t MsUntilDue() { return 0; }
     // How many frames have been drawn: the screen is drawn at its own
     // pace, so a capture waits for drawn frames, not passes of the loop.
     virtual int GetDrawnFrames() const { return 0; }

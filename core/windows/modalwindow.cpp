@@ -170,6 +170,11 @@ void TModalWindow::RunTasks(int pass)
     ::RunTasks(*mTasks, pass);
 }
 
+uint32_t TModalWindow::MsUntilTaskDue()
+{
+    return MsUntilDue(*mTasks);
+}
+
 void TModalWindow::AddTask(TTask* task)
 {
     mTasks->Add(task);

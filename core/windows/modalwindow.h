@@ -54,6 +54,8 @@ public:
     // Takes ownership.
     void AddTask(TTask* task);
     void ClearTasks();
+    // The soonest due time of the window's tasks (MsUntilDue(TTaskList&)).
+    uint32_t MsUntilTaskDue();
     TClock& GetClock() { return mClock; }
 
     TWindow* GetFocusChild() const { return mFocusChild; }

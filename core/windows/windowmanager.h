@@ -34,6 +34,7 @@
 class TDrawState;
 class TMessage;
 class TModalWindow;
+class TPlatform;
 class TTexture;
 class TWindowScriptLink;
 
@@ -89,6 +90,9 @@ public:
     // cannot begin stays dirty. Without a draw state the frame is
     // bookkeeping only.
     void DrawFrame();
+    // The top modal window's next task, and while the screen is dirty the
+    // frame's turn (now when it cannot tell).
+    uint32_t MsUntilDue() override;
     // Frames drawn so far.
     int GetFrameCount() const { return mFrameCount; }
 
@@ -174,6 +178,8 @@ public:
     TWindow* GetOutlineWindow() const { return mOutline; }
 
 private:
+    // The shortest time between frames: quick in front, slow behind.
+    static uint32_t FrameInterval(TPlatform& platform);
     TModalWindow* TopModalWindow() const;
     void FlushDeletes();
     void Deliver(TMessage* message);

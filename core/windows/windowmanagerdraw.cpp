@@ -14,6 +14,8 @@
 #include "core/windows/modalwindow.h"
 #include "core/windows/windowspider.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kOutlineWidth = 2;
@@ -24,6 +26,28 @@ bool TWindowManager::IsDisplayReady() const
 {
     const TRenderer* renderer = GetRenderer();
     return renderer && renderer->IsDisplayReady();
+}
+
+uint32_t TWindowManager::FrameInterval(TPlatform& platform)
+{
+    const bool quick = platform.IsForeground() || HasPqOption() || platform.GetImpl()->IsHosted();
+    return quick ? kForegroundFrameMs : kBackgroundFrameMs;
+}
+
+uint32_t TWindowManager::MsUntilDue()
+{
+    TModalWindow* top = TopModalWindow();
+    uint32_t wait = top ? top->MsUntilTaskDue() : TTask::kNeverDue;
+    TPlatform* platform = TPlatform::GetInstance();
+    if (!platform || !mDirty || IsSuspended() || !GetTopModal())
+        return wait;
+    TDisplayHandler* display = platform->GetImpl()->GetDisplayHandler();
+    // A lost device or a present in flight: look again soon.
+    if (display && (!display->CheckDevice() || !platform->IsPresentDone()))
+        return 0;
+    const uint32_t since = GetTimer() - mLastFrameTime;
+    const uint32_t interval = FrameInterval(*platform);
+    return std::min(wait, !mDrewFrame || since >= interval ? 0 : interval - since);
 }
 
 void TWindowManager::DrawFrame()
@@ -38,10 +62,8 @@ void TWindowManager::DrawFrame()
     if (display && (!display->CheckDevice() || !platform->IsPresentDone()))
         return;
     const uint32_t now = GetTimer();
-    const bool quick = platform->IsForeground() || HasPqOption() || platform->GetImpl()->IsHosted();
-    const uint32_t interval = quick ? kForegroundFrameMs : kBackgroundFrameMs;
     // Unsigned difference: right across the 32-bit wrap of the clock.
-    if (mDrewFrame && now - mLastFrameTime < interval)
+    if (mDrewFrame && now - mLastFrameTime < FrameInterval(*platform))
         return;
     mDrewFrame = true;
     mLastFrameTime = now;

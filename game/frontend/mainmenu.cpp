@@ -95,8 +95,10 @@ void TMainMenu::Init(TWindowStyle& style)
 
 void TMainMenu::Draw()
 {
-    // The decorations move on every frame the menu shows.
-    if (TWindowManager* windows = GetWindowManager())
+    // The decorations move on every frame the menu shows; a menu without
+    // any stands still and is not drawn again.
+    TWindowManager* windows = GetWindowManager();
+    if (windows && mDecorations && !mDecorations->GetChildren().empty())
         windows->Invalidate();
     TDrawState* state = TDrawState::Peek();
     if (!state || !mDecorations)

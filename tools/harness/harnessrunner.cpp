@@ -14,8 +14,13 @@ namespace {
 
 // How long one question may wait for the main thread, and how often a
 // waiting step looks again.
-constexpr uint32_t kAskMs = 2000;
+constexpr uint32_t kAskMs = 10000;
 constexpr uint32_t kPollMs = 10;
+// How long the program may take over the few frames a step waits for
+// between its moves before the harness takes it to have stopped. Generous:
+// one frame may load a scene, and a sanitizer build on a loaded machine
+// takes seconds over that.
+constexpr uint32_t kFramesMs = 30000;
 // Frames between a plan's moves and the next look at the game, so that
 // the game has taken the moves in.
 constexpr uint64_t kSettleFrames = 3;
@@ -34,8 +39,9 @@ constexpr int kMostRepeats = 3;
 // news must come before the press, not between the press and the release,
 // where it would cancel the press.
 constexpr uint64_t kPointerFrames = 2;
-// Frames drawn anew before a capture.
+// Frames drawn anew before a capture, and how long to wait for them.
 constexpr uint64_t kRedrawFrames = 2;
+constexpr uint32_t kRedrawMs = 2000;
 // Frames a window must stay ready for input before "wait_ready" trusts it.
 constexpr uint64_t kSteadyFrames = 30;
 // "press": frames to wait for the window a click should show, and how
@@ -173,7 +179,7 @@ bool THarnessRunner::Drag(int x1, int y1, int x2, int y2, int turns)
     // In steps, as a hand moves: a game may follow the pointer frame by frame.
     constexpr int kSteps = 8;
     uint64_t passed = 0;
-    if (!PostMouse(os::kWmMouseMove, 0, x1, y1) || !WaitFrames(kPointerFrames, kAskMs, passed) ||
+    if (!PostMouse(os::kWmMouseMove, 0, x1, y1) || !WaitFrames(kPointerFrames, kFramesMs, passed) ||
         !PostMouse(os::kWmLButtonDown, os::kMkLButton, x1, y1))
         return false;
     for (int i = 0; i < turns; ++i) {
@@ -226,7 +232,7 @@ template <typename TPlanner> bool THarnessRunner::Play(const TStep& step, TPlann
             ++made;
         }
         uint64_t passed = 0;
-        if (!WaitFrames(plan.popup ? kTalkFrames : kSettleFrames, kAskMs, passed))
+        if (!WaitFrames(plan.popup ? kTalkFrames : kSettleFrames, kFramesMs, passed))
             return Fail("frames stopped while playing");
         // The moves asked for are made; the game plays on.
         if (step.moves > 0 && made >= step.moves)
@@ -308,12 +314,12 @@ bool THarnessRunner::Talk(const TStep& step)
         if (!shown) {
             // A level may run two conversations one after the other: over
             // once none follows a while later.
-            if (!WaitFrames(kTalkGapFrames, kAskMs, passed) || !IsShown(kConversation, shown))
+            if (!WaitFrames(kTalkGapFrames, kFramesMs, passed) || !IsShown(kConversation, shown))
                 return Fail("the program did not answer");
             if (!shown)
                 return true;
         }
-        if (!PostKey(os::kVkReturn) || !WaitFrames(kTalkFrames, kAskMs, passed))
+        if (!PostKey(os::kVkReturn) || !WaitFrames(kTalkFrames, kFramesMs, passed))
             return Fail("the conversation stopped");
     }
     return Fail("the conversation did not end in time");
@@ -384,7 +390,7 @@ bool THarnessRunner::ClickAt(int x, int y, bool right)
     const uint32_t up = right ? os::kWmRButtonUp : os::kWmLButtonUp;
     const uintptr_t button = right ? os::kMkRButton : os::kMkLButton;
     uint64_t passed = 0;
-    return PostMouse(os::kWmMouseMove, 0, x, y) && WaitFrames(kPointerFrames, kAskMs, passed) &&
+    return PostMouse(os::kWmMouseMove, 0, x, y) && WaitFrames(kPointerFrames, kFramesMs, passed) &&
            PostMouse(down, button, x, y) && PostMouse(up, 0, x, y);
 }
 
@@ -437,7 +443,7 @@ bool THarnessRunner::RunStep(const TStep& step)
         bool ready = false;
         const auto steady = [&] {
             uint64_t passed = 0;
-            return IsReady(step.text, ready) && ready && WaitFrames(kSteadyFrames, kAskMs, passed) &&
+            return IsReady(step.text, ready) && ready && WaitFrames(kSteadyFrames, kFramesMs, passed) &&
                    IsReady(step.text, ready) && ready;
         };
         if (!WaitFor(step.timeoutMs, steady))
@@ -502,7 +508,7 @@ bool THarnessRunner::RunStep(const TStep& step)
         uint64_t now = 0;
         if (!AskNumber("drawn", drawn) || !mTarget.Ask("redraw", reply, kAskMs))
             return Fail("capture " + step.text + ": no redraw");
-        WaitFor(kAskMs, [&] { return AskNumber("drawn", now) && now >= drawn + kRedrawFrames; });
+        WaitFor(kRedrawMs, [&] { return AskNumber("drawn", now) && now >= drawn + kRedrawFrames; });
         if (!mTarget.Ask("capture " + mOutputFolder + step.text, reply, kAskMs) || reply != "ok")
             return Fail("capture " + step.text + " failed");
         return true;

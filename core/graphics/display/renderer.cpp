@@ -557,6 +557,11 @@ void TRenderer::PresentIfDirty()
     CheckDx(mData->mContext->PresentIfDirty(), "dxdisplayhandler", __LINE__);
 }
 
+uint32_t TRenderer::GetPresentCount() const
+{
+    return mData->mContext ? mData->mContext->GetPresentCount() : 0;
+}
+
 bool TRenderer::SaveFrontBuffer(const char* path)
 {
     if (!path || !IsDisplayReady())

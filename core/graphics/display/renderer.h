@@ -81,6 +81,7 @@ public:
     void ToggleDebugOverlay() override;
     bool DrawCursor() override;
     void PresentIfDirty() override;
+    uint32_t GetPresentCount() const override;
     bool SaveFrontBuffer(const char* path) override;
     // After a (re)creation: assets restore, the after-restore tasks run, the
     // windows redraw. Logs "RestoreAssets: DX broken" without a device.

@@ -1,6 +1,7 @@
 #include "core/os/display/presenter.h"
 
 #include "core/os/display/display.h"
+#include "core/os/system/mainloopwake.h"
 #include "core/os/system/oslog.h"
 
 #include <SDL.h>
@@ -134,6 +135,8 @@ void TPresenter::OnFrontChanged(const TPixelRect& changed)
     MarkDirty(changed);
     if (std::this_thread::get_id() == mMainThread)
         PresentDirty();
+    else
+        WakeMainLoop(); // its idle sleep would hold the picture back
 }
 
 TResult TPresenter::PresentIfDirty()

@@ -3,8 +3,43 @@
 #include "core/os/display/blitter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace os {
+namespace {
+
+// Where a and b (of `size` bytes) first differ; `size` when they do not.
+// Eight bytes at a time: the rows compared are long and mostly equal.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size)
+{
+    size_t i = 0;
+    for (uint64_t x, y; i + 8 <= size; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            break;
+    }
+    while (i < size && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// Just past the last byte where a and b differ; 0 when they do not.
+size_t DifferenceEnd(const uint8_t* a, const uint8_t* b, size_t size)
+{
+    size_t i = size;
+    for (uint64_t x, y; i >= 8; i -= 8) {
+        std::memcpy(&x, a + i - 8, 8);
+        std::memcpy(&y, b + i - 8, 8);
+        if (x != y)
+            break;
+    }
+    while (i > 0 && a[i - 1] == b[i - 1])
+        --i;
+    return i;
+}
+
+} // namespace
 
 TSurface::TSurface(std::shared_ptr<TDisplayCore> core, const TSurfaceDesc& desc, uint64_t reservedBytes)
     : mCore(std::move(core)), mDesc(desc), mCodec(desc.format), mReservedBytes(reservedBytes)
@@ -136,10 +171,43 @@ TResult TSurface::Blt(const TPixelRect* dstRect, TSurface* src, const TPixelRect
         s = cs;
         d = clipped;
     }
+    if ((mDesc.caps & kCapsPrimary) && src != this && s.Width() == d.Width() && s.Height() == d.Height() &&
+        src->GetFormat() == GetFormat()) {
+        // A frame presented: what it leaves as it was is neither copied nor
+        // shown again, and a frame that changed nothing is not shown.
+        const TPixelRect changed = CopyChangedPixels(d, *src, s);
+        if (!changed.IsEmpty())
+            NoteChanged(changed);
+        return kResultOk;
+    }
     const TResult r = CopyPixels(*this, d, *src, s);
     if (Succeeded(r))
         NoteChanged(d);
     return r;
+}
+
+TPixelRect TSurface::CopyChangedPixels(const TPixelRect& d, const TSurface& src, const TPixelRect& s)
+{
+    const size_t bytes = GetFormat().BytesPerPixel();
+    const size_t rowBytes = size_t(d.Width()) * bytes;
+    TPixelRect changed{d.right, d.bottom, d.left, d.top};
+    for (int32_t row = 0; row < d.Height(); ++row) {
+        uint8_t* to = Row(uint32_t(d.top + row)) + size_t(d.left) * bytes;
+        const uint8_t* from = src.Row(uint32_t(s.top + row)) + size_t(s.left) * bytes;
+        const size_t differs = FirstDifference(to, from, rowBytes);
+        if (differs == rowBytes)
+            continue;
+        // The changed span of the row: from its first to its last
+        // differing pixel.
+        const size_t first = differs / bytes * bytes;
+        const size_t last = (DifferenceEnd(to, from, rowBytes) + bytes - 1) / bytes * bytes;
+        std::memcpy(to + first, from + first, last - first);
+        changed.left = std::min(changed.left, d.left + int32_t(first / bytes));
+        changed.right = std::max(changed.right, d.left + int32_t(last / bytes));
+        changed.top = std::min(changed.top, d.top + row);
+        changed.bottom = d.top + row + 1;
+    }
+    return changed.IsEmpty() ? TPixelRect{} : changed;
 }
 
 TResult TSurface::BltFast(int32_t x, int32_t y, TSurface* src, const TPixelRect* srcRect, uint32_t flags)

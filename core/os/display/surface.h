@@ -151,6 +151,10 @@ private:
     bool CanBeLost() const;
     TResult Check(TDisplayOp op) const;
     void NoteChanged(const TPixelRect& changed);
+    // Copies src's `s` onto this surface's `d` (same size and format),
+    // writing only the pixels that differ; the rectangle that changed
+    // (empty: none).
+    TPixelRect CopyChangedPixels(const TPixelRect& d, const TSurface& src, const TPixelRect& s);
 
     std::shared_ptr<TDisplayCore> mCore;
     TSurfaceDesc mDesc;

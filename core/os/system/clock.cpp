@@ -34,6 +34,8 @@ uint32_t TimeGetTime() { return gSource.load()->NowMs(); }
 
 void SleepMs(uint32_t ms) { gSource.load()->SleepMs(ms); }
 
+bool IsRealClock() { return gSource.load() == &gRealClock; }
+
 void SetClockSource(TClockSource* source) { gSource.store(source ? source : &gRealClock); }
 
 } // namespace os

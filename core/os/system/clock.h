@@ -26,6 +26,10 @@ uint32_t TimeGetTime();
 // Sleeps the calling thread.
 void SleepMs(uint32_t ms);
 
+// False while a fake source is installed: waits for outside events must
+// then sleep through SleepMs, or its time would never move.
+bool IsRealClock();
+
 // Replaces the clock for the whole process; nullptr restores the real one.
 // The source is not owned and must outlive its installation.
 void SetClockSource(TClockSource* source);

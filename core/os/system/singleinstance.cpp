@@ -1,13 +1,16 @@
 #include "core/os/system/singleinstance.h"
 
 #include "core/os/system/clock.h"
+#include "core/os/system/mainloopwake.h"
 #include "core/os/system/oslog.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -59,6 +62,16 @@ bool AskToRaise(const std::string& path)
 
 TSingleInstance::~TSingleInstance()
 {
+    if (mWatcher.joinable()) {
+        const char stop = 0;
+        while (write(mStopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+        }
+        mWatcher.join();
+    }
+    for (int fd : mStopPipe) {
+        if (fd >= 0)
+            close(fd);
+    }
     if (mListenFd >= 0) {
         close(mListenFd);
         unlink(mSocketPath.c_str());
@@ -127,6 +140,17 @@ TSingleInstance::TResult TSingleInstance::Acquire(const std::string& folder, con
 
 bool TSingleInstance::TakeRaiseRequest()
 {
+    if (mWatcher.joinable()) {
+        int waiting = mWatchedRequests.load();
+        while (waiting > 0 && !mWatchedRequests.compare_exchange_weak(waiting, waiting - 1)) {
+        }
+        return waiting > 0;
+    }
+    return AcceptRequest();
+}
+
+bool TSingleInstance::AcceptRequest()
+{
     if (mListenFd < 0)
         return false;
     for (;;) {
@@ -141,6 +165,42 @@ bool TSingleInstance::TakeRaiseRequest()
         if (sameUser)
             return true;
         ReportFailure("Single instance: ignored a request from user %u", static_cast<unsigned>(peer.uid));
+    }
+}
+
+bool TSingleInstance::WatchRequests()
+{
+    if (mWatcher.joinable())
+        return true;
+    if (mListenFd < 0 || pipe2(mStopPipe, O_CLOEXEC) != 0)
+        return false;
+    try {
+        mWatcher = std::thread([this] { Watch(); });
+    } catch (const std::system_error&) {
+        ReportFailure("Single instance: no thread to watch for requests");
+        return false;
+    }
+    return true;
+}
+
+void TSingleInstance::Watch()
+{
+    pollfd fds[2] = {{mListenFd, POLLIN, 0}, {mStopPipe[0], POLLIN, 0}};
+    for (;;) {
+        fds[0].revents = fds[1].revents = 0;
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            ReportFailure("Single instance: watching for requests failed: %s", strerror(errno));
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        // The listening socket does not block: this takes what is waiting.
+        while (AcceptRequest()) {
+            mWatchedRequests.fetch_add(1);
+            WakeMainLoop();
+        }
     }
 }
 

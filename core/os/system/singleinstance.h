@@ -6,8 +6,10 @@
 //
 // Only connections from the same user count as requests.
 
+#include <atomic>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace os {
 
@@ -31,6 +33,13 @@ public:
     // the front. Never blocks.
     bool TakeRaiseRequest();
 
+    // First copy only: from now on a thread of its own takes the requests
+    // as they come and calls WakeMainLoop for each, so the main loop need
+    // not look at the socket until one is waiting. False when there is no
+    // socket or no thread could be started (then TakeRaiseRequest keeps
+    // looking at the socket itself).
+    bool WatchRequests();
+
     // A file-name-safe name for an executable path: its base name (letters,
     // digits, '.', '_' and '-' kept, at most 32 characters) and a hash of
     // the whole path, so copies in different folders run side by side.
@@ -41,7 +50,15 @@ public:
     static std::string DefaultFolder(const std::string& fallback);
 
 private:
+    // Accepts every waiting connection; true for each from this user.
+    bool AcceptRequest();
+    void Watch();
+
     int mLockFd = -1;
+    // Ends the watcher: written to on destruction.
+    int mStopPipe[2] = {-1, -1};
+    std::thread mWatcher;
+    std::atomic<int> mWatchedRequests{0};
     int mListenFd = -1;
     std::string mSocketPath;
 };

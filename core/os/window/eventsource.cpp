@@ -30,19 +30,32 @@ bool TSdlEventSource::Poll(TInputEvent& event)
 {
     if (!mReady)
         return false;
+    // The window system is asked for new events once per drain of the
+    // queue, not before every event: each asking costs system calls, and
+    // the queue is drained on every pass of the main loop.
     SDL_Event raw;
-    while (SDL_PollEvent(&raw)) {
+    for (;;) {
+        if (SDL_PeepEvents(&raw, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+            if (mPumped) {
+                mPumped = false;
+                return false;
+            }
+            SDL_PumpEvents();
+            mPumped = true;
+            continue;
+        }
         if (mWakeType != 0 && raw.type == mWakeType)
             continue;
         if (InputEventFromSdl(raw, event))
             return true;
     }
-    return false;
 }
 
 bool TSdlEventSource::WaitForEvent(uint32_t timeoutMs)
 {
-    if (!mReady) {
+    // A fake clock moves only as the program sleeps: a wait on SDL's clock
+    // would leave it standing and the waiter waiting.
+    if (!mReady || !IsRealClock()) {
         SleepMs(timeoutMs);
         return false;
     }

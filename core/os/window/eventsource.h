@@ -15,8 +15,8 @@ public:
     virtual ~TEventSource() = default;
     // Takes the next raw event; false when none is waiting. Main thread.
     virtual bool Poll(TInputEvent& event) = 0;
-    // Blocks until an event is waiting or `timeoutMs` passed; true when one
-    // is waiting. Main thread.
+    // Blocks until an event is waiting, Wake is called or `timeoutMs`
+    // passed; true when one is waiting. Main thread.
     virtual bool WaitForEvent(uint32_t timeoutMs) = 0;
     // Ends a WaitForEvent early. Any thread.
     virtual void Wake() = 0;
@@ -52,6 +52,7 @@ public:
 private:
     bool mReady = false;
     uint32_t mWakeType = 0; // registered event type of our wake-ups
+    bool mPumped = false;   // the current drain asked the window system
 };
 
 } // namespace os

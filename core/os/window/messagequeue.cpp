@@ -100,16 +100,25 @@ bool TMessageQueue::MsgWait(uint32_t timeoutMs, bool wakeOnInput)
         return HasDueWork(ReadSource());
     }
     const uint32_t start = TimeGetTime();
+    mInputArrived = false;
     for (;;) {
         const uint32_t now = ReadSource();
-        if (HasDueWork(now))
-            return true;
+        // Input that only reached the window procedure (activation, sizing)
+        // leaves nothing posted but still has work for the caller.
+        if (HasDueWork(now) || mInputArrived || mInterrupted.exchange(false))
+            return HasDueWork(now);
         const uint32_t elapsed = now - start;
         if (elapsed >= timeoutMs)
             return false;
         const uint32_t wait = std::min(timeoutMs - elapsed, MsUntilDueWork(now));
         mSource.WaitForEvent(std::max<uint32_t>(wait, 1));
     }
+}
+
+void TMessageQueue::Interrupt()
+{
+    mInterrupted.store(true);
+    mSource.Wake();
 }
 
 bool TMessageQueue::PostMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -219,8 +228,10 @@ void TMessageQueue::SetWindowPlacement(int x, int y, int width, int height)
 uint32_t TMessageQueue::ReadSource()
 {
     TInputEvent event;
-    while (mSource.Poll(event))
+    while (mSource.Poll(event)) {
+        mInputArrived = true;
         Translate(event);
+    }
     if (mPointerRecheck) {
         mPointerRecheck = false;
         RecheckPointer();

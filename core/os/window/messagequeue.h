@@ -30,6 +30,7 @@
 #include "core/os/window/eventsource.h"
 #include "core/os/window/messages.h"
 
+#include <atomic>
 #include <bitset>
 #include <deque>
 #include <functional>
@@ -72,9 +73,13 @@ public:
     bool PeekMessage(TMessage& out, uint32_t first = 0, uint32_t last = 0);
 
     // Waits at most `timeoutMs` for a message. With `wakeOnInput` false it
-    // simply sleeps the whole time (a wait with no wake mask). True when a
+    // simply sleeps the whole time (a wait with no wake mask); with it true,
+    // any input that arrives (posted or only sent to the window procedure),
+    // a due timer or hover, or an Interrupt ends the wait. True when a
     // message is waiting at the end.
     bool MsgWait(uint32_t timeoutMs, bool wakeOnInput);
+    // Any thread. Ends the current waking MsgWait, or the next one at once.
+    void Interrupt();
 
     // Any thread. Appends a posted message and wakes a waiting MsgWait.
     // False when the queue is full.
@@ -170,6 +175,8 @@ private:
     std::deque<TMessage> mPosted;
     bool mQuit = false;
     int mQuitCode = 0;
+    std::atomic<bool> mInterrupted{false};
+    bool mInputArrived = false; // a raw event was read during MsgWait
 
     bool mPaintPending = false;
     std::map<uintptr_t, TTimer> mTimers;

@@ -118,10 +118,12 @@ TEST_F(DisplaySwitch, FacadeSwitchesTheDisplayAndReportsItOnce)
     mPlatform->SetDisplay(800, 600, false);
     EXPECT_EQ(Count(EventsUntilIdle(), kEventDisplayChanged), 0);
 
-    // The facade ends the renderer's frame and presents it.
+    // The facade ends the renderer's frame and presents it (a frame that
+    // changes something: an unchanged one is not shown again).
     const uint32_t presents = mRenderer->GetContext().GetPresentCount();
     EXPECT_TRUE(mPlatform->IsPresentDone());
     ASSERT_TRUE(mRenderer->BeginDraw(false));
+    mState->FillRect(TRect(0, 0, 8, 8), TColor(1, 0, 1, 1), nullptr);
     EXPECT_TRUE(mPlatform->EndDraw(true));
     EXPECT_GT(mRenderer->GetContext().GetPresentCount(), presents);
 }

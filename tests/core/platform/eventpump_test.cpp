@@ -1,8 +1,10 @@
 #include "core/platform/platformimpl.h"
 
 #include "core/os/system/clock.h"
+#include "core/os/system/mainloopwake.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/os/window/messagequeue.h"
+#include "core/platform/animtask.h"
 #include "core/platform/displayhandler.h"
 #include "core/platform/event.h"
 #include "core/platform/log.h"
@@ -73,6 +75,16 @@ protected:
         Events(); // the first call's delay and whatever showing the window did
     }
     os::TMessageQueue& Queue() { return *mImpl->GetMessageQueue(); }
+    // Idle passes sleep until the next timed work: a task due in every pass
+    // keeps each to the 1 ms that timings counted in idle passes assume.
+    void KeepIdlePassesShort()
+    {
+        struct TEveryPass : TTask {
+            bool IsReady(int pass) override { return pass == kTaskPassDue; }
+            bool DoTask() override { return true; }
+        };
+        mImpl->GetFrameTaskList()->Add(new TEveryPass());
+    }
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam)
     {
         ASSERT_TRUE(Queue().PostMessage(os::kMainWindowHandle, message, wParam, lParam));
@@ -206,6 +218,7 @@ TEST_F(EventPump, UnicodeCharactersJoinSurrogatePairs)
 
 TEST_F(EventPump, PressesJustAfterAnActivatingClickAreIgnored)
 {
+    KeepIdlePassesShort();
     mSource.Window(os::TWindowChange::kFocusGained);
     mSource.Button(os::TMouseButton::kLeft, true, 10, 10);
     EXPECT_EQ(Events(), (TList{"2 0 0 0 0"})); // the activating click itself
@@ -222,6 +235,7 @@ TEST_F(EventPump, PressesJustAfterAnActivatingClickAreIgnored)
 
 TEST_F(EventPump, SuppressionEndsAfter400Milliseconds)
 {
+    KeepIdlePassesShort();
     mSource.Window(os::TWindowChange::kFocusGained);
     mSource.Button(os::TMouseButton::kLeft, true, 10, 10);
     Events(); // a few milliseconds of idle waits
@@ -333,6 +347,47 @@ TEST_F(EventPump, IdlePassRunsDueTasksOnce)
     mImpl->GetNextEvent(event);
     mImpl->GetNextEvent(event);
     EXPECT_EQ(runs, 2); // answered false: deleted
+}
+
+// With nothing queued the pass sleeps until the next timed work is due, no
+// longer than 50 ms (a stop signal sets only a flag, so it is seen at least
+// that often), and a wake from another thread ends the sleep at once.
+TEST_F(EventPump, IdlePassSleepsUntilTheNextTaskIsDue)
+{
+    struct TDueTask : TAnimTask {
+        bool Animate() override { return true; }
+    };
+    const struct {
+        const char* what;
+        int dueIn; // -1: no task
+        bool wake;
+        uint32_t slept;
+    } cases[] = {
+        {"nothing timed", -1, false, 50},
+        {"a task due in 30 ms", 30, false, 30},
+        {"a task due in 80 ms", 80, false, 50},
+        {"a task due now still yields", 0, false, 1},
+        {"a wake from another thread", 30, true, 0},
+    };
+    for (const auto& c : cases) {
+        TDueTask* task = nullptr;
+        if (c.dueIn >= 0) {
+            task = new TDueTask();
+            task->Schedule(c.dueIn, false, true, false);
+            mImpl->GetFrameTaskList()->Add(task);
+        }
+        if (c.wake)
+            os::WakeMainLoop();
+        const uint32_t start = mClock.NowMs();
+        TEvent event;
+        mImpl->GetNextEvent(event);
+        EXPECT_EQ(event.type, kEventRedraw) << c.what;
+        EXPECT_EQ(mClock.NowMs() - start, c.slept) << c.what;
+        if (task) {
+            ASSERT_TRUE(mImpl->GetFrameTaskList()->Remove(task));
+            delete task;
+        }
+    }
 }
 
 TEST(EventKeys, VirtualKeysMapToEngineCodes)

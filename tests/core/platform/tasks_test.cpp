@@ -126,6 +126,65 @@ TEST(AnimTask, IsDueAtOnceAndAnswersTheFramePassWithItsFlag)
     EXPECT_TRUE(task.IsReady(kTaskPassDue));
 }
 
+// The main loop sleeps until the soonest of these: a task says how far it
+// is from due on its own clock, and a stopped task, or one on a paused
+// clock, is never due by time.
+TEST(AnimTask, TellsHowLongUntilItIsDueAndTheListTheSoonest)
+{
+    os::TFakeClock fake(5000);
+    os::TScopedClock scoped(fake);
+    TClock running;
+    running.Start();
+    TClock paused;
+    TTaskList list;
+    auto* later = new TCountingTask();
+    auto* sooner = new TCountingTask(&running);
+    auto* frozen = new TCountingTask(&paused);
+    auto* stopped = new TCountingTask();
+    list.Add(later);
+    list.Add(sooner);
+    list.Add(frozen);
+    list.Add(stopped);
+    later->Schedule(70, false, true, false);
+    sooner->Schedule(25, true, true, false);
+    frozen->Schedule(5, false, true, false);
+    stopped->Stop();
+
+    const struct {
+        uint32_t advance;
+        uint32_t later, sooner, list;
+    } steps[] = {
+        {0, 70, 25, 25},
+        {20, 50, 5, 5},
+        {10, 40, 0, 0}, // overdue: due now, not "never"
+    };
+    for (const auto& step : steps) {
+        fake.Advance(step.advance);
+        EXPECT_EQ(later->MsUntilDue(), step.later);
+        EXPECT_EQ(sooner->MsUntilDue(), step.sooner);
+        EXPECT_EQ(MsUntilDue(list), step.list);
+    }
+    EXPECT_EQ(frozen->MsUntilDue(), TTask::kNeverDue);
+    EXPECT_EQ(stopped->MsUntilDue(), TTask::kNeverDue);
+    paused.Start();
+    EXPECT_EQ(frozen->MsUntilDue(), 5u) << "the paused time does not count";
+
+    // A task that answers the due pass without timing of its own is due
+    // now while ready and never otherwise; a list of only those that are
+    // not ready is never due.
+    struct TUntimed : TTask {
+        bool ready = false;
+        bool IsReady(int pass) override { return pass == kTaskPassDue && ready; }
+        bool DoTask() override { return true; }
+    };
+    TTaskList untimed;
+    auto* task = new TUntimed();
+    untimed.Add(task);
+    EXPECT_EQ(MsUntilDue(untimed), TTask::kNeverDue);
+    task->ready = true;
+    EXPECT_EQ(MsUntilDue(untimed), 0u);
+}
+
 struct TCatchUpCase {
     const char* name;
     uint32_t start; // platform time when scheduled

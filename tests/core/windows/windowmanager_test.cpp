@@ -47,24 +47,28 @@ protected:
     }
 };
 
+// A frame that did not change is neither drawn nor waited for.
 TEST_F(WindowManager, DrawsDirtyFramesAtMostEveryTwelveMillisecondsUnderAPortal)
 {
     struct TStep {
         uint32_t advance;
         bool invalidate;
         bool suspend;
-        int frames; // drawn so far after this step's DrawFrame
+        int frames;    // drawn so far after this step's DrawFrame
+        uint32_t wait; // then, how long the main loop may sleep for it
     };
+    constexpr uint32_t kNever = UINT32_MAX;
     const TStep steps[] = {
-        {0, false, false, 1},  // a new manager starts dirty
-        {50, false, false, 1}, // clean: nothing to draw
-        {0, true, false, 2},   // dirty, 50 ms after the last frame
-        {5, true, false, 2},   // too soon after it
-        {7, false, false, 3},  // 12 ms on, the waiting dirt is drawn
-        {100, true, true, 3},  // a movie covers the game
-        {0, false, false, 4},  // and is gone
+        {0, false, false, 1, kNever}, // a new manager starts dirty
+        {50, false, false, 1, kNever}, // clean: nothing to draw, nothing to wake for
+        {0, true, false, 2, kNever},  // dirty, 50 ms after the last frame
+        {5, true, false, 2, 7},       // too soon after it: the frame waits its turn
+        {7, false, false, 3, kNever}, // 12 ms on, the waiting dirt is drawn
+        {100, true, true, 3, kNever}, // a movie covers the game
+        {0, false, false, 4, kNever}, // and is gone
     };
     std::vector<int> frames;
+    std::vector<uint32_t> waits;
     std::vector<int> taskRuns;
     gBody = [&](TPlatform* platform) {
         TWindowManager* windows = GetWindowManager();
@@ -79,14 +83,19 @@ TEST_F(WindowManager, DrawsDirtyFramesAtMostEveryTwelveMillisecondsUnderAPortal)
             windows->SetSuspended(step.suspend);
             windows->DrawFrame();
             frames.push_back(windows->GetFrameCount());
+            waits.push_back(windows->MsUntilDue());
             taskRuns.push_back(runs);
         }
     };
     Run("--multiple -pq=1");
     std::vector<int> expected;
-    for (const TStep& step : steps)
+    std::vector<uint32_t> expectedWaits;
+    for (const TStep& step : steps) {
         expected.push_back(step.frames);
+        expectedWaits.push_back(step.wait);
+    }
     EXPECT_EQ(frames, expected);
+    EXPECT_EQ(waits, expectedWaits);
     // One per-frame pass for every frame drawn, none otherwise.
     EXPECT_EQ(taskRuns, frames);
 }

@@ -7,6 +7,7 @@
 #include "core/platform/stringtable.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/screen.h"
+#include "core/windows/windowmanager.h"
 #include "core/windows/widgets/text.h"
 #include "game/frontend/mainmenu.h"
 
@@ -72,6 +73,7 @@ TEST_F(MainMenuTest, WhatShowsForNoPlayerANewPlayerAndAReturningOne)
     EXPECT_EQ(Buttons(), "c");
 }
 
+// The menu draws again on every frame only while decorations move.
 TEST_F(MainMenuTest, DecorationsComeFromTheStyleKeysUpToTheFirstGap)
 {
     const struct {
@@ -87,6 +89,13 @@ TEST_F(MainMenuTest, DecorationsComeFromTheStyleKeysUpToTheFirstGap)
         ASSERT_NE(menu, nullptr) << c.keys;
         ASSERT_NE(menu->GetDecorations(), nullptr);
         EXPECT_EQ(menu->GetDecorations()->GetChildren().size(), c.sprites) << c.keys;
+        TWindowManager* windows = GetWindowManager();
+        ASSERT_NE(windows, nullptr);
+        mClock.Advance(1000); // past the last frame's turn
+        windows->DrawFrame();
+        ASSERT_FALSE(windows->IsDirty()) << c.keys;
+        menu->Draw();
+        EXPECT_EQ(windows->IsDirty(), c.sprites > 0) << c.keys;
         menu->GetParent()->RemoveChild(menu);
         delete menu;
     }

@@ -126,7 +126,9 @@ public:
     bool Ask(const std::string& request, std::string& reply, uint32_t) override
     {
         asked.push_back(request);
-        if (request == "frames")
+        if (request == "frames" && frameEveryMs != 0)
+            reply = std::to_string(frames = framesMoving ? mNow / frameEveryMs : frames);
+        else if (request == "frames")
             reply = std::to_string(frames += framesMoving ? 1 : 0);
         else if (request == "drawn")
             reply = std::to_string(drawn += drawnMoving ? 1 : 0);
@@ -166,6 +168,9 @@ public:
     bool framesMoving = true;
     bool drawnMoving = true;
     uint64_t frames = 0;
+    // Frames move on with the time instead, one per this many ms (a
+    // program slowed down by a loaded machine); 0: one a question.
+    uint64_t frameEveryMs = 0;
     uint64_t drawn = 0;
     std::string size; // the "size" reply; none when empty
     std::map<std::string, std::string> assets;
@@ -316,6 +321,22 @@ TEST(HarnessRunnerTest, FailuresNameTheLineAndStopTheRun)
         // Nothing after the failing step ran.
         for (const auto& post : target.posted)
             EXPECT_NE(post.message, os::kWmClose) << c.source;
+    }
+}
+
+// A program that draws slowly, as one does on a loaded machine, is still
+// followed between the moves; only one whose frames stop fails.
+TEST(HarnessRunnerTest, SlowFramesAreWaitedForAndStoppedOnesFail)
+{
+    for (const bool moving : {true, false}) {
+        TFakeTarget target;
+        target.frameEveryMs = 5000;
+        target.framesMoving = moving;
+        std::string failure;
+        EXPECT_EQ(RunScript(target, "wait_main\nclick 10 20\nclick 30 40\n", failure), moving) << failure;
+        if (!moving) {
+            EXPECT_EQ(failure, "line 2: the post failed");
+        }
     }
 }
 

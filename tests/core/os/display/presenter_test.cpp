@@ -63,6 +63,9 @@ TEST_F(PresenterTest, BlitsOnTheMainThreadPresentAtOnce)
 {
     TPresenter presenter(Native());
     presenter.Attach(*mDisplay);
+    TBltFx fx;
+    fx.fillColor = 0x00102030;
+    ASSERT_EQ(mBack->Blt(nullptr, nullptr, nullptr, kBltColorFill, &fx), kResultOk);
     ASSERT_EQ(mFront->Blt(nullptr, mBack.get(), nullptr, kBltWait, nullptr), kResultOk);
     EXPECT_EQ(presenter.GetPresentCount(), 1u);
     EXPECT_FALSE(presenter.IsDirty());
@@ -127,6 +130,43 @@ TEST_F(PresenterTest, CursorThreadDrawsUnderTheMutexAndTheMainThreadPresents)
     EXPECT_EQ(presenter.PresentIfDirty(), kResultOk);
     EXPECT_EQ(presenter.GetPresentCount(), before + 1);
     EXPECT_EQ(ReadSurfacePixels(*mFront)[size_t(12 * 64 + 12)], 0xFFFFFFFFu);
+}
+
+// A frame presented by a blit to the front buffer: the pixels it leaves as
+// they were are not copied again, and a frame equal to the one shown is not
+// presented at all.
+TEST_F(PresenterTest, AFrameShowsOnlyWhatItChangedAndAnUnchangedOneNothing)
+{
+    TPresenter presenter(Native());
+    presenter.Attach(*mDisplay);
+    SDL_Surface* window = SDL_GetWindowSurface(mWindow);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    const uint32_t ground = 0x00102030, spot = 0x00F0E0D0;
+    TBltFx fx;
+    fx.fillColor = ground;
+    ASSERT_EQ(mBack->Blt(nullptr, nullptr, nullptr, kBltColorFill, &fx), kResultOk);
+    ASSERT_EQ(mFront->Blt(nullptr, mBack.get(), nullptr, kBltWait, nullptr), kResultOk);
+    ASSERT_EQ(presenter.GetPresentCount(), 1u);
+    ASSERT_EQ(WindowRgb(window, 63, 47), ground);
+
+    // Marked in the window only: a copy of anything but the change would
+    // cover the mark.
+    const uint32_t mark = SDL_MapRGB(window->format, 0xFF, 0xFF, 0xFF);
+    SDL_FillRect(window, nullptr, mark);
+    ASSERT_EQ(mFront->Blt(nullptr, mBack.get(), nullptr, kBltWait, nullptr), kResultOk);
+    EXPECT_EQ(presenter.GetPresentCount(), 1u) << "the same frame again";
+
+    const TPixelRect changed{20, 10, 23, 12};
+    fx.fillColor = spot;
+    ASSERT_EQ(mBack->Blt(&changed, nullptr, nullptr, kBltColorFill, &fx), kResultOk);
+    ASSERT_EQ(mFront->Blt(nullptr, mBack.get(), nullptr, kBltWait, nullptr), kResultOk);
+    EXPECT_EQ(presenter.GetPresentCount(), 2u);
+    EXPECT_EQ(ReadSurfacePixels(*mFront), ReadSurfacePixels(*mBack)) << "the front holds the whole frame";
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= changed.left && x < changed.right && y >= changed.top && y < changed.bottom;
+            ASSERT_EQ(WindowRgb(window, x, y), inside ? spot : 0xFFFFFFu) << x << ", " << y;
+        }
 }
 
 TEST_F(PresenterTest, OnlyChangedRectanglesReachTheWindow)

@@ -1,13 +1,17 @@
 #include "core/os/system/singleinstance.h"
 
 #include "core/os/system/clock.h"
+#include "core/os/system/mainloopwake.h"
 #include "core/os/system/oslog.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -57,6 +61,37 @@ TEST_F(SingleInstanceTest, ASecondCopyAsksTheFirstToComeForward)
     EXPECT_FALSE(fs::exists(mFolder + "/game-1.sock"));
     TSingleInstance next;
     EXPECT_EQ(next.Acquire(mFolder, "game-1"), TResult::kFirst) << "the lock went with the first copy";
+}
+
+// Watched, the socket needs no looking at: each request wakes the main
+// loop, which then finds exactly one request per second copy.
+TEST_F(SingleInstanceTest, AWatchedSocketWakesTheMainLoopForEachRequest)
+{
+    EXPECT_FALSE(TSingleInstance().WatchRequests()) << "no lock taken, no socket";
+    TSingleInstance first;
+    ASSERT_EQ(first.Acquire(mFolder, "game"), TResult::kFirst);
+    std::mutex mutex;
+    std::condition_variable woken;
+    int wakes = 0;
+    os::SetMainLoopWake([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++wakes;
+        woken.notify_all();
+    });
+    ASSERT_TRUE(first.WatchRequests());
+    EXPECT_FALSE(first.TakeRaiseRequest());
+    for (int copy = 1; copy <= 2; ++copy) {
+        TSingleInstance second;
+        EXPECT_EQ(second.Acquire(mFolder, "game"), TResult::kOtherRunning);
+        std::unique_lock<std::mutex> lock(mutex);
+        // Only a guard against a hang: the wake comes as soon as the
+        // watcher has taken the request.
+        ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(30), [&] { return wakes == copy; }));
+    }
+    EXPECT_TRUE(first.TakeRaiseRequest());
+    EXPECT_TRUE(first.TakeRaiseRequest());
+    EXPECT_FALSE(first.TakeRaiseRequest()) << "one request per second copy";
+    os::SetMainLoopWake({});
 }
 
 TEST_F(SingleInstanceTest, StaleSocketIsReplacedAndBadPlacesFail)

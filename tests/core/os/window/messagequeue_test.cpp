@@ -625,7 +625,7 @@ TEST_F(MessageQueueTest, LeaveComesOnceWhenThePointerLeaves)
     EXPECT_EQ(DrainCodes(), (std::vector<std::pair<uint32_t, uintptr_t>>{{kWmMouseLeave, 0}}));
 }
 
-TEST_F(MessageQueueTest, WaitingEndsForDueWorkOrSleepsTheWholeTimeWithoutAWakeMask)
+TEST_F(MessageQueueTest, WaitingEndsForDueWorkInputOrAnInterruptOrSleepsTheWholeTimeWithoutAWakeMask)
 {
     // With no wake mask the wait lasts its time even though input is there.
     mSource.KeyDown('A');
@@ -644,6 +644,21 @@ TEST_F(MessageQueueTest, WaitingEndsForDueWorkOrSleepsTheWholeTimeWithoutAWakeMa
     const uint32_t idle = TimeGetTime();
     EXPECT_FALSE(mQueue.MsgWait(50, true));
     EXPECT_EQ(TimeGetTime() - idle, 50u);
+
+    // Input that only reaches the window procedure (a focus change) ends
+    // it too, with nothing posted; so does an interruption, once.
+    mSource.Window(TWindowChange::kFocusLost);
+    const uint32_t sent = TimeGetTime();
+    EXPECT_FALSE(mQueue.MsgWait(50, true));
+    EXPECT_EQ(TimeGetTime() - sent, 0u);
+    const int wakes = mSource.GetWakeCount();
+    mQueue.Interrupt();
+    EXPECT_EQ(mSource.GetWakeCount(), wakes + 1) << "a blocked wait would not see the flag";
+    const uint32_t interrupted = TimeGetTime();
+    EXPECT_FALSE(mQueue.MsgWait(50, true));
+    EXPECT_EQ(TimeGetTime() - interrupted, 0u);
+    EXPECT_FALSE(mQueue.MsgWait(50, true));
+    EXPECT_EQ(TimeGetTime() - interrupted, 50u);
 }
 
 TEST_F(MessageQueueTest, MessagesPostedFromOtherThreadsKeepTheirOrder)
