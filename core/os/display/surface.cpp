@@ -3,6 +3,9 @@
 #include "core/os/display/blitter.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace os {
 
@@ -10,8 +13,19 @@ TSurface::TSurface(std::shared_ptr<TDisplayCore> core, const TSurfaceDesc& desc,
     : mCore(std::move(core)), mDesc(desc), mCodec(desc.format), mReservedBytes(reservedBytes)
 {
     mDesc.pitch = int32_t((size_t(mDesc.width) * mDesc.format.BytesPerPixel() + 3) & ~size_t(3));
-    mPixels.assign(size_t(mDesc.pitch) * mDesc.height, 0);
+    // calloc, not a fill: memory fresh from the kernel is zero already and
+    // stays unfaulted until drawn into, which is most of a texture's
+    // start-up cost when the upload writes every pixel anyway.
+    mPixelBytes = size_t(mDesc.pitch) * mDesc.height;
+    mPixels.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(mPixelBytes, 1), 1)));
+    if (!mPixels)
+        throw std::bad_alloc();
     mGeneration = mCore->mLostGeneration.load();
+}
+
+void TSurface::TFreeBytes::operator()(uint8_t* bytes) const
+{
+    std::free(bytes);
 }
 
 TSurface::~TSurface()
@@ -213,7 +227,7 @@ void TSurface::RestoreMemory()
 {
     if (CanBeLost()) {
         mDeferredFills.clear();
-        std::fill(mPixels.begin(), mPixels.end(), uint8_t(0));
+        std::memset(mPixels.get(), 0, mPixelBytes);
         mLocked = false;
     }
     mGeneration = mCore->mLostGeneration.load();

@@ -5,6 +5,10 @@
 // are made by TDisplay and held by shared pointer; a surface in video memory
 // counts against its display's budget until it is destroyed.
 //
+// A new surface's pixels are all zero bytes, so a texture that must start
+// clear needs no fill. The memory comes zeroed from the allocator: a large
+// surface costs no page until it is first written.
+//
 // Lost surfaces (the display went away under the program) refuse locks,
 // blits and flips with kResultSurfaceLost until Restore, which brings the
 // memory back with undefined (here: zeroed) contents.
@@ -137,12 +141,12 @@ public:
 
     // Raw access for the device: no locking protocol, no faults, and
     // deferred fills not applied.
-    uint8_t* Bits() { return mPixels.data(); }
-    const uint8_t* Bits() const { return mPixels.data(); }
+    uint8_t* Bits() { return mPixels.get(); }
+    const uint8_t* Bits() const { return mPixels.get(); }
     int32_t Pitch() const { return mDesc.pitch; }
     const TPixelCodec& Codec() const { return mCodec; }
-    uint8_t* Row(uint32_t y) { return mPixels.data() + size_t(y) * size_t(mDesc.pitch); }
-    const uint8_t* Row(uint32_t y) const { return mPixels.data() + size_t(y) * size_t(mDesc.pitch); }
+    uint8_t* Row(uint32_t y) { return mPixels.get() + size_t(y) * size_t(mDesc.pitch); }
+    const uint8_t* Row(uint32_t y) const { return mPixels.get() + size_t(y) * size_t(mDesc.pitch); }
     TPixelRect Bounds() const { return TPixelRect{0, 0, int32_t(mDesc.width), int32_t(mDesc.height)}; }
 
     TDisplayCore* Core() const { return mCore.get(); }
@@ -155,7 +159,11 @@ private:
     std::shared_ptr<TDisplayCore> mCore;
     TSurfaceDesc mDesc;
     TPixelCodec mCodec;
-    std::vector<uint8_t> mPixels;
+    struct TFreeBytes {
+        void operator()(uint8_t* bytes) const;
+    };
+    std::unique_ptr<uint8_t[], TFreeBytes> mPixels;
+    size_t mPixelBytes = 0;
     std::vector<std::shared_ptr<TSurface>> mAttached;
     struct TDeferredFill {
         TPixelRect rect;
