@@ -73,9 +73,9 @@ bool ReadAssetBytes(const std::string& asset, const char* name, std::vector<uint
 }
 
 bool DecodeNamed(const std::vector<uint8_t>& bytes, const TString& name, std::vector<TPsdLayer>& out,
-                 bool labelledOnly, TPsdPixelOrder order)
+                 bool labelledOnly, TPsdPixelOrder order, TPsdPixelTarget* target)
 {
-    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order)) {
+    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order, target)) {
         LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be decoded", name.CStr());
         return false;
     }
@@ -116,7 +116,37 @@ bool InPageRange(size_t extent)
     return extent <= size_t(kMaxPageValue);
 }
 
-bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder order, TPsdLayer& layer)
+// The image's pixels into `to`, rows `rowBytes` apart: in one call when
+// the rows follow each other, else row by row.
+void ExportPixels(Magick::Image& image, TPsdPixelOrder order, uint8_t* to, size_t rowBytes)
+{
+    const size_t columns = image.columns();
+    const size_t rows = image.rows();
+    const char* map = order == TPsdPixelOrder::kBgra ? "BGRA" : "RGBA";
+    auto block = [&](size_t top, size_t count) {
+        try {
+            image.write(0, std::ptrdiff_t(top), columns, count, map, Magick::CharPixel, to + top * rowBytes);
+        } catch (const Magick::Warning& warning) {
+            LogMessage("ReadPsdLayers: %s", warning.what());
+        }
+    };
+    if (rowBytes == columns * 4) {
+        block(0, rows);
+        return;
+    }
+    for (size_t y = 0; y < rows; ++y)
+        block(y, 1);
+}
+
+// Tells the target its memory is done with, however the export ends.
+struct TPixelsDone {
+    TPsdPixelTarget& target;
+    const TPsdLayer& layer;
+    ~TPixelsDone() { target.PixelsDone(layer); }
+};
+
+bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder order, TPsdPixelTarget* target,
+                  TPsdLayer& layer)
 {
     try {
         const size_t columns = image.columns();
@@ -144,14 +174,22 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder orde
         layer.columns = int(columns);
         layer.rows = int(rows);
 
-        // Exported straight into the layer: no encoder, no second copy.
-        layer.rgba.resize(pixels * 4);
-        try {
-            image.write(0, 0, columns, rows, order == TPsdPixelOrder::kBgra ? "BGRA" : "RGBA",
-                        Magick::CharPixel, layer.rgba.data());
-        } catch (const Magick::Warning& warning) {
-            LogMessage("ReadPsdLayers: %s", warning.what());
+        if (!target) {
+            // Exported straight into the layer: no encoder, no second copy.
+            layer.rgba.resize(pixels * 4);
+            ExportPixels(image, order, layer.rgba.data(), columns * 4);
+            return true;
         }
+        size_t rowBytes = 0;
+        uint8_t* to = target->PixelsFor(layer, rowBytes);
+        if (!to)
+            return true;
+        const TPixelsDone done{*target, layer};
+        if (rowBytes < columns * 4) {
+            LogMessage("ERROR: ReadPsdLayers: %zu bytes a row are too few for %zu pixels", rowBytes, columns);
+            return false;
+        }
+        ExportPixels(image, order, to, rowBytes);
         return true;
     } catch (const std::exception& error) {
         LogMessage("ERROR: ReadPsdLayers: %s", error.what());
@@ -164,7 +202,7 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder orde
 } // namespace
 
 bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly,
-                     TPsdPixelOrder order)
+                     TPsdPixelOrder order, TPsdPixelTarget* target)
 {
     out.clear();
     if (!bytes || size == 0 || size > kMaxPsdFileBytes)
@@ -191,7 +229,7 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
             continue;
         }
         layers.emplace_back();
-        if (!ConvertImage(images.front(), pixelBudget, order, layers.back()))
+        if (!ConvertImage(images.front(), pixelBudget, order, target, layers.back()))
             return false;
         images.pop_front();
     }
@@ -200,7 +238,8 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
 }
 
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
-                       bool labelledOnly, TPsdPixelOrder order, TPsdReadStatus* status)
+                       bool labelledOnly, TPsdPixelOrder order, TPsdReadStatus* status,
+                       TPsdPixelTarget* target)
 {
     TPsdReadStatus ignored;
     TPsdReadStatus& result = status ? *status : ignored;
@@ -220,14 +259,14 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     if (!std::filesystem::exists(path, error))
         result = TPsdReadStatus::kMissing;
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, name.CStr(), bytes) || !DecodeNamed(bytes, name, out, labelledOnly, order))
+    if (!ReadFileBytes(path, name.CStr(), bytes) || !DecodeNamed(bytes, name, out, labelledOnly, order, target))
         return false;
     result = TPsdReadStatus::kRead;
     return true;
 }
 
 bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly, TPsdPixelOrder order,
-                   TPsdReadStatus* status)
+                   TPsdReadStatus* status, TPsdPixelTarget* target)
 {
     TPsdReadStatus ignored;
     TPsdReadStatus& result = status ? *status : ignored;
@@ -237,7 +276,7 @@ bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labell
     if (asset.empty())
         return false;
     std::vector<uint8_t> bytes;
-    if (!ReadAssetBytes(asset, name.CStr(), bytes, result) || !DecodeNamed(bytes, name, out, labelledOnly, order))
+    if (!ReadAssetBytes(asset, name.CStr(), bytes, result) || !DecodeNamed(bytes, name, out, labelledOnly, order, target))
         return false;
     result = TPsdReadStatus::kRead;
     return true;
