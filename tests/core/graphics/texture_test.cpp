@@ -317,9 +317,9 @@ TEST_F(TextureTest, LockingAnOpaqueSurfaceReadsAlpha255)
     EXPECT_FALSE(surface->IsLocked());
 }
 
-// Blank textures are not filled: their surfaces must come from the
-// allocator clear, also when the memory of a freed one of the same size is
-// handed out again (small ones from the heap, large ones mapped).
+// Blank textures are not filled: their surfaces must start clear, also in
+// memory a freed surface left (small ones from the heap, large ones kept by
+// the display for its next surfaces, a smaller one taking a larger block).
 TEST_F(TextureTest, BlankTexturesStartClearInMemoryUsedBefore)
 {
     const struct {
