@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <memory>
 #include <string>
 
 namespace {
@@ -23,7 +24,15 @@ constexpr long long kMaxPageValue = 1 << 24;
 // All layers of one file together, in pixels.
 constexpr size_t kMaxTotalPixels = TMagickLibrary::kMaxArea;
 
-bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_t>& bytes)
+// The file's bytes become the library's blob as they are read: a file of
+// several megabytes is not copied a second time.
+void AdoptBytes(std::unique_ptr<char[]> bytes, size_t size, Magick::Blob& blob)
+{
+    blob.updateNoCopy(bytes.get(), size, Magick::Blob::NewAllocator);
+    static_cast<void>(bytes.release());
+}
+
+bool ReadFileBytes(const std::string& path, const char* name, Magick::Blob& blob)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -39,18 +48,19 @@ bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_
                    kMaxPsdFileBytes);
         return false;
     }
-    bytes.resize(size_t(size));
+    std::unique_ptr<char[]> bytes(new char[size_t(size)]);
     std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    in.read(bytes.get(), std::streamsize(size));
     if (!in || in.gcount() != std::streamsize(size)) {
         LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be read", name);
         return false;
     }
+    AdoptBytes(std::move(bytes), size_t(size), blob);
     return true;
 }
 
 // An asset of the engine's files: a pack entry or a loose file alike.
-bool ReadAssetBytes(const std::string& asset, const char* name, std::vector<uint8_t>& bytes, TPsdReadStatus& result)
+bool ReadAssetBytes(const std::string& asset, const char* name, Magick::Blob& blob, TPsdReadStatus& result)
 {
     TFile file;
     if (!file.Open(TString(asset.c_str()), kFileReadBinary)) {
@@ -64,18 +74,22 @@ bool ReadAssetBytes(const std::string& asset, const char* name, std::vector<uint
                    kMaxPsdFileBytes);
         return false;
     }
-    bytes.resize(size_t(size));
-    if (file.Read(bytes.data(), unsigned(size)) != size) {
+    std::unique_ptr<char[]> bytes(new char[size_t(size)]);
+    if (file.Read(bytes.get(), unsigned(size)) != size) {
         LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be read", name);
         return false;
     }
+    AdoptBytes(std::move(bytes), size_t(size), blob);
     return true;
 }
 
-bool DecodeNamed(const std::vector<uint8_t>& bytes, const TString& name, std::vector<TPsdLayer>& out,
+bool DecodeBlob(const Magick::Blob& blob, std::vector<TPsdLayer>& out, bool labelledOnly,
+                TPsdPixelOrder order, TPsdPixelTarget* target);
+
+bool DecodeNamed(const Magick::Blob& blob, const TString& name, std::vector<TPsdLayer>& out,
                  bool labelledOnly, TPsdPixelOrder order, TPsdPixelTarget* target)
 {
-    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order, target)) {
+    if (!DecodeBlob(blob, out, labelledOnly, order, target)) {
         LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be decoded", name.CStr());
         return false;
     }
@@ -85,10 +99,9 @@ bool DecodeNamed(const std::vector<uint8_t>& bytes, const TString& name, std::ve
 // Warnings come with images the library chose to return; they are noted
 // and the images taken. Errors (a truncated or corrupt file, a limit hit)
 // end the read.
-bool ReadImages(const uint8_t* bytes, size_t size, std::list<Magick::Image>& images)
+bool ReadImages(const Magick::Blob& blob, std::list<Magick::Image>& images)
 {
     try {
-        const Magick::Blob blob(bytes, size);
         Magick::ReadOptions options;
         // The bytes go to the PSD coder whatever they begin with: no other
         // coder is asked what they might be.
@@ -199,20 +212,11 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder orde
     return false;
 }
 
-} // namespace
-
-bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly,
-                     TPsdPixelOrder order, TPsdPixelTarget* target)
+bool DecodeBlob(const Magick::Blob& blob, std::vector<TPsdLayer>& out, bool labelledOnly,
+                TPsdPixelOrder order, TPsdPixelTarget* target)
 {
-    out.clear();
-    if (!bytes || size == 0 || size > kMaxPsdFileBytes)
-        return false;
-    if (!TMagickLibrary::Initialize()) {
-        LogMessage("ERROR: ReadPsdLayers: the image library is not available");
-        return false;
-    }
     std::list<Magick::Image> images;
-    if (!ReadImages(bytes, size, images))
+    if (!ReadImages(blob, images))
         return false;
     if (images.empty() || images.size() > TMagickLibrary::kMaxImages) {
         LogMessage("ERROR: ReadPsdLayers: %zu images", images.size());
@@ -237,6 +241,31 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
     return true;
 }
 
+bool LibraryReady()
+{
+    if (TMagickLibrary::Initialize())
+        return true;
+    LogMessage("ERROR: ReadPsdLayers: the image library is not available");
+    return false;
+}
+
+} // namespace
+
+bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly,
+                     TPsdPixelOrder order, TPsdPixelTarget* target)
+{
+    out.clear();
+    if (!bytes || size == 0 || size > kMaxPsdFileBytes || !LibraryReady())
+        return false;
+    try {
+        const Magick::Blob blob(bytes, size);
+        return DecodeBlob(blob, out, labelledOnly, order, target);
+    } catch (const std::exception& error) {
+        LogMessage("ERROR: ReadPsdLayers: %s", error.what());
+    }
+    return false;
+}
+
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
                        bool labelledOnly, TPsdPixelOrder order, TPsdReadStatus* status,
                        TPsdPixelTarget* target)
@@ -258,8 +287,9 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         result = TPsdReadStatus::kMissing;
-    std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, name.CStr(), bytes) || !DecodeNamed(bytes, name, out, labelledOnly, order, target))
+    Magick::Blob blob;
+    if (!ReadFileBytes(path, name.CStr(), blob) || !LibraryReady() ||
+        !DecodeNamed(blob, name, out, labelledOnly, order, target))
         return false;
     result = TPsdReadStatus::kRead;
     return true;
@@ -275,8 +305,9 @@ bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labell
     const std::string asset = PsdAssetName(name.CStr());
     if (asset.empty())
         return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadAssetBytes(asset, name.CStr(), bytes, result) || !DecodeNamed(bytes, name, out, labelledOnly, order, target))
+    Magick::Blob blob;
+    if (!ReadAssetBytes(asset, name.CStr(), blob, result) || !LibraryReady() ||
+        !DecodeNamed(blob, name, out, labelledOnly, order, target))
         return false;
     result = TPsdReadStatus::kRead;
     return true;

@@ -552,9 +552,9 @@ TEST(DisplayTextures, LoadingFillsOneLevelOrRebuildsTheChain)
     };
     const TPixelRect inner{1, 1, 5, 3};
     ASSERT_EQ(LoadTexturePixels(*texture, -1, wide.data(), 6, 6, 3, inner, kLoadFilterPoint), kResultOk);
-    EXPECT_EQ(ReadSurfacePixels(*texture), (std::vector<uint32_t>{0x01000001, 0x02000002, 0x03000003,
-                                                                  0x04000004, 0x05000005, 0x06000006,
-                                                                  0x07000007, 0x08000008}));
+    EXPECT_EQ(ReadSurfacePixels(*texture),
+              (std::vector<uint32_t>{0x01000001, 0x02000002, 0x03000003, 0x04000004, 0x05000005, 0x06000006,
+                                     0x07000007, 0x08000008}));
     EXPECT_EQ(ReadSurfacePixels(*level1), (std::vector<uint32_t>{0x01000001, 0x03000003}));
     EXPECT_EQ(ReadSurfacePixels(*level2), (std::vector<uint32_t>{0x01000001}));
 
