@@ -27,8 +27,8 @@
 #include <Magick++.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <list>
 #include <unistd.h>
@@ -184,8 +184,8 @@ BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 
 // The load and the library's decode in turns, so that both see the same
 // machine; the time is the load's. ratio_to_reference is the median load
-// over the median decode (the medians shrug off the shared machine's
-// spikes).
+// over the median decode, in processor time: the medians shrug off the
+// shared machine's spikes, processor time its waits for a core.
 void BM_LoadSceneToDecode(benchmark::State& state)
 {
     TDisplay display;
@@ -193,18 +193,18 @@ void BM_LoadSceneToDecode(benchmark::State& state)
     TMagickLibrary::Initialize();
     std::vector<double> loads;
     std::vector<double> decodes;
-    using TClock = std::chrono::steady_clock;
+    auto now = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
     for (auto _ : state) {
-        const TClock::time_point start = TClock::now();
+        const double start = now();
         if (!LoadScene(services)) {
             state.SkipWithError("the scene did not load");
             return;
         }
-        loads.push_back(std::chrono::duration<double>(TClock::now() - start).count());
+        loads.push_back(now() - start);
         state.PauseTiming();
-        const TClock::time_point decodeStart = TClock::now();
+        const double decodeStart = now();
         MagickDecode(SceneBytes());
-        decodes.push_back(std::chrono::duration<double>(TClock::now() - decodeStart).count());
+        decodes.push_back(now() - decodeStart);
         state.ResumeTiming();
     }
     auto median = [](std::vector<double>& times) {

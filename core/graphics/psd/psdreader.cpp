@@ -7,13 +7,14 @@
 
 #include <Magick++.h>
 
-#include <cstddef>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -129,26 +130,72 @@ bool InPageRange(size_t extent)
     return extent <= size_t(kMaxPageValue);
 }
 
-// The image's pixels into `to`, rows `rowBytes` apart: in one call when
-// the rows follow each other, else row by row.
+#if !defined(MAGICKCORE_HDRI_SUPPORT) && MAGICKCORE_QUANTUM_DEPTH == 16
+// The library's own scaling to 8 bits of every 16-bit value, looked up:
+// a few instructions a channel where the library's export takes dozens a
+// pixel. (Files of 8-bit channels use 256 of the entries.)
+class TToByte {
+public:
+    TToByte() : mTable(Table().data()) {}
+    uint8_t operator()(MagickCore::Quantum quantum) const { return mTable[quantum]; }
+
+private:
+    static const std::array<uint8_t, 65536>& Table()
+    {
+        static const std::array<uint8_t, 65536> table = [] {
+            std::array<uint8_t, 65536> made{};
+            for (size_t i = 0; i < made.size(); ++i)
+                made[i] = MagickCore::ScaleQuantumToChar(MagickCore::Quantum(i));
+            return made;
+        }();
+        return table;
+    }
+    const uint8_t* mTable;
+};
+#else
+struct TToByte {
+    uint8_t operator()(MagickCore::Quantum quantum) const { return MagickCore::ScaleQuantumToChar(quantum); }
+};
+#endif
+
+template <bool kBlueFirst>
+void ExportRow(const MagickCore::PixelPacket* from, size_t columns, uint8_t* to, const TToByte& toByte)
+{
+    using MagickCore::Quantum;
+    for (size_t x = 0; x < columns; ++x, to += 4) {
+        // A copy: the byte stores below could otherwise alias it.
+        const MagickCore::PixelPacket pixel = from[x];
+        const uint8_t blue = toByte(GetPixelBlue(&pixel));
+        const uint8_t green = toByte(GetPixelGreen(&pixel));
+        const uint8_t red = toByte(GetPixelRed(&pixel));
+        const uint8_t alpha = toByte(Quantum(GetPixelAlpha(&pixel)));
+        to[0] = kBlueFirst ? blue : red;
+        to[1] = green;
+        to[2] = kBlueFirst ? red : blue;
+        to[3] = alpha;
+    }
+}
+
+// The image's pixels into `to`, rows `rowBytes` apart, 8 bits a channel.
+// Read from the library's pixels in place and scaled as the library's
+// export scales them, so the bytes are those the export gives, at a
+// fraction of its cost, and straight into rows of any pitch.
 void ExportPixels(Magick::Image& image, TPsdPixelOrder order, uint8_t* to, size_t rowBytes)
 {
     const size_t columns = image.columns();
     const size_t rows = image.rows();
-    const char* map = order == TPsdPixelOrder::kBgra ? "BGRA" : "RGBA";
-    auto block = [&](size_t top, size_t count) {
-        try {
-            image.write(0, std::ptrdiff_t(top), columns, count, map, Magick::CharPixel, to + top * rowBytes);
-        } catch (const Magick::Warning& warning) {
-            LogMessage("ReadPsdLayers: %s", warning.what());
-        }
-    };
-    if (rowBytes == columns * 4) {
-        block(0, rows);
-        return;
+    // A warning while the pixels are fetched is no reason to refuse them.
+    image.quiet(true);
+    const MagickCore::PixelPacket* pixels = image.getConstPixels(0, 0, columns, rows);
+    if (!pixels)
+        throw std::runtime_error("the image's pixels cannot be read");
+    const TToByte toByte;
+    for (size_t y = 0; y < rows; ++y) {
+        if (order == TPsdPixelOrder::kBgra)
+            ExportRow<true>(pixels + y * columns, columns, to + y * rowBytes, toByte);
+        else
+            ExportRow<false>(pixels + y * columns, columns, to + y * rowBytes, toByte);
     }
-    for (size_t y = 0; y < rows; ++y)
-        block(y, 1);
 }
 
 // Tells the target its memory is done with, however the export ends.
