@@ -8,6 +8,7 @@
 #include <Magick++.h>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -131,9 +132,9 @@ bool InPageRange(size_t extent)
 }
 
 #if !defined(MAGICKCORE_HDRI_SUPPORT) && MAGICKCORE_QUANTUM_DEPTH == 16
-// The library's own scaling to 8 bits of every 16-bit value, looked up:
-// a few instructions a channel where the library's export takes dozens a
-// pixel. (Files of 8-bit channels use 256 of the entries.)
+// The library's own scaling to 8 bits of every 16-bit value, looked up
+// rather than worked out per channel. (Files of 8-bit channels use 256 of
+// the entries.)
 class TToByte {
 public:
     TToByte() : mTable(Table().data()) {}
@@ -178,8 +179,8 @@ void ExportRow(const MagickCore::PixelPacket* from, size_t columns, uint8_t* to,
 
 // The image's pixels into `to`, rows `rowBytes` apart, 8 bits a channel.
 // Read from the library's pixels in place and scaled as the library's
-// export scales them, so the bytes are those the export gives, at a
-// fraction of its cost, and straight into rows of any pitch.
+// export scales them, so the bytes are those the export gives, with about
+// two thirds of its instructions, and straight into rows of any pitch.
 void ExportPixels(Magick::Image& image, TPsdPixelOrder order, uint8_t* to, size_t rowBytes)
 {
     const size_t columns = image.columns();

@@ -485,23 +485,6 @@ void TTextureData::Unlock()
     mLockedBuffer.reset();
 }
 
-void TTextureData::Clear()
-{
-    if (!mSurface)
-        return;
-    os::TBltFx fx;
-    fx.fillColor = 0;
-    uint32_t result = mSurface->Blt(nullptr, nullptr, nullptr, os::kBltColorFill | os::kBltWait, &fx);
-    if (result == os::kResultSurfaceLost) {
-        const uint32_t restored = mSurface->Restore();
-        if (!os::Succeeded(restored))
-            LogFailure(restored, __LINE__);
-        result = mSurface->Blt(nullptr, nullptr, nullptr, os::kBltColorFill | os::kBltWait, &fx);
-    }
-    if (!os::Succeeded(result))
-        LogFailure(result, __LINE__);
-}
-
 void TTextureData::Release()
 {
     if (mSurface && mSurface->IsLocked())

@@ -52,8 +52,6 @@ public:
     // Copies `source` (null: the whole image) to (x, y) of the target's
     // surface or, without a target, of the back buffer.
     void BlitTexture(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& target);
-    // Fills the surface with zero.
-    void Clear();
     // The surface as rows of blue, green, red, alpha pixels (`pitch` pixels
     // a row) until Unlock, which writes them back.
     bool Lock(uint8_t*& pixels, int& pitch);
