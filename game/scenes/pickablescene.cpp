@@ -9,7 +9,43 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
+
+namespace {
+
+// The scene's textures as the reader's pixel target: each layer is decoded
+// straight into its locked texture, with no buffer in between.
+class TLayerTextureTarget : public TPsdPixelTarget {
+public:
+    // The texture for the layer of that index among those the reader hands
+    // out; null for a layer that makes none.
+    using TTextureFor = std::function<std::shared_ptr<TTexture>(size_t index, const TPsdLayer& layer)>;
+
+    explicit TLayerTextureTarget(TTextureFor textureFor) : mTextureFor(std::move(textureFor)) {}
+
+    uint8_t* PixelsFor(const TPsdLayer& layer, size_t& rowBytes) override
+    {
+        std::shared_ptr<TTexture> texture = mTextureFor(mTextures.size(), layer);
+        uint8_t* pixels = nullptr;
+        int pitch = 0;
+        if (texture && (texture->GetWidth() != layer.columns || texture->GetHeight() != layer.rows ||
+                        !texture->Lock(pixels, pitch) || !pixels))
+            texture.reset();
+        mTextures.push_back(texture);
+        rowBytes = size_t(pitch) * 4;
+        return texture ? pixels : nullptr;
+    }
+    void PixelsDone(const TPsdLayer&) override { mTextures.back()->Unlock(); }
+
+    // By layer index: the texture written, or null.
+    std::vector<std::shared_ptr<TTexture>> mTextures;
+
+private:
+    TTextureFor mTextureFor;
+};
+
+} // namespace
 
 CPickableScene::CPickableScene(CSceneServices& services)
     : mServices(services), mSceneRoot(TSprite::Create(0, nullptr))
@@ -58,34 +94,53 @@ CPickableObject* CPickableScene::AddObjectForName(const TString& name)
 
 bool CPickableScene::LoadPSDScene()
 {
+    // The layers StripLayer makes a picture of get their texture as they are
+    // decoded; the others are not converted at all.
+    TLayerTextureTarget target([this](size_t, const TPsdLayer& layer) -> std::shared_ptr<TTexture> {
+        if (layer.label.Length() == 0 || (!IsNameInScene(layer.label) && layer.label.Find("Background") < 0))
+            return nullptr;
+        return TTexture::Create(layer.columns, layer.rows, true);
+    });
     std::vector<TPsdLayer> layers;
     TPsdReadStatus status = TPsdReadStatus::kRead;
-    if (!ReadLayers(layers, &status)) {
+    if (!ReadLayers(layers, &status, &target)) {
         LogMessage("ERROR: scene %s: its picture \"%s\" is %s; the scene cannot be played", mSceneName.CStr(),
                    mPSDFile.CStr(), status == TPsdReadStatus::kMissing ? "missing" : "damaged");
         return false;
     }
     mLayerTextures.clear();
+    mDecodedTextures = &target.mTextures;
     for (size_t i = 0; i < layers.size(); ++i) {
         mLayerIndex = i;
         StripLayer(layers[i]);
     }
+    mDecodedTextures = nullptr;
     return true;
 }
 
-bool CPickableScene::ReadLayers(std::vector<TPsdLayer>& layers, TPsdReadStatus* status) const
+bool CPickableScene::ReadLayers(std::vector<TPsdLayer>& layers, TPsdReadStatus* status,
+                                TPsdPixelTarget* target) const
 {
     // Unlabelled images (the composite) make nothing: they are not converted.
     // In the textures' own byte order: the layers copy in unconverted.
     constexpr TPsdPixelOrder kOrder = TPsdPixelOrder::kBgra;
-    return mAssetsFolder.Length() > 0 ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder, status)
-                                      : ReadPsdLayers(mPSDFile, layers, true, kOrder, status);
+    return mAssetsFolder.Length() > 0
+               ? ReadPsdLayersFrom(mAssetsFolder, mPSDFile, layers, true, kOrder, status, target)
+               : ReadPsdLayers(mPSDFile, layers, true, kOrder, status, target);
 }
 
 std::shared_ptr<TTexture> CPickableScene::MakeLayerTexture(const TPsdLayer& layer)
 {
-    std::shared_ptr<TTexture> texture = TTexture::Create(layer.columns, layer.rows, true);
-    if (!texture || !LayerToTexture(layer, *texture))
+    std::shared_ptr<TTexture> texture;
+    if (mDecodedTextures) {
+        if (mLayerIndex < mDecodedTextures->size())
+            texture = (*mDecodedTextures)[mLayerIndex];
+    } else {
+        texture = TTexture::Create(layer.columns, layer.rows, true);
+        if (texture && !LayerToTexture(layer, *texture))
+            texture.reset();
+    }
+    if (!texture)
         return nullptr;
     mLayerTextures.push_back({mLayerIndex, texture});
     return texture;
@@ -93,8 +148,14 @@ std::shared_ptr<TTexture> CPickableScene::MakeLayerTexture(const TPsdLayer& laye
 
 bool CPickableScene::RefillTextures()
 {
+    TLayerTextureTarget target([this](size_t index, const TPsdLayer&) -> std::shared_ptr<TTexture> {
+        for (const TLayerTexture& made : mLayerTextures)
+            if (made.layer == index)
+                return made.texture.lock();
+        return nullptr;
+    });
     std::vector<TPsdLayer> layers;
-    if (!ReadLayers(layers)) {
+    if (!ReadLayers(layers, nullptr, &target)) {
         LogMessage("scene %s: no layers from \"%s\" to draw again", mSceneName.CStr(), mPSDFile.CStr());
         return false;
     }
@@ -103,7 +164,7 @@ bool CPickableScene::RefillTextures()
         const std::shared_ptr<TTexture> texture = made.texture.lock();
         if (!texture)
             continue;
-        if (made.layer >= layers.size() || !LayerToTexture(layers[made.layer], *texture)) {
+        if (made.layer >= target.mTextures.size() || target.mTextures[made.layer] != texture) {
             LogMessage("scene %s: a layer's picture could not be drawn again", mSceneName.CStr());
             all = false;
         }

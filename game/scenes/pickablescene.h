@@ -24,6 +24,7 @@ class CSceneServices;
 class TSprite;
 class TTexture;
 struct TPsdLayer;
+class TPsdPixelTarget;
 enum class TPsdReadStatus;
 
 class CPickableScene {
@@ -134,8 +135,9 @@ private:
     };
 
     bool HitsObject(CPickableObject& object, int x, int y);
-    bool ReadLayers(std::vector<TPsdLayer>& layers, TPsdReadStatus* status = nullptr) const;
-    // A texture of the layer's pixels, noted for RefillTextures.
+    bool ReadLayers(std::vector<TPsdLayer>& layers, TPsdReadStatus* status, TPsdPixelTarget* target) const;
+    // A texture of the layer's pixels (during a load the one they were
+    // decoded into), noted for RefillTextures.
     std::shared_ptr<TTexture> MakeLayerTexture(const TPsdLayer& layer);
     std::shared_ptr<TSprite> MakeLayerSprite(const TPsdLayer& layer);
 
@@ -150,4 +152,6 @@ private:
     bool mPickedObjectToFront = false;
     std::vector<TLayerTexture> mLayerTextures;
     size_t mLayerIndex = 0; // of the layer being stripped
+    // During LoadPSDScene: the textures the layers were decoded into.
+    const std::vector<std::shared_ptr<TTexture>>* mDecodedTextures = nullptr;
 };

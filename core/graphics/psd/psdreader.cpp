@@ -7,12 +7,15 @@
 
 #include <Magick++.h>
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -23,7 +26,15 @@ constexpr long long kMaxPageValue = 1 << 24;
 // All layers of one file together, in pixels.
 constexpr size_t kMaxTotalPixels = TMagickLibrary::kMaxArea;
 
-bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_t>& bytes)
+// The file's bytes become the library's blob as they are read: a file of
+// several megabytes is not copied a second time.
+void AdoptBytes(std::unique_ptr<char[]> bytes, size_t size, Magick::Blob& blob)
+{
+    blob.updateNoCopy(bytes.get(), size, Magick::Blob::NewAllocator);
+    static_cast<void>(bytes.release());
+}
+
+bool ReadFileBytes(const std::string& path, const char* name, Magick::Blob& blob)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -39,18 +50,19 @@ bool ReadFileBytes(const std::string& path, const char* name, std::vector<uint8_
                    kMaxPsdFileBytes);
         return false;
     }
-    bytes.resize(size_t(size));
+    std::unique_ptr<char[]> bytes(new char[size_t(size)]);
     std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    in.read(bytes.get(), std::streamsize(size));
     if (!in || in.gcount() != std::streamsize(size)) {
         LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be read", name);
         return false;
     }
+    AdoptBytes(std::move(bytes), size_t(size), blob);
     return true;
 }
 
 // An asset of the engine's files: a pack entry or a loose file alike.
-bool ReadAssetBytes(const std::string& asset, const char* name, std::vector<uint8_t>& bytes, TPsdReadStatus& result)
+bool ReadAssetBytes(const std::string& asset, const char* name, Magick::Blob& blob, TPsdReadStatus& result)
 {
     TFile file;
     if (!file.Open(TString(asset.c_str()), kFileReadBinary)) {
@@ -64,18 +76,22 @@ bool ReadAssetBytes(const std::string& asset, const char* name, std::vector<uint
                    kMaxPsdFileBytes);
         return false;
     }
-    bytes.resize(size_t(size));
-    if (file.Read(bytes.data(), unsigned(size)) != size) {
+    std::unique_ptr<char[]> bytes(new char[size_t(size)]);
+    if (file.Read(bytes.get(), unsigned(size)) != size) {
         LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be read", name);
         return false;
     }
+    AdoptBytes(std::move(bytes), size_t(size), blob);
     return true;
 }
 
-bool DecodeNamed(const std::vector<uint8_t>& bytes, const TString& name, std::vector<TPsdLayer>& out,
-                 bool labelledOnly, TPsdPixelOrder order)
+bool DecodeBlob(const Magick::Blob& blob, std::vector<TPsdLayer>& out, bool labelledOnly,
+                TPsdPixelOrder order, TPsdPixelTarget* target);
+
+bool DecodeNamed(const Magick::Blob& blob, const TString& name, std::vector<TPsdLayer>& out,
+                 bool labelledOnly, TPsdPixelOrder order, TPsdPixelTarget* target)
 {
-    if (!DecodePsdLayers(bytes.data(), bytes.size(), out, labelledOnly, order)) {
+    if (!DecodeBlob(blob, out, labelledOnly, order, target)) {
         LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be decoded", name.CStr());
         return false;
     }
@@ -85,10 +101,9 @@ bool DecodeNamed(const std::vector<uint8_t>& bytes, const TString& name, std::ve
 // Warnings come with images the library chose to return; they are noted
 // and the images taken. Errors (a truncated or corrupt file, a limit hit)
 // end the read.
-bool ReadImages(const uint8_t* bytes, size_t size, std::list<Magick::Image>& images)
+bool ReadImages(const Magick::Blob& blob, std::list<Magick::Image>& images)
 {
     try {
-        const Magick::Blob blob(bytes, size);
         Magick::ReadOptions options;
         // The bytes go to the PSD coder whatever they begin with: no other
         // coder is asked what they might be.
@@ -116,7 +131,83 @@ bool InPageRange(size_t extent)
     return extent <= size_t(kMaxPageValue);
 }
 
-bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder order, TPsdLayer& layer)
+#if !defined(MAGICKCORE_HDRI_SUPPORT) && MAGICKCORE_QUANTUM_DEPTH == 16
+// The library's own scaling to 8 bits of every 16-bit value, looked up
+// rather than worked out per channel. (Files of 8-bit channels use 256 of
+// the entries.)
+class TToByte {
+public:
+    TToByte() : mTable(Table().data()) {}
+    uint8_t operator()(MagickCore::Quantum quantum) const { return mTable[quantum]; }
+
+private:
+    static const std::array<uint8_t, 65536>& Table()
+    {
+        static const std::array<uint8_t, 65536> table = [] {
+            std::array<uint8_t, 65536> made{};
+            for (size_t i = 0; i < made.size(); ++i)
+                made[i] = MagickCore::ScaleQuantumToChar(MagickCore::Quantum(i));
+            return made;
+        }();
+        return table;
+    }
+    const uint8_t* mTable;
+};
+#else
+struct TToByte {
+    uint8_t operator()(MagickCore::Quantum quantum) const { return MagickCore::ScaleQuantumToChar(quantum); }
+};
+#endif
+
+template <bool kBlueFirst>
+void ExportRow(const MagickCore::PixelPacket* from, size_t columns, uint8_t* to, const TToByte& toByte)
+{
+    using MagickCore::Quantum;
+    for (size_t x = 0; x < columns; ++x, to += 4) {
+        // A copy: the byte stores below could otherwise alias it.
+        const MagickCore::PixelPacket pixel = from[x];
+        const uint8_t blue = toByte(GetPixelBlue(&pixel));
+        const uint8_t green = toByte(GetPixelGreen(&pixel));
+        const uint8_t red = toByte(GetPixelRed(&pixel));
+        const uint8_t alpha = toByte(Quantum(GetPixelAlpha(&pixel)));
+        to[0] = kBlueFirst ? blue : red;
+        to[1] = green;
+        to[2] = kBlueFirst ? red : blue;
+        to[3] = alpha;
+    }
+}
+
+// The image's pixels into `to`, rows `rowBytes` apart, 8 bits a channel.
+// Read from the library's pixels in place and scaled as the library's
+// export scales them, so the bytes are those the export gives, with about
+// two thirds of its instructions, and straight into rows of any pitch.
+void ExportPixels(Magick::Image& image, TPsdPixelOrder order, uint8_t* to, size_t rowBytes)
+{
+    const size_t columns = image.columns();
+    const size_t rows = image.rows();
+    // A warning while the pixels are fetched is no reason to refuse them.
+    image.quiet(true);
+    const MagickCore::PixelPacket* pixels = image.getConstPixels(0, 0, columns, rows);
+    if (!pixels)
+        throw std::runtime_error("the image's pixels cannot be read");
+    const TToByte toByte;
+    for (size_t y = 0; y < rows; ++y) {
+        if (order == TPsdPixelOrder::kBgra)
+            ExportRow<true>(pixels + y * columns, columns, to + y * rowBytes, toByte);
+        else
+            ExportRow<false>(pixels + y * columns, columns, to + y * rowBytes, toByte);
+    }
+}
+
+// Tells the target its memory is done with, however the export ends.
+struct TPixelsDone {
+    TPsdPixelTarget& target;
+    const TPsdLayer& layer;
+    ~TPixelsDone() { target.PixelsDone(layer); }
+};
+
+bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder order, TPsdPixelTarget* target,
+                  TPsdLayer& layer)
 {
     try {
         const size_t columns = image.columns();
@@ -144,14 +235,22 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder orde
         layer.columns = int(columns);
         layer.rows = int(rows);
 
-        // Exported straight into the layer: no encoder, no second copy.
-        layer.rgba.resize(pixels * 4);
-        try {
-            image.write(0, 0, columns, rows, order == TPsdPixelOrder::kBgra ? "BGRA" : "RGBA",
-                        Magick::CharPixel, layer.rgba.data());
-        } catch (const Magick::Warning& warning) {
-            LogMessage("ReadPsdLayers: %s", warning.what());
+        if (!target) {
+            // Exported straight into the layer: no encoder, no second copy.
+            layer.rgba.resize(pixels * 4);
+            ExportPixels(image, order, layer.rgba.data(), columns * 4);
+            return true;
         }
+        size_t rowBytes = 0;
+        uint8_t* to = target->PixelsFor(layer, rowBytes);
+        if (!to)
+            return true;
+        const TPixelsDone done{*target, layer};
+        if (rowBytes < columns * 4) {
+            LogMessage("ERROR: ReadPsdLayers: %zu bytes a row are too few for %zu pixels", rowBytes, columns);
+            return false;
+        }
+        ExportPixels(image, order, to, rowBytes);
         return true;
     } catch (const std::exception& error) {
         LogMessage("ERROR: ReadPsdLayers: %s", error.what());
@@ -161,20 +260,11 @@ bool ConvertImage(Magick::Image& image, size_t& pixelBudget, TPsdPixelOrder orde
     return false;
 }
 
-} // namespace
-
-bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly,
-                     TPsdPixelOrder order)
+bool DecodeBlob(const Magick::Blob& blob, std::vector<TPsdLayer>& out, bool labelledOnly,
+                TPsdPixelOrder order, TPsdPixelTarget* target)
 {
-    out.clear();
-    if (!bytes || size == 0 || size > kMaxPsdFileBytes)
-        return false;
-    if (!TMagickLibrary::Initialize()) {
-        LogMessage("ERROR: ReadPsdLayers: the image library is not available");
-        return false;
-    }
     std::list<Magick::Image> images;
-    if (!ReadImages(bytes, size, images))
+    if (!ReadImages(blob, images))
         return false;
     if (images.empty() || images.size() > TMagickLibrary::kMaxImages) {
         LogMessage("ERROR: ReadPsdLayers: %zu images", images.size());
@@ -191,7 +281,7 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
             continue;
         }
         layers.emplace_back();
-        if (!ConvertImage(images.front(), pixelBudget, order, layers.back()))
+        if (!ConvertImage(images.front(), pixelBudget, order, target, layers.back()))
             return false;
         images.pop_front();
     }
@@ -199,8 +289,34 @@ bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& 
     return true;
 }
 
+bool LibraryReady()
+{
+    if (TMagickLibrary::Initialize())
+        return true;
+    LogMessage("ERROR: ReadPsdLayers: the image library is not available");
+    return false;
+}
+
+} // namespace
+
+bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly,
+                     TPsdPixelOrder order, TPsdPixelTarget* target)
+{
+    out.clear();
+    if (!bytes || size == 0 || size > kMaxPsdFileBytes || !LibraryReady())
+        return false;
+    try {
+        const Magick::Blob blob(bytes, size);
+        return DecodeBlob(blob, out, labelledOnly, order, target);
+    } catch (const std::exception& error) {
+        LogMessage("ERROR: ReadPsdLayers: %s", error.what());
+    }
+    return false;
+}
+
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
-                       bool labelledOnly, TPsdPixelOrder order, TPsdReadStatus* status)
+                       bool labelledOnly, TPsdPixelOrder order, TPsdReadStatus* status,
+                       TPsdPixelTarget* target)
 {
     TPsdReadStatus ignored;
     TPsdReadStatus& result = status ? *status : ignored;
@@ -219,15 +335,16 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         result = TPsdReadStatus::kMissing;
-    std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, name.CStr(), bytes) || !DecodeNamed(bytes, name, out, labelledOnly, order))
+    Magick::Blob blob;
+    if (!ReadFileBytes(path, name.CStr(), blob) || !LibraryReady() ||
+        !DecodeNamed(blob, name, out, labelledOnly, order, target))
         return false;
     result = TPsdReadStatus::kRead;
     return true;
 }
 
 bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly, TPsdPixelOrder order,
-                   TPsdReadStatus* status)
+                   TPsdReadStatus* status, TPsdPixelTarget* target)
 {
     TPsdReadStatus ignored;
     TPsdReadStatus& result = status ? *status : ignored;
@@ -236,8 +353,9 @@ bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labell
     const std::string asset = PsdAssetName(name.CStr());
     if (asset.empty())
         return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadAssetBytes(asset, name.CStr(), bytes, result) || !DecodeNamed(bytes, name, out, labelledOnly, order))
+    Magick::Blob blob;
+    if (!ReadAssetBytes(asset, name.CStr(), blob, result) || !LibraryReady() ||
+        !DecodeNamed(blob, name, out, labelledOnly, order, target))
         return false;
     result = TPsdReadStatus::kRead;
     return true;

@@ -32,6 +32,24 @@ enum class TPsdReadStatus { kRead, kMissing, kDamaged };
 // order: such layers copy into a texture row by row, unconverted.
 enum class TPsdPixelOrder { kRgba, kBgra };
 
+// Where the layers' pixels are written instead of TPsdLayer::rgba: the
+// caller's own memory, a texture's locked surface say, so that a scene is
+// decoded straight into its textures with no buffer in between. Asked once
+// for every image handed out, in order, after its size and page are known.
+class TPsdPixelTarget {
+public:
+    virtual ~TPsdPixelTarget() = default;
+    // Memory for `layer`'s pixels (the layer has everything but them): its
+    // first row, `rowBytes` set to the bytes from one row to the next (at
+    // least columns × 4). Null: the layer's pixels are not wanted, and not
+    // converted; its rgba stays empty either way.
+    virtual uint8_t* PixelsFor(const TPsdLayer& layer, size_t& rowBytes) = 0;
+    // The memory last handed out is written, or the read failed while
+    // writing it. After a failed read the caller drops whatever it was
+    // given: nothing is handed out in part.
+    virtual void PixelsDone(const TPsdLayer& layer) = 0;
+};
+
 // Largest PSD file the reader takes, in bytes.
 constexpr size_t kMaxPsdFileBytes = 64u << 20;
 
@@ -42,14 +60,17 @@ constexpr size_t kMaxPsdFileBytes = 64u << 20;
 // With `labelledOnly` images without a label (the composite) are left out
 // unconverted.
 // `status`, when given, says why a read failed.
+// With a `target` the pixels go there (see TPsdPixelTarget).
 bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labelledOnly = false,
-                   TPsdPixelOrder order = TPsdPixelOrder::kRgba, TPsdReadStatus* status = nullptr);
+                   TPsdPixelOrder order = TPsdPixelOrder::kRgba, TPsdReadStatus* status = nullptr,
+                   TPsdPixelTarget* target = nullptr);
 
 // The same against the given assets folder (with or without a trailing '/').
 bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::vector<TPsdLayer>& out,
                        bool labelledOnly = false, TPsdPixelOrder order = TPsdPixelOrder::kRgba,
-                       TPsdReadStatus* status = nullptr);
+                       TPsdReadStatus* status = nullptr, TPsdPixelTarget* target = nullptr);
 
 // Decodes PSD bytes already in memory.
 bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out,
-                     bool labelledOnly = false, TPsdPixelOrder order = TPsdPixelOrder::kRgba);
+                     bool labelledOnly = false, TPsdPixelOrder order = TPsdPixelOrder::kRgba,
+                     TPsdPixelTarget* target = nullptr);

@@ -128,7 +128,7 @@ std::shared_ptr<TTexture> TTexture::Create(int width, int height, bool alpha)
     TTextureData* data = texture->GetTextureData();
     data->SetFlag(TTextureData::kFlagAlpha, alpha);
     data->SetFlag(TTextureData::kFlagBlank, true);
-    if (!data->CreateTextureSurface(width, height, true))
+    if (!data->CreateTextureSurface(width, height))
         return nullptr;
     return texture;
 }

@@ -202,7 +202,7 @@ bool TTextureData::LoadTexture(const TString& requested, const TString* secondNa
 
     mFileName = requested;
     mSecondFileName = secondName ? second : TString();
-    const bool made = CreateTextureSurface(image.side, surfaceHeight, false);
+    const bool made = CreateTextureSurface(image.side, surfaceHeight);
     mWidth = image.width;
     mHeight = image.height;
     mPadX = (image.side - image.width) / 2;
@@ -212,7 +212,7 @@ bool TTextureData::LoadTexture(const TString& requested, const TString* secondNa
     return true;
 }
 
-bool TTextureData::CreateTextureSurface(int w, int h, bool clear)
+bool TTextureData::CreateTextureSurface(int w, int h)
 {
     const int requestedWidth = w;
     const int requestedHeight = h;
@@ -244,15 +244,12 @@ bool TTextureData::CreateTextureSurface(int w, int h, bool clear)
     uint32_t result = os::kResultOk;
     bool made = false;
     if (HasFlag(kFlagPlain)) {
-        made = CreatePlainSurface(w, h, clear, result);
+        made = CreatePlainSurface(w, h, result);
         if (!made && result == os::kResultUnsupportedMode)
             return defer();
     }
-    if (!mSurface) {
+    if (!mSurface)
         made = CreateOrdinarySurface(w, h, result);
-        if (made && clear)
-            Clear();
-    }
     mWidth = requestedWidth;
     mHeight = requestedHeight;
     if (made)
@@ -265,7 +262,7 @@ bool TTextureData::CreateTextureSurface(int w, int h, bool clear)
     return false;
 }
 
-bool TTextureData::CreatePlainSurface(int w, int h, bool clear, uint32_t& result)
+bool TTextureData::CreatePlainSurface(int w, int h, uint32_t& result)
 {
     TTextureDevice* device = GetTextureDevice();
     os::TDisplay& display = *device->GetDisplay();
@@ -333,8 +330,6 @@ bool TTextureData::CreatePlainSurface(int w, int h, bool clear, uint32_t& result
     mSurfaceHeight = mSurface->GetHeight();
     mMadeByTextureCreator = false;
     mUploadMipLevel = 0;
-    if (clear)
-        Clear();
     return true;
 }
 
@@ -490,23 +485,6 @@ void TTextureData::Unlock()
     mLockedBuffer.reset();
 }
 
-void TTextureData::Clear()
-{
-    if (!mSurface)
-        return;
-    os::TBltFx fx;
-    fx.fillColor = 0;
-    uint32_t result = mSurface->Blt(nullptr, nullptr, nullptr, os::kBltColorFill | os::kBltWait, &fx);
-    if (result == os::kResultSurfaceLost) {
-        const uint32_t restored = mSurface->Restore();
-        if (!os::Succeeded(restored))
-            LogFailure(restored, __LINE__);
-        result = mSurface->Blt(nullptr, nullptr, nullptr, os::kBltColorFill | os::kBltWait, &fx);
-    }
-    if (!os::Succeeded(result))
-        LogFailure(result, __LINE__);
-}
-
 void TTextureData::Release()
 {
     if (mSurface && mSurface->IsLocked())
@@ -538,7 +516,7 @@ bool TTextureData::Restore()
             device->MarkBrokenThrottled();
         return false;
     }
-    if (CreateTextureSurface(mWidth, mHeight, true))
+    if (CreateTextureSurface(mWidth, mHeight))
         return true;
     LogMessage("TDxTextureData::Restore: Failed to restore %dx%d texture (%u,%u)", mWidth, mHeight,
                mSurfaceWidth, mSurfaceHeight);

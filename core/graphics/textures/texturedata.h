@@ -42,16 +42,16 @@ public:
     // ".png" or ".jpg" (options cut at the first '?').
     static bool ProbeImageExtension(const TString& name);
 
-    // Makes the surface for an image of w × h; see texturedata.cpp.
-    bool CreateTextureSurface(int w, int h, bool clear);
+    // Makes the surface for an image of w × h; see texturedata.cpp. A new
+    // surface starts clear (every byte zero), so blank textures need no
+    // fill and loaded ones are written once.
+    bool CreateTextureSurface(int w, int h);
     // Writes `rows` rows of `pitch` pixels (blue, green, red, alpha) into
     // the surface, `width` × `height` of them landing in its top-left.
     bool UploadTexturePixels(int pitch, int rows, const uint8_t* pixels);
     // Copies `source` (null: the whole image) to (x, y) of the target's
     // surface or, without a target, of the back buffer.
     void BlitTexture(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& target);
-    // Fills the surface with zero.
-    void Clear();
     // The surface as rows of blue, green, red, alpha pixels (`pitch` pixels
     // a row) until Unlock, which writes them back.
     bool Lock(uint8_t*& pixels, int& pitch);
@@ -79,7 +79,7 @@ public:
     static void ForgetAlphaFormat();
 
 private:
-    bool CreatePlainSurface(int w, int h, bool clear, uint32_t& result);
+    bool CreatePlainSurface(int w, int h, uint32_t& result);
     bool CreateOrdinarySurface(int w, int h, uint32_t& result);
     bool ReadTexturePixels(int pitch, uint8_t* pixels);
     // Logs a display failure; out of video memory is reported first.

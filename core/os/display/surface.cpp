@@ -3,7 +3,11 @@
 #include "core/os/display/blitter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
 
 namespace os {
 namespace {
@@ -39,18 +43,74 @@ size_t DifferenceEnd(const uint8_t* a, const uint8_t* b, size_t size)
     return i;
 }
 
+// Freed blocks of large surfaces, by size, waiting for the next surface.
+class TPixelReuse {
+public:
+    // A zeroed block of at least `bytes`; `block` is set to its size.
+    uint8_t* Take(size_t bytes, size_t& block)
+    {
+        block = std::max<size_t>(bytes, 1);
+        if (bytes >= TSurface::kReusedPixelBytes) {
+            std::unique_lock lock(mMutex);
+            // A block up to twice the size serves; a larger one would keep
+            // memory from the surfaces that fit it better.
+            const auto it = mIdle.lower_bound(bytes);
+            if (it != mIdle.end() && it->first / 2 <= bytes) {
+                uint8_t* reused = it->second;
+                block = it->first;
+                mIdleBytes -= block;
+                mIdle.erase(it);
+                lock.unlock();
+                std::memset(reused, 0, bytes);
+                return reused;
+            }
+        }
+        // calloc, not a fill: memory fresh from the system is zero already.
+        return static_cast<uint8_t*>(std::calloc(block, 1));
+    }
+
+    void Give(uint8_t* bytes, size_t block)
+    {
+        if (bytes && block >= TSurface::kReusedPixelBytes) {
+            const std::lock_guard lock(mMutex);
+            if (mIdleBytes + block <= TSurface::kIdlePixelBytes) {
+                mIdle.emplace(block, bytes);
+                mIdleBytes += block;
+                return;
+            }
+        }
+        std::free(bytes);
+    }
+
+private:
+    std::mutex mMutex;
+    std::multimap<size_t, uint8_t*> mIdle;
+    size_t mIdleBytes = 0;
+};
+
+// Never destroyed: surfaces held by other static objects may go after it.
+TPixelReuse& PixelReuse()
+{
+    static TPixelReuse* const reuse = new TPixelReuse;
+    return *reuse;
+}
+
 } // namespace
 
 TSurface::TSurface(std::shared_ptr<TDisplayCore> core, const TSurfaceDesc& desc, uint64_t reservedBytes)
     : mCore(std::move(core)), mDesc(desc), mCodec(desc.format), mReservedBytes(reservedBytes)
 {
     mDesc.pitch = int32_t((size_t(mDesc.width) * mDesc.format.BytesPerPixel() + 3) & ~size_t(3));
-    mPixels.assign(size_t(mDesc.pitch) * mDesc.height, 0);
+    mPixelBytes = size_t(mDesc.pitch) * mDesc.height;
+    mPixels = PixelReuse().Take(mPixelBytes, mBlockBytes);
+    if (!mPixels)
+        throw std::bad_alloc();
     mGeneration = mCore->mLostGeneration.load();
 }
 
 TSurface::~TSurface()
 {
+    PixelReuse().Give(mPixels, mBlockBytes);
     if (mReservedBytes)
         mCore->Give(mReservedBytes);
 }
@@ -249,7 +309,8 @@ TResult TSurface::Flip(uint32_t flags)
         return kResultSurfaceBusy;
     ApplyDeferredFills();
     back->ApplyDeferredFills();
-    mPixels.swap(back->mPixels);
+    std::swap(mPixels, back->mPixels);
+    std::swap(mBlockBytes, back->mBlockBytes);
     NoteChanged(Bounds());
     return kResultOk;
 }
@@ -281,7 +342,7 @@ void TSurface::RestoreMemory()
 {
     if (CanBeLost()) {
         mDeferredFills.clear();
-        std::fill(mPixels.begin(), mPixels.end(), uint8_t(0));
+        std::memset(mPixels, 0, mPixelBytes);
         mLocked = false;
     }
     mGeneration = mCore->mLostGeneration.load();

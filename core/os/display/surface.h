@@ -5,6 +5,13 @@
 // are made by TDisplay and held by shared pointer; a surface in video memory
 // counts against its display's budget until it is destroyed.
 //
+// A new surface's pixels are all zero bytes, so a texture that must start
+// clear needs no fill. Large surfaces leave their memory, when they go, for
+// the next large surface (up to kIdlePixelBytes waiting): memory fresh from
+// the system is faulted in page by page as it is first written, which costs
+// far more than clearing memory already in use. A scene's textures thus
+// take over the memory of the last scene's.
+//
 // Lost surfaces (the display went away under the program) refuse locks,
 // blits and flips with kResultSurfaceLost until Restore, which brings the
 // memory back with undefined (here: zeroed) contents.
@@ -73,6 +80,11 @@ enum TLockFlags : uint32_t {
 
 class TSurface {
 public:
+    // Most bytes of freed surface memory kept for the next surfaces.
+    static constexpr size_t kIdlePixelBytes = size_t(64) << 20;
+    // Surfaces from this size on take part in the reuse.
+    static constexpr size_t kReusedPixelBytes = size_t(64) << 10;
+
     // Made by TDisplay (and for tests by MakeFreeStanding); `desc` must be
     // complete (format, size).
     TSurface(std::shared_ptr<TDisplayCore> core, const TSurfaceDesc& desc, uint64_t reservedBytes);
@@ -137,12 +149,12 @@ public:
 
     // Raw access for the device: no locking protocol, no faults, and
     // deferred fills not applied.
-    uint8_t* Bits() { return mPixels.data(); }
-    const uint8_t* Bits() const { return mPixels.data(); }
+    uint8_t* Bits() { return mPixels; }
+    const uint8_t* Bits() const { return mPixels; }
     int32_t Pitch() const { return mDesc.pitch; }
     const TPixelCodec& Codec() const { return mCodec; }
-    uint8_t* Row(uint32_t y) { return mPixels.data() + size_t(y) * size_t(mDesc.pitch); }
-    const uint8_t* Row(uint32_t y) const { return mPixels.data() + size_t(y) * size_t(mDesc.pitch); }
+    uint8_t* Row(uint32_t y) { return mPixels + size_t(y) * size_t(mDesc.pitch); }
+    const uint8_t* Row(uint32_t y) const { return mPixels + size_t(y) * size_t(mDesc.pitch); }
     TPixelRect Bounds() const { return TPixelRect{0, 0, int32_t(mDesc.width), int32_t(mDesc.height)}; }
 
     TDisplayCore* Core() const { return mCore.get(); }
@@ -159,7 +171,11 @@ private:
     std::shared_ptr<TDisplayCore> mCore;
     TSurfaceDesc mDesc;
     TPixelCodec mCodec;
-    std::vector<uint8_t> mPixels;
+    // Owned: taken from and given back to the reuse in surface.cpp. The
+    // block may be larger than the pixels.
+    uint8_t* mPixels = nullptr;
+    size_t mPixelBytes = 0;
+    size_t mBlockBytes = 0;
     std::vector<std::shared_ptr<TSurface>> mAttached;
     struct TDeferredFill {
         TPixelRect rect;

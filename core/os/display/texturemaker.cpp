@@ -42,19 +42,34 @@ uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return r;
 }
 
-// Scales an A8R8G8B8 image to w x h.
-std::vector<uint32_t> Scale(const std::vector<uint32_t>& src, uint32_t sw, uint32_t sh, uint32_t w,
-                            uint32_t h, uint32_t filter)
+// A rectangle of A8R8G8B8 pixels, `pitch` pixels a row, read in place.
+struct TPixelView {
+    const uint32_t* pixels = nullptr;
+    size_t pitch = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    const uint32_t* Row(uint32_t y) const { return pixels + size_t(y) * pitch; }
+};
+
+TPixelView ViewOf(const std::vector<uint32_t>& image, uint32_t w, uint32_t h)
 {
+    return TPixelView{image.data(), w, w, h};
+}
+
+// Scales an A8R8G8B8 image to w x h (not called for the same size: that is
+// written straight from the caller's pixels).
+std::vector<uint32_t> Scale(const TPixelView& src, uint32_t w, uint32_t h, uint32_t filter)
+{
+    const uint32_t sw = src.width;
+    const uint32_t sh = src.height;
     std::vector<uint32_t> out(size_t(w) * h);
-    if (sw == w && sh == h)
-        return src;
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
             if (filter != kLoadFilterLinear) {
                 const uint64_t sx = (uint64_t(2 * x + 1) * sw) / (2 * uint64_t(w));
                 const uint64_t sy = (uint64_t(2 * y + 1) * sh) / (2 * uint64_t(h));
-                out[size_t(y) * w + x] = src[size_t(sy) * sw + sx];
+                out[size_t(y) * w + x] = src.Row(uint32_t(sy))[sx];
                 continue;
             }
             // Bilinear at the destination centre, 8-bit weights, edges clamped.
@@ -65,7 +80,7 @@ std::vector<uint32_t> Scale(const std::vector<uint32_t>& src, uint32_t sw, uint3
             auto at = [&](int64_t px, int64_t py) {
                 px = std::clamp<int64_t>(px, 0, sw - 1);
                 py = std::clamp<int64_t>(py, 0, sh - 1);
-                return src[size_t(py) * sw + size_t(px)];
+                return src.Row(uint32_t(py))[size_t(px)];
             };
             const uint32_t c00 = at(x0, y0), c10 = at(x0 + 1, y0), c01 = at(x0, y0 + 1),
                            c11 = at(x0 + 1, y0 + 1);
@@ -81,14 +96,31 @@ std::vector<uint32_t> Scale(const std::vector<uint32_t>& src, uint32_t sw, uint3
     return out;
 }
 
-TResult WriteLevel(TSurface& level, const std::vector<uint32_t>& argb)
+// The next mip level of `src`: w x h, 2 x 2 averages or the top-left texel.
+std::vector<uint32_t> HalfLevel(const TPixelView& src, uint32_t w, uint32_t h, uint32_t filter)
+{
+    std::vector<uint32_t> next(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* row0 = src.Row(std::min(2 * y, src.height - 1));
+        const uint32_t* row1 = src.Row(std::min(2 * y + 1, src.height - 1));
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
+            next[size_t(y) * w + x] =
+                filter == kLoadFilterLinear ? Average4(row0[x0], row0[x1], row1[x0], row1[x1]) : row0[x0];
+        }
+    }
+    return next;
+}
+
+// `src` must have the level's size.
+TResult WriteLevel(TSurface& level, const TPixelView& src)
 {
     TLockedRect locked;
     if (TResult r = level.Lock(nullptr, locked, kLockWait); Failed(r))
         return r;
     for (uint32_t y = 0; y < level.GetHeight(); ++y)
-        level.Codec().WriteSpan(locked.bits + size_t(y) * size_t(locked.pitch),
-                                argb.data() + size_t(y) * level.GetWidth(), int(level.GetWidth()));
+        level.Codec().WriteSpan(locked.bits + size_t(y) * size_t(locked.pitch), src.Row(y),
+                                int(level.GetWidth()));
     return level.Unlock();
 }
 
@@ -154,36 +186,29 @@ TResult LoadTexturePixels(TSurface& texture, int level, const uint32_t* pixels, 
     if (first >= chain.size())
         return kResultInvalidParams;
 
-    const uint32_t sw = uint32_t(source.Width());
-    const uint32_t sh = uint32_t(source.Height());
-    std::vector<uint32_t> image(size_t(sw) * sh);
-    for (uint32_t y = 0; y < sh; ++y)
-        std::copy_n(pixels + size_t(source.top + y) * pitch + size_t(source.left), sw,
-                    image.begin() + size_t(y) * sw);
+    // The source is read where it lies; a buffer is made only for a level
+    // of another size, so an upload of the texture's own size writes each
+    // pixel once and touches no memory besides the surface.
+    const TPixelView image{pixels + size_t(source.top) * pitch + size_t(source.left), pitch,
+                           uint32_t(source.Width()), uint32_t(source.Height())};
     TSurface* target = chain[first];
-    std::vector<uint32_t> current = Scale(image, sw, sh, target->GetWidth(), target->GetHeight(), filter);
-    if (TResult r = WriteLevel(*target, current); Failed(r))
+    std::vector<uint32_t> current;
+    TPixelView view = image;
+    if (image.width != target->GetWidth() || image.height != target->GetHeight()) {
+        current = Scale(image, target->GetWidth(), target->GetHeight(), filter);
+        view = ViewOf(current, target->GetWidth(), target->GetHeight());
+    }
+    if (TResult r = WriteLevel(*target, view); Failed(r))
         return r;
     if (level >= 0)
         return kResultOk;
     for (size_t i = 1; i < chain.size(); ++i) {
-        const uint32_t pw = chain[i - 1]->GetWidth();
-        const uint32_t ph = chain[i - 1]->GetHeight();
         const uint32_t w = chain[i]->GetWidth();
         const uint32_t h = chain[i]->GetHeight();
-        std::vector<uint32_t> next(size_t(w) * h);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
-                const uint32_t y0 = std::min(2 * y, ph - 1), y1 = std::min(2 * y + 1, ph - 1);
-                const uint32_t* row0 = current.data() + size_t(y0) * pw;
-                const uint32_t* row1 = current.data() + size_t(y1) * pw;
-                next[size_t(y) * w + x] =
-                    filter == kLoadFilterLinear ? Average4(row0[x0], row0[x1], row1[x0], row1[x1]) : row0[x0];
-            }
-        if (TResult r = WriteLevel(*chain[i], next); Failed(r))
+        current = HalfLevel(view, w, h, filter);
+        view = ViewOf(current, w, h);
+        if (TResult r = WriteLevel(*chain[i], view); Failed(r))
             return r;
-        current.swap(next);
     }
     return kResultOk;
 }

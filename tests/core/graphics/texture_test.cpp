@@ -13,6 +13,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,29 @@ TEST_F(TextureTest, LockingAnOpaqueSurfaceReadsAlpha255)
     texture->Unlock();
     EXPECT_EQ(hmtest::SurfacePixel(*surface, 0, 0) & 0xff, 9u);
     EXPECT_FALSE(surface->IsLocked());
+}
+
+// Blank textures are not filled: their surfaces must start clear, also in
+// memory a freed surface left (small ones from the heap, large ones kept by
+// the display for its next surfaces, a smaller one taking a larger block).
+TEST_F(TextureTest, BlankTexturesStartClearInMemoryUsedBefore)
+{
+    const struct {
+        int width, height;
+        bool alpha;
+    } cases[] = {{6, 5, true}, {6, 5, false}, {800, 600, true}, {300, 700, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.alpha ? " alpha" : ""));
+        for (int round = 0; round < 2; ++round) {
+            auto texture = TTexture::Create(c.width, c.height, c.alpha);
+            ASSERT_TRUE(texture);
+            os::TSurface& surface = *texture->GetTextureData()->GetSurface();
+            const size_t bytes = size_t(surface.Pitch()) * surface.GetHeight();
+            EXPECT_EQ(std::count(surface.Bits(), surface.Bits() + bytes, uint8_t(0)), std::ptrdiff_t(bytes));
+            // Dirty it for the next round's texture.
+            std::memset(surface.Bits(), 0xAB, bytes);
+        }
+    }
 }
 
 TEST_F(TextureTest, DrawBuildsOneQuad)

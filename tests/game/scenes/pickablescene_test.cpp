@@ -8,10 +8,10 @@
 #include "core/graphics/textures/texture.h"
 #include "core/platform/filemap.h"
 #include "core/platform/packfile.h"
-#include "tools/packer/packbuilder.h"
 #include "tests/game/scenes/displaychange.h"
 #include "tests/game/scenes/fakeservices.h"
 #include "tests/game/scenes/scenedisplay.h"
+#include "tools/packer/packbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +301,62 @@ TEST_F(PickableScene, RefillDrawsEveryPictureAgainInPlace)
     EXPECT_EQ(mScene->events, std::vector<std::string>{"picked ring"});
 }
 
+// The layer's pixels in the texture's blue-first order, read row by row
+// at the texture's pitch; empty when it does not lock.
+std::vector<uint8_t> TextureBgra(TTexture& texture)
+{
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (!texture.Lock(pixels, pitch))
+        return {};
+    std::vector<uint8_t> out;
+    for (int y = 0; y < texture.GetHeight(); ++y) {
+        const uint8_t* row = pixels + size_t(y) * size_t(pitch) * 4;
+        out.insert(out.end(), row, row + size_t(texture.GetWidth()) * 4);
+    }
+    texture.Unlock();
+    return out;
+}
+
+std::vector<uint8_t> BlueFirst(std::vector<uint8_t> rgba)
+{
+    for (size_t at = 0; at < rgba.size(); at += 4)
+        std::swap(rgba[at], rgba[at + 2]);
+    return rgba;
+}
+
+// The layers are decoded straight into their textures, whose rows are
+// longer than a layer's when its width is no power of two: every texture
+// holds its layer's picture exactly, after the load and after a refill.
+TEST_F(PickableScene, TexturesHoldTheirLayersPicturesExactly)
+{
+    TPsdFixture psd;
+    psd.width = 100;
+    psd.height = 70;
+    psd.layers = {{"Background", 0, 0, 100, 70, PatternPixels(100, 70, 7)},
+                  {"scn1-pick-vase", 10, 5, 21, 30, PatternPixels(21, 30, 8)},
+                  {"scn1-shelf", 40, 40, 33, 9, PatternPixels(33, 9, 9)}};
+    PutPsd("patterned.psd", psd);
+    TRecordingScene scene(mServices);
+    scene.SetAssetsFolder(AssetsFolder().c_str());
+    scene.SetSceneName("scn1");
+    scene.SetPSDFile("assets/patterned.psd");
+    ASSERT_TRUE(scene.LoadPSDScene());
+    ASSERT_TRUE(scene.background);
+    const auto& sprites = scene.GetSceneRoot()->GetChildren();
+    ASSERT_EQ(sprites.size(), 2u);
+    const std::vector<std::shared_ptr<TTexture>> textures{scene.background, sprites[0]->GetTexture(),
+                                                          sprites[1]->GetTexture()};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "loaded" : "refilled");
+        for (size_t i = 0; i < textures.size(); ++i)
+            EXPECT_EQ(TextureBgra(*textures[i]), BlueFirst(psd.layers[i].rgba)) << psd.layers[i].name;
+        for (const auto& texture : textures)
+            Blank(*texture);
+        ASSERT_TRUE(scene.RefillTextures());
+    }
+}
+
 // An installation has its scenes in a pack: with no folder of its own the
 // scene reads through the engine's files.
 TEST_F(PickableScene, SceneFromAPack)
@@ -337,9 +393,9 @@ TEST_F(PickableScene, UnreadableFilesLeaveAnEmptyScene)
     // Only the file that is not there is missing; a file cut short or a
     // name no file may have is damaged level data.
     const std::pair<const char*, const char*> cases[] = {
-        {"broken.psd", "damaged"},        {"missing.psd", "missing"},  {"/etc/passwd", "damaged"},
-        {"../room.psd", "damaged"},       {"msl:room.psd", "damaged"}, {"ephemeral:room.psd", "damaged"},
-        {"@room.psd", "damaged"},         {"|touch pwned", "damaged"}, {"psd:room.psd", "damaged"},
+        {"broken.psd", "damaged"},  {"missing.psd", "missing"},  {"/etc/passwd", "damaged"},
+        {"../room.psd", "damaged"}, {"msl:room.psd", "damaged"}, {"ephemeral:room.psd", "damaged"},
+        {"@room.psd", "damaged"},   {"|touch pwned", "damaged"}, {"psd:room.psd", "damaged"},
     };
     for (const auto& [name, told] : cases) {
         TRecordingScene scene(mServices);

@@ -112,6 +112,81 @@ TEST(PsdReader, BlueFirstOrderSwapsRedAndBlueOnly)
     }
 }
 
+// A target standing for a texture: rows padded past the layer's width,
+// the padding marked so that a write outside the layer shows.
+class TPaddedTarget : public TPsdPixelTarget {
+public:
+    static constexpr size_t kPadBytes = 12;
+    static constexpr uint8_t kMark = 0xEE;
+
+    uint8_t* PixelsFor(const TPsdLayer& layer, size_t& rowBytes) override
+    {
+        calls.push_back("for " + std::string(layer.label.CStr()));
+        if (layer.label == "scn1-pick-cup")
+            return nullptr;
+        rowBytes = size_t(layer.columns) * 4 + kPadBytes;
+        memory.emplace_back(rowBytes * size_t(layer.rows), kMark);
+        return memory.back().data();
+    }
+    void PixelsDone(const TPsdLayer& layer) override
+    {
+        calls.push_back("done " + std::string(layer.label.CStr()));
+    }
+
+    // The layer's pixels out of the padded rows, or empty when the padding
+    // was written.
+    static std::vector<uint8_t> Unpadded(const std::vector<uint8_t>& rows, int columns)
+    {
+        const size_t rowBytes = size_t(columns) * 4 + kPadBytes;
+        std::vector<uint8_t> out;
+        for (size_t at = 0; at < rows.size(); at += rowBytes) {
+            out.insert(out.end(), rows.begin() + std::ptrdiff_t(at),
+                       rows.begin() + std::ptrdiff_t(at + size_t(columns) * 4));
+            for (size_t pad = 0; pad < kPadBytes; ++pad)
+                if (rows[at + size_t(columns) * 4 + pad] != kMark)
+                    return {};
+        }
+        return out;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<std::vector<uint8_t>> memory;
+};
+
+// Decoding into the caller's memory gives the very bytes the layers carry
+// otherwise, in either order, rows at the caller's pitch; a layer the
+// caller does not want is not converted at all.
+TEST(PsdReader, WritesLayersIntoTheCallersRows)
+{
+    const TPsdFixture scene = SmallScene();
+    const std::vector<uint8_t> bytes = scene.Bytes();
+    for (const TPsdPixelOrder order : {TPsdPixelOrder::kRgba, TPsdPixelOrder::kBgra}) {
+        SCOPED_TRACE(order == TPsdPixelOrder::kRgba ? "RGBA" : "BGRA");
+        std::vector<TPsdLayer> plain;
+        ASSERT_TRUE(DecodePsdLayers(bytes.data(), bytes.size(), plain, true, order));
+        TPaddedTarget target;
+        std::vector<TPsdLayer> layers;
+        ASSERT_TRUE(DecodePsdLayers(bytes.data(), bytes.size(), layers, true, order, &target));
+        ASSERT_EQ(layers.size(), plain.size());
+        EXPECT_EQ(target.calls,
+                  (std::vector<std::string>{"for Background", "done Background", "for scn1-pick-apple",
+                                            "done scn1-pick-apple", "for scn1-pick-cup", "for pick-key1",
+                                            "done pick-key1"}));
+        ASSERT_EQ(target.memory.size(), 3u);
+        size_t written = 0;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            SCOPED_TRACE(plain[i].label.CStr());
+            EXPECT_STREQ(layers[i].label.CStr(), plain[i].label.CStr());
+            EXPECT_EQ(layers[i].pageX, plain[i].pageX);
+            EXPECT_EQ(layers[i].columns, plain[i].columns);
+            EXPECT_TRUE(layers[i].rgba.empty());
+            if (layers[i].label == "scn1-pick-cup")
+                continue;
+            EXPECT_EQ(TPaddedTarget::Unpadded(target.memory[written++], plain[i].columns), plain[i].rgba);
+        }
+    }
+}
+
 TEST(PsdReader, ReadsAFileOfTheAssetsFolderAsItDecodesItsBytes)
 {
     TTempFolder temp;
@@ -311,7 +386,8 @@ TEST(PsdReader, MissingEmptyAndOversizedFilesAreNotRead)
     std::filesystem::resize_file(temp / "assets/huge.psd", kMaxPsdFileBytes + 1);
 
     const std::vector<uint8_t> scene = SmallScene().Bytes();
-    ASSERT_TRUE(WriteFileBytes(temp / "assets/cut.psd", std::vector<uint8_t>(scene.begin(), scene.begin() + 100)));
+    ASSERT_TRUE(
+        WriteFileBytes(temp / "assets/cut.psd", std::vector<uint8_t>(scene.begin(), scene.begin() + 100)));
     ASSERT_TRUE(WriteFileBytes(temp / "assets/good.psd", SmallScene().Bytes()));
 
     // Only a file that is not there is missing: the rest are damaged.

@@ -543,6 +543,21 @@ TEST(DisplayTextures, LoadingFillsOneLevelOrRebuildsTheChain)
     ASSERT_EQ(LoadTexturePixels(*texture, 1, image.data(), 4, 4, 2, corner, kLoadFilterPoint), kResultOk);
     EXPECT_EQ(ReadSurfacePixels(*level1), (std::vector<uint32_t>{0x00808080, 0x00C0C0C0}));
 
+    // A rectangle inside a wider image, rows `pitch` apart, at the chain's
+    // own size: every level is built from the rectangle alone.
+    const std::vector<uint32_t> wide = {
+        0xFF111111, 0xFF222222, 0xFF333333, 0xFF444444, 0xFF555555, 0xFF666666,
+        0xFF777777, 0x01000001, 0x02000002, 0x03000003, 0x04000004, 0xFF888888,
+        0xFF999999, 0x05000005, 0x06000006, 0x07000007, 0x08000008, 0xFFAAAAAA,
+    };
+    const TPixelRect inner{1, 1, 5, 3};
+    ASSERT_EQ(LoadTexturePixels(*texture, -1, wide.data(), 6, 6, 3, inner, kLoadFilterPoint), kResultOk);
+    EXPECT_EQ(ReadSurfacePixels(*texture),
+              (std::vector<uint32_t>{0x01000001, 0x02000002, 0x03000003, 0x04000004, 0x05000005, 0x06000006,
+                                     0x07000007, 0x08000008}));
+    EXPECT_EQ(ReadSurfacePixels(*level1), (std::vector<uint32_t>{0x01000001, 0x03000003}));
+    EXPECT_EQ(ReadSurfacePixels(*level2), (std::vector<uint32_t>{0x01000001}));
+
     const TPixelRect outside{0, 0, 5, 2};
     EXPECT_EQ(LoadTexturePixels(*texture, 0, image.data(), 4, 4, 2, outside, kLoadFilterPoint),
               kResultInvalidParams);
