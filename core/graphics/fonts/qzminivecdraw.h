@@ -140,6 +140,7 @@ private:
     void AddEdge(float x0, float y0, float x1, float y1, int fill, int line, int group);
     void ScanConvert(int p, int gy);
     void AccumulateSpan(int xs, int xe);
+    template <bool kOneFillGroup> void WalkActive();
     void EmitRows(int gy);
 
     void EmitLine(int x0, int x1, int row, uint32_t colour);

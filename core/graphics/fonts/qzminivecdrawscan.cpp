@@ -247,11 +247,57 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     mDirty[size_t(mCurrentPlane)] = true;
 }
 
+// Walks the active edges left to right and adds each stretch of one colour
+// as a span; kOneFillGroup: every edge is of fill group 2.
+template <bool kOneFillGroup> [[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive()
+{
+    int slots[4] = {0, 0, 0, 0};
+    int winding[2] = {0, 0};
+    int start = 0, end = 0;
+    for (const TActiveEdge& e : mActive) {
+        int w = 0;
+        if constexpr (kOneFillGroup) {
+            w = slots[2];
+        } else {
+            for (int g = mGroup; g >= 0 && w == 0; --g)
+                w = slots[g];
+        }
+        const int x = RoundHalfAway(e.x);
+        if (w == 0) {
+            if (start != end)
+                AccumulateSpan(start, end);
+            start = end = x;
+        } else {
+            if (w != mCurrentEntry) {
+                if (start != end)
+                    AccumulateSpan(start, end);
+                start = end;
+                mCurrentEntry = w;
+                mCurrentPlane = mPlaneOfEntry[size_t(w)];
+            }
+            end = x;
+        }
+        if constexpr (kOneFillGroup) {
+            slots[2] = slots[2] == e.style ? 0 : e.style;
+        } else if (e.group < 2) {
+            winding[e.group] += e.style == 1 ? 1 : -1;
+            slots[e.group] = winding[e.group] != 0 ? 255 - e.group : 0;
+        } else {
+            slots[e.group] = slots[e.group] == e.style ? 0 : e.style;
+        }
+    }
+    if (start != end)
+        AccumulateSpan(start, end);
+}
+
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
     mActive.clear();
     mWork.edges = mEdges.size();
     const auto byX = [](const TActiveEdge& a, const TActiveEdge& b) { return a.x < b.x; };
+    // Without strokes and with one fill group, the usual glyph, each edge
+    // only toggles that group: the walk needs no search for the top group.
+    const bool oneFillGroup = mGroup == 2 && mStrokeWidth[0] == 0;
     for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket) {
         const int y = bucket - mBucketOffset;
         const float fy = float(y);
@@ -311,37 +357,10 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
             mWork.steps += mActive.size() + mIncoming.size();
         }
 
-        int slots[4] = {0, 0, 0, 0};
-        int winding[2] = {0, 0};
-        int start = 0, end = 0;
-        for (const TActiveEdge& e : mActive) {
-            int w = 0;
-            for (int g = mGroup; g >= 0 && w == 0; --g)
-                w = slots[g];
-            const int x = RoundHalfAway(e.x);
-            if (w == 0) {
-                if (start != end)
-                    AccumulateSpan(start, end);
-                start = end = x;
-            } else {
-                if (w != mCurrentEntry) {
-                    if (start != end)
-                        AccumulateSpan(start, end);
-                    start = end;
-                    mCurrentEntry = w;
-                    mCurrentPlane = mPlaneOfEntry[size_t(w)];
-                }
-                end = x;
-            }
-            if (e.group < 2) {
-                winding[e.group] += e.style == 1 ? 1 : -1;
-                slots[e.group] = winding[e.group] != 0 ? 255 - e.group : 0;
-            } else {
-                slots[e.group] = slots[e.group] == e.style ? 0 : e.style;
-            }
-        }
-        if (start != end)
-            AccumulateSpan(start, end);
+        if (oneFillGroup)
+            WalkActive<true>();
+        else
+            WalkActive<false>();
         if (((y + gy) & 3) == 3)
             EmitRows(gy);
     }
