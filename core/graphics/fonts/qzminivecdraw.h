@@ -142,6 +142,8 @@ private:
     void AccumulateSpan(int xs, int xe);
     template <bool kOneFillGroup> void WalkActive();
     void EmitRows(int gy);
+    // The masks of the glyph just rasterised, from the rows EmitRows kept.
+    std::vector<TGlyphMask> MakeRecordedMasks() const;
 
     void EmitLine(int x0, int x1, int row, uint32_t colour);
     void AddLine(int x0, int x1, int row, uint32_t colour);
@@ -221,6 +223,20 @@ private:
     TGlyphSpanCache mCache;
     // The runs of the glyph being rasterised; kept for its capacity.
     std::vector<TCachedSpan> mRecorded;
+    // Its mask cells, a row at a time from the row's lowest cell (row
+    // relative to the glyph, cells relative to its pixel), and the box of
+    // each plane's runs.
+    struct TMaskRow {
+        int row;
+        int left;
+        int count;
+        size_t offset;
+        uint8_t plane;
+    };
+    std::vector<TMaskRow> mMaskRows;
+    std::vector<uint8_t> mMaskBytes;
+    size_t mMaskBytesUsed = 0;
+    std::array<TMaskBox, 4> mMaskBoxes{};
     bool mCalibrating = false;
     float mStartOffset = 0.25f;
     float mEndOffset = 0.25f;

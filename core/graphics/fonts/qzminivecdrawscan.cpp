@@ -370,28 +370,66 @@ void TQzMiniVecDraw::EmitRows(int gy)
 {
     ++mHighestCell;
     const int glyphRow = mOriginY + (gy >> 2);
+    const int relativeRow = mCurrentRow - glyphRow;
+    // Rows beyond 16 bits lie tens of thousands of pixels from the glyph's
+    // origin, off any display.
+    const bool recorded = relativeRow == int16_t(relativeRow);
+    const size_t cells = size_t(std::max(mHighestCell - mLowestCell + 1, 0));
     for (int plane = 0; plane < 4; ++plane) {
         if (!mDirty[size_t(plane)])
             continue;
         mDirty[size_t(plane)] = false;
         std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(plane)];
+        // The row's mask cells go beside its runs, from its lowest cell on.
+        if (mMaskBytes.size() < mMaskBytesUsed + cells)
+            mMaskBytes.resize(2 * (mMaskBytesUsed + cells));
+        uint8_t* maskCells = mMaskBytes.data() + mMaskBytesUsed;
         uint8_t level = 255;
         uint8_t runLevel = 255;
         int runStart = -1;
+        int rowLeft = kCells, rowRight = -1;
         for (int cell = mLowestCell; cell <= mHighestCell; ++cell) {
             level = uint8_t(level + row[size_t(cell)]);
             row[size_t(cell)] = 0;
+            maskCells[cell - mLowestCell] = MaskCell(level);
             if (level == runLevel)
                 continue;
-            // Rows beyond 16 bits lie tens of thousands of pixels from the
-            // glyph's origin, off any display.
-            if (runLevel != 255 && mCurrentRow - glyphRow == int16_t(mCurrentRow - glyphRow))
+            if (runLevel != 255 && recorded) {
                 mRecorded.push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
-                                                  int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
+                                                  int16_t(relativeRow), runLevel, uint8_t(plane)});
+                rowLeft = std::min(rowLeft, runStart);
+                rowRight = cell;
+            }
             runStart = cell;
             runLevel = level;
+        }
+        if (rowRight > rowLeft) {
+            mMaskBoxes[size_t(plane)].Add(rowLeft - kCellOrigin, rowRight - kCellOrigin, relativeRow);
+            mMaskRows.push_back(TMaskRow{relativeRow, mLowestCell - kCellOrigin, int(cells), mMaskBytesUsed,
+                                         uint8_t(plane)});
+            mMaskBytesUsed += cells;
         }
     }
     mLowestCell = kCells - 1;
     mHighestCell = 0;
+}
+
+std::vector<TGlyphMask> TQzMiniVecDraw::MakeRecordedMasks() const
+{
+    std::vector<TGlyphMask> masks = MakeEmptyMasks(mMaskBoxes);
+    TGlyphMask* ofPlane[4] = {};
+    for (TGlyphMask& mask : masks)
+        ofPlane[mask.plane] = &mask;
+    for (const TMaskRow& r : mMaskRows) {
+        TGlyphMask* mask = ofPlane[r.plane & 3];
+        if (!mask)
+            continue;
+        // Cells of the row outside its plane's box hold no coverage.
+        const int from = std::max(r.left, int(mask->left));
+        const int to = std::min(r.left + r.count, mask->left + mask->width);
+        if (to > from)
+            std::copy_n(mMaskBytes.data() + r.offset + size_t(from - r.left), size_t(to - from),
+                        mask->cells.data() + size_t(r.row - mask->top) * size_t(mask->width) + size_t(from - mask->left));
+    }
+    return masks;
 }
