@@ -210,8 +210,10 @@ private:
     int mPhaseY = 0;
     int mGlyphX = 0;
     int mGroup = 2;
-    // Coverage differences per colour plane, one cell per pixel plus one.
-    std::array<std::array<uint8_t, kCells + 1>, 4> mCoverage{};
+    // Coverage differences per colour plane, one cell per pixel plus one,
+    // and fifteen more, always zero, that rows are summed sixteen at a time.
+    static constexpr size_t kCoverageCells = kCells + 16;
+    std::array<std::array<uint8_t, kCoverageCells>, 4> mCoverage{};
     int mLowestCell = kCells - 1;
     int mHighestCell = 0;
     int mCurrentRow = 0;

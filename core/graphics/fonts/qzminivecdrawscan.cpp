@@ -26,7 +26,11 @@
 #include "core/graphics/fonts/outlinecommands.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -239,7 +243,7 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     // Quarters outside the row are cut off at its ends.
     const int from = a < 0 ? 0 : a & 3;
     const int to = e >> 2 >= kCells ? 4 : e & 3;
-    std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(mCurrentPlane)];
+    std::array<uint8_t, kCoverageCells>& row = mCoverage[size_t(mCurrentPlane)];
     row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
     row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
     row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
@@ -379,21 +383,16 @@ void TQzMiniVecDraw::EmitRows(int gy)
         if (!mDirty[size_t(plane)])
             continue;
         mDirty[size_t(plane)] = false;
-        std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(plane)];
+        std::array<uint8_t, kCoverageCells>& row = mCoverage[size_t(plane)];
         // The row's mask cells go beside its runs, from its lowest cell on.
-        if (mMaskBytes.size() < mMaskBytesUsed + cells)
-            mMaskBytes.resize(2 * (mMaskBytesUsed + cells));
+        if (mMaskBytes.size() < mMaskBytesUsed + cells + 16)
+            mMaskBytes.resize(2 * (mMaskBytesUsed + cells + 16));
         uint8_t* maskCells = mMaskBytes.data() + mMaskBytesUsed;
-        uint8_t level = 255;
         uint8_t runLevel = 255;
         int runStart = -1;
         int rowLeft = kCells, rowRight = -1;
-        for (int cell = mLowestCell; cell <= mHighestCell; ++cell) {
-            level = uint8_t(level + row[size_t(cell)]);
-            row[size_t(cell)] = 0;
-            maskCells[cell - mLowestCell] = MaskCell(level);
-            if (level == runLevel)
-                continue;
+        // The coverage changes to `level` at `cell`: the run before ends.
+        const auto change = [&](int cell, uint8_t level) {
             if (runLevel != 255 && recorded) {
                 mRecorded.push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
                                                   int16_t(relativeRow), runLevel, uint8_t(plane)});
@@ -402,7 +401,48 @@ void TQzMiniVecDraw::EmitRows(int gy)
             }
             runStart = cell;
             runLevel = level;
+        };
+#if defined(__SSE2__)
+        // Sixteen cells at a time: their running sums by doubling shifts,
+        // their mask cells, and a bit per cell whose level differs from the
+        // one before. Cells past the highest are zero, so reading and
+        // clearing up to fifteen of them changes nothing.
+        uint8_t level = 255;
+        alignas(16) uint8_t levels[16];
+        for (int cell = mLowestCell; cell <= mHighestCell; cell += 16) {
+            auto* at = reinterpret_cast<__m128i*>(row.data() + cell);
+            __m128i sum = _mm_loadu_si128(at);
+            _mm_storeu_si128(at, _mm_setzero_si128());
+            sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
+            sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+            sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+            sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+            sum = _mm_add_epi8(sum, _mm_set1_epi8(char(level)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(maskCells + (cell - mLowestCell)),
+                             _mm_min_epu8(_mm_add_epi8(sum, _mm_set1_epi8(1)), _mm_set1_epi8(32)));
+            const __m128i before = _mm_or_si128(_mm_slli_si128(sum, 1), _mm_cvtsi32_si128(level));
+            unsigned changes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sum, before))) ^ 0xFFFFu;
+            if (mHighestCell - cell < 15)
+                changes &= (2u << (mHighestCell - cell)) - 1;
+            level = uint8_t(_mm_extract_epi16(sum, 7) >> 8);
+            if (changes == 0)
+                continue;
+            _mm_store_si128(reinterpret_cast<__m128i*>(levels), sum);
+            for (; changes != 0; changes &= changes - 1) {
+                const int i = std::countr_zero(changes);
+                change(cell + i, levels[i]);
+            }
         }
+#else
+        uint8_t level = 255;
+        for (int cell = mLowestCell; cell <= mHighestCell; ++cell) {
+            level = uint8_t(level + row[size_t(cell)]);
+            row[size_t(cell)] = 0;
+            maskCells[cell - mLowestCell] = MaskCell(level);
+            if (level != runLevel)
+                change(cell, level);
+        }
+#endif
         if (rowRight > rowLeft) {
             mMaskBoxes[size_t(plane)].Add(rowLeft - kCellOrigin, rowRight - kCellOrigin, relativeRow);
             mMaskRows.push_back(TMaskRow{relativeRow, mLowestCell - kCellOrigin, int(cells), mMaskBytesUsed,
