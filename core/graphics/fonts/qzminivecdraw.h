@@ -168,6 +168,9 @@ private:
     int mBucketOffset = 0;
     // Buckets the current outline may use.
     int mBucketRange = 0;
+    // The first sub-scanline of the bucket range and the one past its end.
+    float mTopSubScanline = 0;
+    float mBottomSubScanline = 0;
     int mVertexCapacity = kMaxVertices;
     std::array<TVectorVertex, kMaxVertices> mVertices{};
     TVertexSource mSource;

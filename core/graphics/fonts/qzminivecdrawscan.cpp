@@ -84,6 +84,8 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
     mWork = TGlyphWork();
     mBucketRange = needed;
     mBucketOffset = needed / 2;
+    mTopSubScanline = float(-mBucketOffset);
+    mBottomSubScanline = float(mBucketRange - mBucketOffset);
     mLowestBucket = 99999;
     mHighestBucket = -99999;
     SetPaletteColour(0, TColor(0, 0, 0, 0), 1.0f);
@@ -187,7 +189,9 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         const float rx1 = x1 * mCos - y1 * mSin, ry1 = x1 * mSin + y1 * mCos;
         x0 = rx0, y0 = ry0, x1 = rx1, y1 = ry1;
     }
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    // Zero times each is zero only where all four are finite (infinity or
+    // NaN times zero is NaN): one test instead of four.
+    if (!(x0 * 0.0f + y0 * 0.0f + x1 * 0.0f + y1 * 0.0f == 0.0f))
         return;
     const bool swapped = y0 > y1;
     if (swapped) {
@@ -199,7 +203,7 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         style = 0;
     // Only sub-scanlines inside the bucket range are converted: the edge is
     // cut to them, and dropped when it crosses none.
-    const float top = float(-mBucketOffset), bottom = float(mBucketRange - mBucketOffset);
+    const float top = mTopSubScanline, bottom = mBottomSubScanline;
     if (y1 <= top || y0 >= bottom)
         return;
     if (y0 < top || y1 > bottom) {
