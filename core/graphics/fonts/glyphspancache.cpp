@@ -9,52 +9,50 @@ namespace {
 // One mask per colour plane the runs use, over the box of that plane's runs.
 std::vector<TGlyphMask> MakeMasks(const std::vector<TCachedSpan>& spans)
 {
-    int left[4], right[4], top[4], bottom[4];
-    for (int plane = 0; plane < 4; ++plane) {
-        left[plane] = top[plane] = 1 << 30;
-        right[plane] = bottom[plane] = -(1 << 30);
-    }
+    std::array<TMaskBox, 4> boxes;
     for (const TCachedSpan& s : spans) {
-        const int plane = s.plane & 3;
-        if (s.level == 255 || s.end <= s.start)
-            continue;
-        left[plane] = std::min<int>(left[plane], s.start);
-        right[plane] = std::max<int>(right[plane], s.end);
-        top[plane] = std::min<int>(top[plane], s.row);
-        bottom[plane] = std::max<int>(bottom[plane], s.row + 1);
+        if (s.level != 255 && s.end > s.start)
+            boxes[s.plane & 3].Add(s.start, s.end, s.row);
     }
-    std::vector<TGlyphMask> masks;
+    std::vector<TGlyphMask> masks = MakeEmptyMasks(boxes);
     TGlyphMask* ofPlane[4] = {};
-    for (int plane = 0; plane < 4; ++plane) {
-        if (left[plane] >= right[plane])
-            continue;
-        // Rows a whole number of four cells wide: the display blends four
-        // pixels at a time and finishes a row's odd end one by one.
-        const size_t width = size_t(right[plane] - left[plane] + 3) & ~size_t(3);
-        const size_t height = size_t(bottom[plane] - top[plane]);
-        if (width * height > TGlyphSpanCache::kMaxMaskCells)
-            return {};
-        TGlyphMask& mask = masks.emplace_back();
-        mask.left = int16_t(left[plane]);
-        mask.top = int16_t(top[plane]);
-        mask.width = int32_t(width);
-        mask.height = int32_t(height);
-        mask.plane = uint8_t(plane);
-        mask.cells.assign(width * height, 0);
-    }
     for (TGlyphMask& mask : masks)
         ofPlane[mask.plane] = &mask;
     for (const TCachedSpan& s : spans) {
-        if (s.level == 255 || s.end <= s.start)
+        if (s.level == 255 || s.end <= s.start || !ofPlane[s.plane & 3])
             continue;
         TGlyphMask& mask = *ofPlane[s.plane & 3];
         uint8_t* row = mask.cells.data() + size_t(s.row - mask.top) * size_t(mask.width) - mask.left;
-        std::fill(row + s.start, row + s.end, uint8_t(std::min<int>(s.level, 31) + 1));
+        std::fill(row + s.start, row + s.end, MaskCell(s.level));
     }
     return masks;
 }
 
 } // namespace
+
+std::vector<TGlyphMask> MakeEmptyMasks(const std::array<TMaskBox, 4>& boxes)
+{
+    std::vector<TGlyphMask> masks;
+    for (int plane = 0; plane < 4; ++plane) {
+        const TMaskBox& box = boxes[size_t(plane)];
+        if (box.left >= box.right)
+            continue;
+        // Rows a whole number of four cells wide: the display blends four
+        // pixels at a time and finishes a row's odd end one by one.
+        const size_t width = size_t(box.right - box.left + 3) & ~size_t(3);
+        const size_t height = size_t(box.bottom - box.top);
+        if (width * height > TGlyphSpanCache::kMaxMaskCells)
+            return {};
+        TGlyphMask& mask = masks.emplace_back();
+        mask.left = int16_t(box.left);
+        mask.top = int16_t(box.top);
+        mask.width = int32_t(width);
+        mask.height = int32_t(height);
+        mask.plane = uint8_t(plane);
+        mask.cells.assign(width * height, 0);
+    }
+    return masks;
+}
 
 bool TGlyphKey::operator==(const TGlyphKey& other) const
 {
@@ -111,11 +109,14 @@ std::vector<TCachedSpan>& TGlyphSpanCache::Insert(const TGlyphKey& key)
     return mEntries.front().glyph.spans;
 }
 
-const TCachedGlyph& TGlyphSpanCache::Commit()
+const TCachedGlyph& TGlyphSpanCache::Commit(std::vector<TGlyphMask>* masks)
 {
     TEntry& newest = mEntries.front();
     TCachedGlyph& glyph = newest.glyph;
-    glyph.masks = MakeMasks(glyph.spans);
+    if (masks)
+        glyph.masks = std::move(*masks);
+    else
+        glyph.masks = MakeMasks(glyph.spans);
     size_t count = glyph.spans.size();
     for (const TGlyphMask& mask : glyph.masks)
         count += (mask.cells.size() + sizeof(TCachedSpan) - 1) / sizeof(TCachedSpan);

@@ -37,6 +37,32 @@ struct TGlyphMask {
     std::vector<uint8_t> cells;
 };
 
+// The mask cell of a run's coverage level: 0 for none (255), else 1 + the
+// level, at most 32.
+inline uint8_t MaskCell(uint8_t level)
+{
+    const uint8_t cell = uint8_t(level + 1);
+    return cell < 32 ? cell : 32;
+}
+
+// The box of a colour plane's runs, relative to the glyph's pixel (right and
+// bottom exclusive); empty while left >= right.
+struct TMaskBox {
+    int left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
+
+    void Add(int start, int end, int row)
+    {
+        left = left < start ? left : start;
+        right = right > end ? right : end;
+        top = top < row ? top : row;
+        bottom = bottom > row + 1 ? bottom : row + 1;
+    }
+};
+
+// Masks of zeros over the boxes that are not empty, by plane; none when one
+// holds more than TGlyphSpanCache::kMaxMaskCells.
+std::vector<TGlyphMask> MakeEmptyMasks(const std::array<TMaskBox, 4>& boxes);
+
 struct TCachedGlyph {
     std::vector<TCachedSpan> spans;
     // Empty when the glyph is too large to be worth a mask.
@@ -69,11 +95,12 @@ public:
     // A cached glyph, or null; a hit makes it the most recent.
     const TCachedGlyph* Find(const TGlyphKey& key);
     // A new, empty entry for a key that Find did not know, whose runs are to
-    // be filled before the next call; Commit makes its masks and counts it.
+    // be filled before the next call; Commit takes `masks` made from the
+    // same coverage (or, without, makes them from the runs) and counts it.
     std::vector<TCachedSpan>& Insert(const TGlyphKey& key);
     // Evicts the least recently used glyphs (never the newest) while over a
     // bound; answers the newest glyph.
-    const TCachedGlyph& Commit();
+    const TCachedGlyph& Commit(std::vector<TGlyphMask>* masks = nullptr);
     void Clear();
 
     size_t GetGlyphCount() const { return mEntries.size(); }

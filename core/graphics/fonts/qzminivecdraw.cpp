@@ -113,13 +113,17 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
         return;
     }
     mRecorded.clear();
+    mMaskRows.clear();
+    mMaskBytesUsed = 0;
+    mMaskBoxes.fill(TMaskBox{});
     Interpret(outline);
     ScanConvert(p, gy);
     EmitRows(gy);
+    std::vector<TGlyphMask> masks = MakeRecordedMasks();
     // Making room in the cache may free what waiting masks read.
     FlushMasks();
     mCache.Insert(key).assign(mRecorded.begin(), mRecorded.end());
-    DrawGlyph(mCache.Commit(), gy);
+    DrawGlyph(mCache.Commit(&masks), gy);
 }
 
 void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)

@@ -140,7 +140,10 @@ private:
     void AddEdge(float x0, float y0, float x1, float y1, int fill, int line, int group);
     void ScanConvert(int p, int gy);
     void AccumulateSpan(int xs, int xe);
+    template <bool kOneFillGroup> void WalkActive();
     void EmitRows(int gy);
+    // The masks of the glyph just rasterised, from the rows EmitRows kept.
+    std::vector<TGlyphMask> MakeRecordedMasks() const;
 
     void EmitLine(int x0, int x1, int row, uint32_t colour);
     void AddLine(int x0, int x1, int row, uint32_t colour);
@@ -165,6 +168,9 @@ private:
     int mBucketOffset = 0;
     // Buckets the current outline may use.
     int mBucketRange = 0;
+    // The first sub-scanline of the bucket range and the one past its end.
+    float mTopSubScanline = 0;
+    float mBottomSubScanline = 0;
     int mVertexCapacity = kMaxVertices;
     std::array<TVectorVertex, kMaxVertices> mVertices{};
     TVertexSource mSource;
@@ -207,8 +213,10 @@ private:
     int mPhaseY = 0;
     int mGlyphX = 0;
     int mGroup = 2;
-    // Coverage differences per colour plane, one cell per pixel plus one.
-    std::array<std::array<uint8_t, kCells + 1>, 4> mCoverage{};
+    // Coverage differences per colour plane, one cell per pixel plus one,
+    // and fifteen more, always zero, that rows are summed sixteen at a time.
+    static constexpr size_t kCoverageCells = kCells + 16;
+    std::array<std::array<uint8_t, kCoverageCells>, 4> mCoverage{};
     int mLowestCell = kCells - 1;
     int mHighestCell = 0;
     int mCurrentRow = 0;
@@ -220,6 +228,20 @@ private:
     TGlyphSpanCache mCache;
     // The runs of the glyph being rasterised; kept for its capacity.
     std::vector<TCachedSpan> mRecorded;
+    // Its mask cells, a row at a time from the row's lowest cell (row
+    // relative to the glyph, cells relative to its pixel), and the box of
+    // each plane's runs.
+    struct TMaskRow {
+        int row;
+        int left;
+        int count;
+        size_t offset;
+        uint8_t plane;
+    };
+    std::vector<TMaskRow> mMaskRows;
+    std::vector<uint8_t> mMaskBytes;
+    size_t mMaskBytesUsed = 0;
+    std::array<TMaskBox, 4> mMaskBoxes{};
     bool mCalibrating = false;
     float mStartOffset = 0.25f;
     float mEndOffset = 0.25f;

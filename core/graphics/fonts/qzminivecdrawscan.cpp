@@ -26,7 +26,11 @@
 #include "core/graphics/fonts/outlinecommands.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -80,6 +84,8 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
     mWork = TGlyphWork();
     mBucketRange = needed;
     mBucketOffset = needed / 2;
+    mTopSubScanline = float(-mBucketOffset);
+    mBottomSubScanline = float(mBucketRange - mBucketOffset);
     mLowestBucket = 99999;
     mHighestBucket = -99999;
     SetPaletteColour(0, TColor(0, 0, 0, 0), 1.0f);
@@ -183,7 +189,9 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         const float rx1 = x1 * mCos - y1 * mSin, ry1 = x1 * mSin + y1 * mCos;
         x0 = rx0, y0 = ry0, x1 = rx1, y1 = ry1;
     }
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    // Zero times each is zero only where all four are finite (infinity or
+    // NaN times zero is NaN): one test instead of four.
+    if (!(x0 * 0.0f + y0 * 0.0f + x1 * 0.0f + y1 * 0.0f == 0.0f))
         return;
     const bool swapped = y0 > y1;
     if (swapped) {
@@ -195,7 +203,7 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         style = 0;
     // Only sub-scanlines inside the bucket range are converted: the edge is
     // cut to them, and dropped when it crosses none.
-    const float top = float(-mBucketOffset), bottom = float(mBucketRange - mBucketOffset);
+    const float top = mTopSubScanline, bottom = mBottomSubScanline;
     if (y1 <= top || y0 >= bottom)
         return;
     if (y0 < top || y1 > bottom) {
@@ -239,7 +247,7 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     // Quarters outside the row are cut off at its ends.
     const int from = a < 0 ? 0 : a & 3;
     const int to = e >> 2 >= kCells ? 4 : e & 3;
-    std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(mCurrentPlane)];
+    std::array<uint8_t, kCoverageCells>& row = mCoverage[size_t(mCurrentPlane)];
     row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
     row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
     row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
@@ -247,11 +255,57 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     mDirty[size_t(mCurrentPlane)] = true;
 }
 
+// Walks the active edges left to right and adds each stretch of one colour
+// as a span; kOneFillGroup: every edge is of fill group 2.
+template <bool kOneFillGroup> [[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive()
+{
+    int slots[4] = {0, 0, 0, 0};
+    int winding[2] = {0, 0};
+    int start = 0, end = 0;
+    for (const TActiveEdge& e : mActive) {
+        int w = 0;
+        if constexpr (kOneFillGroup) {
+            w = slots[2];
+        } else {
+            for (int g = mGroup; g >= 0 && w == 0; --g)
+                w = slots[g];
+        }
+        const int x = RoundHalfAway(e.x);
+        if (w == 0) {
+            if (start != end)
+                AccumulateSpan(start, end);
+            start = end = x;
+        } else {
+            if (w != mCurrentEntry) {
+                if (start != end)
+                    AccumulateSpan(start, end);
+                start = end;
+                mCurrentEntry = w;
+                mCurrentPlane = mPlaneOfEntry[size_t(w)];
+            }
+            end = x;
+        }
+        if constexpr (kOneFillGroup) {
+            slots[2] = slots[2] == e.style ? 0 : e.style;
+        } else if (e.group < 2) {
+            winding[e.group] += e.style == 1 ? 1 : -1;
+            slots[e.group] = winding[e.group] != 0 ? 255 - e.group : 0;
+        } else {
+            slots[e.group] = slots[e.group] == e.style ? 0 : e.style;
+        }
+    }
+    if (start != end)
+        AccumulateSpan(start, end);
+}
+
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
     mActive.clear();
     mWork.edges = mEdges.size();
     const auto byX = [](const TActiveEdge& a, const TActiveEdge& b) { return a.x < b.x; };
+    // Without strokes and with one fill group, the usual glyph, each edge
+    // only toggles that group: the walk needs no search for the top group.
+    const bool oneFillGroup = mGroup == 2 && mStrokeWidth[0] == 0;
     for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket) {
         const int y = bucket - mBucketOffset;
         const float fy = float(y);
@@ -311,37 +365,10 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
             mWork.steps += mActive.size() + mIncoming.size();
         }
 
-        int slots[4] = {0, 0, 0, 0};
-        int winding[2] = {0, 0};
-        int start = 0, end = 0;
-        for (const TActiveEdge& e : mActive) {
-            int w = 0;
-            for (int g = mGroup; g >= 0 && w == 0; --g)
-                w = slots[g];
-            const int x = RoundHalfAway(e.x);
-            if (w == 0) {
-                if (start != end)
-                    AccumulateSpan(start, end);
-                start = end = x;
-            } else {
-                if (w != mCurrentEntry) {
-                    if (start != end)
-                        AccumulateSpan(start, end);
-                    start = end;
-                    mCurrentEntry = w;
-                    mCurrentPlane = mPlaneOfEntry[size_t(w)];
-                }
-                end = x;
-            }
-            if (e.group < 2) {
-                winding[e.group] += e.style == 1 ? 1 : -1;
-                slots[e.group] = winding[e.group] != 0 ? 255 - e.group : 0;
-            } else {
-                slots[e.group] = slots[e.group] == e.style ? 0 : e.style;
-            }
-        }
-        if (start != end)
-            AccumulateSpan(start, end);
+        if (oneFillGroup)
+            WalkActive<true>();
+        else
+            WalkActive<false>();
         if (((y + gy) & 3) == 3)
             EmitRows(gy);
     }
@@ -351,28 +378,102 @@ void TQzMiniVecDraw::EmitRows(int gy)
 {
     ++mHighestCell;
     const int glyphRow = mOriginY + (gy >> 2);
+    const int relativeRow = mCurrentRow - glyphRow;
+    // Rows beyond 16 bits lie tens of thousands of pixels from the glyph's
+    // origin, off any display.
+    const bool recorded = relativeRow == int16_t(relativeRow);
+    const size_t cells = size_t(std::max(mHighestCell - mLowestCell + 1, 0));
     for (int plane = 0; plane < 4; ++plane) {
         if (!mDirty[size_t(plane)])
             continue;
         mDirty[size_t(plane)] = false;
-        std::array<uint8_t, kCells + 1>& row = mCoverage[size_t(plane)];
-        uint8_t level = 255;
+        std::array<uint8_t, kCoverageCells>& row = mCoverage[size_t(plane)];
+        // The row's mask cells go beside its runs, from its lowest cell on.
+        if (mMaskBytes.size() < mMaskBytesUsed + cells + 16)
+            mMaskBytes.resize(2 * (mMaskBytesUsed + cells + 16));
+        uint8_t* maskCells = mMaskBytes.data() + mMaskBytesUsed;
         uint8_t runLevel = 255;
         int runStart = -1;
+        int rowLeft = kCells, rowRight = -1;
+        // The coverage changes to `level` at `cell`: the run before ends.
+        const auto change = [&](int cell, uint8_t level) {
+            if (runLevel != 255 && recorded) {
+                mRecorded.push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
+                                                  int16_t(relativeRow), runLevel, uint8_t(plane)});
+                rowLeft = std::min(rowLeft, runStart);
+                rowRight = cell;
+            }
+            runStart = cell;
+            runLevel = level;
+        };
+#if defined(__SSE2__)
+        // Sixteen cells at a time: their running sums by doubling shifts,
+        // their mask cells, and a bit per cell whose level differs from the
+        // one before. Cells past the highest are zero, so reading and
+        // clearing up to fifteen of them changes nothing.
+        uint8_t level = 255;
+        alignas(16) uint8_t levels[16];
+        for (int cell = mLowestCell; cell <= mHighestCell; cell += 16) {
+            auto* at = reinterpret_cast<__m128i*>(row.data() + cell);
+            __m128i sum = _mm_loadu_si128(at);
+            _mm_storeu_si128(at, _mm_setzero_si128());
+            sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
+            sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+            sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+            sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+            sum = _mm_add_epi8(sum, _mm_set1_epi8(char(level)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(maskCells + (cell - mLowestCell)),
+                             _mm_min_epu8(_mm_add_epi8(sum, _mm_set1_epi8(1)), _mm_set1_epi8(32)));
+            const __m128i before = _mm_or_si128(_mm_slli_si128(sum, 1), _mm_cvtsi32_si128(level));
+            unsigned changes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sum, before))) ^ 0xFFFFu;
+            if (mHighestCell - cell < 15)
+                changes &= (2u << (mHighestCell - cell)) - 1;
+            level = uint8_t(_mm_extract_epi16(sum, 7) >> 8);
+            if (changes == 0)
+                continue;
+            _mm_store_si128(reinterpret_cast<__m128i*>(levels), sum);
+            for (; changes != 0; changes &= changes - 1) {
+                const int i = std::countr_zero(changes);
+                change(cell + i, levels[i]);
+            }
+        }
+#else
+        uint8_t level = 255;
         for (int cell = mLowestCell; cell <= mHighestCell; ++cell) {
             level = uint8_t(level + row[size_t(cell)]);
             row[size_t(cell)] = 0;
-            if (level == runLevel)
-                continue;
-            // Rows beyond 16 bits lie tens of thousands of pixels from the
-            // glyph's origin, off any display.
-            if (runLevel != 255 && mCurrentRow - glyphRow == int16_t(mCurrentRow - glyphRow))
-                mRecorded.push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
-                                                  int16_t(mCurrentRow - glyphRow), runLevel, uint8_t(plane)});
-            runStart = cell;
-            runLevel = level;
+            maskCells[cell - mLowestCell] = MaskCell(level);
+            if (level != runLevel)
+                change(cell, level);
+        }
+#endif
+        if (rowRight > rowLeft) {
+            mMaskBoxes[size_t(plane)].Add(rowLeft - kCellOrigin, rowRight - kCellOrigin, relativeRow);
+            mMaskRows.push_back(TMaskRow{relativeRow, mLowestCell - kCellOrigin, int(cells), mMaskBytesUsed,
+                                         uint8_t(plane)});
+            mMaskBytesUsed += cells;
         }
     }
     mLowestCell = kCells - 1;
     mHighestCell = 0;
+}
+
+std::vector<TGlyphMask> TQzMiniVecDraw::MakeRecordedMasks() const
+{
+    std::vector<TGlyphMask> masks = MakeEmptyMasks(mMaskBoxes);
+    TGlyphMask* ofPlane[4] = {};
+    for (TGlyphMask& mask : masks)
+        ofPlane[mask.plane] = &mask;
+    for (const TMaskRow& r : mMaskRows) {
+        TGlyphMask* mask = ofPlane[r.plane & 3];
+        if (!mask)
+            continue;
+        // Cells of the row outside its plane's box hold no coverage.
+        const int from = std::max(r.left, int(mask->left));
+        const int to = std::min(r.left + r.count, mask->left + mask->width);
+        if (to > from)
+            std::copy_n(mMaskBytes.data() + r.offset + size_t(from - r.left), size_t(to - from),
+                        mask->cells.data() + size_t(r.row - mask->top) * size_t(mask->width) + size_t(from - mask->left));
+    }
+    return masks;
 }
