@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,10 @@ bool TScoreServer::Start(int port)
         return false;
     }
     mThread = std::thread([this] { mServer->listen_after_bind(); });
+    // A stop asked for before the thread is listening would be missed, and
+    // the join in Stop would then wait for ever.
+    while (!mServer->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -75,6 +75,9 @@ public:
         });
         mPort = mServer->bind_to_any_port("127.0.0.1");
         mThread = std::thread([this] { mServer->listen_after_bind(); });
+        // A stop before the thread listens would be missed and the join hang.
+        while (!mServer->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~TLocalServer()
     {

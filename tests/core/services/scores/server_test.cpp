@@ -203,6 +203,8 @@ TEST_F(ScoreServer, RedirectsFailTheRequestAndSendNothingOn)
         });
         const int port = redirecting.bind_to_any_port("127.0.0.1");
         std::thread serving([&] { redirecting.listen_after_bind(); });
+        while (!redirecting.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         WriteFile("hiscoreserver.txt", "http://127.0.0.1:" + std::to_string(port) + "/go/hiscore\n");
 
         auto scores = MakeScores();
@@ -238,6 +240,17 @@ TEST_F(ScoreServer, SimpleHttpGetAndPostReachTheServer)
     http.Open(mServer.GetUrl().c_str(), true, nullptr);
     EXPECT_EQ(http.GetStatus(), 2);
     EXPECT_EQ(http.GetResult(), nullptr);
+}
+
+// A server stopped as soon as it has started ends: the stop is not lost while
+// its thread is still on its way to listening.
+TEST(ScoreServerLife, AServerStoppedAtOnceEnds)
+{
+    for (int i = 0; i < 200; ++i) {
+        TScoreServer server{kTestKey};
+        ASSERT_TRUE(server.Start());
+        server.Stop();
+    }
 }
 
 } // namespace
