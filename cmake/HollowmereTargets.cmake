@@ -74,6 +74,10 @@ function(hm_build_tool target)
   else()
     add_executable(${target} ${ARGN})
     target_compile_options(${target} PRIVATE ${HM_WARNINGS})
+    # A debug build runs its tools' own code optimised (sanitizers stay
+    # on): unoptimised and sanitized, converting the fonts took tenfold
+    # the time.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O1>)
   endif()
 endfunction()
 

@@ -6,7 +6,8 @@
 #                                      what it finds stays in build/fuzz/findings/TARGET
 #   scripts/fuzz.sh --replay SECONDS   every target over its seeds and the
 #                                      reproducers of fixed faults, SECONDS each
-#                                      (what CI runs), from a fresh corpus
+#                                      from a fresh corpus (CI replays the seeds
+#                                      and reproducers in the test build instead)
 #   scripts/fuzz.sh --list             the targets
 #
 # A crash leaves its input as build/fuzz/findings/TARGET/crash-*; replay it

@@ -10,6 +10,7 @@
 #include "core/windows/widgets/text.h"
 #include "core/windows/widgets/textedit.h"
 #include "core/windows/windowmessages.h"
+#include "game/frontend/customtextedit.h"
 #include "game/scorescreens/hiscore.h"
 #include "game/scorescreens/serversubmit.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
@@ -32,11 +33,20 @@ constexpr const char* kKey = "SG9sbG93bWVy";
 constexpr const char* kGameMode = "marrowdale_gamemode1";
 constexpr const char* kUnable = "Unable to connect to server. Please try again later.";
 
-class ScoreScreens : public hmtest::GameWindowTest {
+// Registers only the window types the two screens' scripts make, as the
+// game registers them: this program runs under ThreadSanitizer, which then
+// builds none of the game's other windows.
+class ScoreScreens : public hmtest::GameWindowFixture {
 protected:
+    void RegisterWindowTypes() override
+    {
+        mManager->AddWindowType("HiscoreWindow", &THiscore::Create);
+        RegisterSubmitWindow(*mManager);
+        mManager->AddWindowType("TextEdit", &TCustomTextEdit::Create);
+    }
     void SetUp() override
     {
-        GameWindowTest::SetUp();
+        GameWindowFixture::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         SetSetting("qzgamehandle", "Brass Ledger: Hollowmere");
         ASSERT_TRUE(mServer.Start(0));
@@ -58,7 +68,7 @@ protected:
     void TearDown() override
     {
         mServer.Stop();
-        GameWindowTest::TearDown();
+        GameWindowFixture::TearDown();
     }
 
     static TQzHiscores& Scores() { return Profile()->GetScores(); }
@@ -99,7 +109,7 @@ protected:
         TText* text = Find<TText>(name.c_str());
         return text && (text->GetFlags() & kWindowVisible) ? text->GetText().CStr() : "-";
     }
-    bool Visible(const char* name) { return GameWindowTest::Shown(name); }
+    bool Visible(const char* name) { return GameWindowFixture::Shown(name); }
     void Press(const char* button)
     {
         TWindow* window = mRoot->FindChild(button, -1);

@@ -89,8 +89,13 @@ private:
     std::vector<std::string>& mHeard;
 };
 
-class GameWindowTest : public WindowScriptTest {
+// The surroundings without the window types: RegisterWindowTypes names
+// them. GameWindowTest below registers the game's whole set; a test that
+// needs a few registers just those, and links none of the others.
+class GameWindowFixture : public WindowScriptTest {
 protected:
+    virtual void RegisterWindowTypes() = 0;
+
     void SetUp() override
     {
         WindowScriptTest::SetUp();
@@ -101,7 +106,7 @@ protected:
         mSound = std::make_unique<TSoundManager>();
         CreatePlayerProfile(L);
         ASSERT_NE(Profile(), nullptr);
-        RegisterGameWindowTypes(*mManager);
+        RegisterWindowTypes();
         mManager->AddWindowType("TestText", &TTestText::Create);
         mManager->AddWindowType("TestImage", &TTestImage::Create);
         mManager->AddWindowType("TestButton", &TTestButton::Create);
@@ -152,6 +157,11 @@ protected:
 
     std::unique_ptr<TSoundManager> mSound;
     TModalWindow* mBase = nullptr;
+};
+
+class GameWindowTest : public GameWindowFixture {
+protected:
+    void RegisterWindowTypes() override { RegisterGameWindowTypes(*mManager); }
 };
 
 } // namespace hmtest
