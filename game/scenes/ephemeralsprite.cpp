@@ -3,6 +3,7 @@
 #include "core/graphics/particles/fxspriteanimtask.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/platform.h"
+#include "core/windows/windowmanager.h"
 
 CEphemeralSprite::CEphemeralSprite(const std::shared_ptr<TSprite>& sprite,
                                    const std::shared_ptr<TSprite>* parent, TClock* clock)
@@ -28,6 +29,9 @@ void CEphemeralSprite::Show(int x, int y, uint32_t now)
     place.At(2, 1) = float(y);
     place.At(2, 2) = 1.0f;
     (*mParent)->AddChild(mSprite);
+    // Seen at once: a scene at rest is not drawn until something marks it.
+    if (TWindowManager* manager = GetWindowManager())
+        manager->Invalidate();
 }
 
 void CEphemeralSprite::Update()

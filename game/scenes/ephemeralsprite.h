@@ -2,7 +2,8 @@
 // An effect sprite shown once at a point for two seconds: the hidden-object
 // game's find, hint and fingerprint effects. The moving kind also glides
 // toward the hint button while it shows. The game window updates its
-// effects every time it is drawn, so the glide advances once per frame.
+// effects every time it is drawn, so the glide advances once per frame; it
+// is drawn on every tick while one shows.
 
 #include <cstdint>
 #include <memory>

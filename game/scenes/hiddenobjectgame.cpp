@@ -11,6 +11,8 @@
 #include "game/scenes/ephemeralsprite.h"
 #include "game/scenes/hiddenobjectgamegui.h"
 #include "game/scenes/scenenames.h"
+#include "game/scenes/silhouette.h"
+#include "game/scenes/torch.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/timer.h"
@@ -49,6 +51,16 @@ bool DialogueShowing()
     TWindowManager* manager = GetWindowManager();
     TWindow* root = manager ? manager->GetRoot() : nullptr;
     return root && WindowCast<TDialogue>(root->FindChild("Dialogue", -1));
+}
+
+// A torch follows the pointer and a silhouette shows a picture without
+// marking the screen: either one under `window` keeps the scene drawn.
+bool HoldsPointerDrawnWindow(TWindow* window)
+{
+    for (TWindow* child : window->GetChildren())
+        if (WindowCast<TTorch>(child) || WindowCast<TSilhouette>(child) || HoldsPointerDrawnWindow(child))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -240,6 +252,28 @@ bool CHiddenObjectGame::UpdateGame()
         RestartHelpDelayUnlessTipsDone();
     }
     return true;
+}
+
+bool CHiddenObjectGame::IsAnythingMoving()
+{
+    if (!mEffectsRoot)
+        return true;
+    for (const CEphemeralSprite* effect : {static_cast<const CEphemeralSprite*>(mFreeHintEffect.get()),
+                                           static_cast<const CEphemeralSprite*>(mFingerprintEffect.get()),
+                                           static_cast<const CEphemeralSprite*>(mExtraHintEffect.get()),
+                                           static_cast<const CEphemeralSprite*>(mHintEffect.get()),
+                                           static_cast<const CEphemeralSprite*>(mMissEffect.get()),
+                                           static_cast<const CEphemeralSprite*>(mFindEffect.get())})
+        if (effect && effect->IsShowing())
+            return true;
+    if (HasLevelAnimations() || AreTexturesLost())
+        return true;
+    if (const CHiddenObjectGameGUI* hud = FindHud(); hud && hud->IsAnimating())
+        return true;
+    TWindowManager* manager = GetWindowManager();
+    if (!manager || !manager->GetRoot())
+        return true;
+    return DialogueShowing() || HoldsPointerDrawnWindow(manager->GetRoot());
 }
 
 void CHiddenObjectGame::OnLevelBegun()

@@ -79,6 +79,13 @@ protected:
     // The free hint and the help texts, outside the frame as they open
     // windows; before play begins the help delay is held back.
     bool UpdateGame() override;
+    // True while an effect shows, the HUD's prints panel slides or its
+    // print blinks, the level has looping animations or particles, the
+    // textures wait for their rebuild, or a dialogue, torch or silhouette
+    // lies over the scene; otherwise the scene stands still, and whatever
+    // else changes marks the screen itself (the countdown's text, hovers,
+    // finds).
+    bool IsAnythingMoving() override;
 
 private:
     // Shows `effect` on every object with a visible sprite that passes

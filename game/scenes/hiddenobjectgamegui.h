@@ -42,6 +42,9 @@ public:
     TWindow* GetPanel() const { return mPanel; }
     TWindow* GetBlinkingPrint() const { return mBlinkingPrint; }
     uint32_t GetPanelHideTime() const { return mPanelHideTime; }
+    // The panel slides or its print blinks: both move only as the HUD is
+    // drawn.
+    bool IsAnimating() const { return mPanelHideTime != 0 || mBlinkingPrint != nullptr; }
 
 private:
     void ClearItemTexts();

@@ -379,9 +379,18 @@ void TGameWindow::OnOpeningConversationEnded()
 
 bool TGameWindow::OnAnimate()
 {
-    if (TWindowManager* manager = GetWindowManager())
+    // Level begin, the second cut scene and the media are noticed by a
+    // draw, so one must come while they wait.
+    const bool noticing = mBeginPending || mCutScene2.Length() != 0 || mMediaPending;
+    TWindowManager* manager = GetWindowManager();
+    if (manager && (noticing || IsAnythingMoving()))
         manager->Invalidate();
     return UpdateGame();
+}
+
+bool TGameWindow::HasLevelAnimations() const
+{
+    return (mAnimations && !mAnimations->GetChildren().empty()) || (mParticles && !mParticles->GetChildren().empty());
 }
 
 bool TGameWindow::OnChar(unsigned char c)

@@ -67,7 +67,8 @@ public:
     // Notices level begin, the second cut scene and the media; draws the
     // animation and effect containers.
     void Draw() override;
-    // Marks the screen dirty, then UpdateGame.
+    // Marks the screen dirty while something in the level moves (see
+    // IsAnythingMoving) or a draw has work to notice, then UpdateGame.
     bool OnAnimate() override;
     // FilterKey first; Escape opens "scripts/pause.lua".
     bool OnChar(unsigned char c) override;
@@ -80,6 +81,14 @@ public:
     virtual bool FilterKey(unsigned char c) { return false; }
     // Per-tick work; false ends the tick.
     virtual bool UpdateGame() { return true; }
+    // Whether the level's picture may change from one tick to the next
+    // without anything marking the screen: things that only move because
+    // they are drawn again. A mode that has not accounted for everything it
+    // draws answers true, and is drawn on every tick.
+    virtual bool IsAnythingMoving() { return true; }
+    // The level's own looping animations and particle effects, if it has
+    // any: they move on every frame.
+    bool HasLevelAnimations() const;
     // Whether the window is a level the player plays, which a portal host
     // hears of as one game (the map is not).
     virtual bool IsPlayedLevel() const { return true; }

@@ -11,6 +11,7 @@
 #include "core/platform/prefsdb.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/script/scriptwidgets.h"
+#include "core/windows/windowmanager.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/profile/gameprogress.h"
@@ -24,12 +25,20 @@
 
 namespace hmtest {
 
-// A text window: "convTxt", "timerTxt", "mod".
+// A text window: "convTxt", "timerTxt", "mod". Like the game's text, a
+// new label marks the screen and the same one does not.
 class TTestText : public TWindow, public TScriptLabel {
 public:
     static TWindow* Create() { return new TTestText(); }
     TString GetLabel() const override { return mLabel; }
-    void SetLabel(const TString& label) override { mLabel = label; }
+    void SetLabel(const TString& label) override
+    {
+        if (label == mLabel)
+            return;
+        mLabel = label;
+        if (TWindowManager* manager = GetWindowManager())
+            manager->Invalidate();
+    }
 
     TString mLabel;
 };

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -300,9 +301,10 @@ TEST_F(PlayScene, AFailedFirstRebuildIsMadeByTheNextFrame)
     ASSERT_NE(faults, nullptr);
     EXPECT_TRUE(mScene->AreTexturesLost()) << "the first rebuild should have failed";
     const uint32_t ended = faults->CallCount(os::TDisplayOp::EndScene);
-    // A window in the background draws five frames a second.
+    // The study at rest is drawn when its countdown changes, once a
+    // second.
     Pass(2000);
-    EXPECT_GE(faults->CallCount(os::TDisplayOp::EndScene), ended + 8) << "frames stopped";
+    EXPECT_GE(faults->CallCount(os::TDisplayOp::EndScene), ended + 2) << "frames stopped";
     EXPECT_FALSE(mScene->AreTexturesLost());
     EXPECT_EQ(Pictures(), pictures);
     EXPECT_EQ(Listed(), listed);
@@ -476,6 +478,49 @@ TEST_F(PlayScene, EffectsStandStillUnderAPopup)
     const int covered = task->GetTime();
     mClock.Advance(5000);
     EXPECT_EQ(task->GetTime(), covered);
+}
+
+// The study at rest is not drawn again on the game's ticks: between two
+// changes of the countdown no frame is drawn. A miss or a hint moves for
+// two seconds, and the scene is drawn on every tick while it shows.
+TEST_F(PlayScene, TheStudyAtRestIsDrawnOnlyWhenSomethingChanges)
+{
+    // Until the countdown's next second, then how many frames were drawn
+    // over the following `ms` that keep to that second.
+    const auto framesWithinASecond = [&](int ms) {
+        const std::string shown = Text("timerTxt");
+        for (int waited = 0; Text("timerTxt") == shown && waited < 2000; waited += 10)
+            Pass(10, 10);
+        EXPECT_NE(Text("timerTxt"), shown) << "the countdown stopped";
+        const int before = mManager->GetDrawnFrames();
+        Pass(ms, 10);
+        return mManager->GetDrawnFrames() - before;
+    };
+    // The "-10" of a miss goes after a while: that is a change too.
+    Pass(5000);
+    EXPECT_EQ(framesWithinASecond(800), 0);
+    const int before = mManager->GetDrawnFrames();
+    framesWithinASecond(0);
+    EXPECT_GT(mManager->GetDrawnFrames(), before) << "the countdown's change is drawn";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"miss", [&] { Click(560, 60); }},
+        {"hint", [&] {
+             Profile()->SetHints(1);
+             Run("ShowHint()");
+         }},
+    };
+    for (const auto& [name, start] : moves) {
+        SCOPED_TRACE(name);
+        start();
+        const int started = mManager->GetDrawnFrames();
+        // Within the effect's two seconds, a frame at every chance a
+        // window behind others (as this one is) has.
+        Pass(1000, 10);
+        EXPECT_GE(mManager->GetDrawnFrames() - started, int(1000 / TWindowManager::kBackgroundFrameMs) - 1);
+        Pass(5000);
+        EXPECT_EQ(framesWithinASecond(800), 0) << "drawn on after the effect";
+    }
 }
 
 // Escape pauses the study: the game stays in sight, dimmed under the
