@@ -139,8 +139,9 @@ private:
     void AddStroke(float ax, float ay, float bx, float by, int stroke);
     void AddEdge(float x0, float y0, float x1, float y1, int fill, int line, int group);
     void ScanConvert(int p, int gy);
-    void AccumulateSpan(int xs, int xe);
-    template <bool kOneFillGroup> void WalkActive();
+    // kInside: the span is known to lie inside the coverage row.
+    template <bool kInside> void AccumulateSpan(int xs, int xe);
+    template <bool kOneFillGroup, bool kInside> void WalkActive();
     void EmitRows(int gy);
     // The masks of the glyph just rasterised, from the rows EmitRows kept.
     std::vector<TGlyphMask> MakeRecordedMasks() const;
@@ -165,6 +166,9 @@ private:
     // Scanline range of the current edges and the bucket of scanline 0.
     int mLowestBucket = 0;
     int mHighestBucket = 0;
+    // Leftmost and rightmost quarter x of the current edges.
+    float mEdgeLeft = 0;
+    float mEdgeRight = 0;
     int mBucketOffset = 0;
     // Buckets the current outline may use.
     int mBucketRange = 0;

@@ -88,6 +88,8 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
     mBottomSubScanline = float(mBucketRange - mBucketOffset);
     mLowestBucket = 99999;
     mHighestBucket = -99999;
+    mEdgeLeft = kFarQuarters;
+    mEdgeRight = -kFarQuarters;
     SetPaletteColour(0, TColor(0, 0, 0, 0), 1.0f);
     int fill = 0, line = 0, base = 0, defined = 0;
     mGroup = 2;
@@ -227,17 +229,32 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         return;
     }
     const int bucket = s0 + mBucketOffset;
+    mEdgeLeft = std::min(mEdgeLeft, std::min(x0, x1));
+    mEdgeRight = std::max(mEdgeRight, std::max(x0, x1));
     mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], style, uint8_t(group)});
     mBuckets[size_t(bucket)] = int(mEdges.size()) - 1;
     mLowestBucket = std::min(mLowestBucket, bucket);
     mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
 }
 
-// Inlined: it runs for every span of every sub-scanline.
-[[gnu::always_inline]] inline void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
+// Inlined: it runs for every span of every sub-scanline. Spans run left to
+// right (xs < xe); inside the row they need no cutting.
+template <bool kInside> [[gnu::always_inline]] inline void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
 {
     const int a = xs + kQuarterOrigin;
     const int e = xe + kQuarterOrigin;
+    if constexpr (kInside) {
+        const int first = a >> 2, last = e >> 2, from = a & 3, to = e & 3;
+        mLowestCell = std::min(mLowestCell, first);
+        mHighestCell = std::max(mHighestCell, last);
+        uint8_t* row = mCoverage[size_t(mCurrentPlane)].data();
+        row[first] = uint8_t(row[first] + 4 - from);
+        row[first + 1] = uint8_t(row[first + 1] + from);
+        row[last] = uint8_t(row[last] + to - 4);
+        row[last + 1] = uint8_t(row[last + 1] - to);
+        mDirty[size_t(mCurrentPlane)] = true;
+        return;
+    }
     const int first = std::max(a >> 2, 0);
     const int last = std::min(e >> 2, kCells - 1);
     if (last < 0 || first >= kCells || first > last)
@@ -257,7 +274,7 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
 
 // Walks the active edges left to right and adds each stretch of one colour
 // as a span; kOneFillGroup: every edge is of fill group 2.
-template <bool kOneFillGroup> [[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive()
+template <bool kOneFillGroup, bool kInside> [[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive()
 {
     int slots[4] = {0, 0, 0, 0};
     int winding[2] = {0, 0};
@@ -273,12 +290,12 @@ template <bool kOneFillGroup> [[gnu::always_inline]] inline void TQzMiniVecDraw:
         const int x = RoundHalfAway(e.x);
         if (w == 0) {
             if (start != end)
-                AccumulateSpan(start, end);
+                AccumulateSpan<kInside>(start, end);
             start = end = x;
         } else {
             if (w != mCurrentEntry) {
                 if (start != end)
-                    AccumulateSpan(start, end);
+                    AccumulateSpan<kInside>(start, end);
                 start = end;
                 mCurrentEntry = w;
                 mCurrentPlane = mPlaneOfEntry[size_t(w)];
@@ -295,7 +312,7 @@ template <bool kOneFillGroup> [[gnu::always_inline]] inline void TQzMiniVecDraw:
         }
     }
     if (start != end)
-        AccumulateSpan(start, end);
+        AccumulateSpan<kInside>(start, end);
 }
 
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
@@ -306,6 +323,13 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
     // Without strokes and with one fill group, the usual glyph, each edge
     // only toggles that group: the walk needs no search for the top group.
     const bool oneFillGroup = mGroup == 2 && mStrokeWidth[0] == 0;
+    // Spans need no cutting to the coverage row while every edge stays
+    // inside it: the edges' ends are, and stepping drifts from the exact x
+    // by far less than a hundredth of a quarter per sub-scanline. An edge
+    // with an infinite step (nearly flat) ends that for the glyph.
+    const float drift = 64.0f + 0.01f * float(mHighestBucket - mLowestBucket + 1);
+    bool inside = mEdgeLeft + float(p) - drift > float(4 - kQuarterOrigin) &&
+                  mEdgeRight + float(p) + drift < float(4 * kCells - 8 - kQuarterOrigin);
     for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket) {
         const int y = bucket - mBucketOffset;
         const float fy = float(y);
@@ -343,6 +367,7 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
             for (int index = mBuckets[size_t(bucket)]; index >= 0; index = mEdges[size_t(index)].nextInBucket) {
                 const TEdge& e = mEdges[size_t(index)];
                 const float step = (e.x1 - e.x0) / (e.y1 - e.y0);
+                inside = inside && step * 0.0f == 0.0f;
                 mIncoming.push_back(TActiveEdge{step * (fy - e.y0) + e.x0 + float(p), step, e.y1, e.style, e.group});
             }
             mBuckets[size_t(bucket)] = -1;
@@ -365,10 +390,14 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
             mWork.steps += mActive.size() + mIncoming.size();
         }
 
-        if (oneFillGroup)
-            WalkActive<true>();
+        if (oneFillGroup && inside)
+            WalkActive<true, true>();
+        else if (oneFillGroup)
+            WalkActive<true, false>();
+        else if (inside)
+            WalkActive<false, true>();
         else
-            WalkActive<false>();
+            WalkActive<false, false>();
         if (((y + gy) & 3) == 3)
             EmitRows(gy);
     }

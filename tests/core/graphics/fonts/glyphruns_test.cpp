@@ -3,7 +3,9 @@
 // pixels, in exactly the colours, that its lines would, whatever the blend
 // mode, colour, quarter-pixel phase or clipping at the screen's edges; and
 // a glyph replayed from the cache, also after eviction under a tiny bound,
-// must look as it did when it was drawn fresh.
+// must look as it did when it was drawn fresh. Its masks must hold every
+// row of its runs: a drawer that never uses masks (lines from the runs, at
+// the calibrated offsets) is the reference for those.
 
 #include "core/graphics/fonts/fontcache.h"
 #include "core/graphics/fonts/qzminivecdraw.h"
@@ -102,17 +104,25 @@ TEST_F(GlyphRuns, RunsLightWhatLinesWouldAndTheCacheReplaysWhatWasDrawn)
     tiny.SetGlyphCacheBounds(16, 1);
     for (TQzMiniVecDraw* drawer : {&lines, &runs, &tiny})
         drawer->Calibrate();
+    // Not calibrated, so its glyphs go as lines straight from their runs,
+    // not from their masks; the offsets are the calibrated ones.
+    TQzMiniVecDraw runLines(&linesOnly);
+    runLines.SetLineOffsets(int(std::lround((lines.GetStartOffset() + 1) * 4)),
+                            int(std::lround((lines.GetEndOffset() + 1) * 4)), int(std::lround(lines.GetYOffset() * 4)));
     for (const TCase& c : kCases) {
         SCOPED_TRACE(c.name);
         lines.ClearGlyphCache();
         runs.ClearGlyphCache();
+        runLines.ClearGlyphCache();
         const std::vector<uint32_t> byLines = Draw(lines, c);
+        const std::vector<uint32_t> byRunLines = Draw(runLines, c);
         const std::vector<uint32_t> fresh = Draw(runs, c);
         const std::vector<uint32_t> cached = Draw(runs, c);
         const std::vector<uint32_t> evicted = Draw(tiny, c);
         // The scene drew something, so equal pictures mean something.
         EXPECT_GT(Differences(byLines, std::vector<uint32_t>(byLines.size(), byLines[0])), 1000u);
         EXPECT_EQ(Differences(fresh, byLines), 0u);
+        EXPECT_EQ(Differences(fresh, byRunLines), 0u);
         EXPECT_EQ(Differences(cached, fresh), 0u);
         EXPECT_EQ(Differences(evicted, fresh), 0u);
         EXPECT_LE(tiny.GetGlyphCache().GetGlyphCount(), 1u);
