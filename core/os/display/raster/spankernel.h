@@ -483,6 +483,10 @@ private:
             const uint8_t* row = mLevel.bits + (v >> 16) * mLevel.pitch + ((u >> 16) + from) * kBytes;
             auto texelsAt = [&](int i) __attribute__((always_inline))
             {
+                // Rows of a full-screen sprite run past the caches, and
+                // the blend stalled on its texel loads: ask for them several
+                // groups early (a hint; it cannot fault past the row).
+                __builtin_prefetch(row + size_t(i - from) * kBytes + 2048);
                 return Load(row + size_t(i - from) * kBytes);
             };
             emitRow(texelsAt, from, to);
@@ -679,6 +683,8 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
                         any = V::Or(any, c[g]);
                     }
                     uint8_t* p = dst + size_t(i) * kBytes;
+                    // The target too, which the blend reads first.
+                    __builtin_prefetch(p + 2048, 1);
                     if (write.Opaque(all)) {
 #pragma GCC unroll 4
                         for (int g = 0; g < kGroup; ++g)
