@@ -1,6 +1,7 @@
 #include "core/os/display/device.h"
 
 #include "core/os/display/blitter.h"
+#include "core/os/display/raster/spanreference.h"
 #include "core/os/display/surface.h"
 
 #include <algorithm>
@@ -610,30 +611,6 @@ TResult TDevice::DrawIndexedPrimitive(uint32_t primitive, TVertexKind kind, cons
 
 namespace {
 
-bool PassesAlphaTest(const TRasterState& s, uint32_t alpha)
-{
-    if (!s.alphaTest)
-        return true;
-    switch (s.alphaFunc) {
-    case kCmpNever:
-        return false;
-    case kCmpLess:
-        return alpha < s.alphaRef;
-    case kCmpEqual:
-        return alpha == s.alphaRef;
-    case kCmpLessEqual:
-        return alpha <= s.alphaRef;
-    case kCmpGreater:
-        return alpha > s.alphaRef;
-    case kCmpNotEqual:
-        return alpha != s.alphaRef;
-    case kCmpGreaterEqual:
-        return alpha >= s.alphaRef;
-    default:
-        return true;
-    }
-}
-
 // Whether stage 0 hands the diffuse colour on unchanged when no texture is
 // bound (a missing texture reads as white).
 bool PassesDiffuse(uint32_t op, uint32_t arg1, uint32_t arg2)
@@ -661,7 +638,7 @@ struct TFlatBlend {
     TFlatBlend(const TRasterState& s, uint32_t colour, uint32_t opaqueBits)
     {
         const uint32_t a = colour >> 24;
-        skip = s.alphaTest && !PassesAlphaTest(s, a);
+        skip = s.alphaTest && !PassesCompare(s.alphaFunc, a, s.alphaRef);
         copy = !s.blend || a == 255;
         opaque = opaqueBits;
         raw = colour | opaque;

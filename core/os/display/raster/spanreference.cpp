@@ -18,28 +18,6 @@
 namespace os {
 namespace {
 
-bool Compare(uint32_t func, uint32_t value, uint32_t ref)
-{
-    switch (func) {
-    case kCmpNever:
-        return false;
-    case kCmpLess:
-        return value < ref;
-    case kCmpEqual:
-        return value == ref;
-    case kCmpLessEqual:
-        return value <= ref;
-    case kCmpGreater:
-        return value > ref;
-    case kCmpNotEqual:
-        return value != ref;
-    case kCmpGreaterEqual:
-        return value >= ref;
-    default:
-        return true;
-    }
-}
-
 uint32_t FetchAt(const TSpanLevel& t, int64_t x, int64_t y)
 {
     const uint8_t* p = t.bits + y * t.pitch + x * int64_t(t.bytes);
@@ -354,7 +332,7 @@ void ReferenceSpan(const TSpanDraw& d, const TSpanRow& rows)
         }
     }
     for (int i = 0; i < n; ++i)
-        mask[i] = !s.alphaTest || Compare(s.alphaFunc, color[i] >> 24, s.alphaRef);
+        mask[i] = !s.alphaTest || PassesCompare(s.alphaFunc, color[i] >> 24, s.alphaRef);
     if (s.zEnable && s.zbuffer) {
         uint8_t* zrow = s.zbuffer->Row(uint32_t(r.y));
         const uint32_t zb = s.zbuffer->GetFormat().BytesPerPixel();
@@ -373,7 +351,7 @@ void ReferenceSpan(const TSpanDraw& d, const TSpanRow& rows)
                 std::memcpy(&old, zp, 4);
                 old &= zmax;
             }
-            if (!Compare(s.zFunc, zv, old)) {
+            if (!PassesCompare(s.zFunc, zv, old)) {
                 mask[i] = 0;
                 continue;
             }

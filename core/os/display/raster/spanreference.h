@@ -5,11 +5,36 @@
 // (depth tests, specular, two mip levels at once, exotic formats and
 // texture-stage recipes).
 
+#include "core/os/display/devicestate.h"
 #include "core/os/display/raster/spandraw.h"
 
 #include <cstdint>
 
 namespace os {
+
+// Whether `value` passes a comparison test (kCmp*) against `ref`; an
+// unknown function passes.
+inline bool PassesCompare(uint32_t func, uint32_t value, uint32_t ref)
+{
+    switch (func) {
+    case kCmpNever:
+        return false;
+    case kCmpLess:
+        return value < ref;
+    case kCmpEqual:
+        return value == ref;
+    case kCmpLessEqual:
+        return value <= ref;
+    case kCmpGreater:
+        return value > ref;
+    case kCmpNotEqual:
+        return value != ref;
+    case kCmpGreaterEqual:
+        return value >= ref;
+    default:
+        return true;
+    }
+}
 
 // t / 255 rounded to nearest, exact for t up to 255 * 255; larger values
 // give at least 255.
