@@ -1,5 +1,7 @@
 #include "core/platform/diskfiledata.h"
 
+#include <algorithm>
+
 TDiskFileData::~TDiskFileData()
 {
     Close();
@@ -64,17 +66,38 @@ int TDiskFileData::Read(void* buffer, unsigned count)
 {
     if (!mStream || !buffer)
         return 0;
+    // Whole blocks from the stream: scenes and packs are megabytes, and a
+    // call per byte cost more than decoding them. Text mode reads through a
+    // block of its own, so that the carriage returns it drops never land in
+    // the caller's memory past what the call returns, and reads on until
+    // `count` bytes are kept or the file ends.
     auto* out = static_cast<unsigned char*>(buffer);
     unsigned stored = 0;
-    while (stored < count) {
-        const int c = std::fgetc(mStream);
+    if (count == 1) {
+        // Readers that go a character at a time (scripts, lines).
+        int c = std::fgetc(mStream);
+        while (mText && c == '\r')
+            c = std::fgetc(mStream);
         if (c == EOF)
-            break;
-        if (mText && c == '\r')
-            continue;
-        mLastByte = c;
-        out[stored++] = static_cast<unsigned char>(c);
+            return 0;
+        *out = static_cast<unsigned char>(c);
+        stored = 1;
+    } else if (!mText) {
+        stored = unsigned(std::fread(out, 1, count, mStream));
+    } else {
+        unsigned char block[4096];
+        while (stored < count) {
+            const size_t got = std::fread(block, 1, std::min<size_t>(sizeof block, count - stored), mStream);
+            if (got == 0)
+                break;
+            for (size_t i = 0; i < got; ++i) {
+                if (block[i] != '\r')
+                    out[stored++] = block[i];
+            }
+        }
     }
+    if (stored > 0)
+        mLastByte = out[stored - 1];
     return int(stored);
 }
 

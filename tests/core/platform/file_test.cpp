@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -133,6 +134,39 @@ TEST_F(DiskFileTest, DiskFileWritesReadsAndUngets)
     append.Write("!", 1);
     append.Close();
     EXPECT_EQ(hmtest::ReadFile(Path("user/notes.txt")), "ab\r\ncd!");
+}
+
+TEST_F(DiskFileTest, TextReadsKeepTheirCountPastDroppedReturnsAndLargeReadsAreWhole)
+{
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7 + i / 251) & 0xFF);
+    for (const std::string& content : {std::string("a\r\r\rbc\r\nd"), big}) {
+        TFile out;
+        ASSERT_TRUE(out.Open(TString("user:block.bin"), kFileWriteBinary));
+        ASSERT_EQ(out.Write(content.data(), int(content.size())), int(content.size()));
+        out.Close();
+
+        std::string text = content;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        for (int mode : {kFileReadBinary, kFileReadText}) {
+            const std::string& want = mode == kFileReadText ? text : content;
+            TFile* in = FileOpen("user:block.bin", mode);
+            ASSERT_NE(in, nullptr);
+            // A first read of three bytes, then one the rest, then the
+            // last byte again after an unget.
+            std::string got(want.size() + 8, '\0');
+            int n = FileRead(in, got.data(), 3);
+            ASSERT_EQ(n, 3);
+            n += FileRead(in, got.data() + 3, unsigned(got.size() - 3));
+            got.resize(size_t(n));
+            EXPECT_TRUE(got == want) << "mode " << mode << ", " << content.size() << " bytes";
+            FileUngetChar(in);
+            EXPECT_EQ(FileGetChar(in), int(static_cast<unsigned char>(want.back())));
+            EXPECT_EQ(FileGetChar(in), -1);
+            FileClose(in);
+        }
+    }
 }
 
 struct TLineCase {
