@@ -132,6 +132,14 @@ private:
         uint8_t style;
         uint8_t group;
     };
+    // An edge crossing the sub-scanline being converted.
+    struct TActiveEdge {
+        float x;
+        float step;
+        float y1;
+        uint8_t style;
+        uint8_t group;
+    };
 
     // qzminivecdrawscan.cpp
     void Interpret(const uint8_t* outline);
@@ -139,9 +147,7 @@ private:
     void AddStroke(float ax, float ay, float bx, float by, int stroke);
     void AddEdge(float x0, float y0, float x1, float y1, int fill, int line, int group);
     void ScanConvert(int p, int gy);
-    // kInside: the span is known to lie inside the coverage row.
-    template <bool kInside> void AccumulateSpan(int xs, int xe);
-    template <bool kOneFillGroup, bool kInside> void WalkActive();
+    template <bool kOneFillGroup, bool kInside> void WalkActive(const TActiveEdge* begin, const TActiveEdge* end);
     void EmitRows(int gy);
     // The masks of the glyph just rasterised, from the rows EmitRows kept.
     std::vector<TGlyphMask> MakeRecordedMasks() const;
@@ -198,15 +204,8 @@ private:
     std::array<std::array<uint32_t, 4>, 256> mShades{};
     std::vector<TEdge> mEdges;
     std::vector<int> mBuckets;
-    // The edges crossing the current sub-scanline, by x; the edges starting
-    // on it; and room for merging the two.
-    struct TActiveEdge {
-        float x;
-        float step;
-        float y1;
-        uint8_t style;
-        uint8_t group;
-    };
+    // Room for the edges crossing the current sub-scanline, by x; the
+    // edges starting on it; and the merge of the two.
     std::vector<TActiveEdge> mActive;
     std::vector<TActiveEdge> mIncoming;
     std::vector<TActiveEdge> mMerged;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -52,12 +53,15 @@ constexpr float kFarQuarters = float(1 << 24);
 // faster than a merge sort.
 constexpr size_t kInsertionSortMax = 32;
 
-int RoundHalfAway(float v)
+// kInside: v is known to be finite and near the coverage row.
+template <bool kInside> int RoundHalfAway(float v)
 {
-    if (!(v > -kFarQuarters))
-        return -(1 << 24);
-    if (v > kFarQuarters)
-        return 1 << 24;
+    if constexpr (!kInside) {
+        if (!(v > -kFarQuarters))
+            return -(1 << 24);
+        if (v > kFarQuarters)
+            return 1 << 24;
+    }
     return int(v < 0 ? v - 0.5f : v + 0.5f);
 }
 
@@ -237,49 +241,67 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
 }
 
+namespace {
+
+// The coverage row a walk adds its spans to, and the cells they reached,
+// kept in locals while it runs: stores to the row's bytes could alias any
+// member, which would otherwise be read again after each of them.
+struct TSpanSink {
+    uint8_t* row;
+    int lowest;
+    int highest;
+    bool dirty;
+};
+
 // Inlined: it runs for every span of every sub-scanline. Spans run left to
 // right (xs < xe); inside the row they need no cutting.
-template <bool kInside> [[gnu::always_inline]] inline void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
+template <bool kInside> [[gnu::always_inline]] inline void AccumulateSpan(TSpanSink& sink, int xs, int xe)
 {
+    constexpr int kCells = TQzMiniVecDraw::kCells;
     const int a = xs + kQuarterOrigin;
     const int e = xe + kQuarterOrigin;
+    uint8_t* row = sink.row;
+    sink.dirty = true;
     if constexpr (kInside) {
         const int first = a >> 2, last = e >> 2, from = a & 3, to = e & 3;
-        mLowestCell = std::min(mLowestCell, first);
-        mHighestCell = std::max(mHighestCell, last);
-        uint8_t* row = mCoverage[size_t(mCurrentPlane)].data();
+        sink.lowest = std::min(sink.lowest, first);
+        sink.highest = std::max(sink.highest, last);
         row[first] = uint8_t(row[first] + 4 - from);
         row[first + 1] = uint8_t(row[first + 1] + from);
         row[last] = uint8_t(row[last] + to - 4);
         row[last + 1] = uint8_t(row[last + 1] - to);
-        mDirty[size_t(mCurrentPlane)] = true;
         return;
     }
     const int first = std::max(a >> 2, 0);
     const int last = std::min(e >> 2, kCells - 1);
     if (last < 0 || first >= kCells || first > last)
         return;
-    mLowestCell = std::min(mLowestCell, first);
-    mHighestCell = std::max(mHighestCell, last);
+    sink.lowest = std::min(sink.lowest, first);
+    sink.highest = std::max(sink.highest, last);
     // Quarters outside the row are cut off at its ends.
     const int from = a < 0 ? 0 : a & 3;
     const int to = e >> 2 >= kCells ? 4 : e & 3;
-    std::array<uint8_t, kCoverageCells>& row = mCoverage[size_t(mCurrentPlane)];
-    row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
-    row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
-    row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
-    row[size_t(last) + 1] = uint8_t(row[size_t(last) + 1] - to);
-    mDirty[size_t(mCurrentPlane)] = true;
+    row[first] = uint8_t(row[first] + 4 - from);
+    row[first + 1] = uint8_t(row[first + 1] + from);
+    row[last] = uint8_t(row[last] + to - 4);
+    row[last + 1] = uint8_t(row[last + 1] - to);
 }
+
+} // namespace
 
 // Walks the active edges left to right and adds each stretch of one colour
 // as a span; kOneFillGroup: every edge is of fill group 2.
-template <bool kOneFillGroup, bool kInside> [[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive()
+template <bool kOneFillGroup, bool kInside>
+[[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive(const TActiveEdge* begin, const TActiveEdge* end)
 {
     int slots[4] = {0, 0, 0, 0};
     int winding[2] = {0, 0};
-    int start = 0, end = 0;
-    for (const TActiveEdge& e : mActive) {
+    int start = 0, stop = 0;
+    int entry = mCurrentEntry;
+    int plane = mCurrentPlane;
+    TSpanSink sink{mCoverage[size_t(plane)].data(), mLowestCell, mHighestCell, false};
+    for (const TActiveEdge* edge = begin; edge != end; ++edge) {
+        const TActiveEdge& e = *edge;
         int w = 0;
         if constexpr (kOneFillGroup) {
             w = slots[2];
@@ -287,20 +309,24 @@ template <bool kOneFillGroup, bool kInside> [[gnu::always_inline]] inline void T
             for (int g = mGroup; g >= 0 && w == 0; --g)
                 w = slots[g];
         }
-        const int x = RoundHalfAway(e.x);
+        const int x = RoundHalfAway<kInside>(e.x);
         if (w == 0) {
-            if (start != end)
-                AccumulateSpan<kInside>(start, end);
-            start = end = x;
+            if (start != stop)
+                AccumulateSpan<kInside>(sink, start, stop);
+            start = stop = x;
         } else {
-            if (w != mCurrentEntry) {
-                if (start != end)
-                    AccumulateSpan<kInside>(start, end);
-                start = end;
-                mCurrentEntry = w;
-                mCurrentPlane = mPlaneOfEntry[size_t(w)];
+            if (w != entry) {
+                if (start != stop)
+                    AccumulateSpan<kInside>(sink, start, stop);
+                start = stop;
+                entry = w;
+                if (sink.dirty)
+                    mDirty[size_t(plane)] = true;
+                plane = mPlaneOfEntry[size_t(w)];
+                sink.row = mCoverage[size_t(plane)].data();
+                sink.dirty = false;
             }
-            end = x;
+            stop = x;
         }
         if constexpr (kOneFillGroup) {
             slots[2] = slots[2] == e.style ? 0 : e.style;
@@ -311,14 +337,31 @@ template <bool kOneFillGroup, bool kInside> [[gnu::always_inline]] inline void T
             slots[e.group] = slots[e.group] == e.style ? 0 : e.style;
         }
     }
-    if (start != end)
-        AccumulateSpan<kInside>(start, end);
+    if (start != stop)
+        AccumulateSpan<kInside>(sink, start, stop);
+    if (sink.dirty)
+        mDirty[size_t(plane)] = true;
+    mCurrentEntry = entry;
+    mCurrentPlane = plane;
+    mLowestCell = sink.lowest;
+    mHighestCell = sink.highest;
 }
 
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
-    mActive.clear();
     mWork.edges = mEdges.size();
+    // No more edges are active, or start on one sub-scanline, than the
+    // glyph has: the lists get room for all of them at once and are
+    // counted here, without a vector's bookkeeping on every sub-scanline.
+    if (mActive.size() < mEdges.size()) {
+        mActive.resize(mEdges.size());
+        mIncoming.resize(mEdges.size());
+        mMerged.resize(mEdges.size());
+    }
+    TActiveEdge* active = mActive.data();
+    TActiveEdge* merged = mMerged.data();
+    TActiveEdge* const incomingEnd = mIncoming.data() + mIncoming.size();
+    size_t count = 0;
     const auto byX = [](const TActiveEdge& a, const TActiveEdge& b) { return a.x < b.x; };
     // Without strokes and with one fill group, the usual glyph, each edge
     // only toggles that group: the walk needs no search for the top group.
@@ -335,69 +378,88 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         const float fy = float(y);
         mCurrentRow = ((y + gy) >> 2) + mOriginY;
 
-        // Retire finished edges and step the others down.
+        // Retire finished edges and step the others down, noting whether
+        // any stepped left of the one before.
         size_t kept = 0;
-        for (const TActiveEdge& e : mActive) {
-            if (e.y1 > fy) {
-                TActiveEdge& moved = mActive[kept++];
-                moved = e;
+        bool crossed = false;
+        float before = -std::numeric_limits<float>::infinity();
+        for (size_t i = 0; i < count; ++i) {
+            if (active[i].y1 > fy) {
+                TActiveEdge& moved = active[kept++];
+                moved = active[i];
                 moved.x += moved.step;
+                crossed = crossed || moved.x < before;
+                before = moved.x;
             }
         }
-        mActive.resize(kept);
+        count = kept;
         // Stepping keeps the order except where edges cross: a stable
-        // insertion sort costs the list once plus one move per crossing.
-        for (size_t i = 1; i < mActive.size(); ++i) {
-            if (!byX(mActive[i], mActive[i - 1]))
+        // insertion sort costs one move per crossing.
+        for (size_t i = 1; crossed && i < count; ++i) {
+            if (!byX(active[i], active[i - 1]))
                 continue;
-            const TActiveEdge e = mActive[i];
+            const TActiveEdge e = active[i];
             size_t at = i;
-            for (; at > 0 && byX(e, mActive[at - 1]); --at)
-                mActive[at] = mActive[at - 1];
-            mActive[at] = e;
+            for (; at > 0 && byX(e, active[at - 1]); --at)
+                active[at] = active[at - 1];
+            active[at] = e;
             mWork.steps += i - at;
         }
-        mWork.steps += mActive.size();
+        mWork.steps += count;
         // The edges starting here join in one merge, as if each in turn,
         // the last filed first, were put in front of the first edge not
         // left of it: a new edge goes before the active edges of its x, and
         // new edges of one x keep the order they were filed in.
         if (mBuckets[size_t(bucket)] >= 0) {
-            mIncoming.clear();
+            // The bucket holds the last filed first: written from the end
+            // of their room backwards, the new edges stand in filing order.
+            TActiveEdge* incoming = incomingEnd;
             for (int index = mBuckets[size_t(bucket)]; index >= 0; index = mEdges[size_t(index)].nextInBucket) {
                 const TEdge& e = mEdges[size_t(index)];
                 const float step = (e.x1 - e.x0) / (e.y1 - e.y0);
                 inside = inside && step * 0.0f == 0.0f;
-                mIncoming.push_back(TActiveEdge{step * (fy - e.y0) + e.x0 + float(p), step, e.y1, e.style, e.group});
+                *--incoming = TActiveEdge{step * (fy - e.y0) + e.x0 + float(p), step, e.y1, e.style, e.group};
             }
             mBuckets[size_t(bucket)] = -1;
             // Few edges start on one sub-scanline as a rule: a stable
-            // insertion sort, walking the bucket from its end, needs no
-            // scratch memory; many take a merge sort.
-            std::reverse(mIncoming.begin(), mIncoming.end());
-            if (mIncoming.size() > kInsertionSortMax)
-                std::stable_sort(mIncoming.begin(), mIncoming.end(), byX);
-            for (size_t i = 1; i < mIncoming.size() && mIncoming.size() <= kInsertionSortMax; ++i) {
-                const TActiveEdge e = mIncoming[i];
-                size_t at = i;
-                for (; at > 0 && byX(e, mIncoming[at - 1]); --at)
-                    mIncoming[at] = mIncoming[at - 1];
-                mIncoming[at] = e;
+            // insertion sort needs no scratch memory; many take a merge
+            // sort.
+            const size_t added = size_t(incomingEnd - incoming);
+            if (added > kInsertionSortMax) {
+                std::stable_sort(incoming, incomingEnd, byX);
+            } else {
+                for (TActiveEdge* i = incoming + 1; i < incomingEnd; ++i) {
+                    const TActiveEdge e = *i;
+                    TActiveEdge* at = i;
+                    for (; at > incoming && byX(e, at[-1]); --at)
+                        *at = at[-1];
+                    *at = e;
+                }
             }
-            mMerged.resize(mIncoming.size() + mActive.size());
-            std::merge(mIncoming.begin(), mIncoming.end(), mActive.begin(), mActive.end(), mMerged.begin(), byX);
-            mActive.swap(mMerged);
-            mWork.steps += mActive.size() + mIncoming.size();
+            // A merge that takes the new edge unless the active one is
+            // left of it.
+            size_t from = 0, to = 0;
+            for (const TActiveEdge* in = incoming; in != incomingEnd;) {
+                if (from < count && byX(active[from], *in))
+                    merged[to++] = active[from++];
+                else
+                    merged[to++] = *in++;
+            }
+            for (; from < count; ++from)
+                merged[to++] = active[from];
+            std::swap(active, merged);
+            count = to;
+            mWork.steps += count + added;
         }
 
         if (oneFillGroup && inside)
-            WalkActive<true, true>();
+            WalkActive<true, true>(active, active + count);
         else if (oneFillGroup)
-            WalkActive<true, false>();
+            WalkActive<true, false>(active, active + count);
         else if (inside)
-            WalkActive<false, true>();
+            WalkActive<false, true>(active, active + count);
         else
-            WalkActive<false, false>();
+            WalkActive<false, false>(active, active + count);
         if (((y + gy) & 3) == 3)
             EmitRows(gy);
     }
