@@ -45,6 +45,20 @@ inline uint8_t MaskCell(uint8_t level)
     return cell < 32 ? cell : 32;
 }
 
+// Calls run(start, end, cell) for each stretch of equal cells other than 0
+// in a row of `count` mask cells, left to right (end exclusive).
+template <class TRun> void ForEachMaskRun(const uint8_t* cells, int count, TRun&& run)
+{
+    for (int col = 0; col < count;) {
+        int end = col + 1;
+        while (end < count && cells[end] == cells[col])
+            ++end;
+        if (cells[col] != 0)
+            run(col, end, cells[col]);
+        col = end;
+    }
+}
+
 // The box of a colour plane's runs, relative to the glyph's pixel (right and
 // bottom exclusive); empty while left >= right.
 struct TMaskBox {
@@ -63,9 +77,10 @@ struct TMaskBox {
 // holds more than TGlyphSpanCache::kMaxMaskCells.
 std::vector<TGlyphMask> MakeEmptyMasks(const std::array<TMaskBox, 4>& boxes);
 
+// A glyph keeps its masks or, too large to be worth masks, its runs; a
+// glyph without ink has neither.
 struct TCachedGlyph {
     std::vector<TCachedSpan> spans;
-    // Empty when the glyph is too large to be worth a mask.
     std::vector<TGlyphMask> masks;
 };
 

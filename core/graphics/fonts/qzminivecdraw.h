@@ -149,8 +149,10 @@ private:
     void ScanConvert(int p, int gy);
     template <bool kOneFillGroup, bool kInside> void WalkActive(const TActiveEdge* begin, const TActiveEdge* end);
     void EmitRows(int gy);
-    // The masks of the glyph just rasterised, from the rows EmitRows kept.
+    // The masks of the glyph just rasterised, from the rows EmitRows kept;
+    // or, where they would be too large, its runs (into mRecorded).
     std::vector<TGlyphMask> MakeRecordedMasks() const;
+    void MakeRecordedRuns();
 
     void EmitLine(int x0, int x1, int row, uint32_t colour);
     void AddLine(int x0, int x1, int row, uint32_t colour);
@@ -161,6 +163,9 @@ private:
     // (batched), else its runs.
     void DrawGlyph(const TCachedGlyph& glyph, int gy);
     void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy);
+    // The masks' runs as lines, in the order the runs were found: row by
+    // row, each row plane by plane.
+    void ReplayMasks(const std::vector<TGlyphMask>& masks, int gy);
     void FlushVertices();
     void BlendIntoTarget();
     void ReleaseTarget();
@@ -229,11 +234,11 @@ private:
     int mCurrentPlane = 2;
     std::array<bool, 4> mDirty{};
     TGlyphSpanCache mCache;
-    // The runs of the glyph being rasterised; kept for its capacity.
+    // The runs of a glyph too large for masks; kept for its capacity.
     std::vector<TCachedSpan> mRecorded;
-    // Its mask cells, a row at a time from the row's lowest cell (row
-    // relative to the glyph, cells relative to its pixel), and the box of
-    // each plane's runs.
+    // The mask cells of the glyph being rasterised, a row at a time from
+    // the row's lowest cell (row relative to the glyph, cells relative to
+    // its pixel), and the box of each plane's coverage.
     struct TMaskRow {
         int row;
         int left;

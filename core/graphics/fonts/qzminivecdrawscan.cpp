@@ -479,31 +479,18 @@ void TQzMiniVecDraw::EmitRows(int gy)
             continue;
         mDirty[size_t(plane)] = false;
         std::array<uint8_t, kCoverageCells>& row = mCoverage[size_t(plane)];
-        // The row's mask cells go beside its runs, from its lowest cell on.
+        // The row's mask cells are kept from its lowest cell on.
         if (mMaskBytes.size() < mMaskBytesUsed + cells + 16)
             mMaskBytes.resize(2 * (mMaskBytesUsed + cells + 16));
         uint8_t* maskCells = mMaskBytes.data() + mMaskBytesUsed;
-        uint8_t runLevel = 255;
-        int runStart = -1;
+        // The first cell with coverage and the one past the last.
         int rowLeft = kCells, rowRight = -1;
-        // The coverage changes to `level` at `cell`: the run before ends.
-        const auto change = [&](int cell, uint8_t level) {
-            if (runLevel != 255 && recorded) {
-                mRecorded.push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
-                                                  int16_t(relativeRow), runLevel, uint8_t(plane)});
-                rowLeft = std::min(rowLeft, runStart);
-                rowRight = cell;
-            }
-            runStart = cell;
-            runLevel = level;
-        };
 #if defined(__SSE2__)
         // Sixteen cells at a time: their running sums by doubling shifts,
-        // their mask cells, and a bit per cell whose level differs from the
-        // one before. Cells past the highest are zero, so reading and
-        // clearing up to fifteen of them changes nothing.
+        // their mask cells, and a bit per cell with coverage. Cells past
+        // the highest are zero, so reading and clearing up to fifteen of
+        // them changes nothing.
         uint8_t level = 255;
-        alignas(16) uint8_t levels[16];
         for (int cell = mLowestCell; cell <= mHighestCell; cell += 16) {
             auto* at = reinterpret_cast<__m128i*>(row.data() + cell);
             __m128i sum = _mm_loadu_si128(at);
@@ -513,32 +500,31 @@ void TQzMiniVecDraw::EmitRows(int gy)
             sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
             sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
             sum = _mm_add_epi8(sum, _mm_set1_epi8(char(level)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(maskCells + (cell - mLowestCell)),
-                             _mm_min_epu8(_mm_add_epi8(sum, _mm_set1_epi8(1)), _mm_set1_epi8(32)));
-            const __m128i before = _mm_or_si128(_mm_slli_si128(sum, 1), _mm_cvtsi32_si128(level));
-            unsigned changes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sum, before))) ^ 0xFFFFu;
+            const __m128i mask = _mm_min_epu8(_mm_add_epi8(sum, _mm_set1_epi8(1)), _mm_set1_epi8(32));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(maskCells + (cell - mLowestCell)), mask);
+            unsigned inked = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(mask, _mm_setzero_si128()))) ^ 0xFFFFu;
             if (mHighestCell - cell < 15)
-                changes &= (2u << (mHighestCell - cell)) - 1;
+                inked &= (2u << (mHighestCell - cell)) - 1;
             level = uint8_t(_mm_extract_epi16(sum, 7) >> 8);
-            if (changes == 0)
+            if (inked == 0)
                 continue;
-            _mm_store_si128(reinterpret_cast<__m128i*>(levels), sum);
-            for (; changes != 0; changes &= changes - 1) {
-                const int i = std::countr_zero(changes);
-                change(cell + i, levels[i]);
-            }
+            rowLeft = std::min(rowLeft, cell + std::countr_zero(inked));
+            rowRight = cell + std::bit_width(inked);
         }
 #else
         uint8_t level = 255;
         for (int cell = mLowestCell; cell <= mHighestCell; ++cell) {
             level = uint8_t(level + row[size_t(cell)]);
             row[size_t(cell)] = 0;
-            maskCells[cell - mLowestCell] = MaskCell(level);
-            if (level != runLevel)
-                change(cell, level);
+            const uint8_t mask = MaskCell(level);
+            maskCells[cell - mLowestCell] = mask;
+            if (mask != 0) {
+                rowLeft = std::min(rowLeft, cell);
+                rowRight = cell + 1;
+            }
         }
 #endif
-        if (rowRight > rowLeft) {
+        if (recorded && rowRight > rowLeft) {
             mMaskBoxes[size_t(plane)].Add(rowLeft - kCellOrigin, rowRight - kCellOrigin, relativeRow);
             mMaskRows.push_back(TMaskRow{relativeRow, mLowestCell - kCellOrigin, int(cells), mMaskBytesUsed,
                                          uint8_t(plane)});
@@ -547,6 +533,17 @@ void TQzMiniVecDraw::EmitRows(int gy)
     }
     mLowestCell = kCells - 1;
     mHighestCell = 0;
+}
+
+void TQzMiniVecDraw::MakeRecordedRuns()
+{
+    mRecorded.clear();
+    for (const TMaskRow& r : mMaskRows) {
+        ForEachMaskRun(mMaskBytes.data() + r.offset, r.count, [&](int start, int end, uint8_t cell) {
+            mRecorded.push_back(TCachedSpan{int16_t(r.left + start), int16_t(r.left + end), int16_t(r.row),
+                                            uint8_t(cell - 1), r.plane});
+        });
+    }
 }
 
 std::vector<TGlyphMask> TQzMiniVecDraw::MakeRecordedMasks() const
