@@ -378,21 +378,32 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         const float fy = float(y);
         mCurrentRow = ((y + gy) >> 2) + mOriginY;
 
-        // Retire finished edges and step the others down, noting whether
-        // any stepped left of the one before.
-        size_t kept = 0;
+        // Step the edges down, noting whether any stepped left of the one
+        // before, and retire the finished ones; the list is compacted only
+        // from the first of them on.
         bool crossed = false;
         float before = -std::numeric_limits<float>::infinity();
-        for (size_t i = 0; i < count; ++i) {
-            if (active[i].y1 > fy) {
-                TActiveEdge& moved = active[kept++];
-                moved = active[i];
-                moved.x += moved.step;
-                crossed = crossed || moved.x < before;
-                before = moved.x;
-            }
+        TActiveEdge* edge = active;
+        TActiveEdge* const activeEnd = active + count;
+        for (; edge != activeEnd && edge->y1 > fy; ++edge) {
+            const float x = edge->x + edge->step;
+            edge->x = x;
+            crossed |= x < before;
+            before = x;
         }
-        count = kept;
+        if (edge != activeEnd) {
+            TActiveEdge* kept = edge;
+            for (++edge; edge != activeEnd; ++edge) {
+                if (edge->y1 > fy) {
+                    TActiveEdge moved = *edge;
+                    moved.x += moved.step;
+                    crossed |= moved.x < before;
+                    before = moved.x;
+                    *kept++ = moved;
+                }
+            }
+            count = size_t(kept - active);
+        }
         // Stepping keeps the order except where edges cross: a stable
         // insertion sort costs one move per crossing.
         for (size_t i = 1; crossed && i < count; ++i) {
