@@ -347,6 +347,31 @@ template <bool kOneFillGroup, bool kInside>
     mHighestCell = sink.highest;
 }
 
+// The walk of a glyph whose edges all toggle one fill group with one
+// palette entry, `style`: the edges pair up, each pair a span.
+template <bool kInside>
+[[gnu::always_inline]] inline void TQzMiniVecDraw::WalkPairs(uint8_t style, const TActiveEdge* begin,
+                                                             const TActiveEdge* end)
+{
+    if (end - begin < 2)
+        return;
+    if (mCurrentEntry != style) {
+        mCurrentEntry = style;
+        mCurrentPlane = mPlaneOfEntry[style];
+    }
+    TSpanSink sink{mCoverage[size_t(mCurrentPlane)].data(), mLowestCell, mHighestCell, false};
+    for (const TActiveEdge* edge = begin; end - edge >= 2; edge += 2) {
+        const int start = RoundHalfAway<kInside>(edge[0].x);
+        const int stop = RoundHalfAway<kInside>(edge[1].x);
+        if (start != stop)
+            AccumulateSpan<kInside>(sink, start, stop);
+    }
+    if (sink.dirty)
+        mDirty[size_t(mCurrentPlane)] = true;
+    mLowestCell = sink.lowest;
+    mHighestCell = sink.highest;
+}
+
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
     mWork.edges = mEdges.size();
@@ -366,6 +391,12 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
     // Without strokes and with one fill group, the usual glyph, each edge
     // only toggles that group: the walk needs no search for the top group.
     const bool oneFillGroup = mGroup == 2 && mStrokeWidth[0] == 0;
+    // Edges of one palette entry too, the usual glyph still, simply pair
+    // up.
+    const uint8_t pairStyle = oneFillGroup && !mEdges.empty() ? mEdges.front().style : 0;
+    bool pairs = pairStyle != 0;
+    for (size_t i = 1; pairs && i < mEdges.size(); ++i)
+        pairs = mEdges[i].style == pairStyle;
     // Spans need no cutting to the coverage row while every edge stays
     // inside it: the edges' ends are, and stepping drifts from the exact x
     // by far less than a hundredth of a quarter per sub-scanline. An edge
@@ -463,7 +494,11 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
             mWork.steps += count + added;
         }
 
-        if (oneFillGroup && inside)
+        if (pairs && inside)
+            WalkPairs<true>(pairStyle, active, active + count);
+        else if (pairs)
+            WalkPairs<false>(pairStyle, active, active + count);
+        else if (oneFillGroup && inside)
             WalkActive<true, true>(active, active + count);
         else if (oneFillGroup)
             WalkActive<true, false>(active, active + count);
