@@ -478,19 +478,30 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
                     *at = e;
                 }
             }
-            // A merge that takes the new edge unless the active one is
-            // left of it.
-            size_t from = 0, to = 0;
-            for (const TActiveEdge* in = incoming; in != incomingEnd;) {
-                if (from < count && byX(active[from], *in))
-                    merged[to++] = active[from++];
-                else
-                    merged[to++] = *in++;
+            if (added == 1) {
+                // One new edge, the most common case, is put in place.
+                size_t at = 0;
+                while (at < count && byX(active[at], *incoming))
+                    ++at;
+                for (size_t i = count; i > at; --i)
+                    active[i] = active[i - 1];
+                active[at] = *incoming;
+                ++count;
+            } else {
+                // A merge that takes the new edge unless the active one is
+                // left of it.
+                size_t from = 0, to = 0;
+                for (const TActiveEdge* in = incoming; in != incomingEnd;) {
+                    if (from < count && byX(active[from], *in))
+                        merged[to++] = active[from++];
+                    else
+                        merged[to++] = *in++;
+                }
+                for (; from < count; ++from)
+                    merged[to++] = active[from];
+                std::swap(active, merged);
+                count = to;
             }
-            for (; from < count; ++from)
-                merged[to++] = active[from];
-            std::swap(active, merged);
-            count = to;
             mWork.steps += count + added;
         }
 
