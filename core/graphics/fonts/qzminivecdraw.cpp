@@ -116,7 +116,14 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
     mMaskRows.clear();
     mMaskBytesUsed = 0;
     mMaskBoxes.fill(TMaskBox{});
-    Interpret(outline);
+    // The edges do not depend on the phase: a glyph seen lately at another
+    // phase lends its edges.
+    const TGlyphKey shape{outline,         0,       0,      mScaleX, mScaleY, mStrokeWidth[0],
+                          mStrokeWidth[1], mSlant,  mCos,   mSin};
+    if (!ReuseEdges(shape)) {
+        Interpret(outline);
+        KeepEdges(shape);
+    }
     ScanConvert(p, gy);
     EmitRows(gy);
     std::vector<TGlyphMask> masks = MakeRecordedMasks();

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TTexture;
@@ -88,18 +89,21 @@ public:
     // redrawn) and forgets it.
     void Flush();
 
-    // Forgets every cached glyph: their outlines are about to be freed.
-    // Masks waiting to be drawn read the cache: they are drawn first.
+    // Forgets every cached glyph, and the edges kept of recent outlines:
+    // their outlines are about to be freed. Masks waiting to be drawn read
+    // the cache: they are drawn first.
     void ClearGlyphCache()
     {
         FlushMasks();
         mCache.Clear();
+        ForgetEdges();
     }
     // Bounds the glyph cache anew (runs, glyphs); forgets what it holds.
     void SetGlyphCacheBounds(size_t maxSpans, size_t maxGlyphs)
     {
         FlushMasks();
         mCache = TGlyphSpanCache(maxSpans, maxGlyphs);
+        ForgetEdges();
     }
     const TGlyphSpanCache& GetGlyphCache() const { return mCache; }
     const TGlyphWork& GetLastGlyphWork() const { return mWork; }
@@ -142,6 +146,18 @@ private:
     };
 
     // qzminivecdrawscan.cpp
+    // Empties the edges and sizes the buckets for the settings.
+    void BeginEdges();
+    // The edges of an outline under the settings (a key without phase), if
+    // kept from lately; and keeping them after Interpret.
+    bool ReuseEdges(const TGlyphKey& shape);
+    void KeepEdges(const TGlyphKey& shape);
+    static size_t EdgeSetSlot(const TGlyphKey& shape);
+    void ForgetEdges()
+    {
+        for (TEdgeSet& set : mEdgeSets)
+            set = TEdgeSet();
+    }
     void Interpret(const uint8_t* outline);
     void AddSegment(float ax, float ay, float bx, float by, int fill, int line, int group);
     void AddStroke(float ax, float ay, float bx, float by, int stroke);
@@ -210,6 +226,26 @@ private:
     std::array<std::array<uint32_t, 4>, 256> mShades{};
     std::vector<TEdge> mEdges;
     std::vector<int> mBuckets;
+    // Whether the outline last interpreted set palette colours.
+    bool mOutlineColours = false;
+    // The edges of outlines interpreted lately, a slot per hash of their
+    // outline and scale, with the first edge of each bucket they use and
+    // what Interpret found of them: the four phases of a glyph share them.
+    struct TEdgeSet {
+        bool used = false;
+        TGlyphKey key;
+        std::vector<TEdge> edges;
+        std::vector<std::pair<int, int>> heads;
+        int lowestBucket = 0;
+        int highestBucket = 0;
+        float edgeLeft = 0;
+        float edgeRight = 0;
+        int group = 2;
+        bool overflowed = false;
+    };
+    static constexpr size_t kEdgeSets = 64;
+    static constexpr size_t kMaxKeptEdges = 256;
+    std::array<TEdgeSet, kEdgeSets> mEdgeSets{};
     // Room for the edges crossing the current sub-scanline, by x; the
     // edges starting on it; and the merge of the two.
     std::vector<TActiveEdge> mActive;

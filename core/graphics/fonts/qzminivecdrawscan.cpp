@@ -75,7 +75,7 @@ int CeilToInt(float v)
 
 } // namespace
 
-void TQzMiniVecDraw::Interpret(const uint8_t* outline)
+void TQzMiniVecDraw::BeginEdges()
 {
     const int needed = std::clamp(int(std::fabs(mScaleY) + 1.0f), 1, kMaxBucketScale) * kBucketsPerScale;
     if (needed > int(mBuckets.size())) {
@@ -95,8 +95,62 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
     mEdgeLeft = kFarQuarters;
     mEdgeRight = -kFarQuarters;
     SetPaletteColour(0, TColor(0, 0, 0, 0), 1.0f);
-    int fill = 0, line = 0, base = 0, defined = 0;
     mGroup = 2;
+}
+
+bool TQzMiniVecDraw::ReuseEdges(const TGlyphKey& shape)
+{
+    TEdgeSet& set = mEdgeSets[EdgeSetSlot(shape)];
+    if (!set.used || !(set.key == shape))
+        return false;
+    BeginEdges();
+    mEdges.assign(set.edges.begin(), set.edges.end());
+    for (const auto& [bucket, first] : set.heads)
+        mBuckets[size_t(bucket)] = first;
+    mLowestBucket = set.lowestBucket;
+    mHighestBucket = set.highestBucket;
+    mEdgeLeft = set.edgeLeft;
+    mEdgeRight = set.edgeRight;
+    mGroup = set.group;
+    mWork.overflowed = set.overflowed;
+    return true;
+}
+
+void TQzMiniVecDraw::KeepEdges(const TGlyphKey& shape)
+{
+    TEdgeSet& set = mEdgeSets[EdgeSetSlot(shape)];
+    set.used = false;
+    // Outlines that set colours are interpreted each time for the colours'
+    // sake; very large ones are not worth the memory.
+    if (mOutlineColours || mEdges.size() > kMaxKeptEdges)
+        return;
+    set.used = true;
+    set.key = shape;
+    set.edges.assign(mEdges.begin(), mEdges.end());
+    set.heads.clear();
+    for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket)
+        if (mBuckets[size_t(bucket)] >= 0)
+            set.heads.emplace_back(bucket, mBuckets[size_t(bucket)]);
+    set.lowestBucket = mLowestBucket;
+    set.highestBucket = mHighestBucket;
+    set.edgeLeft = mEdgeLeft;
+    set.edgeRight = mEdgeRight;
+    set.group = mGroup;
+    set.overflowed = mWork.overflowed;
+}
+
+size_t TQzMiniVecDraw::EdgeSetSlot(const TGlyphKey& shape)
+{
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(shape.outline)) ^
+                           uint64_t(std::bit_cast<uint32_t>(shape.scaleY)) << 20;
+    return size_t((mixed * 0x9E3779B97F4A7C15ull) >> 58) % kEdgeSets;
+}
+
+void TQzMiniVecDraw::Interpret(const uint8_t* outline)
+{
+    BeginEdges();
+    mOutlineColours = false;
+    int fill = 0, line = 0, base = 0, defined = 0;
     float x = 0, y = 0;
     auto value = [](const uint8_t* p) { return float(ReadOutlineValue(p)) / 128.0f; };
     auto entry = [&base](uint8_t n) { return n == 0 ? 0 : std::min(n + base, 255); };
@@ -145,6 +199,7 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
             break;
         }
         case kOutlineColour: {
+            mOutlineColours = true;
             defined = std::min(defined + 1, 255);
             TColor colour;
             SetColorBytes(colour, a[0], a[1], a[2], 255);
