@@ -1,10 +1,11 @@
 #pragma once
-// The vector drawer's glyph cache: the coverage runs of every glyph drawn,
+// The vector drawer's glyph cache: the coverage of every glyph drawn,
 // keyed by its outline's address, quarter-pixel phase and the drawer's
 // settings, so a glyph is scan-converted once and replayed afterwards.
-// Beside its runs a glyph keeps its coverage as masks, a byte a pixel per
-// colour plane, which the display blends in one pass like an image. The
-// cache is bounded in runs (a mask counting a run per 8 bytes) and glyphs;
+// A glyph keeps its coverage as masks, a byte a pixel per colour plane,
+// which the display blends in one pass like an image; one too large for
+// masks keeps runs of equal coverage instead. The cache is bounded in runs
+// (a mask counting a run per 8 bytes) and glyphs;
 // past either bound the glyphs used least recently go, so text animated in
 // size or angle keeps memory flat.
 

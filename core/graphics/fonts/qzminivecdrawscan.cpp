@@ -5,7 +5,9 @@
 // and rotated, with y0 <= y1. Edges carry a group: 0 and 1 are the two
 // strokes, each segment's stroke a pointed hexagon around it, filled by a
 // winding count; 2 and 3 are fill groups, filled even-odd. Each edge is
-// filed in the bucket of the sub-scanline it starts on.
+// filed in the bucket of the sub-scanline it starts on. The edges do not
+// depend on the glyph's quarter-pixel phase, so those of the outlines
+// interpreted lately are kept for their other phases.
 //
 // The converter then steps through the sub-scanlines (four per pixel row)
 // with an active edge list kept sorted by x. A sub-scanline y counts the
@@ -17,9 +19,10 @@
 // coverage to the colour's plane row as four differences (first and last
 // cell, each followed by its neighbour), so a span costs the same whatever
 // its length. After the fourth sub-scanline of a pixel row the running sum
-// of each plane's row gives every pixel's coverage in sixteenths; runs of
-// equal coverage are recorded for the glyph cache, from which the glyph is
-// then drawn, and the row is cleared on the way.
+// of each plane's row gives every pixel's coverage in sixteenths, kept as
+// the row of the plane's mask (or, for a glyph too large for masks, made
+// into runs of equal coverage) for the glyph cache, from which the glyph
+// is then drawn; the row is cleared on the way.
 
 #include "core/graphics/fonts/qzminivecdraw.h"
 
