@@ -231,6 +231,7 @@ private:
     // The edges of outlines interpreted lately, a slot per hash of their
     // outline and scale, with the first edge of each bucket they use and
     // what Interpret found of them: the four phases of a glyph share them.
+    // Up to 1.5 MB, outlined glyphs included; some 80 KB for plain text.
     struct TEdgeSet {
         bool used = false;
         TGlyphKey key;
@@ -244,7 +245,7 @@ private:
         bool overflowed = false;
     };
     static constexpr size_t kEdgeSets = 64;
-    static constexpr size_t kMaxKeptEdges = 256;
+    static constexpr size_t kMaxKeptEdges = 1024;
     std::array<TEdgeSet, kEdgeSets> mEdgeSets{};
     // Room for the edges crossing the current sub-scanline, by x; the
     // edges starting on it; and the merge of the two.
