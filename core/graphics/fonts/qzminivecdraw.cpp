@@ -118,8 +118,8 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
     mMaskBoxes.fill(TMaskBox{});
     // The edges do not depend on the phase: a glyph seen lately at another
     // phase lends its edges.
-    const TGlyphKey shape{outline,         0,       0,      mScaleX, mScaleY, mStrokeWidth[0],
-                          mStrokeWidth[1], mSlant,  mCos,   mSin};
+    const TGlyphKey shape{outline,         0,      0,    mScaleX, mScaleY, mStrokeWidth[0],
+                          mStrokeWidth[1], mSlant, mCos, mSin};
     if (!ReuseEdges(shape)) {
         Interpret(outline);
         KeepEdges(shape);
@@ -176,10 +176,11 @@ void TQzMiniVecDraw::FlushMasks()
         for (int i = 0; i < count; ++i) {
             const os::TColourMask& m = mMasks[size_t(i)];
             for (int row = 0; row < m.height; ++row) {
-                ForEachMaskRun(m.cells + size_t(row) * size_t(m.width), m.width, [&](int start, int end, uint8_t cell) {
-                    if (cell <= m.colourCount)
-                        AddLine(m.x + start, m.x + end, m.y + row, m.colours[cell - 1]);
-                });
+                ForEachMaskRun(m.cells + size_t(row) * size_t(m.width), m.width,
+                               [&](int start, int end, uint8_t cell) {
+                                   if (cell <= m.colourCount)
+                                       AddLine(m.x + start, m.x + end, m.y + row, m.colours[cell - 1]);
+                               });
             }
         }
     }

@@ -163,7 +163,8 @@ private:
     void AddStroke(float ax, float ay, float bx, float by, int stroke);
     void AddEdge(float x0, float y0, float x1, float y1, int fill, int line, int group);
     void ScanConvert(int p, int gy);
-    template <bool kOneFillGroup, bool kInside> void WalkActive(const TActiveEdge* begin, const TActiveEdge* end);
+    template <bool kOneFillGroup, bool kInside>
+    void WalkActive(const TActiveEdge* begin, const TActiveEdge* end);
     template <bool kInside> void WalkPairs(uint8_t style, const TActiveEdge* begin, const TActiveEdge* end);
     void EmitRows(int gy);
     // The masks of the glyph just rasterised, from the rows EmitRows kept;

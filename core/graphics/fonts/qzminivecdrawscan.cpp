@@ -350,7 +350,8 @@ template <bool kInside> [[gnu::always_inline]] inline void AccumulateSpan(TSpanS
 // Walks the active edges left to right and adds each stretch of one colour
 // as a span; kOneFillGroup: every edge is of fill group 2.
 template <bool kOneFillGroup, bool kInside>
-[[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive(const TActiveEdge* begin, const TActiveEdge* end)
+[[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive(const TActiveEdge* begin,
+                                                              const TActiveEdge* end)
 {
     int slots[4] = {0, 0, 0, 0};
     int winding[2] = {0, 0};
