@@ -605,9 +605,12 @@ void TQzMiniVecDraw::EmitRows(int gy)
         // Sixteen cells at a time: their running sums by doubling shifts,
         // their mask cells, and a bit per cell with coverage. Cells past
         // the highest are zero, so reading and clearing up to fifteen of
-        // them changes nothing.
-        uint8_t level = 255;
-        for (int cell = mLowestCell; cell <= mHighestCell; cell += 16) {
+        // them changes nothing. The level carried from one sixteen to the
+        // next grows by the sum of their own cells, so that the sums of
+        // each sixteen need not wait for those of the one before.
+        const int lowest = mLowestCell, highest = mHighestCell;
+        __m128i level = _mm_set1_epi8(char(255));
+        for (int cell = lowest; cell <= highest; cell += 16) {
             auto* at = reinterpret_cast<__m128i*>(row.data() + cell);
             __m128i sum = _mm_loadu_si128(at);
             _mm_storeu_si128(at, _mm_setzero_si128());
@@ -615,13 +618,17 @@ void TQzMiniVecDraw::EmitRows(int gy)
             sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
             sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
             sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
-            sum = _mm_add_epi8(sum, _mm_set1_epi8(char(level)));
+            // The last of the sums in every byte.
+            __m128i total = _mm_unpackhi_epi8(sum, sum);
+            total = _mm_shufflehi_epi16(total, 0xFF);
+            total = _mm_unpackhi_epi64(total, total);
+            sum = _mm_add_epi8(sum, level);
+            level = _mm_add_epi8(level, total);
             const __m128i mask = _mm_min_epu8(_mm_add_epi8(sum, _mm_set1_epi8(1)), _mm_set1_epi8(32));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(maskCells + (cell - mLowestCell)), mask);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(maskCells + (cell - lowest)), mask);
             unsigned inked = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(mask, _mm_setzero_si128()))) ^ 0xFFFFu;
-            if (mHighestCell - cell < 15)
-                inked &= (2u << (mHighestCell - cell)) - 1;
-            level = uint8_t(_mm_extract_epi16(sum, 7) >> 8);
+            if (highest - cell < 15)
+                inked &= (2u << (highest - cell)) - 1;
             if (inked == 0)
                 continue;
             rowLeft = std::min(rowLeft, cell + std::countr_zero(inked));
