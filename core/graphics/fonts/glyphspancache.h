@@ -1,10 +1,11 @@
 #pragma once
-// The vector drawer's glyph cache: the coverage runs of every glyph drawn,
+// The vector drawer's glyph cache: the coverage of every glyph drawn,
 // keyed by its outline's address, quarter-pixel phase and the drawer's
 // settings, so a glyph is scan-converted once and replayed afterwards.
-// Beside its runs a glyph keeps its coverage as masks, a byte a pixel per
-// colour plane, which the display blends in one pass like an image. The
-// cache is bounded in runs (a mask counting a run per 8 bytes) and glyphs;
+// A glyph keeps its coverage as masks, a byte a pixel per colour plane,
+// which the display blends in one pass like an image; one too large for
+// masks keeps runs of equal coverage instead. The cache is bounded in runs
+// (a mask counting a run per 8 bytes) and glyphs;
 // past either bound the glyphs used least recently go, so text animated in
 // size or angle keeps memory flat.
 
@@ -45,6 +46,20 @@ inline uint8_t MaskCell(uint8_t level)
     return cell < 32 ? cell : 32;
 }
 
+// Calls run(start, end, cell) for each stretch of equal cells other than 0
+// in a row of `count` mask cells, left to right (end exclusive).
+template <class TRun> void ForEachMaskRun(const uint8_t* cells, int count, TRun&& run)
+{
+    for (int col = 0; col < count;) {
+        int end = col + 1;
+        while (end < count && cells[end] == cells[col])
+            ++end;
+        if (cells[col] != 0)
+            run(col, end, cells[col]);
+        col = end;
+    }
+}
+
 // The box of a colour plane's runs, relative to the glyph's pixel (right and
 // bottom exclusive); empty while left >= right.
 struct TMaskBox {
@@ -63,9 +78,10 @@ struct TMaskBox {
 // holds more than TGlyphSpanCache::kMaxMaskCells.
 std::vector<TGlyphMask> MakeEmptyMasks(const std::array<TMaskBox, 4>& boxes);
 
+// A glyph keeps its masks or, too large to be worth masks, its runs; a
+// glyph without ink has neither.
 struct TCachedGlyph {
     std::vector<TCachedSpan> spans;
-    // Empty when the glyph is too large to be worth a mask.
     std::vector<TGlyphMask> masks;
 };
 

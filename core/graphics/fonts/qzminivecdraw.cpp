@@ -116,10 +116,19 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
     mMaskRows.clear();
     mMaskBytesUsed = 0;
     mMaskBoxes.fill(TMaskBox{});
-    Interpret(outline);
+    // The edges do not depend on the phase: a glyph seen lately at another
+    // phase lends its edges.
+    const TGlyphKey shape{outline,         0,      0,    mScaleX, mScaleY, mStrokeWidth[0],
+                          mStrokeWidth[1], mSlant, mCos, mSin};
+    if (!ReuseEdges(shape)) {
+        Interpret(outline);
+        KeepEdges(shape);
+    }
     ScanConvert(p, gy);
     EmitRows(gy);
     std::vector<TGlyphMask> masks = MakeRecordedMasks();
+    if (masks.empty())
+        MakeRecordedRuns();
     // Making room in the cache may free what waiting masks read.
     FlushMasks();
     mCache.Insert(key).assign(mRecorded.begin(), mRecorded.end());
@@ -129,10 +138,14 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
 void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)
 {
     // A glyph without ink (a space) leaves the batches as they are.
-    if (glyph.spans.empty())
+    if (glyph.spans.empty() && glyph.masks.empty())
         return;
-    if (!mExactLines || mTarget || glyph.masks.empty()) {
+    if (glyph.masks.empty()) {
         ReplaySpans(glyph.spans, gy);
+        return;
+    }
+    if (!mExactLines || mTarget) {
+        ReplayMasks(glyph.masks, gy);
         return;
     }
     // Runs and lines waiting come first.
@@ -163,15 +176,11 @@ void TQzMiniVecDraw::FlushMasks()
         for (int i = 0; i < count; ++i) {
             const os::TColourMask& m = mMasks[size_t(i)];
             for (int row = 0; row < m.height; ++row) {
-                const uint8_t* cells = m.cells + size_t(row) * size_t(m.width);
-                for (int col = 0; col < m.width;) {
-                    int end = col + 1;
-                    while (end < m.width && cells[end] == cells[col])
-                        ++end;
-                    if (cells[col] != 0 && cells[col] <= m.colourCount)
-                        AddLine(m.x + col, m.x + end, m.y + row, m.colours[cells[col] - 1]);
-                    col = end;
-                }
+                ForEachMaskRun(m.cells + size_t(row) * size_t(m.width), m.width,
+                               [&](int start, int end, uint8_t cell) {
+                                   if (cell <= m.colourCount)
+                                       AddLine(m.x + start, m.x + end, m.y + row, m.colours[cell - 1]);
+                               });
             }
         }
     }
@@ -228,6 +237,29 @@ void TQzMiniVecDraw::ReplaySpans(const std::vector<TCachedSpan>& spans, int gy)
     const int y = mOriginY + (gy >> 2);
     for (const TCachedSpan& s : spans)
         EmitLine(s.start + x, s.end + x, s.row + y, mRamps[s.plane & 3][std::min<int>(s.level, 31)]);
+}
+
+void TQzMiniVecDraw::ReplayMasks(const std::vector<TGlyphMask>& masks, int gy)
+{
+    const int x = mGlyphX + mOriginX;
+    const int y = mOriginY + (gy >> 2);
+    int top = masks.front().top, bottom = top;
+    for (const TGlyphMask& mask : masks) {
+        top = std::min<int>(top, mask.top);
+        bottom = std::max(bottom, mask.top + mask.height);
+    }
+    for (int row = top; row < bottom; ++row) {
+        for (const TGlyphMask& mask : masks) {
+            if (row < mask.top || row >= mask.top + mask.height)
+                continue;
+            const std::array<uint32_t, 32>& ramp = mRamps[mask.plane & 3];
+            ForEachMaskRun(mask.cells.data() + size_t(row - mask.top) * size_t(mask.width), mask.width,
+                           [&](int start, int end, uint8_t cell) {
+                               EmitLine(x + mask.left + start, x + mask.left + end, y + row,
+                                        ramp[std::min<int>(cell - 1, 31)]);
+                           });
+        }
+    }
 }
 
 void TQzMiniVecDraw::FlushVertices()

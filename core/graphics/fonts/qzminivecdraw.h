@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TTexture;
@@ -88,18 +89,21 @@ public:
     // redrawn) and forgets it.
     void Flush();
 
-    // Forgets every cached glyph: their outlines are about to be freed.
-    // Masks waiting to be drawn read the cache: they are drawn first.
+    // Forgets every cached glyph, and the edges kept of recent outlines:
+    // their outlines are about to be freed. Masks waiting to be drawn read
+    // the cache: they are drawn first.
     void ClearGlyphCache()
     {
         FlushMasks();
         mCache.Clear();
+        ForgetEdges();
     }
     // Bounds the glyph cache anew (runs, glyphs); forgets what it holds.
     void SetGlyphCacheBounds(size_t maxSpans, size_t maxGlyphs)
     {
         FlushMasks();
         mCache = TGlyphSpanCache(maxSpans, maxGlyphs);
+        ForgetEdges();
     }
     const TGlyphSpanCache& GetGlyphCache() const { return mCache; }
     const TGlyphWork& GetLastGlyphWork() const { return mWork; }
@@ -132,19 +136,41 @@ private:
         uint8_t style;
         uint8_t group;
     };
+    // An edge crossing the sub-scanline being converted.
+    struct TActiveEdge {
+        float x;
+        float step;
+        float y1;
+        uint8_t style;
+        uint8_t group;
+    };
 
     // qzminivecdrawscan.cpp
+    // Empties the edges and sizes the buckets for the settings.
+    void BeginEdges();
+    // The edges of an outline under the settings (a key without phase), if
+    // kept from lately; and keeping them after Interpret.
+    bool ReuseEdges(const TGlyphKey& shape);
+    void KeepEdges(const TGlyphKey& shape);
+    static size_t EdgeSetSlot(const TGlyphKey& shape);
+    void ForgetEdges()
+    {
+        for (TEdgeSet& set : mEdgeSets)
+            set = TEdgeSet();
+    }
     void Interpret(const uint8_t* outline);
     void AddSegment(float ax, float ay, float bx, float by, int fill, int line, int group);
     void AddStroke(float ax, float ay, float bx, float by, int stroke);
     void AddEdge(float x0, float y0, float x1, float y1, int fill, int line, int group);
     void ScanConvert(int p, int gy);
-    // kInside: the span is known to lie inside the coverage row.
-    template <bool kInside> void AccumulateSpan(int xs, int xe);
-    template <bool kOneFillGroup, bool kInside> void WalkActive();
+    template <bool kOneFillGroup, bool kInside>
+    void WalkActive(const TActiveEdge* begin, const TActiveEdge* end);
+    template <bool kInside> void WalkPairs(uint8_t style, const TActiveEdge* begin, const TActiveEdge* end);
     void EmitRows(int gy);
-    // The masks of the glyph just rasterised, from the rows EmitRows kept.
+    // The masks of the glyph just rasterised, from the rows EmitRows kept;
+    // or, where they would be too large, its runs (into mRecorded).
     std::vector<TGlyphMask> MakeRecordedMasks() const;
+    void MakeRecordedRuns();
 
     void EmitLine(int x0, int x1, int row, uint32_t colour);
     void AddLine(int x0, int x1, int row, uint32_t colour);
@@ -155,6 +181,9 @@ private:
     // (batched), else its runs.
     void DrawGlyph(const TCachedGlyph& glyph, int gy);
     void ReplaySpans(const std::vector<TCachedSpan>& spans, int gy);
+    // The masks' runs as lines, in the order the runs were found: row by
+    // row, each row plane by plane.
+    void ReplayMasks(const std::vector<TGlyphMask>& masks, int gy);
     void FlushVertices();
     void BlendIntoTarget();
     void ReleaseTarget();
@@ -198,15 +227,29 @@ private:
     std::array<std::array<uint32_t, 4>, 256> mShades{};
     std::vector<TEdge> mEdges;
     std::vector<int> mBuckets;
-    // The edges crossing the current sub-scanline, by x; the edges starting
-    // on it; and room for merging the two.
-    struct TActiveEdge {
-        float x;
-        float step;
-        float y1;
-        uint8_t style;
-        uint8_t group;
+    // Whether the outline last interpreted set palette colours.
+    bool mOutlineColours = false;
+    // The edges of outlines interpreted lately, a slot per hash of their
+    // outline and scale, with the first edge of each bucket they use and
+    // what Interpret found of them: the four phases of a glyph share them.
+    // Up to 1.5 MB, outlined glyphs included; some 80 KB for plain text.
+    struct TEdgeSet {
+        bool used = false;
+        TGlyphKey key;
+        std::vector<TEdge> edges;
+        std::vector<std::pair<int, int>> heads;
+        int lowestBucket = 0;
+        int highestBucket = 0;
+        float edgeLeft = 0;
+        float edgeRight = 0;
+        int group = 2;
+        bool overflowed = false;
     };
+    static constexpr size_t kEdgeSets = 64;
+    static constexpr size_t kMaxKeptEdges = 1024;
+    std::array<TEdgeSet, kEdgeSets> mEdgeSets{};
+    // Room for the edges crossing the current sub-scanline, by x; the
+    // edges starting on it; and the merge of the two.
     std::vector<TActiveEdge> mActive;
     std::vector<TActiveEdge> mIncoming;
     std::vector<TActiveEdge> mMerged;
@@ -230,11 +273,11 @@ private:
     int mCurrentPlane = 2;
     std::array<bool, 4> mDirty{};
     TGlyphSpanCache mCache;
-    // The runs of the glyph being rasterised; kept for its capacity.
+    // The runs of a glyph too large for masks; kept for its capacity.
     std::vector<TCachedSpan> mRecorded;
-    // Its mask cells, a row at a time from the row's lowest cell (row
-    // relative to the glyph, cells relative to its pixel), and the box of
-    // each plane's runs.
+    // The mask cells of the glyph being rasterised, a row at a time from
+    // the row's lowest cell (row relative to the glyph, cells relative to
+    // its pixel), and the box of each plane's coverage.
     struct TMaskRow {
         int row;
         int left;

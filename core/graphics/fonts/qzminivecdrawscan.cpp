@@ -5,7 +5,9 @@
 // and rotated, with y0 <= y1. Edges carry a group: 0 and 1 are the two
 // strokes, each segment's stroke a pointed hexagon around it, filled by a
 // winding count; 2 and 3 are fill groups, filled even-odd. Each edge is
-// filed in the bucket of the sub-scanline it starts on.
+// filed in the bucket of the sub-scanline it starts on. The edges do not
+// depend on the glyph's quarter-pixel phase, so those of the outlines
+// interpreted lately are kept for their other phases.
 //
 // The converter then steps through the sub-scanlines (four per pixel row)
 // with an active edge list kept sorted by x. A sub-scanline y counts the
@@ -17,9 +19,10 @@
 // coverage to the colour's plane row as four differences (first and last
 // cell, each followed by its neighbour), so a span costs the same whatever
 // its length. After the fourth sub-scanline of a pixel row the running sum
-// of each plane's row gives every pixel's coverage in sixteenths; runs of
-// equal coverage are recorded for the glyph cache, from which the glyph is
-// then drawn, and the row is cleared on the way.
+// of each plane's row gives every pixel's coverage in sixteenths, kept as
+// the row of the plane's mask (or, for a glyph too large for masks, made
+// into runs of equal coverage) for the glyph cache, from which the glyph
+// is then drawn; the row is cleared on the way.
 
 #include "core/graphics/fonts/qzminivecdraw.h"
 
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -52,12 +56,15 @@ constexpr float kFarQuarters = float(1 << 24);
 // faster than a merge sort.
 constexpr size_t kInsertionSortMax = 32;
 
-int RoundHalfAway(float v)
+// kInside: v is known to be finite and near the coverage row.
+template <bool kInside> int RoundHalfAway(float v)
 {
-    if (!(v > -kFarQuarters))
-        return -(1 << 24);
-    if (v > kFarQuarters)
-        return 1 << 24;
+    if constexpr (!kInside) {
+        if (!(v > -kFarQuarters))
+            return -(1 << 24);
+        if (v > kFarQuarters)
+            return 1 << 24;
+    }
     return int(v < 0 ? v - 0.5f : v + 0.5f);
 }
 
@@ -71,7 +78,7 @@ int CeilToInt(float v)
 
 } // namespace
 
-void TQzMiniVecDraw::Interpret(const uint8_t* outline)
+void TQzMiniVecDraw::BeginEdges()
 {
     const int needed = std::clamp(int(std::fabs(mScaleY) + 1.0f), 1, kMaxBucketScale) * kBucketsPerScale;
     if (needed > int(mBuckets.size())) {
@@ -91,8 +98,62 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
     mEdgeLeft = kFarQuarters;
     mEdgeRight = -kFarQuarters;
     SetPaletteColour(0, TColor(0, 0, 0, 0), 1.0f);
-    int fill = 0, line = 0, base = 0, defined = 0;
     mGroup = 2;
+}
+
+bool TQzMiniVecDraw::ReuseEdges(const TGlyphKey& shape)
+{
+    TEdgeSet& set = mEdgeSets[EdgeSetSlot(shape)];
+    if (!set.used || !(set.key == shape))
+        return false;
+    BeginEdges();
+    mEdges.assign(set.edges.begin(), set.edges.end());
+    for (const auto& [bucket, first] : set.heads)
+        mBuckets[size_t(bucket)] = first;
+    mLowestBucket = set.lowestBucket;
+    mHighestBucket = set.highestBucket;
+    mEdgeLeft = set.edgeLeft;
+    mEdgeRight = set.edgeRight;
+    mGroup = set.group;
+    mWork.overflowed = set.overflowed;
+    return true;
+}
+
+void TQzMiniVecDraw::KeepEdges(const TGlyphKey& shape)
+{
+    TEdgeSet& set = mEdgeSets[EdgeSetSlot(shape)];
+    set.used = false;
+    // Outlines that set colours are interpreted each time for the colours'
+    // sake; very large ones are not worth the memory.
+    if (mOutlineColours || mEdges.size() > kMaxKeptEdges)
+        return;
+    set.used = true;
+    set.key = shape;
+    set.edges.assign(mEdges.begin(), mEdges.end());
+    set.heads.clear();
+    for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket)
+        if (mBuckets[size_t(bucket)] >= 0)
+            set.heads.emplace_back(bucket, mBuckets[size_t(bucket)]);
+    set.lowestBucket = mLowestBucket;
+    set.highestBucket = mHighestBucket;
+    set.edgeLeft = mEdgeLeft;
+    set.edgeRight = mEdgeRight;
+    set.group = mGroup;
+    set.overflowed = mWork.overflowed;
+}
+
+size_t TQzMiniVecDraw::EdgeSetSlot(const TGlyphKey& shape)
+{
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(shape.outline)) ^
+                           uint64_t(std::bit_cast<uint32_t>(shape.scaleY)) << 20;
+    return size_t((mixed * 0x9E3779B97F4A7C15ull) >> 58) % kEdgeSets;
+}
+
+void TQzMiniVecDraw::Interpret(const uint8_t* outline)
+{
+    BeginEdges();
+    mOutlineColours = false;
+    int fill = 0, line = 0, base = 0, defined = 0;
     float x = 0, y = 0;
     auto value = [](const uint8_t* p) { return float(ReadOutlineValue(p)) / 128.0f; };
     auto entry = [&base](uint8_t n) { return n == 0 ? 0 : std::min(n + base, 255); };
@@ -141,6 +202,7 @@ void TQzMiniVecDraw::Interpret(const uint8_t* outline)
             break;
         }
         case kOutlineColour: {
+            mOutlineColours = true;
             defined = std::min(defined + 1, 255);
             TColor colour;
             SetColorBytes(colour, a[0], a[1], a[2], 255);
@@ -237,49 +299,68 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
 }
 
+namespace {
+
+// The coverage row a walk adds its spans to, and the cells they reached,
+// kept in locals while it runs: stores to the row's bytes could alias any
+// member, which would otherwise be read again after each of them.
+struct TSpanSink {
+    uint8_t* row;
+    int lowest;
+    int highest;
+    bool dirty;
+};
+
 // Inlined: it runs for every span of every sub-scanline. Spans run left to
 // right (xs < xe); inside the row they need no cutting.
-template <bool kInside> [[gnu::always_inline]] inline void TQzMiniVecDraw::AccumulateSpan(int xs, int xe)
+template <bool kInside> [[gnu::always_inline]] inline void AccumulateSpan(TSpanSink& sink, int xs, int xe)
 {
+    constexpr int kCells = TQzMiniVecDraw::kCells;
     const int a = xs + kQuarterOrigin;
     const int e = xe + kQuarterOrigin;
+    uint8_t* row = sink.row;
+    sink.dirty = true;
     if constexpr (kInside) {
         const int first = a >> 2, last = e >> 2, from = a & 3, to = e & 3;
-        mLowestCell = std::min(mLowestCell, first);
-        mHighestCell = std::max(mHighestCell, last);
-        uint8_t* row = mCoverage[size_t(mCurrentPlane)].data();
+        sink.lowest = std::min(sink.lowest, first);
+        sink.highest = std::max(sink.highest, last);
         row[first] = uint8_t(row[first] + 4 - from);
         row[first + 1] = uint8_t(row[first + 1] + from);
         row[last] = uint8_t(row[last] + to - 4);
         row[last + 1] = uint8_t(row[last + 1] - to);
-        mDirty[size_t(mCurrentPlane)] = true;
         return;
     }
     const int first = std::max(a >> 2, 0);
     const int last = std::min(e >> 2, kCells - 1);
     if (last < 0 || first >= kCells || first > last)
         return;
-    mLowestCell = std::min(mLowestCell, first);
-    mHighestCell = std::max(mHighestCell, last);
+    sink.lowest = std::min(sink.lowest, first);
+    sink.highest = std::max(sink.highest, last);
     // Quarters outside the row are cut off at its ends.
     const int from = a < 0 ? 0 : a & 3;
     const int to = e >> 2 >= kCells ? 4 : e & 3;
-    std::array<uint8_t, kCoverageCells>& row = mCoverage[size_t(mCurrentPlane)];
-    row[size_t(first)] = uint8_t(row[size_t(first)] + 4 - from);
-    row[size_t(first) + 1] = uint8_t(row[size_t(first) + 1] + from);
-    row[size_t(last)] = uint8_t(row[size_t(last)] + to - 4);
-    row[size_t(last) + 1] = uint8_t(row[size_t(last) + 1] - to);
-    mDirty[size_t(mCurrentPlane)] = true;
+    row[first] = uint8_t(row[first] + 4 - from);
+    row[first + 1] = uint8_t(row[first + 1] + from);
+    row[last] = uint8_t(row[last] + to - 4);
+    row[last + 1] = uint8_t(row[last + 1] - to);
 }
+
+} // namespace
 
 // Walks the active edges left to right and adds each stretch of one colour
 // as a span; kOneFillGroup: every edge is of fill group 2.
-template <bool kOneFillGroup, bool kInside> [[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive()
+template <bool kOneFillGroup, bool kInside>
+[[gnu::always_inline]] inline void TQzMiniVecDraw::WalkActive(const TActiveEdge* begin,
+                                                              const TActiveEdge* end)
 {
     int slots[4] = {0, 0, 0, 0};
     int winding[2] = {0, 0};
-    int start = 0, end = 0;
-    for (const TActiveEdge& e : mActive) {
+    int start = 0, stop = 0;
+    int entry = mCurrentEntry;
+    int plane = mCurrentPlane;
+    TSpanSink sink{mCoverage[size_t(plane)].data(), mLowestCell, mHighestCell, false};
+    for (const TActiveEdge* edge = begin; edge != end; ++edge) {
+        const TActiveEdge& e = *edge;
         int w = 0;
         if constexpr (kOneFillGroup) {
             w = slots[2];
@@ -287,20 +368,24 @@ template <bool kOneFillGroup, bool kInside> [[gnu::always_inline]] inline void T
             for (int g = mGroup; g >= 0 && w == 0; --g)
                 w = slots[g];
         }
-        const int x = RoundHalfAway(e.x);
+        const int x = RoundHalfAway<kInside>(e.x);
         if (w == 0) {
-            if (start != end)
-                AccumulateSpan<kInside>(start, end);
-            start = end = x;
+            if (start != stop)
+                AccumulateSpan<kInside>(sink, start, stop);
+            start = stop = x;
         } else {
-            if (w != mCurrentEntry) {
-                if (start != end)
-                    AccumulateSpan<kInside>(start, end);
-                start = end;
-                mCurrentEntry = w;
-                mCurrentPlane = mPlaneOfEntry[size_t(w)];
+            if (w != entry) {
+                if (start != stop)
+                    AccumulateSpan<kInside>(sink, start, stop);
+                start = stop;
+                entry = w;
+                if (sink.dirty)
+                    mDirty[size_t(plane)] = true;
+                plane = mPlaneOfEntry[size_t(w)];
+                sink.row = mCoverage[size_t(plane)].data();
+                sink.dirty = false;
             }
-            end = x;
+            stop = x;
         }
         if constexpr (kOneFillGroup) {
             slots[2] = slots[2] == e.style ? 0 : e.style;
@@ -311,18 +396,66 @@ template <bool kOneFillGroup, bool kInside> [[gnu::always_inline]] inline void T
             slots[e.group] = slots[e.group] == e.style ? 0 : e.style;
         }
     }
-    if (start != end)
-        AccumulateSpan<kInside>(start, end);
+    if (start != stop)
+        AccumulateSpan<kInside>(sink, start, stop);
+    if (sink.dirty)
+        mDirty[size_t(plane)] = true;
+    mCurrentEntry = entry;
+    mCurrentPlane = plane;
+    mLowestCell = sink.lowest;
+    mHighestCell = sink.highest;
+}
+
+// The walk of a glyph whose edges all toggle one fill group with one
+// palette entry, `style`: the edges pair up, each pair a span.
+template <bool kInside>
+[[gnu::always_inline]] inline void TQzMiniVecDraw::WalkPairs(uint8_t style, const TActiveEdge* begin,
+                                                             const TActiveEdge* end)
+{
+    if (end - begin < 2)
+        return;
+    if (mCurrentEntry != style) {
+        mCurrentEntry = style;
+        mCurrentPlane = mPlaneOfEntry[style];
+    }
+    TSpanSink sink{mCoverage[size_t(mCurrentPlane)].data(), mLowestCell, mHighestCell, false};
+    for (const TActiveEdge* edge = begin; end - edge >= 2; edge += 2) {
+        const int start = RoundHalfAway<kInside>(edge[0].x);
+        const int stop = RoundHalfAway<kInside>(edge[1].x);
+        if (start != stop)
+            AccumulateSpan<kInside>(sink, start, stop);
+    }
+    if (sink.dirty)
+        mDirty[size_t(mCurrentPlane)] = true;
+    mLowestCell = sink.lowest;
+    mHighestCell = sink.highest;
 }
 
 void TQzMiniVecDraw::ScanConvert(int p, int gy)
 {
-    mActive.clear();
     mWork.edges = mEdges.size();
+    // No more edges are active, or start on one sub-scanline, than the
+    // glyph has: the lists get room for all of them at once and are
+    // counted here, without a vector's bookkeeping on every sub-scanline.
+    if (mActive.size() < mEdges.size()) {
+        mActive.resize(mEdges.size());
+        mIncoming.resize(mEdges.size());
+        mMerged.resize(mEdges.size());
+    }
+    TActiveEdge* active = mActive.data();
+    TActiveEdge* merged = mMerged.data();
+    TActiveEdge* const incomingEnd = mIncoming.data() + mIncoming.size();
+    size_t count = 0;
     const auto byX = [](const TActiveEdge& a, const TActiveEdge& b) { return a.x < b.x; };
     // Without strokes and with one fill group, the usual glyph, each edge
     // only toggles that group: the walk needs no search for the top group.
     const bool oneFillGroup = mGroup == 2 && mStrokeWidth[0] == 0;
+    // Edges of one palette entry too, the usual glyph still, simply pair
+    // up.
+    const uint8_t pairStyle = oneFillGroup && !mEdges.empty() ? mEdges.front().style : 0;
+    bool pairs = pairStyle != 0;
+    for (size_t i = 1; pairs && i < mEdges.size(); ++i)
+        pairs = mEdges[i].style == pairStyle;
     // Spans need no cutting to the coverage row while every edge stays
     // inside it: the edges' ends are, and stepping drifts from the exact x
     // by far less than a hundredth of a quarter per sub-scanline. An edge
@@ -335,69 +468,114 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
         const float fy = float(y);
         mCurrentRow = ((y + gy) >> 2) + mOriginY;
 
-        // Retire finished edges and step the others down.
-        size_t kept = 0;
-        for (const TActiveEdge& e : mActive) {
-            if (e.y1 > fy) {
-                TActiveEdge& moved = mActive[kept++];
-                moved = e;
-                moved.x += moved.step;
-            }
+        // Step the edges down, noting whether any stepped left of the one
+        // before, and retire the finished ones; the list is compacted only
+        // from the first of them on.
+        bool crossed = false;
+        float before = -std::numeric_limits<float>::infinity();
+        TActiveEdge* edge = active;
+        TActiveEdge* const activeEnd = active + count;
+        for (; edge != activeEnd && edge->y1 > fy; ++edge) {
+            const float x = edge->x + edge->step;
+            edge->x = x;
+            crossed |= x < before;
+            before = x;
         }
-        mActive.resize(kept);
+        if (edge != activeEnd) {
+            TActiveEdge* kept = edge;
+            for (++edge; edge != activeEnd; ++edge) {
+                if (edge->y1 > fy) {
+                    TActiveEdge moved = *edge;
+                    moved.x += moved.step;
+                    crossed |= moved.x < before;
+                    before = moved.x;
+                    *kept++ = moved;
+                }
+            }
+            count = size_t(kept - active);
+        }
         // Stepping keeps the order except where edges cross: a stable
-        // insertion sort costs the list once plus one move per crossing.
-        for (size_t i = 1; i < mActive.size(); ++i) {
-            if (!byX(mActive[i], mActive[i - 1]))
+        // insertion sort costs one move per crossing.
+        for (size_t i = 1; crossed && i < count; ++i) {
+            if (!byX(active[i], active[i - 1]))
                 continue;
-            const TActiveEdge e = mActive[i];
+            const TActiveEdge e = active[i];
             size_t at = i;
-            for (; at > 0 && byX(e, mActive[at - 1]); --at)
-                mActive[at] = mActive[at - 1];
-            mActive[at] = e;
+            for (; at > 0 && byX(e, active[at - 1]); --at)
+                active[at] = active[at - 1];
+            active[at] = e;
             mWork.steps += i - at;
         }
-        mWork.steps += mActive.size();
+        mWork.steps += count;
         // The edges starting here join in one merge, as if each in turn,
         // the last filed first, were put in front of the first edge not
         // left of it: a new edge goes before the active edges of its x, and
         // new edges of one x keep the order they were filed in.
         if (mBuckets[size_t(bucket)] >= 0) {
-            mIncoming.clear();
+            // The bucket holds the last filed first: written from the end
+            // of their room backwards, the new edges stand in filing order.
+            TActiveEdge* incoming = incomingEnd;
             for (int index = mBuckets[size_t(bucket)]; index >= 0; index = mEdges[size_t(index)].nextInBucket) {
                 const TEdge& e = mEdges[size_t(index)];
                 const float step = (e.x1 - e.x0) / (e.y1 - e.y0);
                 inside = inside && step * 0.0f == 0.0f;
-                mIncoming.push_back(TActiveEdge{step * (fy - e.y0) + e.x0 + float(p), step, e.y1, e.style, e.group});
+                *--incoming = TActiveEdge{step * (fy - e.y0) + e.x0 + float(p), step, e.y1, e.style, e.group};
             }
             mBuckets[size_t(bucket)] = -1;
             // Few edges start on one sub-scanline as a rule: a stable
-            // insertion sort, walking the bucket from its end, needs no
-            // scratch memory; many take a merge sort.
-            std::reverse(mIncoming.begin(), mIncoming.end());
-            if (mIncoming.size() > kInsertionSortMax)
-                std::stable_sort(mIncoming.begin(), mIncoming.end(), byX);
-            for (size_t i = 1; i < mIncoming.size() && mIncoming.size() <= kInsertionSortMax; ++i) {
-                const TActiveEdge e = mIncoming[i];
-                size_t at = i;
-                for (; at > 0 && byX(e, mIncoming[at - 1]); --at)
-                    mIncoming[at] = mIncoming[at - 1];
-                mIncoming[at] = e;
+            // insertion sort needs no scratch memory; many take a merge
+            // sort.
+            const size_t added = size_t(incomingEnd - incoming);
+            if (added > kInsertionSortMax) {
+                std::stable_sort(incoming, incomingEnd, byX);
+            } else {
+                for (TActiveEdge* i = incoming + 1; i < incomingEnd; ++i) {
+                    const TActiveEdge e = *i;
+                    TActiveEdge* at = i;
+                    for (; at > incoming && byX(e, at[-1]); --at)
+                        *at = at[-1];
+                    *at = e;
+                }
             }
-            mMerged.resize(mIncoming.size() + mActive.size());
-            std::merge(mIncoming.begin(), mIncoming.end(), mActive.begin(), mActive.end(), mMerged.begin(), byX);
-            mActive.swap(mMerged);
-            mWork.steps += mActive.size() + mIncoming.size();
+            if (added == 1) {
+                // One new edge, the most common case, is put in place.
+                size_t at = 0;
+                while (at < count && byX(active[at], *incoming))
+                    ++at;
+                for (size_t i = count; i > at; --i)
+                    active[i] = active[i - 1];
+                active[at] = *incoming;
+                ++count;
+            } else {
+                // A merge that takes the new edge unless the active one is
+                // left of it.
+                size_t from = 0, to = 0;
+                for (const TActiveEdge* in = incoming; in != incomingEnd;) {
+                    if (from < count && byX(active[from], *in))
+                        merged[to++] = active[from++];
+                    else
+                        merged[to++] = *in++;
+                }
+                for (; from < count; ++from)
+                    merged[to++] = active[from];
+                std::swap(active, merged);
+                count = to;
+            }
+            mWork.steps += count + added;
         }
 
-        if (oneFillGroup && inside)
-            WalkActive<true, true>();
+        if (pairs && inside)
+            WalkPairs<true>(pairStyle, active, active + count);
+        else if (pairs)
+            WalkPairs<false>(pairStyle, active, active + count);
+        else if (oneFillGroup && inside)
+            WalkActive<true, true>(active, active + count);
         else if (oneFillGroup)
-            WalkActive<true, false>();
+            WalkActive<true, false>(active, active + count);
         else if (inside)
-            WalkActive<false, true>();
+            WalkActive<false, true>(active, active + count);
         else
-            WalkActive<false, false>();
+            WalkActive<false, false>(active, active + count);
         if (((y + gy) & 3) == 3)
             EmitRows(gy);
     }
@@ -417,32 +595,22 @@ void TQzMiniVecDraw::EmitRows(int gy)
             continue;
         mDirty[size_t(plane)] = false;
         std::array<uint8_t, kCoverageCells>& row = mCoverage[size_t(plane)];
-        // The row's mask cells go beside its runs, from its lowest cell on.
+        // The row's mask cells are kept from its lowest cell on.
         if (mMaskBytes.size() < mMaskBytesUsed + cells + 16)
             mMaskBytes.resize(2 * (mMaskBytesUsed + cells + 16));
         uint8_t* maskCells = mMaskBytes.data() + mMaskBytesUsed;
-        uint8_t runLevel = 255;
-        int runStart = -1;
+        // The first cell with coverage and the one past the last.
         int rowLeft = kCells, rowRight = -1;
-        // The coverage changes to `level` at `cell`: the run before ends.
-        const auto change = [&](int cell, uint8_t level) {
-            if (runLevel != 255 && recorded) {
-                mRecorded.push_back(TCachedSpan{int16_t(runStart - kCellOrigin), int16_t(cell - kCellOrigin),
-                                                  int16_t(relativeRow), runLevel, uint8_t(plane)});
-                rowLeft = std::min(rowLeft, runStart);
-                rowRight = cell;
-            }
-            runStart = cell;
-            runLevel = level;
-        };
 #if defined(__SSE2__)
         // Sixteen cells at a time: their running sums by doubling shifts,
-        // their mask cells, and a bit per cell whose level differs from the
-        // one before. Cells past the highest are zero, so reading and
-        // clearing up to fifteen of them changes nothing.
-        uint8_t level = 255;
-        alignas(16) uint8_t levels[16];
-        for (int cell = mLowestCell; cell <= mHighestCell; cell += 16) {
+        // their mask cells, and a bit per cell with coverage. Cells past
+        // the highest are zero, so reading and clearing up to fifteen of
+        // them changes nothing. The level carried from one sixteen to the
+        // next grows by the sum of their own cells, so that the sums of
+        // each sixteen need not wait for those of the one before.
+        const int lowest = mLowestCell, highest = mHighestCell;
+        __m128i level = _mm_set1_epi8(char(255));
+        for (int cell = lowest; cell <= highest; cell += 16) {
             auto* at = reinterpret_cast<__m128i*>(row.data() + cell);
             __m128i sum = _mm_loadu_si128(at);
             _mm_storeu_si128(at, _mm_setzero_si128());
@@ -450,33 +618,36 @@ void TQzMiniVecDraw::EmitRows(int gy)
             sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
             sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
             sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
-            sum = _mm_add_epi8(sum, _mm_set1_epi8(char(level)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(maskCells + (cell - mLowestCell)),
-                             _mm_min_epu8(_mm_add_epi8(sum, _mm_set1_epi8(1)), _mm_set1_epi8(32)));
-            const __m128i before = _mm_or_si128(_mm_slli_si128(sum, 1), _mm_cvtsi32_si128(level));
-            unsigned changes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sum, before))) ^ 0xFFFFu;
-            if (mHighestCell - cell < 15)
-                changes &= (2u << (mHighestCell - cell)) - 1;
-            level = uint8_t(_mm_extract_epi16(sum, 7) >> 8);
-            if (changes == 0)
+            // The last of the sums in every byte.
+            __m128i total = _mm_unpackhi_epi8(sum, sum);
+            total = _mm_shufflehi_epi16(total, 0xFF);
+            total = _mm_unpackhi_epi64(total, total);
+            sum = _mm_add_epi8(sum, level);
+            level = _mm_add_epi8(level, total);
+            const __m128i mask = _mm_min_epu8(_mm_add_epi8(sum, _mm_set1_epi8(1)), _mm_set1_epi8(32));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(maskCells + (cell - lowest)), mask);
+            unsigned inked = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(mask, _mm_setzero_si128()))) ^ 0xFFFFu;
+            if (highest - cell < 15)
+                inked &= (2u << (highest - cell)) - 1;
+            if (inked == 0)
                 continue;
-            _mm_store_si128(reinterpret_cast<__m128i*>(levels), sum);
-            for (; changes != 0; changes &= changes - 1) {
-                const int i = std::countr_zero(changes);
-                change(cell + i, levels[i]);
-            }
+            rowLeft = std::min(rowLeft, cell + std::countr_zero(inked));
+            rowRight = cell + std::bit_width(inked);
         }
 #else
         uint8_t level = 255;
         for (int cell = mLowestCell; cell <= mHighestCell; ++cell) {
             level = uint8_t(level + row[size_t(cell)]);
             row[size_t(cell)] = 0;
-            maskCells[cell - mLowestCell] = MaskCell(level);
-            if (level != runLevel)
-                change(cell, level);
+            const uint8_t mask = MaskCell(level);
+            maskCells[cell - mLowestCell] = mask;
+            if (mask != 0) {
+                rowLeft = std::min(rowLeft, cell);
+                rowRight = cell + 1;
+            }
         }
 #endif
-        if (rowRight > rowLeft) {
+        if (recorded && rowRight > rowLeft) {
             mMaskBoxes[size_t(plane)].Add(rowLeft - kCellOrigin, rowRight - kCellOrigin, relativeRow);
             mMaskRows.push_back(TMaskRow{relativeRow, mLowestCell - kCellOrigin, int(cells), mMaskBytesUsed,
                                          uint8_t(plane)});
@@ -485,6 +656,17 @@ void TQzMiniVecDraw::EmitRows(int gy)
     }
     mLowestCell = kCells - 1;
     mHighestCell = 0;
+}
+
+void TQzMiniVecDraw::MakeRecordedRuns()
+{
+    mRecorded.clear();
+    for (const TMaskRow& r : mMaskRows) {
+        ForEachMaskRun(mMaskBytes.data() + r.offset, r.count, [&](int start, int end, uint8_t cell) {
+            mRecorded.push_back(TCachedSpan{int16_t(r.left + start), int16_t(r.left + end), int16_t(r.row),
+                                            uint8_t(cell - 1), r.plane});
+        });
+    }
 }
 
 std::vector<TGlyphMask> TQzMiniVecDraw::MakeRecordedMasks() const

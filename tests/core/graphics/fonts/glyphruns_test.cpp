@@ -3,9 +3,10 @@
 // pixels, in exactly the colours, that its lines would, whatever the blend
 // mode, colour, quarter-pixel phase or clipping at the screen's edges; and
 // a glyph replayed from the cache, also after eviction under a tiny bound,
-// must look as it did when it was drawn fresh. Its masks must hold every
-// row of its runs: a drawer that never uses masks (lines from the runs, at
-// the calibrated offsets) is the reference for those.
+// must look as it did when it was drawn fresh, and a glyph drawn from the
+// edges kept of it at another phase as one interpreted anew. Its masks must
+// hold every row of its runs: a drawer that never uses masks (lines from
+// the runs, at the calibrated offsets) is the reference for those.
 
 #include "core/graphics/fonts/fontcache.h"
 #include "core/graphics/fonts/qzminivecdraw.h"
@@ -50,8 +51,9 @@ constexpr float kOrigins[][2] = {{10, 20},       {40.25f, 50.5f}, {80.5f, 80.75f
 class GlyphRuns : public hmtest::SoftwareDisplayTest {
 protected:
     // The screen after drawing "Ag&W" at every origin over a grey ground
-    // (a large glyph at the first and last).
-    std::vector<uint32_t> Draw(TQzMiniVecDraw& drawer, const TCase& c)
+    // (a large glyph at the first and last); `forget`: the drawer forgets
+    // all it kept of earlier glyphs before each.
+    std::vector<uint32_t> Draw(TQzMiniVecDraw& drawer, const TCase& c, bool forget = false)
     {
         const TVectorFont& font = *LoadVectorFont("__DEFAULT");
         EXPECT_TRUE(state->BeginDraw(false));
@@ -75,6 +77,8 @@ protected:
                 const int glyph = font.FindGlyph(uint8_t(*ch));
                 drawer.mScaleX = scale;
                 drawer.mScaleY = scale * font.GetGlyphScale(glyph);
+                if (forget)
+                    drawer.ClearGlyphCache();
                 drawer.AddGlyph(font.GetGlyphOutline(glyph), int(std::lround(pen)), 0);
                 pen += font.GetAdvance(glyph) * scale;
             }
@@ -118,12 +122,16 @@ TEST_F(GlyphRuns, RunsLightWhatLinesWouldAndTheCacheReplaysWhatWasDrawn)
         const std::vector<uint32_t> byRunLines = Draw(runLines, c);
         const std::vector<uint32_t> fresh = Draw(runs, c);
         const std::vector<uint32_t> cached = Draw(runs, c);
+        // Each glyph from outlines interpreted anew, not from the edges
+        // kept of it at the other phases.
+        const std::vector<uint32_t> afresh = Draw(runs, c, true);
         const std::vector<uint32_t> evicted = Draw(tiny, c);
         // The scene drew something, so equal pictures mean something.
         EXPECT_GT(Differences(byLines, std::vector<uint32_t>(byLines.size(), byLines[0])), 1000u);
         EXPECT_EQ(Differences(fresh, byLines), 0u);
         EXPECT_EQ(Differences(fresh, byRunLines), 0u);
         EXPECT_EQ(Differences(cached, fresh), 0u);
+        EXPECT_EQ(Differences(afresh, fresh), 0u);
         EXPECT_EQ(Differences(evicted, fresh), 0u);
         EXPECT_LE(tiny.GetGlyphCache().GetGlyphCount(), 1u);
     }

@@ -369,9 +369,10 @@ TEST(GlyphSpanCache, EvictsTheLeastRecentlyUsedPastItsBounds)
 
 TEST_F(VecDrawTest, TextAnimatedInSizeKeepsTheCacheBounded)
 {
-    // A tall bar growing frame by frame: 3000 sizes, some 450 runs
-    // each, well past the cache's bound of runs.
-    const TOutline bar = TOutline().Rect(0, -250, 9, 0).End();
+    // A tall, wide bar growing frame by frame: 3000 sizes, masks of 1.5
+    // to 23 KB each (a run counted per 8 bytes), well past the cache's
+    // bound of runs.
+    const TOutline bar = TOutline().Rect(0, -250, 90, 0).End();
     for (int i = 0; i < 3000; ++i) {
         drawer.mScaleX = drawer.mScaleY = 1.0f + float(i) * 0.001f;
         Draw(bar, 10.25f, 300);
