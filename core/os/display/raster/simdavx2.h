@@ -78,6 +78,13 @@ struct TAvx2 {
         return _mm256_shuffle_epi8(a, alpha);
     }
 
+    static U AlphaPairs(U pixels)
+    {
+        const __m256i alpha = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1,
+                                               3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        return _mm256_shuffle_epi8(pixels, alpha);
+    }
+
     static U PackChannels(U r, U g, U b, U a)
     {
         const __m256i x = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, a));

@@ -76,12 +76,12 @@ template <class V> TVec<V> Encode16(const TPacked16& f, TVec<V> argb)
     return out;
 }
 
-// t / 255 rounded, t <= 255 * 255, on 16-bit lanes: no t / 255 lies
-// halfway, so that is floor((t + 127) / 255), and floor(x / 255) is
-// x * 0x8081 >> 23 for every 16-bit x.
+// t / 255 rounded, t <= 255 * 255, on 16-bit lanes: (t + 128) * 257 >> 16,
+// the high half of one 16-bit product (t / 255 never lies halfway, and
+// that product lands on floor((t + 127) / 255) for every such t).
 template <class V> [[gnu::always_inline]] inline TVec<V> Div255(TVec<V> t)
 {
-    return V::template Shr16<7>(V::MulHigh16(V::Add16(t, V::Set16(127)), V::Set16(0x8081)));
+    return V::MulHigh16(V::Add16(t, V::Set16(128)), V::Set16(257));
 }
 
 template <class V> [[gnu::always_inline]] inline TVec<V> Mul8(TVec<V> a, TVec<V> b)
@@ -284,7 +284,11 @@ private:
         // reads it as 255 (X8R8G8B8) it also writes 255 over what the blend
         // made of it, and no colour channel's factor reads it.
         const TVec<V> d = k16 ? Decode16<V>(mFormat, raw) : raw;
-        const TVec<V> blended = V::Pack16(Blend(V::Lo16(c), V::Lo16(d)), Blend(V::Hi16(c), V::Hi16(d)));
+        TVec<V> blended;
+        if constexpr (kBlend == kBlendSrcOver)
+            blended = BlendOver(c, d);
+        else
+            blended = V::Pack16(Blend(V::Lo16(c), V::Lo16(d)), Blend(V::Hi16(c), V::Hi16(d)));
         if constexpr (!k16 && kTest && kBlend == kBlendSrcOver) {
             // Blending a pixel of alpha 0 gives the target's bytes back
             // exactly, so where only alpha 0 fails the test, the failing
@@ -322,21 +326,32 @@ private:
     // bits change nothing in.
     [[gnu::always_inline]] TVec<V> EncodeOpaque(TVec<V> c) const { return k16 ? Encode16<V>(mFormat, c) : c; }
 
-    // One blend of source and destination channels in 16-bit lanes.
+    // Source over target, s * a + d * (255 - a), for whole pixels: the even
+    // bytes (blue, red) and the odd ones (green, alpha) are taken into the
+    // 16-bit lanes in place with a mask and a shift, so each pixel's alpha
+    // is spread once for both, and the results go back the same way.
+    [[gnu::always_inline]] static TVec<V> BlendOver(TVec<V> s, TVec<V> d)
+    {
+        const TVec<V> even = V::Set1(0x00FF00FFu);
+        const TVec<V> a = V::AlphaPairs(s);
+        const TVec<V> ia = V::Xor(a, even);
+        const TVec<V> lo = Div255<V>(V::Add16(V::Mul16(V::And(s, even), a), V::Mul16(V::And(d, even), ia)));
+        const TVec<V> hi = Div255<V>(
+            V::Add16(V::Mul16(V::template Shr16<8>(s), a), V::Mul16(V::template Shr16<8>(d), ia)));
+        return V::Or(lo, V::template Shl16<8>(hi));
+    }
+
+    // One blend of source and destination channels in 16-bit lanes by the
+    // state's factors.
     [[gnu::always_inline]] TVec<V> Blend(TVec<V> s, TVec<V> d) const
     {
         const TVec<V> a = V::AlphaOf16(s);
-        if constexpr (kBlend == kBlendSrcOver) {
-            const TVec<V> ia = V::Xor(a, V::Set16(0xFF));
-            return Div255<V>(V::Add16(V::Mul16(s, a), V::Mul16(d, ia)));
-        } else {
-            auto factor = [&](const TVec<V>* f) {
-                return V::Xor(V::Or(V::Or(V::And(s, f[0]), V::And(a, f[1])), f[2]), f[3]);
-            };
-            const TVec<V> sum = V::AddSat16(V::Mul16(s, factor(mSrc)), V::Mul16(d, factor(mDest)));
-            // Sums past 255 * 255 give 255, as the reference's clamp does.
-            return Div255<V>(V::SubSat16(V::AddSat16(sum, V::Set16(510)), V::Set16(510)));
-        }
+        auto factor = [&](const TVec<V>* f) {
+            return V::Xor(V::Or(V::Or(V::And(s, f[0]), V::And(a, f[1])), f[2]), f[3]);
+        };
+        const TVec<V> sum = V::AddSat16(V::Mul16(s, factor(mSrc)), V::Mul16(d, factor(mDest)));
+        // Sums past 255 * 255 give 255, as the reference's clamp does.
+        return Div255<V>(V::SubSat16(V::AddSat16(sum, V::Set16(510)), V::Set16(510)));
     }
 
     TPacked16 mFormat;
