@@ -43,6 +43,8 @@ struct TAvx2 {
     static U And(U a, U b) { return _mm256_and_si256(a, b); }
     static U Or(U a, U b) { return _mm256_or_si256(a, b); }
     static U Xor(U a, U b) { return _mm256_xor_si256(a, b); }
+    // b where a is clear.
+    static U AndNot(U a, U b) { return _mm256_andnot_si256(a, b); }
     static U Select(U mask, U a, U b) { return _mm256_blendv_epi8(b, a, mask); }
 
     static U Add32(U a, U b) { return _mm256_add_epi32(a, b); }

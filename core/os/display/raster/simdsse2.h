@@ -37,6 +37,8 @@ struct TSse2 {
     static U And(U a, U b) { return _mm_and_si128(a, b); }
     static U Or(U a, U b) { return _mm_or_si128(a, b); }
     static U Xor(U a, U b) { return _mm_xor_si128(a, b); }
+    // b where a is clear.
+    static U AndNot(U a, U b) { return _mm_andnot_si128(a, b); }
     // a where mask is set, b elsewhere.
     static U Select(U mask, U a, U b)
     {

@@ -260,6 +260,27 @@ public:
     // Block for a block Opaque said yes to.
     [[gnu::always_inline]] void StoreOpaque(TVec<V> c, uint8_t* p) const { StoreRaw(p, EncodeOpaque(c)); }
 
+    // Whether the test fails exactly the pixels of alpha 0 of a source over
+    // blend onto a 32-bit target, the game's sprites: then BlockZeroFails
+    // does what Block does.
+    bool ZeroFailsOnly() const { return kTest && !k16 && kBlend == kBlendSrcOver && mOnlyZeroFails; }
+    // Block where ZeroFailsOnly holds: one mask of the alpha bytes classes
+    // the block as clear or opaque and, blended, keeps the alpha byte of the
+    // pixels failing the test (the blend gives back their bytes).
+    [[gnu::always_inline]] void BlockZeroFails(TVec<V> c, uint8_t* p) const
+    {
+        const TVec<V> opaque = V::Set1(0xFF000000u);
+        const TVec<V> alpha = V::And(c, opaque);
+        const TVec<V> zero = V::Eq32(alpha, V::Zero());
+        if (V::All(zero))
+            return;
+        if (V::All(V::Eq32(alpha, opaque))) {
+            StoreRaw(p, c);
+            return;
+        }
+        StoreRaw(p, V::Or(BlendOver(c, LoadRaw(p)), V::AndNot(zero, mWriteOr)));
+    }
+
     // As Block for the first `count` (< kLanes) pixels at `p`.
     void Partial(TVec<V> c, uint8_t* p, int count) const
     {
@@ -435,7 +456,8 @@ public:
     // Calls emit(texels, i, count) for consecutive blocks covering the span
     // whose v at the first pixel is `v0`.
     // Blocks read as a plain row go to emitRow(texelsAt, from, to) instead,
-    // texelsAt(i) giving the block at pixel i.
+    // texelsAt(i) giving the block at pixel i (texelsAt(i, false) without
+    // fetching ahead).
     template <class Emit, class EmitRow>
     [[gnu::always_inline]] void Run(int64_t v0, Emit&& emit, EmitRow&& emitRow) const
     {
@@ -496,12 +518,14 @@ private:
         switch (mode) {
         case kFetchRow: {
             const uint8_t* row = mLevel.bits + (v >> 16) * mLevel.pitch + ((u >> 16) + from) * kBytes;
-            auto texelsAt = [&](int i) __attribute__((always_inline))
+            auto texelsAt = [&](int i, bool ahead = true) __attribute__((always_inline))
             {
                 // Rows of a full-screen sprite run past the caches, and
                 // the blend stalled on its texel loads: ask for them several
                 // groups early (a hint; it cannot fault past the row).
-                __builtin_prefetch(row + size_t(i - from) * kBytes + 2048);
+                // Callers stepping a cache line at a time ask once a line.
+                if (ahead)
+                    __builtin_prefetch(row + size_t(i - from) * kBytes + 2048);
                 return Load(row + size_t(i - from) * kBytes);
             };
             emitRow(texelsAt, from, to);
@@ -684,13 +708,13 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         if constexpr (kBlend == kBlendSrcOver && kColor != kColorVarying) {
             constexpr int kGroup = 16 / V::kLanes;
             constexpr int kGroupPixels = kGroup * V::kLanes;
-            auto groups = [&](auto&& colorOf) __attribute__((always_inline))
+            auto groups = [&](auto&& colorOf, auto&& block) __attribute__((always_inline))
             {
                 for (; to - i >= kGroupPixels; i += kGroupPixels) {
                     TVec<V> c[kGroup];
 #pragma GCC unroll 4
                     for (int g = 0; g < kGroup; ++g)
-                        c[g] = colorOf(texelsAt(i + g * V::kLanes), i + g * V::kLanes);
+                        c[g] = colorOf(texelsAt(i + g * V::kLanes, g == 0), i + g * V::kLanes);
                     TVec<V> all = c[0], any = c[0];
 #pragma GCC unroll 4
                     for (int g = 1; g < kGroup; ++g) {
@@ -707,15 +731,24 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
                     } else if (!write.Clear(any)) {
 #pragma GCC unroll 4
                         for (int g = 0; g < kGroup; ++g)
-                            write.Block(c[g], p + g * V::kLanes * kBytes);
+                            block(c[g], p + g * V::kLanes * kBytes);
                     }
                 }
             };
-            // Texels used as they are (the usual sprite) spare the stage.
-            if (color.TexelsAsTheyAre())
-                groups([&](TVec<V> t, int) __attribute__((always_inline)) { return t; });
-            else
-                groups([&](TVec<V> t, int k) __attribute__((always_inline)) { return color.Apply(t, k); });
+            auto block = [&](TVec<V> c, uint8_t* p) __attribute__((always_inline)) { write.Block(c, p); };
+            auto asTheyAre = [&](TVec<V> t, int) __attribute__((always_inline)) { return t; };
+            // Texels used as they are (the usual sprite) spare the stage,
+            // and the usual alpha test its general form.
+            constexpr bool kZeroFailsForm = kTest == kTestRange && !k16;
+            if (kZeroFailsForm && color.TexelsAsTheyAre() && write.ZeroFailsOnly()) {
+                if constexpr (kZeroFailsForm)
+                    groups(asTheyAre, [&](TVec<V> c, uint8_t* p)
+                                          __attribute__((always_inline)) { write.BlockZeroFails(c, p); });
+            } else if (color.TexelsAsTheyAre()) {
+                groups(asTheyAre, block);
+            } else {
+                groups([&](TVec<V> t, int k) __attribute__((always_inline)) { return color.Apply(t, k); }, block);
+            }
         }
         for (; i < to; i += V::kLanes)
             emit(texelsAt(i), i, V::kLanes);
