@@ -43,6 +43,8 @@ struct TAvx2 {
     static U And(U a, U b) { return _mm256_and_si256(a, b); }
     static U Or(U a, U b) { return _mm256_or_si256(a, b); }
     static U Xor(U a, U b) { return _mm256_xor_si256(a, b); }
+    // b where a is clear.
+    static U AndNot(U a, U b) { return _mm256_andnot_si256(a, b); }
     static U Select(U mask, U a, U b) { return _mm256_blendv_epi8(b, a, mask); }
 
     static U Add32(U a, U b) { return _mm256_add_epi32(a, b); }
@@ -76,6 +78,13 @@ struct TAvx2 {
         const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7,
                                                6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
         return _mm256_shuffle_epi8(a, alpha);
+    }
+
+    static U AlphaPairs(U pixels)
+    {
+        const __m256i alpha = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1,
+                                               3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        return _mm256_shuffle_epi8(pixels, alpha);
     }
 
     static U PackChannels(U r, U g, U b, U a)

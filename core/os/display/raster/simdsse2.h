@@ -37,6 +37,8 @@ struct TSse2 {
     static U And(U a, U b) { return _mm_and_si128(a, b); }
     static U Or(U a, U b) { return _mm_or_si128(a, b); }
     static U Xor(U a, U b) { return _mm_xor_si128(a, b); }
+    // b where a is clear.
+    static U AndNot(U a, U b) { return _mm_andnot_si128(a, b); }
     // a where mask is set, b elsewhere.
     static U Select(U mask, U a, U b)
     {
@@ -80,6 +82,11 @@ struct TSse2 {
     static U SpreadHi(U spread) { return _mm_unpackhi_epi32(spread, spread); }
     // Each pixel's alpha lane copied over its four channel lanes.
     static U AlphaOf16(U a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+    // Each pixel's alpha in both 16-bit lanes of its 32-bit lane.
+    static U AlphaPairs(U pixels)
+    {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(pixels, 8), 0xF5), 0xF5);
+    }
 
     // Four per-pixel channel values as 32-bit integers, each clamped to
     // 0..255, packed into A8R8G8B8 pixels.

@@ -76,12 +76,12 @@ template <class V> TVec<V> Encode16(const TPacked16& f, TVec<V> argb)
     return out;
 }
 
-// t / 255 rounded, t <= 255 * 255, on 16-bit lanes: no t / 255 lies
-// halfway, so that is floor((t + 127) / 255), and floor(x / 255) is
-// x * 0x8081 >> 23 for every 16-bit x.
+// t / 255 rounded, t <= 255 * 255, on 16-bit lanes: (t + 128) * 257 >> 16,
+// the high half of one 16-bit product (t / 255 never lies halfway, and
+// that product lands on floor((t + 127) / 255) for every such t).
 template <class V> [[gnu::always_inline]] inline TVec<V> Div255(TVec<V> t)
 {
-    return V::template Shr16<7>(V::MulHigh16(V::Add16(t, V::Set16(127)), V::Set16(0x8081)));
+    return V::MulHigh16(V::Add16(t, V::Set16(128)), V::Set16(257));
 }
 
 template <class V> [[gnu::always_inline]] inline TVec<V> Mul8(TVec<V> a, TVec<V> b)
@@ -260,6 +260,27 @@ public:
     // Block for a block Opaque said yes to.
     [[gnu::always_inline]] void StoreOpaque(TVec<V> c, uint8_t* p) const { StoreRaw(p, EncodeOpaque(c)); }
 
+    // Whether the test fails exactly the pixels of alpha 0 of a source over
+    // blend onto a 32-bit target, the game's sprites: then BlockZeroFails
+    // does what Block does.
+    bool ZeroFailsOnly() const { return kTest && !k16 && kBlend == kBlendSrcOver && mOnlyZeroFails; }
+    // Block where ZeroFailsOnly holds: one mask of the alpha bytes classes
+    // the block as clear or opaque and, blended, keeps the alpha byte of the
+    // pixels failing the test (the blend gives back their bytes).
+    [[gnu::always_inline]] void BlockZeroFails(TVec<V> c, uint8_t* p) const
+    {
+        const TVec<V> opaque = V::Set1(0xFF000000u);
+        const TVec<V> alpha = V::And(c, opaque);
+        const TVec<V> zero = V::Eq32(alpha, V::Zero());
+        if (V::All(zero))
+            return;
+        if (V::All(V::Eq32(alpha, opaque))) {
+            StoreRaw(p, c);
+            return;
+        }
+        StoreRaw(p, V::Or(BlendOver(c, LoadRaw(p)), V::AndNot(zero, mWriteOr)));
+    }
+
     // As Block for the first `count` (< kLanes) pixels at `p`.
     void Partial(TVec<V> c, uint8_t* p, int count) const
     {
@@ -284,7 +305,11 @@ private:
         // reads it as 255 (X8R8G8B8) it also writes 255 over what the blend
         // made of it, and no colour channel's factor reads it.
         const TVec<V> d = k16 ? Decode16<V>(mFormat, raw) : raw;
-        const TVec<V> blended = V::Pack16(Blend(V::Lo16(c), V::Lo16(d)), Blend(V::Hi16(c), V::Hi16(d)));
+        TVec<V> blended;
+        if constexpr (kBlend == kBlendSrcOver)
+            blended = BlendOver(c, d);
+        else
+            blended = V::Pack16(Blend(V::Lo16(c), V::Lo16(d)), Blend(V::Hi16(c), V::Hi16(d)));
         if constexpr (!k16 && kTest && kBlend == kBlendSrcOver) {
             // Blending a pixel of alpha 0 gives the target's bytes back
             // exactly, so where only alpha 0 fails the test, the failing
@@ -322,21 +347,32 @@ private:
     // bits change nothing in.
     [[gnu::always_inline]] TVec<V> EncodeOpaque(TVec<V> c) const { return k16 ? Encode16<V>(mFormat, c) : c; }
 
-    // One blend of source and destination channels in 16-bit lanes.
+    // Source over target, s * a + d * (255 - a), for whole pixels: the even
+    // bytes (blue, red) and the odd ones (green, alpha) are taken into the
+    // 16-bit lanes in place with a mask and a shift, so each pixel's alpha
+    // is spread once for both, and the results go back the same way.
+    [[gnu::always_inline]] static TVec<V> BlendOver(TVec<V> s, TVec<V> d)
+    {
+        const TVec<V> even = V::Set1(0x00FF00FFu);
+        const TVec<V> a = V::AlphaPairs(s);
+        const TVec<V> ia = V::Xor(a, even);
+        const TVec<V> lo = Div255<V>(V::Add16(V::Mul16(V::And(s, even), a), V::Mul16(V::And(d, even), ia)));
+        const TVec<V> hi = Div255<V>(
+            V::Add16(V::Mul16(V::template Shr16<8>(s), a), V::Mul16(V::template Shr16<8>(d), ia)));
+        return V::Or(lo, V::template Shl16<8>(hi));
+    }
+
+    // One blend of source and destination channels in 16-bit lanes by the
+    // state's factors.
     [[gnu::always_inline]] TVec<V> Blend(TVec<V> s, TVec<V> d) const
     {
         const TVec<V> a = V::AlphaOf16(s);
-        if constexpr (kBlend == kBlendSrcOver) {
-            const TVec<V> ia = V::Xor(a, V::Set16(0xFF));
-            return Div255<V>(V::Add16(V::Mul16(s, a), V::Mul16(d, ia)));
-        } else {
-            auto factor = [&](const TVec<V>* f) {
-                return V::Xor(V::Or(V::Or(V::And(s, f[0]), V::And(a, f[1])), f[2]), f[3]);
-            };
-            const TVec<V> sum = V::AddSat16(V::Mul16(s, factor(mSrc)), V::Mul16(d, factor(mDest)));
-            // Sums past 255 * 255 give 255, as the reference's clamp does.
-            return Div255<V>(V::SubSat16(V::AddSat16(sum, V::Set16(510)), V::Set16(510)));
-        }
+        auto factor = [&](const TVec<V>* f) {
+            return V::Xor(V::Or(V::Or(V::And(s, f[0]), V::And(a, f[1])), f[2]), f[3]);
+        };
+        const TVec<V> sum = V::AddSat16(V::Mul16(s, factor(mSrc)), V::Mul16(d, factor(mDest)));
+        // Sums past 255 * 255 give 255, as the reference's clamp does.
+        return Div255<V>(V::SubSat16(V::AddSat16(sum, V::Set16(510)), V::Set16(510)));
     }
 
     TPacked16 mFormat;
@@ -420,7 +456,8 @@ public:
     // Calls emit(texels, i, count) for consecutive blocks covering the span
     // whose v at the first pixel is `v0`.
     // Blocks read as a plain row go to emitRow(texelsAt, from, to) instead,
-    // texelsAt(i) giving the block at pixel i.
+    // texelsAt(i) giving the block at pixel i (texelsAt(i, false) without
+    // fetching ahead).
     template <class Emit, class EmitRow>
     [[gnu::always_inline]] void Run(int64_t v0, Emit&& emit, EmitRow&& emitRow) const
     {
@@ -481,12 +518,14 @@ private:
         switch (mode) {
         case kFetchRow: {
             const uint8_t* row = mLevel.bits + (v >> 16) * mLevel.pitch + ((u >> 16) + from) * kBytes;
-            auto texelsAt = [&](int i) __attribute__((always_inline))
+            auto texelsAt = [&](int i, bool ahead = true) __attribute__((always_inline))
             {
                 // Rows of a full-screen sprite run past the caches, and
                 // the blend stalled on its texel loads: ask for them several
                 // groups early (a hint; it cannot fault past the row).
-                __builtin_prefetch(row + size_t(i - from) * kBytes + 2048);
+                // Callers stepping a cache line at a time ask once a line.
+                if (ahead)
+                    __builtin_prefetch(row + size_t(i - from) * kBytes + 2048);
                 return Load(row + size_t(i - from) * kBytes);
             };
             emitRow(texelsAt, from, to);
@@ -669,13 +708,13 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         if constexpr (kBlend == kBlendSrcOver && kColor != kColorVarying) {
             constexpr int kGroup = 16 / V::kLanes;
             constexpr int kGroupPixels = kGroup * V::kLanes;
-            auto groups = [&](auto&& colorOf) __attribute__((always_inline))
+            auto groups = [&](auto&& colorOf, auto&& block) __attribute__((always_inline))
             {
                 for (; to - i >= kGroupPixels; i += kGroupPixels) {
                     TVec<V> c[kGroup];
 #pragma GCC unroll 4
                     for (int g = 0; g < kGroup; ++g)
-                        c[g] = colorOf(texelsAt(i + g * V::kLanes), i + g * V::kLanes);
+                        c[g] = colorOf(texelsAt(i + g * V::kLanes, g == 0), i + g * V::kLanes);
                     TVec<V> all = c[0], any = c[0];
 #pragma GCC unroll 4
                     for (int g = 1; g < kGroup; ++g) {
@@ -692,15 +731,24 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
                     } else if (!write.Clear(any)) {
 #pragma GCC unroll 4
                         for (int g = 0; g < kGroup; ++g)
-                            write.Block(c[g], p + g * V::kLanes * kBytes);
+                            block(c[g], p + g * V::kLanes * kBytes);
                     }
                 }
             };
-            // Texels used as they are (the usual sprite) spare the stage.
-            if (color.TexelsAsTheyAre())
-                groups([&](TVec<V> t, int) __attribute__((always_inline)) { return t; });
-            else
-                groups([&](TVec<V> t, int k) __attribute__((always_inline)) { return color.Apply(t, k); });
+            auto block = [&](TVec<V> c, uint8_t* p) __attribute__((always_inline)) { write.Block(c, p); };
+            auto asTheyAre = [&](TVec<V> t, int) __attribute__((always_inline)) { return t; };
+            // Texels used as they are (the usual sprite) spare the stage,
+            // and the usual alpha test its general form.
+            constexpr bool kZeroFailsForm = kTest == kTestRange && !k16;
+            if (kZeroFailsForm && color.TexelsAsTheyAre() && write.ZeroFailsOnly()) {
+                if constexpr (kZeroFailsForm)
+                    groups(asTheyAre, [&](TVec<V> c, uint8_t* p)
+                                          __attribute__((always_inline)) { write.BlockZeroFails(c, p); });
+            } else if (color.TexelsAsTheyAre()) {
+                groups(asTheyAre, block);
+            } else {
+                groups([&](TVec<V> t, int k) __attribute__((always_inline)) { return color.Apply(t, k); }, block);
+            }
         }
         for (; i < to; i += V::kLanes)
             emit(texelsAt(i), i, V::kLanes);

@@ -322,6 +322,40 @@ TEST(SpanFunctions, EveryBlendRecipeMatchesTheReference)
         }
 }
 
+// The whole of a 256 x 256 texture selected as it is and blended onto a
+// target of its size by `destBlend` (source factor: source alpha).
+TRasterState TextureBlendedOnto(TSurface& target, TSurface& texture, uint32_t destBlend)
+{
+    TRasterState s;
+    s.target = &target;
+    s.scissor = target.Bounds();
+    s.levels = {&texture};
+    s.colorOp = s.alphaOp = kTopSelectArg1;
+    s.colorArg1 = s.alphaArg1 = kTaTexture;
+    s.blend = true;
+    s.srcBlend = kBlendSrcAlpha;
+    s.destBlend = destBlend;
+    return s;
+}
+
+// Draws that texture 1:1 over the target, a span a row.
+void DrawTextureRows(const TSpanRecipe& recipe, TSurface& target)
+{
+    TSpanSetup setup{};
+    for (int y = 0; y < 256; ++y) {
+        TSpanRow row;
+        row.y = y;
+        row.count = 256;
+        row.dst = target.Row(uint32_t(y));
+        row.setup = &setup;
+        row.level = &recipe.Level(0);
+        row.u = 0x8000;
+        row.v = int64_t(y) * 65536 + 0x8000;
+        row.du = 65536;
+        SpanFunctionFor(recipe.Draw(), row, false)(recipe.Draw(), row);
+    }
+}
+
 // Every raw value of each 16-bit format, read as texels and blended as
 // target pixels, goes through the vector decoder and encoder.
 TEST(SpanFunctions, EverySixteenBitValueMatchesTheCodec)
@@ -337,41 +371,66 @@ TEST(SpanFunctions, EverySixteenBitValueMatchesTheCodec)
                 std::memcpy(texture->Row(y) + 2 * x, &raw, 2);
                 std::memcpy(target->Row(y) + 2 * x, &flipped, 2);
             }
-        TRasterState s;
-        s.target = target.get();
-        s.scissor = target->Bounds();
-        s.levels = {texture.get()};
-        s.colorOp = s.alphaOp = kTopSelectArg1;
-        s.colorArg1 = s.alphaArg1 = kTaTexture;
-        s.blend = true;
-        s.srcBlend = kBlendSrcAlpha;
-        s.destBlend = kBlendInvSrcColor;
+        const TRasterState s = TextureBlendedOnto(*target, *texture, kBlendInvSrcColor);
         TSpanRecipe reference;
         reference.Build(s, nullptr);
         const std::vector<uint8_t> before = Bytes(*target);
-        TSpanSetup setup{};
-        auto drawAll = [&](const TSpanRecipe& recipe) {
-            for (int y = 0; y < 256; ++y) {
-                TSpanRow row;
-                row.y = y;
-                row.count = 256;
-                row.dst = target->Row(uint32_t(y));
-                row.setup = &setup;
-                row.level = &recipe.Level(0);
-                row.u = 0x8000;
-                row.v = int64_t(y) * 65536 + 0x8000;
-                row.du = 65536;
-                SpanFunctionFor(recipe.Draw(), row, false)(recipe.Draw(), row);
-            }
-        };
-        drawAll(reference);
+        DrawTextureRows(reference, *target);
         const std::vector<uint8_t> expected = Bytes(*target);
         for (const TIsa& isa : Tables()) {
             Restore(*target, before);
             TSpanRecipe recipe;
             recipe.Build(s, isa.table);
-            drawAll(recipe);
+            DrawTextureRows(recipe, *target);
             EXPECT_TRUE(Bytes(*target) == expected) << isa.name;
+        }
+    }
+}
+
+// Source over target for every source colour byte, source alpha and
+// target byte (the texture holds every colour and alpha pair, the passes
+// every target byte, each channel a third of them), through the plain-row
+// path the game's sprites take: the one-product division the kernels use
+// must land on the reference's rounding everywhere.
+TEST(SpanFunctions, SourceOverEveryColourAlphaAndTargetByteMatchesTheReference)
+{
+    struct TBlendCase {
+        const TPixelFormat& target;
+        bool alphaTest;
+    } const cases[] = {{kFormatA8R8G8B8, false}, {kFormatX8R8G8B8, true}};
+    std::shared_ptr<TSurface> texture = TSurface::MakeFreeStanding(256, 256, kFormatA8R8G8B8);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            const uint32_t texel = y << 24 | x << 16 | x << 8 | x;
+            std::memcpy(texture->Row(y) + 4 * x, &texel, 4);
+        }
+    constexpr uint32_t kPasses = 86; // three channels x 86 passes cover every byte
+    for (const TBlendCase& c : cases) {
+        SCOPED_TRACE(std::string(FormatName(c.target)) + (c.alphaTest ? " tested" : ""));
+        std::shared_ptr<TSurface> target = TSurface::MakeFreeStanding(256, 256, c.target);
+        TRasterState s = TextureBlendedOnto(*target, *texture, kBlendInvSrcAlpha);
+        s.alphaTest = c.alphaTest;
+        s.alphaFunc = kCmpGreaterEqual;
+        s.alphaRef = 1;
+        // The reference first, then each table.
+        const std::vector<TIsa> tables = Tables();
+        std::vector<TSpanRecipe> recipes(1 + tables.size());
+        for (size_t r = 0; r < recipes.size(); ++r)
+            recipes[r].Build(s, r == 0 ? nullptr : tables[r - 1].table);
+        for (uint32_t pass = 0; pass < kPasses; ++pass) {
+            const uint32_t d = pass;
+            const uint32_t ground = (d + 43) % 256 << 24 | (d + 172) % 256 << 16 | (d + 86) << 8 | d;
+            std::vector<uint8_t> expected;
+            for (size_t r = 0; r < recipes.size(); ++r) {
+                for (uint32_t y = 0; y < 256; ++y)
+                    for (uint32_t x = 0; x < 256; ++x)
+                        std::memcpy(target->Row(y) + 4 * x, &ground, 4);
+                DrawTextureRows(recipes[r], *target);
+                if (r == 0)
+                    expected = Bytes(*target);
+                else if (Bytes(*target) != expected)
+                    return ADD_FAILURE() << tables[r - 1].name << ", target bytes " << d;
+            }
         }
     }
 }
