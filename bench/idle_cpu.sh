@@ -86,7 +86,7 @@ measure() {
   awk -v name="$1" -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v p="$((p1 - p0))" -v d="$((d1 - d0))" \
       -v t0="$t0" -v t1="$t1" -v hz="$ticks" 'BEGIN {
     span = t1 - t0; cpu = c / hz
-    printf "%-6s cpu %.2f%% of a core, %.0f context switches/s", name, 100 * cpu / span, s / span
+    printf "%-7s cpu %.2f%% of a core, %.0f context switches/s", name, 100 * cpu / span, s / span
     printf ", %.1f frames drawn/s, %.1f presents/s", d / span, p / span
     if (d > 0) printf ", %.2f ms CPU per frame drawn", 1000 * cpu / d
     if (p > 0) printf ", %.2f ms per present", 1000 * cpu / p
@@ -101,6 +101,18 @@ xsteps_name Bench
 xdotool mousemove --window "$window" 700 560
 sleep 4
 measure menu
+
+# The credits roll up over their picture for a minute: the whole roll
+# moves on every frame, so each frame is drawn and presented. The button
+# under the pointer, once the roll has started, closes them again.
+xdotool mousemove --window "$window" 400 348 click 1
+sleep 0.5
+xdotool click 1
+sleep 3
+xdotool mousemove --window "$window" 700 560
+measure credits
+xdotool key --window "$window" Escape
+sleep 2
 
 xsteps_new_game
 xsteps_study
