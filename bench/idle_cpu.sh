@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What the whole program costs while the player looks at it: the release
 # game on an X server (Xvfb, or the one in $DISPLAY with --display), driven
-# by real X11 input (xdotool) to the main menu, where nothing moves, and
-# then into the study scene. For each, over a fixed span, it prints the
+# by real X11 input (xdotool) to the main menu, where nothing moves, to the
+# credits, which roll on every frame (each frame drawn and presented: the
+# cost of a picture that really changes), and then into the study scene at
+# rest. For each, over a fixed span, it prints the
 # CPU time taken from /proc/<pid>/stat as % of one core, the context
 # switches of all its threads per second (/proc/<pid>/task/*/status), and
 # the pictures presented and frames drawn per second with the CPU time per
@@ -14,7 +16,8 @@
 #   bench/idle_cpu.sh [--build DIR] [--display :N] [--seconds S] [--cpu LIST]
 #
 # Defaults: build/release, a private Xvfb on :57, 10 s, cores 0-5. The
-# goals: menu < 3% of a core, study <= 1.5 ms of CPU per present.
+# goals: menu < 3% of a core, credits and study <= 1.5 ms of CPU per
+# present.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -102,9 +105,9 @@ xdotool mousemove --window "$window" 700 560
 sleep 4
 measure menu
 
-# The credits roll up over their picture for a minute: the whole roll
-# moves on every frame, so each frame is drawn and presented. The button
-# under the pointer, once the roll has started, closes them again.
+# The menu's Credits (the first click may only bring the window to the
+# front): the roll moves up over its picture for a minute, on every frame,
+# so each frame is drawn and presented. Escape closes them again.
 xdotool mousemove --window "$window" 400 348 click 1
 sleep 0.5
 xdotool click 1
