@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What the whole program costs while the player looks at it: the release
 # game on an X server (Xvfb, or the one in $DISPLAY with --display), driven
-# by real X11 input (xdotool) to the main menu, where nothing moves, and
-# then into the study scene. For each, over a fixed span, it prints the
+# by real X11 input (xdotool) to the main menu, where nothing moves, to the
+# credits, which roll on every frame (each frame drawn and presented: the
+# cost of a picture that really changes), and then into the study scene at
+# rest. For each, over a fixed span, it prints the
 # CPU time taken from /proc/<pid>/stat as % of one core, the context
 # switches of all its threads per second (/proc/<pid>/task/*/status), and
 # the pictures presented and frames drawn per second with the CPU time per
@@ -14,7 +16,8 @@
 #   bench/idle_cpu.sh [--build DIR] [--display :N] [--seconds S] [--cpu LIST]
 #
 # Defaults: build/release, a private Xvfb on :57, 10 s, cores 0-5. The
-# goals: menu < 3% of a core, study <= 1.5 ms of CPU per present.
+# goals: menu < 3% of a core, credits and study <= 1.5 ms of CPU per
+# present.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -86,7 +89,7 @@ measure() {
   awk -v name="$1" -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v p="$((p1 - p0))" -v d="$((d1 - d0))" \
       -v t0="$t0" -v t1="$t1" -v hz="$ticks" 'BEGIN {
     span = t1 - t0; cpu = c / hz
-    printf "%-6s cpu %.2f%% of a core, %.0f context switches/s", name, 100 * cpu / span, s / span
+    printf "%-7s cpu %.2f%% of a core, %.0f context switches/s", name, 100 * cpu / span, s / span
     printf ", %.1f frames drawn/s, %.1f presents/s", d / span, p / span
     if (d > 0) printf ", %.2f ms CPU per frame drawn", 1000 * cpu / d
     if (p > 0) printf ", %.2f ms per present", 1000 * cpu / p
@@ -101,6 +104,18 @@ xsteps_name Bench
 xdotool mousemove --window "$window" 700 560
 sleep 4
 measure menu
+
+# The menu's Credits (the first click may only bring the window to the
+# front): the roll moves up over its picture for a minute, on every frame,
+# so each frame is drawn and presented. Escape closes them again.
+xdotool mousemove --window "$window" 400 348 click 1
+sleep 0.5
+xdotool click 1
+sleep 3
+xdotool mousemove --window "$window" 700 560
+measure credits
+xdotool key --window "$window" Escape
+sleep 2
 
 xsteps_new_game
 xsteps_study

@@ -399,9 +399,14 @@ void TPlatformImpl::GetNextEvent(TEvent& event)
     while (state && state->QueryPause()) {
         if (TakeStopSignal(event))
             return;
-        os::SleepMs(1);
-        if (!TakeMessage(message))
+        if (!TakeMessage(message)) {
+            // Held: nothing runs until the host lets go, and its word comes
+            // as a message. Input and wake-ups end the wait at once; the
+            // host's socket and a stop signal are looked at after it, at
+            // most as late as in an idle pass.
+            mQueue->MsgWait(kIdleWaitMaxMs, true);
             continue;
+        }
         if (message.message == os::kWmQuit) {
             MakeEvent(event, kEventQuit);
             return;

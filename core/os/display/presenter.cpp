@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace os {
 namespace {
@@ -37,6 +38,32 @@ SDL_Surface* Wrap(TSurface& front)
     if (wrapped)
         SDL_SetSurfaceBlendMode(wrapped, SDL_BLENDMODE_NONE);
     return wrapped;
+}
+
+// Copies `rect` of `from` to the same place in `to`, as SDL_BlitSurface
+// without blending would (0 on success). Pictures of the window's own
+// format, the usual case, are copied row by row with the C library's
+// memcpy: SDL's own copy moves eight bytes at a time unless both sides
+// are 16-byte aligned, which a rectangle that changed seldom is.
+int CopyRect(SDL_Surface* from, SDL_Surface* to, const SDL_Rect& rect)
+{
+    SDL_Rect clipped;
+    const SDL_Rect bounds{0, 0, std::min(from->w, to->w), std::min(from->h, to->h)};
+    if (from->format->format != to->format->format || SDL_MUSTLOCK(from) || SDL_MUSTLOCK(to)) {
+        SDL_Rect at = rect;
+        return SDL_BlitSurface(from, &rect, to, &at);
+    }
+    if (!SDL_IntersectRect(&rect, &bounds, &clipped))
+        return 0;
+    const size_t bytes = from->format->BytesPerPixel;
+    const size_t rowBytes = size_t(clipped.w) * bytes;
+    const uint8_t* source = static_cast<const uint8_t*>(from->pixels) + size_t(clipped.y) * size_t(from->pitch) +
+                            size_t(clipped.x) * bytes;
+    uint8_t* target =
+        static_cast<uint8_t*>(to->pixels) + size_t(clipped.y) * size_t(to->pitch) + size_t(clipped.x) * bytes;
+    for (int y = 0; y < clipped.h; ++y)
+        std::memcpy(target + size_t(y) * size_t(to->pitch), source + size_t(y) * size_t(from->pitch), rowBytes);
+    return 0;
 }
 
 } // namespace
@@ -249,7 +276,7 @@ TResult TPresenter::Show(TSurface& front, const TDirty& dirty)
         if (result == 0)
             result = SDL_UpdateWindowSurface(Sdl(mWindow));
     } else if (dirty.all) {
-        result = SDL_BlitSurface(picture, nullptr, window, nullptr);
+        result = CopyRect(picture, window, SDL_Rect{0, 0, w, h});
         if (result == 0)
             result = SDL_UpdateWindowSurface(Sdl(mWindow));
     } else {
@@ -261,9 +288,8 @@ TResult TPresenter::Show(TSurface& front, const TDirty& dirty)
                 continue;
             SDL_Rect& rect = rects[count++];
             rect = SDL_Rect{r.left, r.top, r.Width(), r.Height()};
-            SDL_Rect to = rect;
             if (result == 0)
-                result = SDL_BlitSurface(picture, &rect, window, &to);
+                result = CopyRect(picture, window, rect);
         }
         if (result == 0 && count > 0)
             result = SDL_UpdateWindowSurfaceRects(Sdl(mWindow), rects, count);

@@ -12,11 +12,19 @@
 namespace os {
 namespace {
 
+// Bytes compared per call of memcmp while looking for a difference: the C
+// library's memcmp compares a block many bytes at a time, far faster than
+// a loop of our own, and a call per block costs little beside it.
+constexpr size_t kCompareBlock = 256;
+
 // Where a and b (of `size` bytes) first differ; `size` when they do not.
-// Eight bytes at a time: the rows compared are long and mostly equal.
+// The rows compared are long and mostly equal: whole blocks first, then
+// the block that differs eight bytes and a byte at a time.
 size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size)
 {
     size_t i = 0;
+    while (i + kCompareBlock <= size && std::memcmp(a + i, b + i, kCompareBlock) == 0)
+        i += kCompareBlock;
     for (uint64_t x, y; i + 8 <= size; i += 8) {
         std::memcpy(&x, a + i, 8);
         std::memcpy(&y, b + i, 8);
@@ -32,6 +40,8 @@ size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size)
 size_t DifferenceEnd(const uint8_t* a, const uint8_t* b, size_t size)
 {
     size_t i = size;
+    while (i >= kCompareBlock && std::memcmp(a + i - kCompareBlock, b + i - kCompareBlock, kCompareBlock) == 0)
+        i -= kCompareBlock;
     for (uint64_t x, y; i >= 8; i -= 8) {
         std::memcpy(&x, a + i - 8, 8);
         std::memcpy(&y, b + i - 8, 8);

@@ -31,17 +31,21 @@ bool TSdlEventSource::Poll(TInputEvent& event)
     if (!mReady)
         return false;
     // The window system is asked for new events once per drain of the
-    // queue, not before every event: each asking costs system calls, and
-    // the queue is drained on every pass of the main loop.
+    // queue, not before every event, and not again within the millisecond
+    // it was last asked (a wait asks it too): each asking costs a dozen
+    // system calls, and a frame drains the queue several times. Input that
+    // comes in between ends the next wait at once.
     SDL_Event raw;
     for (;;) {
         if (SDL_PeepEvents(&raw, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
-            if (mPumped) {
+            const uint64_t now = SDL_GetTicks64();
+            if (mPumped || now == mPumpedAt) {
                 mPumped = false;
                 return false;
             }
             SDL_PumpEvents();
             mPumped = true;
+            mPumpedAt = now;
             continue;
         }
         if (mWakeType != 0 && raw.type == mWakeType)
@@ -59,7 +63,10 @@ bool TSdlEventSource::WaitForEvent(uint32_t timeoutMs)
         SleepMs(timeoutMs);
         return false;
     }
-    return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) == 1;
+    const bool arrived = SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) == 1;
+    // The wait asked the window system as it ended.
+    mPumpedAt = SDL_GetTicks64();
+    return arrived;
 }
 
 void TSdlEventSource::Wake()

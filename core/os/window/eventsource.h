@@ -53,6 +53,7 @@ private:
     bool mReady = false;
     uint32_t mWakeType = 0; // registered event type of our wake-ups
     bool mPumped = false;   // the current drain asked the window system
+    uint64_t mPumpedAt = 0; // when it was last asked (SDL's milliseconds)
 };
 
 } // namespace os

@@ -230,6 +230,43 @@ TEST_F(RunEngineTest, FirstEventWaitsAndHandlersCanHoldTheGame)
     EXPECT_EQ(types, (std::vector<int>{kEventQuit, 1}));
 }
 
+// A hold sleeps until something can end it rather than looking again every
+// millisecond: over a held second of the clock the pump asks only a few
+// times, and the game goes on once the hold ends.
+TEST_F(RunEngineTest, AHeldGameWaitsInsteadOfSpinning)
+{
+    struct THold : TGameStateHandler {
+        explicit THold(uint32_t until) : mUntil(until) {}
+        bool SetState(const char*, const char*) override { return false; }
+        bool QueryPause() override
+        {
+            ++mAsked;
+            return int32_t(os::TimeGetTime() - mUntil) < 0;
+        }
+        uint32_t mUntil;
+        int mAsked = 0;
+    };
+    int asked = 0;
+    uint32_t held = 0;
+    int type = -1;
+    gGameBody = [&](TPlatform* platform, const char*) {
+        TEvent event;
+        platform->GetEvent(event);
+        const uint32_t start = os::TimeGetTime();
+        auto hold = std::make_unique<THold>(start + 1000);
+        THold* raw = hold.get();
+        TGameState::GetInstance()->AddHandler(std::move(hold));
+        platform->GetEvent(event);
+        held = os::TimeGetTime() - start;
+        asked = raw->mAsked;
+        type = event.type;
+    };
+    Run("--multiple");
+    EXPECT_GE(held, 1000u);
+    EXPECT_LT(asked, 100);
+    EXPECT_NE(type, kEventQuit);
+}
+
 TEST_F(RunEngineTest, TimerAndFullScreenThroughTheHost)
 {
     struct {

@@ -172,4 +172,67 @@ TEST(SurfaceBlits, LockGivesTheRectangleAtThePitch)
     EXPECT_EQ(locked.bits, nullptr);
 }
 
+// A frame blitted to the front buffer copies and reports only the pixels
+// that differ from the picture shown, found over rows far longer than the
+// blocks they are compared in: the reported rectangle is exactly the
+// changed pixels' bounds, wherever in a row they lie.
+TEST(SurfaceBlits, AFrameOnTheFrontReportsExactlyTheChangedPixels)
+{
+    constexpr int kWidth = 1000, kHeight = 3;
+    std::shared_ptr<TDisplay> display;
+    ASSERT_EQ(TDisplay::Create(FixedConfig(), nullptr, display), kResultOk);
+    ASSERT_EQ(display->SetCooperativeLevel(1, kCoopNormal), kResultOk);
+    display->SetWindowRect(0, 0, kWidth, kHeight);
+    TSurfaceDesc desc;
+    desc.caps = kCapsPrimary;
+    std::shared_ptr<TSurface> front, back;
+    ASSERT_EQ(display->CreateSurface(desc, front), kResultOk);
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.caps = kCapsOffscreenPlain;
+    ASSERT_EQ(display->CreateSurface(desc, back), kResultOk);
+    std::vector<TPixelRect> reported;
+    display->Core()->SetFrontChangedHook([&](const TPixelRect& r) { reported.push_back(r); });
+
+    struct TPoint {
+        int x, y;
+        uint32_t flip; // the bits of the raw pixel that change
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TPoint> changed;
+        TPixelRect bounds; // empty: nothing reported
+    } const cases[] = {
+        {"nothing", {}, {}},
+        {"the first pixel", {{0, 0, 1}}, {0, 0, 1, 1}},
+        {"the last pixel of a block", {{63, 1, 0x100}}, {63, 1, 64, 2}},
+        {"the first pixel of the next block", {{64, 1, 1}}, {64, 1, 65, 2}},
+        {"a pixel in the middle", {{500, 2, 0x10000}}, {500, 2, 501, 3}},
+        {"the last pixel", {{999, 2, 1}}, {999, 2, 1000, 3}},
+        {"two in one row", {{70, 1, 1}, {600, 1, 1}}, {70, 1, 601, 2}},
+        {"far apart", {{1, 0, 1}, {998, 2, 0x100}}, {1, 0, 999, 3}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The picture shown: a different value in every pixel, on both.
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                SetRaw(*back, x, y, uint32_t(y * kWidth + x) * 0x010203u & 0x7F7F7F);
+                SetRaw(*front, x, y, RawAt(*back, x, y));
+            }
+        for (const TPoint& p : c.changed)
+            SetRaw(*back, p.x, p.y, RawAt(*back, p.x, p.y) ^ p.flip);
+        reported.clear();
+        ASSERT_EQ(front->Blt(nullptr, back.get(), nullptr, kBltWait, nullptr), kResultOk);
+        if (c.bounds.IsEmpty()) {
+            EXPECT_TRUE(reported.empty());
+        } else {
+            ASSERT_EQ(reported.size(), 1u);
+            EXPECT_EQ(reported[0], c.bounds);
+        }
+        EXPECT_EQ(ReadSurfacePixels(*front), ReadSurfacePixels(*back));
+    }
+    display->Core()->SetFrontChangedHook({});
+}
+
 } // namespace
