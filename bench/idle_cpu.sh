@@ -3,8 +3,8 @@
 # game on an X server (Xvfb, or the one in $DISPLAY with --display), driven
 # by real X11 input (xdotool) to the main menu, where nothing moves, to the
 # credits, which roll on every frame (each frame drawn and presented: the
-# cost of a picture that really changes), and then into the study scene at
-# rest. For each, over a fixed span, it prints the
+# cost of a picture that really changes), and then into the study scene, at
+# rest and with the pointer swept across it. For each, over a fixed span, it prints the
 # CPU time taken from /proc/<pid>/stat as % of one core, the context
 # switches of all its threads per second (/proc/<pid>/task/*/status), and
 # the pictures presented and frames drawn per second with the CPU time per
@@ -16,8 +16,10 @@
 #   bench/idle_cpu.sh [--build DIR] [--display :N] [--seconds S] [--cpu LIST]
 #
 # Defaults: build/release, a private Xvfb on :57, 10 s, cores 0-5. The
-# goals: menu < 3% of a core, credits and study <= 1.5 ms of CPU per
-# present.
+# goals: menu < 3% of a core; credits and the swept study <= 1.5 ms of
+# CPU per present; the study at rest draws a frame only when it changed (its
+# countdown, once a second), so its CPU per present is mostly what the
+# idle program costs in a second.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +43,9 @@ done
 work=$(mktemp -d /tmp/hm-idlecpu.XXXXXX)
 xvfb=""
 game=""
+sweeper=""
 stop() {
+  [ -n "$sweeper" ] && kill "$sweeper" 2>/dev/null || true
   [ -n "$game" ] && kill "$game" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
 }
@@ -122,6 +126,25 @@ xsteps_study
 xdotool mousemove --window "$window" 700 560
 sleep 2
 measure study
+
+# The pointer swept to and fro across the study, as a player looking for
+# things moves it: the cursor changes on every frame the pointer moves
+# while the scene itself stands still.
+sweep() {
+  local x
+  while :; do
+    for x in $(seq 100 10 700) $(seq 700 -10 100); do
+      xdotool mousemove --window "$window" "$x" 300
+      sleep 0.02
+    done
+  done
+}
+sweep &
+sweeper=$!
+sleep 1
+measure sweep
+kill "$sweeper" 2>/dev/null || true
+sweeper=""
 
 # Running until it is gone or a zombie (which has ended, waiting only for
 # this script to collect it).
