@@ -759,32 +759,51 @@ struct TMaskBlend {
 #endif
         // The cells past the last group, one by one.
         const int32_t rest = n - (groups << 2);
+#if defined(__SSE2__)
+        // Four cells onto four pixels.
+        auto group = [&](const uint8_t* c, uint8_t* q) {
+            uint32_t word;
+            std::memcpy(&word, c, 4);
+            // Glyph boxes are mostly empty or fully covered.
+            if (word == 0)
+                return;
+            if (word == solidWord) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q), solidPixels);
+                return;
+            }
+            const __m128i e0 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word & 0xFF]));
+            const __m128i e1 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 8) & 0xFF]));
+            const __m128i e2 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 16) & 0xFF]));
+            const __m128i e3 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word >> 24]));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(e0, e1),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi64(e0, e1)));
+            const __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(e2, e3),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi64(e2, e3)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
+                             _mm_packus_epi16(_mm_mulhi_epu16(lo, by257), _mm_mulhi_epu16(hi, by257)));
+        };
+        // Small glyphs' masks are one or two groups wide: their rows are
+        // walked without a loop across.
+        if (rest == 0 && groups == 1) {
+            for (; rows > 0; --rows, cells += cellPitch, p += pitch)
+                group(cells, p);
+            return;
+        }
+        if (rest == 0 && groups == 2) {
+            for (; rows > 0; --rows, cells += cellPitch, p += pitch) {
+                group(cells, p);
+                group(cells + 4, p + 16);
+            }
+            return;
+        }
+#endif
         for (; rows > 0; --rows, cells += cellPitch, p += pitch) {
             const uint8_t* c = cells;
             uint8_t* q = p;
 #if defined(__SSE2__)
-            for (int32_t g = groups; g > 0; --g, c += 4, q += 16) {
-                uint32_t word;
-                std::memcpy(&word, c, 4);
-                // Glyph boxes are mostly empty or fully covered.
-                if (word == 0)
-                    continue;
-                if (word == solidWord) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), solidPixels);
-                    continue;
-                }
-                const __m128i e0 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word & 0xFF]));
-                const __m128i e1 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 8) & 0xFF]));
-                const __m128i e2 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 16) & 0xFF]));
-                const __m128i e3 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word >> 24]));
-                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-                const __m128i lo = _mm_add_epi16(
-                    _mm_unpacklo_epi64(e0, e1), _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi64(e0, e1)));
-                const __m128i hi = _mm_add_epi16(
-                    _mm_unpacklo_epi64(e2, e3), _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi64(e2, e3)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
-                                 _mm_packus_epi16(_mm_mulhi_epu16(lo, by257), _mm_mulhi_epu16(hi, by257)));
-            }
+            for (int32_t g = groups; g > 0; --g, c += 4, q += 16)
+                group(c, q);
 #endif
             for (int32_t x = 0; x < rest; ++x, ++c, q += 4)
                 Pixel(*c, q);
