@@ -148,9 +148,12 @@ void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)
         ReplayMasks(glyph.masks, gy);
         return;
     }
-    // Runs and lines waiting come first.
-    FlushRuns();
-    FlushLines();
+    // Runs and lines waiting come first (seldom any: checked here, not
+    // called for, glyph by glyph).
+    if (mRunCount > 0)
+        FlushRuns();
+    if (mVertexCount > 0)
+        FlushLines();
     const int x = mGlyphX + mOriginX;
     const int y = mOriginY + (gy >> 2);
     for (const TGlyphMask& mask : glyph.masks) {
