@@ -776,10 +776,12 @@ struct TMaskBlend {
             const __m128i e2 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 16) & 0xFF]));
             const __m128i e3 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word >> 24]));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(e0, e1),
-                                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi64(e0, e1)));
-            const __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(e2, e3),
-                                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi64(e2, e3)));
+            const __m128i lo =
+                _mm_add_epi16(_mm_unpacklo_epi64(e0, e1),
+                              _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi64(e0, e1)));
+            const __m128i hi =
+                _mm_add_epi16(_mm_unpacklo_epi64(e2, e3),
+                              _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi64(e2, e3)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
                              _mm_packus_epi16(_mm_mulhi_epu16(lo, by257), _mm_mulhi_epu16(hi, by257)));
         };
