@@ -98,9 +98,7 @@ bool TQzMiniVecDraw::DrawTo(float x, float y, const std::shared_ptr<TTexture>& t
 
 void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
 {
-    const float settings[] = {mScaleX, mScaleY, mCos, mSin, mStrokeWidth[0], mStrokeWidth[1]};
-    if (!outline ||
-        !std::all_of(std::begin(settings), std::end(settings), [](float v) { return std::isfinite(v); }))
+    if (!outline)
         return;
     const int gx = x + mPhaseX;
     const int gy = y + mPhaseY;
@@ -112,6 +110,11 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
         DrawGlyph(*glyph, gy);
         return;
     }
+    // Settings that are not finite draw nothing. Checked only here: such a
+    // key is never cached, so it cannot be found either.
+    const float settings[] = {mScaleX, mScaleY, mCos, mSin, mStrokeWidth[0], mStrokeWidth[1]};
+    if (!std::all_of(std::begin(settings), std::end(settings), [](float v) { return std::isfinite(v); }))
+        return;
     mRecorded.clear();
     mMaskRows.clear();
     mMaskBytesUsed = 0;
@@ -148,9 +151,12 @@ void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)
         ReplayMasks(glyph.masks, gy);
         return;
     }
-    // Runs and lines waiting come first.
-    FlushRuns();
-    FlushLines();
+    // Runs and lines waiting come first (seldom any: checked here, not
+    // called for, glyph by glyph).
+    if (mRunCount > 0)
+        FlushRuns();
+    if (mVertexCount > 0)
+        FlushLines();
     const int x = mGlyphX + mOriginX;
     const int y = mOriginY + (gy >> 2);
     for (const TGlyphMask& mask : glyph.masks) {

@@ -741,39 +741,75 @@ struct TMaskBlend {
             p[ch] = uint8_t((t + (t >> 8)) >> 8);
         }
     }
-    void Row(const uint8_t* cells, uint8_t* p, int32_t n) const
+    // `rows` rows of `n` cells, `cellPitch` bytes apart, onto pixels
+    // `pitch` bytes apart. Small glyphs are a few rows of one or two groups
+    // of four: the set-up is made once per mask, not per row.
+    void Rect(const uint8_t* cells, size_t cellPitch, uint8_t* p, size_t pitch, int32_t n, int32_t rows) const
     {
-        int32_t x = 0;
 #if defined(__SSE2__)
+        const int32_t groups = n >> 2;
         const uint32_t solidWord = solid * 0x01010101u;
         const __m128i zero = _mm_setzero_si128();
         const __m128i solidPixels = _mm_set1_epi32(int32_t(solidRaw));
-        for (; x + 4 <= n; x += 4, cells += 4, p += 16) {
+        // (t + t / 256) / 256, both divisions truncated, is t 257 / 65536
+        // truncated for every 16-bit t: one high multiply.
+        const __m128i by257 = _mm_set1_epi16(257);
+#else
+        const int32_t groups = 0;
+#endif
+        // The cells past the last group, one by one.
+        const int32_t rest = n - (groups << 2);
+#if defined(__SSE2__)
+        // Four cells onto four pixels.
+        auto group = [&](const uint8_t* c, uint8_t* q) {
             uint32_t word;
-            std::memcpy(&word, cells, 4);
+            std::memcpy(&word, c, 4);
             // Glyph boxes are mostly empty or fully covered.
             if (word == 0)
-                continue;
+                return;
             if (word == solidWord) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), solidPixels);
-                continue;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q), solidPixels);
+                return;
             }
             const __m128i e0 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word & 0xFF]));
             const __m128i e1 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 8) & 0xFF]));
             const __m128i e2 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[(word >> 16) & 0xFF]));
             const __m128i e3 = _mm_load_si128(reinterpret_cast<const __m128i*>(&entries[word >> 24]));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(e0, e1),
-                                       _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi64(e0, e1)));
-            __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(e2, e3),
-                                       _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi64(e2, e3)));
-            lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-            hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i lo =
+                _mm_add_epi16(_mm_unpacklo_epi64(e0, e1),
+                              _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi64(e0, e1)));
+            const __m128i hi =
+                _mm_add_epi16(_mm_unpacklo_epi64(e2, e3),
+                              _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi64(e2, e3)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
+                             _mm_packus_epi16(_mm_mulhi_epu16(lo, by257), _mm_mulhi_epu16(hi, by257)));
+        };
+        // Small glyphs' masks are one or two groups wide: their rows are
+        // walked without a loop across.
+        if (rest == 0 && groups == 1) {
+            for (; rows > 0; --rows, cells += cellPitch, p += pitch)
+                group(cells, p);
+            return;
+        }
+        if (rest == 0 && groups == 2) {
+            for (; rows > 0; --rows, cells += cellPitch, p += pitch) {
+                group(cells, p);
+                group(cells + 4, p + 16);
+            }
+            return;
         }
 #endif
-        for (; x < n; ++x, ++cells, p += 4)
-            Pixel(*cells, p);
+        for (; rows > 0; --rows, cells += cellPitch, p += pitch) {
+            const uint8_t* c = cells;
+            uint8_t* q = p;
+#if defined(__SSE2__)
+            for (int32_t g = groups; g > 0; --g, c += 4, q += 16)
+                group(c, q);
+#endif
+            for (int32_t x = 0; x < rest; ++x, ++c, q += 4)
+                Pixel(*c, q);
+        }
     }
 };
 
@@ -900,9 +936,8 @@ TResult TDevice::DrawMasks(const TColourMask* masks, size_t count)
             made = m.colours;
             madeCount = m.colourCount;
         }
-        for (int32_t y = top; y < bottom; ++y)
-            rows.Row(m.cells + size_t(y - m.y) * size_t(m.width) + size_t(left - m.x),
-                     bits + size_t(y) * pitch + size_t(left) * 4, right - left);
+        rows.Rect(m.cells + size_t(top - m.y) * size_t(m.width) + size_t(left - m.x), size_t(m.width),
+                  bits + size_t(top) * pitch + size_t(left) * 4, pitch, right - left, bottom - top);
     }
     return kResultOk;
 }

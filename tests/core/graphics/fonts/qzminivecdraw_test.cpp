@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -142,6 +143,34 @@ TEST_F(VecDrawTest, CachedGlyphIsRasterisedOnceAndTakesTheCurrentColour)
     Draw(square, 10, 20);
     EXPECT_EQ(drawer.GetGlyphCache().GetInsertCount(), 3u);
     EXPECT_EQ(drawer.GetGlyphCache().GetGlyphCount(), 3u);
+}
+
+// A setting that is not finite draws nothing and caches nothing, whether
+// or not the glyph was drawn before under finite settings.
+TEST_F(VecDrawTest, SettingsNotFiniteDrawNothing)
+{
+    const TOutline square = TOutline().Rect(0, -4, 4, 0).End();
+    const std::vector<TDrawnLine> finite = Draw(square, 10, 20);
+    ASSERT_FALSE(finite.empty());
+    float TQzMiniVecDraw::*const settings[] = {&TQzMiniVecDraw::mScaleX, &TQzMiniVecDraw::mScaleY,
+                                               &TQzMiniVecDraw::mCos, &TQzMiniVecDraw::mSin};
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    for (const float value : values) {
+        for (size_t k = 0; k < std::size(settings) + 2; ++k) {
+            SCOPED_TRACE(testing::Message() << "setting " << k << " = " << value);
+            float& setting =
+                k < std::size(settings) ? drawer.*settings[k] : drawer.mStrokeWidth[k - std::size(settings)];
+            const float kept = setting;
+            setting = value;
+            EXPECT_TRUE(Draw(square, 10, 20).empty());
+            // Twice: a glyph that was not drawn is not found either.
+            EXPECT_TRUE(Draw(square, 10, 20).empty());
+            setting = kept;
+        }
+    }
+    EXPECT_EQ(drawer.GetGlyphCache().GetInsertCount(), 1u);
+    EXPECT_EQ(Draw(square, 10, 20), finite);
 }
 
 TEST_F(VecDrawTest, StrokesOutlineTheFillAndNeedStrokeZero)

@@ -585,13 +585,17 @@ TEST(DisplayDevices, MasksLeaveEveryByteAsOnePixelRunsDo)
     const uint32_t colourCount = 6; // the last is past the mask's colours
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    // Cells: empty, runs of the opaque colour, and mixed, over odd widths.
+    // Cells: empty, runs of the opaque colour, and mixed, over odd and
+    // narrow widths.
     std::vector<uint8_t> cells(45 * 11);
     for (size_t i = 0; i < cells.size(); ++i)
         cells[i] = i % 45 < 12 ? 0 : i % 45 < 20 ? 5 : uint8_t(next() % (colourCount + 2));
     const TColourMask masks[] = {{3, 2, 45, 11, cells.data(), colours, colourCount},
                                  {-5, -3, 45, 11, cells.data(), colours, colourCount},
-                                 {20, 6, 44, 11, cells.data(), colours, colourCount}};
+                                 {20, 6, 44, 11, cells.data(), colours, colourCount},
+                                 // Small glyphs' widths, one and two groups of four.
+                                 {40, 1, 8, 11, cells.data(), colours, colourCount},
+                                 {46, 3, 4, 11, cells.data() + 24, colours, colourCount}};
     for (const TPixelFormat format : {kFormatX8R8G8B8, kFormatA8R8G8B8})
         for (const TState& s : states) {
             SCOPED_TRACE(s.name);
