@@ -3,10 +3,10 @@
 #include "core/platform/stringcipher.h"
 #include "core/platform/xmlnode.h"
 #include "core/platform/zxml.h"
+#include "tools/scoreserver/servethread.h"
 
 #include <httplib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,11 +56,7 @@ bool TScoreServer::Start(int port)
         mServer.reset();
         return false;
     }
-    mThread = std::thread([this] { mServer->listen_after_bind(); });
-    // A stop asked for before the thread is listening would be missed, and
-    // the join in Stop would then wait for ever.
-    while (!mServer->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mThread = ServeOnThread(*mServer);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/os/system/oslog.h"
 #include "testcert.h"
+#include "tools/scoreserver/servethread.h"
 
 #include <httplib.h>
 
@@ -74,10 +75,7 @@ public:
                             "text/plain");
         });
         mPort = mServer->bind_to_any_port("127.0.0.1");
-        mThread = std::thread([this] { mServer->listen_after_bind(); });
-        // A stop before the thread listens would be missed and the join hang.
-        while (!mServer->is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mThread = ServeOnThread(*mServer);
     }
     ~TLocalServer()
     {

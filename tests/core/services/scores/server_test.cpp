@@ -3,6 +3,7 @@
 #include "formhelpers.h"
 #include "scoresfixture.h"
 #include "tools/scoreserver/scoreserver.h"
+#include "tools/scoreserver/servethread.h"
 
 #include <httplib.h>
 
@@ -202,9 +203,7 @@ TEST_F(ScoreServer, RedirectsFailTheRequestAndSendNothingOn)
             res.set_content("<hiscore><score/></hiscore>", "text/xml");
         });
         const int port = redirecting.bind_to_any_port("127.0.0.1");
-        std::thread serving([&] { redirecting.listen_after_bind(); });
-        while (!redirecting.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread serving = ServeOnThread(redirecting);
         WriteFile("hiscoreserver.txt", "http://127.0.0.1:" + std::to_string(port) + "/go/hiscore\n");
 
         auto scores = MakeScores();
