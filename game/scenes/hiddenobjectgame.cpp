@@ -258,12 +258,9 @@ bool CHiddenObjectGame::IsAnythingMoving()
 {
     if (!mEffectsRoot)
         return true;
-    for (const CEphemeralSprite* effect : {static_cast<const CEphemeralSprite*>(mFreeHintEffect.get()),
-                                           static_cast<const CEphemeralSprite*>(mFingerprintEffect.get()),
-                                           static_cast<const CEphemeralSprite*>(mExtraHintEffect.get()),
-                                           static_cast<const CEphemeralSprite*>(mHintEffect.get()),
-                                           static_cast<const CEphemeralSprite*>(mMissEffect.get()),
-                                           static_cast<const CEphemeralSprite*>(mFindEffect.get())})
+    const CEphemeralSprite* effects[] = {mFreeHintEffect.get(), mHintEffect.get(), mExtraHintEffect.get(),
+                                         mFingerprintEffect.get(), mMissEffect.get(), mFindEffect.get()};
+    for (const CEphemeralSprite* effect : effects)
         if (effect && effect->IsShowing())
             return true;
     if (HasLevelAnimations() || AreTexturesLost())
