@@ -311,25 +311,18 @@ template <bool kInside> [[gnu::always_inline]] inline void AccumulateSpan(TSpanS
     const int e = xe + kQuarterOrigin;
     uint8_t* row = sink.row;
     sink.dirty = true;
-    if constexpr (kInside) {
-        const int first = a >> 2, last = e >> 2, from = a & 3, to = e & 3;
-        sink.lowest = std::min(sink.lowest, first);
-        sink.highest = std::max(sink.highest, last);
-        row[first] = uint8_t(row[first] + 4 - from);
-        row[first + 1] = uint8_t(row[first + 1] + from);
-        row[last] = uint8_t(row[last] + to - 4);
-        row[last + 1] = uint8_t(row[last + 1] - to);
-        return;
+    int first = a >> 2, last = e >> 2, from = a & 3, to = e & 3;
+    if constexpr (!kInside) {
+        first = std::max(first, 0);
+        last = std::min(last, kCells - 1);
+        if (last < 0 || first >= kCells || first > last)
+            return;
+        // Quarters outside the row are cut off at its ends.
+        from = a < 0 ? 0 : from;
+        to = e >> 2 >= kCells ? 4 : to;
     }
-    const int first = std::max(a >> 2, 0);
-    const int last = std::min(e >> 2, kCells - 1);
-    if (last < 0 || first >= kCells || first > last)
-        return;
     sink.lowest = std::min(sink.lowest, first);
     sink.highest = std::max(sink.highest, last);
-    // Quarters outside the row are cut off at its ends.
-    const int from = a < 0 ? 0 : a & 3;
-    const int to = e >> 2 >= kCells ? 4 : e & 3;
     row[first] = uint8_t(row[first] + 4 - from);
     row[first + 1] = uint8_t(row[first + 1] + from);
     row[last] = uint8_t(row[last] + to - 4);
