@@ -1,34 +1,7 @@
 #include "core/graphics/fonts/glyphspancache.h"
 
-#include <algorithm>
 #include <bit>
 #include <functional>
-
-namespace {
-
-// One mask per colour plane the runs use, over the box of that plane's runs.
-std::vector<TGlyphMask> MakeMasks(const std::vector<TCachedSpan>& spans)
-{
-    std::array<TMaskBox, 4> boxes;
-    for (const TCachedSpan& s : spans) {
-        if (s.level != 255 && s.end > s.start)
-            boxes[s.plane & 3].Add(s.start, s.end, s.row);
-    }
-    std::vector<TGlyphMask> masks = MakeEmptyMasks(boxes);
-    TGlyphMask* ofPlane[4] = {};
-    for (TGlyphMask& mask : masks)
-        ofPlane[mask.plane] = &mask;
-    for (const TCachedSpan& s : spans) {
-        if (s.level == 255 || s.end <= s.start || !ofPlane[s.plane & 3])
-            continue;
-        TGlyphMask& mask = *ofPlane[s.plane & 3];
-        uint8_t* row = mask.cells.data() + size_t(s.row - mask.top) * size_t(mask.width) - mask.left;
-        std::fill(row + s.start, row + s.end, MaskCell(s.level));
-    }
-    return masks;
-}
-
-} // namespace
 
 std::vector<TGlyphMask> MakeEmptyMasks(const std::array<TMaskBox, 4>& boxes)
 {
@@ -109,14 +82,11 @@ std::vector<TCachedSpan>& TGlyphSpanCache::Insert(const TGlyphKey& key)
     return mEntries.front().glyph.spans;
 }
 
-const TCachedGlyph& TGlyphSpanCache::Commit(std::vector<TGlyphMask>* masks)
+const TCachedGlyph& TGlyphSpanCache::Commit(std::vector<TGlyphMask> masks)
 {
     TEntry& newest = mEntries.front();
     TCachedGlyph& glyph = newest.glyph;
-    if (masks)
-        glyph.masks = std::move(*masks);
-    else
-        glyph.masks = MakeMasks(glyph.spans);
+    glyph.masks = std::move(masks);
     size_t count = glyph.spans.size();
     for (const TGlyphMask& mask : glyph.masks)
         count += (mask.cells.size() + sizeof(TCachedSpan) - 1) / sizeof(TCachedSpan);

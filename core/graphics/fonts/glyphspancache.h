@@ -111,12 +111,12 @@ public:
     // A cached glyph, or null; a hit makes it the most recent.
     const TCachedGlyph* Find(const TGlyphKey& key);
     // A new, empty entry for a key that Find did not know, whose runs are to
-    // be filled before the next call; Commit takes `masks` made from the
-    // same coverage (or, without, makes them from the runs) and counts it.
+    // be filled before the next call; Commit takes the glyph's masks (none
+    // when it keeps runs) and counts it.
     std::vector<TCachedSpan>& Insert(const TGlyphKey& key);
     // Evicts the least recently used glyphs (never the newest) while over a
     // bound; answers the newest glyph.
-    const TCachedGlyph& Commit(std::vector<TGlyphMask>* masks = nullptr);
+    const TCachedGlyph& Commit(std::vector<TGlyphMask> masks);
     void Clear();
 
     size_t GetGlyphCount() const { return mEntries.size(); }

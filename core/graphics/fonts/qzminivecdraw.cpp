@@ -135,7 +135,7 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
     // Making room in the cache may free what waiting masks read.
     FlushMasks();
     mCache.Insert(key).assign(mRecorded.begin(), mRecorded.end());
-    DrawGlyph(mCache.Commit(&masks), gy);
+    DrawGlyph(mCache.Commit(std::move(masks)), gy);
 }
 
 void TQzMiniVecDraw::DrawGlyph(const TCachedGlyph& glyph, int gy)

@@ -192,12 +192,17 @@ private:
     int RunTestPatterns(int& empty);
 
     TVecDrawDevice& mDevice;
-    // Scanline range of the current edges and the bucket of scanline 0.
-    int mLowestBucket = 0;
-    int mHighestBucket = 0;
-    // Leftmost and rightmost quarter x of the current edges.
-    float mEdgeLeft = 0;
-    float mEdgeRight = 0;
+    // The bucket range of a set of edges and their leftmost and rightmost
+    // quarter x.
+    struct TEdgeBounds {
+        int lowestBucket = 0;
+        int highestBucket = 0;
+        float left = 0;
+        float right = 0;
+    };
+    // Those of the current edges.
+    TEdgeBounds mBounds;
+    // The bucket of scanline 0.
     int mBucketOffset = 0;
     // Buckets the current outline may use.
     int mBucketRange = 0;
@@ -238,10 +243,7 @@ private:
         TGlyphKey key;
         std::vector<TEdge> edges;
         std::vector<std::pair<int, int>> heads;
-        int lowestBucket = 0;
-        int highestBucket = 0;
-        float edgeLeft = 0;
-        float edgeRight = 0;
+        TEdgeBounds bounds;
         int group = 2;
         bool overflowed = false;
     };

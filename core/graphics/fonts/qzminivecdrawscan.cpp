@@ -93,10 +93,7 @@ void TQzMiniVecDraw::BeginEdges()
     mBucketOffset = needed / 2;
     mTopSubScanline = float(-mBucketOffset);
     mBottomSubScanline = float(mBucketRange - mBucketOffset);
-    mLowestBucket = 99999;
-    mHighestBucket = -99999;
-    mEdgeLeft = kFarQuarters;
-    mEdgeRight = -kFarQuarters;
+    mBounds = TEdgeBounds{99999, -99999, kFarQuarters, -kFarQuarters};
     SetPaletteColour(0, TColor(0, 0, 0, 0), 1.0f);
     mGroup = 2;
 }
@@ -110,10 +107,7 @@ bool TQzMiniVecDraw::ReuseEdges(const TGlyphKey& shape)
     mEdges.assign(set.edges.begin(), set.edges.end());
     for (const auto& [bucket, first] : set.heads)
         mBuckets[size_t(bucket)] = first;
-    mLowestBucket = set.lowestBucket;
-    mHighestBucket = set.highestBucket;
-    mEdgeLeft = set.edgeLeft;
-    mEdgeRight = set.edgeRight;
+    mBounds = set.bounds;
     mGroup = set.group;
     mWork.overflowed = set.overflowed;
     return true;
@@ -131,13 +125,10 @@ void TQzMiniVecDraw::KeepEdges(const TGlyphKey& shape)
     set.key = shape;
     set.edges.assign(mEdges.begin(), mEdges.end());
     set.heads.clear();
-    for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket)
+    for (int bucket = mBounds.lowestBucket; bucket <= mBounds.highestBucket; ++bucket)
         if (mBuckets[size_t(bucket)] >= 0)
             set.heads.emplace_back(bucket, mBuckets[size_t(bucket)]);
-    set.lowestBucket = mLowestBucket;
-    set.highestBucket = mHighestBucket;
-    set.edgeLeft = mEdgeLeft;
-    set.edgeRight = mEdgeRight;
+    set.bounds = mBounds;
     set.group = mGroup;
     set.overflowed = mWork.overflowed;
 }
@@ -291,12 +282,12 @@ void TQzMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         return;
     }
     const int bucket = s0 + mBucketOffset;
-    mEdgeLeft = std::min(mEdgeLeft, std::min(x0, x1));
-    mEdgeRight = std::max(mEdgeRight, std::max(x0, x1));
+    mBounds.left = std::min(mBounds.left, std::min(x0, x1));
+    mBounds.right = std::max(mBounds.right, std::max(x0, x1));
     mEdges.push_back(TEdge{x0, y0, x1, y1, mBuckets[size_t(bucket)], style, uint8_t(group)});
     mBuckets[size_t(bucket)] = int(mEdges.size()) - 1;
-    mLowestBucket = std::min(mLowestBucket, bucket);
-    mHighestBucket = std::max(mHighestBucket, s1 + mBucketOffset);
+    mBounds.lowestBucket = std::min(mBounds.lowestBucket, bucket);
+    mBounds.highestBucket = std::max(mBounds.highestBucket, s1 + mBucketOffset);
 }
 
 namespace {
@@ -320,25 +311,18 @@ template <bool kInside> [[gnu::always_inline]] inline void AccumulateSpan(TSpanS
     const int e = xe + kQuarterOrigin;
     uint8_t* row = sink.row;
     sink.dirty = true;
-    if constexpr (kInside) {
-        const int first = a >> 2, last = e >> 2, from = a & 3, to = e & 3;
-        sink.lowest = std::min(sink.lowest, first);
-        sink.highest = std::max(sink.highest, last);
-        row[first] = uint8_t(row[first] + 4 - from);
-        row[first + 1] = uint8_t(row[first + 1] + from);
-        row[last] = uint8_t(row[last] + to - 4);
-        row[last + 1] = uint8_t(row[last + 1] - to);
-        return;
+    int first = a >> 2, last = e >> 2, from = a & 3, to = e & 3;
+    if constexpr (!kInside) {
+        first = std::max(first, 0);
+        last = std::min(last, kCells - 1);
+        if (last < 0 || first >= kCells || first > last)
+            return;
+        // Quarters outside the row are cut off at its ends.
+        from = a < 0 ? 0 : from;
+        to = e >> 2 >= kCells ? 4 : to;
     }
-    const int first = std::max(a >> 2, 0);
-    const int last = std::min(e >> 2, kCells - 1);
-    if (last < 0 || first >= kCells || first > last)
-        return;
     sink.lowest = std::min(sink.lowest, first);
     sink.highest = std::max(sink.highest, last);
-    // Quarters outside the row are cut off at its ends.
-    const int from = a < 0 ? 0 : a & 3;
-    const int to = e >> 2 >= kCells ? 4 : e & 3;
     row[first] = uint8_t(row[first] + 4 - from);
     row[first + 1] = uint8_t(row[first + 1] + from);
     row[last] = uint8_t(row[last] + to - 4);
@@ -460,10 +444,10 @@ void TQzMiniVecDraw::ScanConvert(int p, int gy)
     // inside it: the edges' ends are, and stepping drifts from the exact x
     // by far less than a hundredth of a quarter per sub-scanline. An edge
     // with an infinite step (nearly flat) ends that for the glyph.
-    const float drift = 64.0f + 0.01f * float(mHighestBucket - mLowestBucket + 1);
-    bool inside = mEdgeLeft + float(p) - drift > float(4 - kQuarterOrigin) &&
-                  mEdgeRight + float(p) + drift < float(4 * kCells - 8 - kQuarterOrigin);
-    for (int bucket = mLowestBucket; bucket <= mHighestBucket; ++bucket) {
+    const float drift = 64.0f + 0.01f * float(mBounds.highestBucket - mBounds.lowestBucket + 1);
+    bool inside = mBounds.left + float(p) - drift > float(4 - kQuarterOrigin) &&
+                  mBounds.right + float(p) + drift < float(4 * kCells - 8 - kQuarterOrigin);
+    for (int bucket = mBounds.lowestBucket; bucket <= mBounds.highestBucket; ++bucket) {
         const int y = bucket - mBucketOffset;
         const float fy = float(y);
         mCurrentRow = ((y + gy) >> 2) + mOriginY;

@@ -103,7 +103,7 @@ private:
     TResult Draw(uint32_t primitive, TVertexKind kind, const void* vertices, uint32_t vertexCount,
                  const uint16_t* indices, uint32_t indexCount, TDisplayOp op);
     bool PrepareRaster();
-    // For DrawRuns and DrawMask: the checks of a draw call, then whether
+    // For DrawRuns and DrawMasks: the checks of a draw call, then whether
     // flat colours go straight into the target (no texture, no depth, no
     // specular, blending by source alpha or none, a 32-bit target) or as
     // lines; `opaque` is ORed into what a target without alpha reads.

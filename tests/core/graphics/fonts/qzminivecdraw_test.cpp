@@ -382,7 +382,7 @@ TEST(GlyphSpanCache, EvictsTheLeastRecentlyUsedPastItsBounds)
     for (int i = 0; i < 30; ++i) {
         std::vector<TCachedSpan>& spans = cache.Insert(key(i));
         spans.resize(20, TCachedSpan{0, 1, 0, 15, 3});
-        cache.Commit();
+        cache.Commit({});
         EXPECT_LE(cache.GetSpanCount(), 100u);
         EXPECT_LE(cache.GetGlyphCount(), 8u);
         // Glyph 0 stays in use, so it stays.
