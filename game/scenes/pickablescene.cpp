@@ -8,7 +8,6 @@
 #include "game/scenes/sceneservices.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -129,17 +128,11 @@ bool CPickableScene::ReadLayers(std::vector<TPsdLayer>& layers, TPsdReadStatus* 
                : ReadPsdLayers(mPSDFile, layers, true, kOrder, status, target);
 }
 
-std::shared_ptr<TTexture> CPickableScene::MakeLayerTexture(const TPsdLayer& layer)
+std::shared_ptr<TTexture> CPickableScene::MakeLayerTexture()
 {
-    std::shared_ptr<TTexture> texture;
-    if (mDecodedTextures) {
-        if (mLayerIndex < mDecodedTextures->size())
-            texture = (*mDecodedTextures)[mLayerIndex];
-    } else {
-        texture = TTexture::Create(layer.columns, layer.rows, true);
-        if (texture && !LayerToTexture(layer, *texture))
-            texture.reset();
-    }
+    if (!mDecodedTextures || mLayerIndex >= mDecodedTextures->size())
+        return nullptr;
+    std::shared_ptr<TTexture> texture = (*mDecodedTextures)[mLayerIndex];
     if (!texture)
         return nullptr;
     mLayerTextures.push_back({mLayerIndex, texture});
@@ -174,7 +167,7 @@ bool CPickableScene::RefillTextures()
 
 std::shared_ptr<TSprite> CPickableScene::MakeLayerSprite(const TPsdLayer& layer)
 {
-    std::shared_ptr<TTexture> texture = MakeLayerTexture(layer);
+    std::shared_ptr<TTexture> texture = MakeLayerTexture();
     if (!texture) {
         LogMessage("scene %s: no texture for layer \"%s\"", mSceneName.CStr(), layer.label.CStr());
         return nullptr;
@@ -200,7 +193,7 @@ void CPickableScene::StripLayer(const TPsdLayer& layer)
         return;
     }
     if (layer.label.Find("Background") >= 0) {
-        std::shared_ptr<TTexture> texture = MakeLayerTexture(layer);
+        std::shared_ptr<TTexture> texture = MakeLayerTexture();
         if (!texture) {
             LogMessage("scene %s: no texture for the background", mSceneName.CStr());
             return;
@@ -210,27 +203,6 @@ void CPickableScene::StripLayer(const TPsdLayer& layer)
     }
     if (IsNameInScene(layer.label))
         MakeLayerSprite(layer);
-}
-
-bool CPickableScene::LayerToTexture(const TPsdLayer& layer, TTexture& texture)
-{
-    if (texture.GetWidth() != layer.columns || texture.GetHeight() != layer.rows ||
-        layer.rgba.size() != size_t(layer.columns) * size_t(layer.rows) * 4)
-        return false;
-    uint8_t* pixels = nullptr;
-    int pitch = 0;
-    if (!texture.Lock(pixels, pitch) || !pixels)
-        return false;
-    const uint8_t* from = layer.rgba.data();
-    const size_t rowBytes = size_t(layer.columns) * 4;
-    if (size_t(pitch) * 4 == rowBytes) {
-        std::memcpy(pixels, from, rowBytes * size_t(layer.rows));
-    } else {
-        for (int y = 0; y < layer.rows; ++y, from += rowBytes)
-            std::memcpy(pixels + size_t(y) * size_t(pitch) * 4, from, rowBytes);
-    }
-    texture.Unlock();
-    return true;
 }
 
 void CPickableScene::ClearObjects()

@@ -78,9 +78,6 @@ public:
     bool LoadPSDScene();
     // One layer (see LoadPSDScene); layers without a label are skipped.
     void StripLayer(const TPsdLayer& layer);
-    // Copies the layer's pixels, read in blue-first order, into a texture
-    // of its size.
-    static bool LayerToTexture(const TPsdLayer& layer, TTexture& texture);
 
     // Deletes every object; their sprites stay under the root.
     void ClearObjects();
@@ -136,9 +133,9 @@ private:
 
     bool HitsObject(CPickableObject& object, int x, int y);
     bool ReadLayers(std::vector<TPsdLayer>& layers, TPsdReadStatus* status, TPsdPixelTarget* target) const;
-    // A texture of the layer's pixels (during a load the one they were
-    // decoded into), noted for RefillTextures.
-    std::shared_ptr<TTexture> MakeLayerTexture(const TPsdLayer& layer);
+    // The texture the pixels of the layer being stripped were decoded into
+    // during LoadPSDScene (null for none), noted for RefillTextures.
+    std::shared_ptr<TTexture> MakeLayerTexture();
     std::shared_ptr<TSprite> MakeLayerSprite(const TPsdLayer& layer);
 
     CSceneServices& mServices;

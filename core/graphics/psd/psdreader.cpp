@@ -85,19 +85,6 @@ bool ReadAssetBytes(const std::string& asset, const char* name, Magick::Blob& bl
     return true;
 }
 
-bool DecodeBlob(const Magick::Blob& blob, std::vector<TPsdLayer>& out, bool labelledOnly,
-                TPsdPixelOrder order, TPsdPixelTarget* target);
-
-bool DecodeNamed(const Magick::Blob& blob, const TString& name, std::vector<TPsdLayer>& out,
-                 bool labelledOnly, TPsdPixelOrder order, TPsdPixelTarget* target)
-{
-    if (!DecodeBlob(blob, out, labelledOnly, order, target)) {
-        LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be decoded", name.CStr());
-        return false;
-    }
-    return true;
-}
-
 // Warnings come with images the library chose to return; they are noted
 // and the images taken. Errors (a truncated or corrupt file, a limit hit)
 // end the read.
@@ -297,6 +284,18 @@ bool LibraryReady()
     return false;
 }
 
+bool DecodeNamed(const Magick::Blob& blob, const TString& name, std::vector<TPsdLayer>& out,
+                 bool labelledOnly, TPsdPixelOrder order, TPsdPixelTarget* target)
+{
+    if (!LibraryReady())
+        return false;
+    if (!DecodeBlob(blob, out, labelledOnly, order, target)) {
+        LogMessage("ERROR: ReadPsdLayers: %s is damaged: it could not be decoded", name.CStr());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool DecodePsdLayers(const uint8_t* bytes, size_t size, std::vector<TPsdLayer>& out, bool labelledOnly,
@@ -336,8 +335,7 @@ bool ReadPsdLayersFrom(const TString& assetsFolder, const TString& name, std::ve
     if (!std::filesystem::exists(path, error))
         result = TPsdReadStatus::kMissing;
     Magick::Blob blob;
-    if (!ReadFileBytes(path, name.CStr(), blob) || !LibraryReady() ||
-        !DecodeNamed(blob, name, out, labelledOnly, order, target))
+    if (!ReadFileBytes(path, name.CStr(), blob) || !DecodeNamed(blob, name, out, labelledOnly, order, target))
         return false;
     result = TPsdReadStatus::kRead;
     return true;
@@ -354,7 +352,7 @@ bool ReadPsdLayers(const TString& name, std::vector<TPsdLayer>& out, bool labell
     if (asset.empty())
         return false;
     Magick::Blob blob;
-    if (!ReadAssetBytes(asset, name.CStr(), blob, result) || !LibraryReady() ||
+    if (!ReadAssetBytes(asset, name.CStr(), blob, result) ||
         !DecodeNamed(blob, name, out, labelledOnly, order, target))
         return false;
     result = TPsdReadStatus::kRead;

@@ -111,8 +111,7 @@ TSurface::TSurface(std::shared_ptr<TDisplayCore> core, const TSurfaceDesc& desc,
     : mCore(std::move(core)), mDesc(desc), mCodec(desc.format), mReservedBytes(reservedBytes)
 {
     mDesc.pitch = int32_t((size_t(mDesc.width) * mDesc.format.BytesPerPixel() + 3) & ~size_t(3));
-    mPixelBytes = size_t(mDesc.pitch) * mDesc.height;
-    mPixels = PixelReuse().Take(mPixelBytes, mBlockBytes);
+    mPixels = PixelReuse().Take(PixelBytes(), mBlockBytes);
     if (!mPixels)
         throw std::bad_alloc();
     mGeneration = mCore->mLostGeneration.load();
@@ -352,7 +351,7 @@ void TSurface::RestoreMemory()
 {
     if (CanBeLost()) {
         mDeferredFills.clear();
-        std::memset(mPixels, 0, mPixelBytes);
+        std::memset(mPixels, 0, PixelBytes());
         mLocked = false;
     }
     mGeneration = mCore->mLostGeneration.load();

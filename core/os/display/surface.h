@@ -161,6 +161,7 @@ public:
 
 private:
     bool CanBeLost() const;
+    size_t PixelBytes() const { return size_t(mDesc.pitch) * mDesc.height; }
     TResult Check(TDisplayOp op) const;
     void NoteChanged(const TPixelRect& changed);
     // Copies src's `s` onto this surface's `d` (same size and format),
@@ -174,7 +175,6 @@ private:
     // Owned: taken from and given back to the reuse in surface.cpp. The
     // block may be larger than the pixels.
     uint8_t* mPixels = nullptr;
-    size_t mPixelBytes = 0;
     size_t mBlockBytes = 0;
     std::vector<std::shared_ptr<TSurface>> mAttached;
     struct TDeferredFill {

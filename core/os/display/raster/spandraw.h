@@ -85,9 +85,7 @@ struct TSpanDraw {
     const TRasterState* state = nullptr;
     const TPixelCodec* targetCodec = nullptr;
     uint32_t targetBytes = 4;
-    // 32-bit targets: ORed into what is read (X8R8G8B8: alpha 255) and
-    // into what is written.
-    uint32_t targetReadOr = 0;
+    // 32-bit targets: ORed into what is written (X8R8G8B8: alpha 255).
     uint32_t targetWriteOr = 0;
     TPacked16 target16; // 16-bit targets
 

@@ -201,7 +201,7 @@ public:
           mPassXor(V::Set1(d.alphaInvert))
     {
         const bool zeroPasses = !kTest || ((0 >= d.alphaLo && 0 <= d.alphaHi) != (d.alphaInvert != 0));
-        mZeroKeeps = !zeroPasses || (!k16 && d.targetReadOr == 0 && d.targetWriteOr == 0);
+        mZeroKeeps = !zeroPasses || (!k16 && d.targetWriteOr == 0);
         mOpaquePasses = !kTest || ((255 >= d.alphaLo && 255 <= d.alphaHi) != (d.alphaInvert != 0));
         mOnlyZeroFails =
             d.alphaInvert == 0 ? d.alphaLo == 1 && d.alphaHi >= 255 : d.alphaLo == 0 && d.alphaHi == 0;

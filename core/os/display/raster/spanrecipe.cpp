@@ -187,7 +187,7 @@ void TSpanRecipe::Plan(const TRasterState& s, const TSpanTable* table)
     const TPixelFormat& target = s.target->GetFormat();
     if (target == kFormatA8R8G8B8 || target == kFormatX8R8G8B8) {
         key.target = kTarget32;
-        d.targetReadOr = d.targetWriteOr = target == kFormatX8R8G8B8 ? 0xFF000000u : 0;
+        d.targetWriteOr = target == kFormatX8R8G8B8 ? 0xFF000000u : 0;
     } else if (target.bitCount == 16) {
         key.target = kTarget16;
         d.target16 = MakePacked16(target);
