@@ -1,7 +1,11 @@
 // String costs the engine relies on: a copy is a count change, building text
-// byte by byte grows by doubling, short formatting allocates only the result.
+// byte by byte grows by doubling, short formatting allocates only the result,
+// and the builders of outside text (markup escaping, XML text) stay linear in
+// the size of what they are handed.
 
 #include "core/platform/tstring.h"
+#include "core/platform/xmlnode.h"
+#include "core/windows/text/textmarkup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,5 +54,39 @@ static void BM_FormatShort(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FormatShort);
+
+// Player names, pasted text and server replies go through the escape before
+// they are shown; one in eight bytes here needs a backslash.
+static void BM_EscapeTextMarkup(benchmark::State& state)
+{
+    std::string text;
+    for (size_t i = 0; text.size() < size_t(state.range(0)); ++i)
+        text += i % 2 ? "a <b>wor" : "d\\ more ";
+    text.resize(size_t(state.range(0)));
+    const TString source(text.c_str());
+    for (auto _ : state) {
+        TString escaped = EscapeTextMarkup(source);
+        benchmark::DoNotOptimize(escaped.CStr());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_EscapeTextMarkup)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// The reader joins an element's words one by one, so a long text of short
+// words (a server message, a string-table cell) is the worst case.
+static void BM_XmlTextOfManyWords(benchmark::State& state)
+{
+    std::string xml = "<m>";
+    while (xml.size() < size_t(state.range(0)))
+        xml += "ab ";
+    xml += "</m>";
+    for (auto _ : state) {
+        TXmlNode root;
+        root.ParseString(xml.data(), xml.size());
+        benchmark::DoNotOptimize(root.GetChild(0));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_XmlTextOfManyWords)->Arg(64 << 10)->Arg(512 << 10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -329,11 +329,14 @@ void TXmlNode::AppendText(TString text, int length)
 {
     if (length <= 0)
         return;
+    // Written at the known end, growing by doubling: the reader hands over
+    // an element's text a word at a time, and appending each word with a
+    // copy of all before it made long texts quadratic to read.
     if (mTextLength > 0) {
-        mText += TString(" ");
+        mTextBytes = int(mText.WriteAt(unsigned(mTextBytes), " ", 1, true));
         ++mTextLength;
     }
-    mText += text;
+    mTextBytes = int(mText.WriteAt(unsigned(mTextBytes), text.CStr(), unsigned(text.Length()), true));
     mTextLength += length;
 }
 

@@ -89,6 +89,9 @@ private:
 
     TString mText;
     int mTextLength = 0;
+    // Bytes held in mText: a word with a NUL in it counts in mTextLength
+    // but keeps only its bytes before the NUL.
+    int mTextBytes = 0;
     int mOutputSizeHint = 4096;
     TString mName;
     std::vector<std::unique_ptr<TXmlNode>> mChildren;

@@ -1,5 +1,6 @@
 #include "core/os/system/atomicfile.h"
 
+#include "core/os/system/clock.h"
 #include "core/os/system/oslog.h"
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 
 namespace os {
 namespace {
+
+// Between two tries for a lock another writer holds.
+constexpr uint32_t kLockPollMs = 5;
 
 bool WriteAll(int fd, const void* bytes, size_t count)
 {
@@ -40,26 +44,44 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
+// Takes the lock, polling, until kAtomicFileLockWaitMs have passed since
+// `start`. Another writer that is stopped or hung keeps its lock for ever,
+// and the saves that wait on it run on the game's main thread.
+bool TakeLock(int fd, uint32_t start)
+{
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        const int error = errno;
+        if (error != EINTR) {
+            if (error != EWOULDBLOCK || TimeGetTime() - start >= kAtomicFileLockWaitMs) {
+                errno = error;
+                return false;
+            }
+            SleepMs(kLockPollMs);
+        }
+    }
+}
+
 // Opens the temporary file and takes its lock. A writer that waited for the
 // lock may find that the file it opened has meanwhile been renamed into the
-// target; it then opens the name again.
+// target; it then opens the name again, within the same time limit.
 int OpenLocked(const std::string& temporary)
 {
+    const uint32_t start = TimeGetTime();
     for (;;) {
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             return -1;
-        int locked;
-        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
+        const bool locked = TakeLock(fd, start);
         struct stat held {};
         struct stat named {};
-        if (locked == 0 && fstat(fd, &held) == 0 && stat(temporary.c_str(), &named) == 0 &&
+        if (locked && fstat(fd, &held) == 0 && stat(temporary.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino)
             return fd;
         const int error = errno;
         close(fd);
-        if (locked != 0) {
+        if (!locked) {
             errno = error;
             return -1;
         }
@@ -79,7 +101,13 @@ bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t co
     const std::string temporary = path + ".tmp";
     const int fd = OpenLocked(temporary);
     if (fd < 0) {
-        ReportFailure("Cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+        // The target is untouched, and so is the temporary file: it is the
+        // other writer's.
+        if (errno == EWOULDBLOCK)
+            ReportFailure("Cannot write %s: another writer has held it for %u ms", temporary.c_str(),
+                          unsigned(kAtomicFileLockWaitMs));
+        else
+            ReportFailure("Cannot write %s: %s", temporary.c_str(), std::strerror(errno));
         return false;
     }
     const bool written = ftruncate(fd, 0) == 0 && WriteAll(fd, bytes, count) && fsync(fd) == 0;

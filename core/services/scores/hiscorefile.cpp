@@ -5,6 +5,7 @@
 #include "core/platform/xmlnode.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 int32_t HiscoreChecksum(int length, const unsigned char* data)
@@ -17,13 +18,15 @@ int32_t HiscoreChecksum(int length, const unsigned char* data)
 
 TString BuildHiscoreDocument(const HiscoreLocalData& data)
 {
-    TString text(kXmlDeclaration);
+    // Gathered in one growing buffer: a string appended element by element
+    // is copied whole at every append.
+    std::string text(kXmlDeclaration);
     for (const auto& [player, account] : data.mCredentials) {
         TXmlNode user("user");
         user.SetAttribute("player", account.mPlayer.CStr());
         user.SetAttribute("name", account.mAccountName.CStr());
         user.SetAttribute("pass", account.mPassword.CStr());
-        text += user.ToString();
+        text += user.ToString().CStr();
     }
     for (const auto& [mode, table] : data.mTables) {
         TXmlNode score("score");
@@ -42,7 +45,7 @@ TString BuildHiscoreDocument(const HiscoreLocalData& data)
                 if (value->Length() > 0)
                     node->SetAttribute(name, value->CStr());
         }
-        text += score.ToString();
+        text += score.ToString().CStr();
     }
     for (const auto& [player, list] : data.mMedals) {
         TXmlNode medals("medals");
@@ -55,9 +58,9 @@ TString BuildHiscoreDocument(const HiscoreLocalData& data)
             node->SetAttribute("gameData", medal.mGameData.CStr());
             node->SetAttributeInt("submit", medal.mSubmitted ? 1 : 0);
         }
-        text += medals.ToString();
+        text += medals.ToString().CStr();
     }
-    return text;
+    return TString(text.data(), int(text.size()));
 }
 
 void ReadHiscoreDocument(const char* text, HiscoreLocalData& data)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -205,12 +206,29 @@ const TTagEntry kTags[] = {
 
 TString EscapeTextMarkup(const TString& text)
 {
+    // Sized once and written run by run: appending a byte at a time grows
+    // the string to the exact need at every byte, which made a few MiB of
+    // pasted or served text take minutes.
+    const char* source = text.CStr();
+    int64_t size = 0;
+    for (const char* p = source; *p; ++p)
+        size += (*p == '<' || *p == '\\') ? 2 : 1;
     TString escaped;
-    for (const char* p = text.CStr(); *p; ++p) {
-        if (*p == '<' || *p == '\\')
-            escaped += '\\';
-        escaped += *p;
+    if (size == 0)
+        return escaped;
+    escaped.Reserve(int(std::min<int64_t>(size + 1, INT32_MAX)));
+    unsigned at = 0;
+    const char* run = source;
+    for (const char* p = source;; ++p) {
+        if (*p && *p != '<' && *p != '\\')
+            continue;
+        at = escaped.WriteAt(at, run, unsigned(p - run), false);
+        if (!*p)
+            break;
+        at = escaped.WriteAt(at, "\\", 1, false);
+        run = p;
     }
+    escaped.WriteAt(at, "", 0, true);
     return escaped;
 }
 

@@ -398,14 +398,16 @@ bool TTextEdit::Paste()
         pasted.Replace(mIgnore.Mid(unsigned(at), n), "", TString::kAllOccurrences);
         at += size_t(n);
     }
-    TString result;
+    // Control bytes dropped into a growing buffer: a string appended byte by
+    // byte is copied whole at every byte, and an edit may allow long texts.
+    std::string result;
     for (const char* p = pasted.CStr(); *p; ++p)
         if (static_cast<unsigned char>(*p) >= 32)
             result += *p;
     SetText("");
-    if (result.Length() > 0) {
+    if (!result.empty()) {
         AcceptChar(kEditInsert, ' ');
-        SetText(result);
+        SetText(TString(result.data(), int(result.size())));
     }
     NotifyChanged();
     return true;

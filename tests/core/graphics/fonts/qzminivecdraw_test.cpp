@@ -238,6 +238,46 @@ TEST_F(VecDrawTest, SlantLeansTheTopRight)
     EXPECT_LE(firstFull(leaning, 28) - firstFull(leaning, 39), 4);
 }
 
+// The edges interpreted of an outline are lent to its later draws at other
+// quarter-pixel phases, but only under the same rotation and scale. One
+// outline is drawn in turn at a rotation, one with the same cosine, one
+// with the same sine, and that one at another x scale: each must look as
+// it does drawn with nothing kept.
+TEST_F(VecDrawTest, KeptEdgesServeOnlyTheirOwnRotationAndScale)
+{
+    const TOutline wedge = TOutline().Move(0, 0).Fill(1).Line(6, -2).Line(1, -5).Line(0, 0).End();
+    const float c = std::cos(std::numbers::pi_v<float> / 6);
+    const float s = std::sin(std::numbers::pi_v<float> / 6);
+    struct Setting {
+        float scaleX, cos, sin;
+    } const settings[] = {{4, c, -s}, {4, c, s}, {4, -c, s}, {6, -c, s}};
+    hmtest::TRecordingDevice freshDevice;
+    TQzMiniVecDraw fresh{&freshDevice};
+    fresh.SetLineOffsets(4, 4, 0);
+    fresh.SetPaletteColour(1, TColor(1, 1, 1, 1), 1.0f);
+    fresh.mScaleY = 4;
+    std::vector<TDrawnLine> previous;
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(testing::Message()
+                     << "x scale " << setting.scaleX << ", rotation " << setting.cos << ", " << setting.sin);
+        for (TQzMiniVecDraw* d : {&drawer, &fresh}) {
+            d->mScaleX = setting.scaleX;
+            d->mCos = setting.cos;
+            d->mSin = setting.sin;
+        }
+        const std::vector<TDrawnLine> kept = Draw(wedge, 20, 20);
+        fresh.ClearGlyphCache();
+        freshDevice.lines.clear();
+        fresh.DrawTo(20, 20, nullptr);
+        fresh.AddGlyph(wedge.Data(), 0, 0);
+        fresh.Flush();
+        ASSERT_FALSE(freshDevice.lines.empty());
+        EXPECT_NE(freshDevice.lines, previous) << "the settings must change the picture";
+        EXPECT_EQ(kept, freshDevice.lines);
+        previous = freshDevice.lines;
+    }
+}
+
 // A 720-sided polygon needs far more edges than the store starts with; its
 // area comes out right, and curves cover what their control points say.
 TEST_F(VecDrawTest, ManyEdgesAndCurvesCoverTheirArea)

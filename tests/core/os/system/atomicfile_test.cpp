@@ -1,11 +1,18 @@
 #include "core/os/system/atomicfile.h"
 
+#include "core/os/system/clock.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -72,6 +79,45 @@ TEST_F(AtomicFile, ConcurrentWritersNeverMixTheirBytes)
     ASSERT_EQ(text.size(), 64u * 1024);
     EXPECT_EQ(text, std::string(text.size(), text[0]));
     EXPECT_EQ(Names(), std::vector<std::string>{"saved.dat"});
+}
+
+// A writer that holds the turn and never lets go (stopped, hung) makes a
+// save fail after the wait, not block for ever; the target keeps its old
+// bytes, the holder's temporary file stays, and once the turn is free again
+// a save goes through. The holder is a second open file description of the
+// temporary file, whose lock conflicts with the writer's own even in one
+// process.
+TEST_F(AtomicFile, ATurnNeverGivenBackFailsTheSaveAfterTheWait)
+{
+    ASSERT_TRUE(os::ReplaceFileAtomically(mTarget, "old", 3));
+    const int holder = open((mTarget + ".tmp").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    os::TFakeClock clock(4000000000u); // wraps during the wait
+    bool saved = true;
+    {
+        os::TScopedClock scoped(clock);
+        auto save =
+            std::async(std::launch::async, [this] { return os::ReplaceFileAtomically(mTarget, "new", 3); });
+        // Only a guard against a save that never returns: the fake clock
+        // makes the wait itself instant.
+        if (save.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the save still waits for the turn";
+            flock(holder, LOCK_UN);
+        }
+        saved = save.get();
+    }
+    const uint32_t waited = clock.NowMs() - 4000000000u;
+    EXPECT_FALSE(saved);
+    EXPECT_GE(waited, os::kAtomicFileLockWaitMs);
+    EXPECT_LT(waited, os::kAtomicFileLockWaitMs + 100);
+    EXPECT_EQ(Read(), "old");
+    EXPECT_TRUE(fs::exists(mTarget + ".tmp"));
+
+    close(holder);
+    ASSERT_TRUE(os::ReplaceFileAtomically(mTarget, "new", 3));
+    EXPECT_EQ(Read(), "new");
 }
 
 } // namespace

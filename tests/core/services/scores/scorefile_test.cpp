@@ -1,15 +1,20 @@
+#include "core/os/system/atomicfile.h"
+#include "core/os/system/clock.h"
 #include "core/platform/stringcipher.h"
 #include "core/services/scores/hiscorefile.h"
 #include "scoresfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <future>
 #include <thread>
 
 namespace {
@@ -253,6 +258,73 @@ TEST_F(ScoreFile, SaveKilledMidwayLeavesAWholeFile)
     }
     MakeScores()->AddLocalScore(5, false, "after");
     EXPECT_EQ(FilesBesideTheScoreFile(mRoot), 0);
+}
+
+// Another copy of the game (or a tool) on the same data folder took the
+// score file's turn and was stopped there. A new score's save then fails
+// after the wait instead of freezing the game, the file keeps the scores it
+// had, and the next save, once the turn is free, writes everything the
+// manager kept meanwhile.
+TEST_F(ScoreFile, SaveFailsWhileAStoppedWriterHoldsTheFileAndTheNextSaveCatchesUp)
+{
+    auto scores = MakeScores();
+    scores->AddLocalScore(10, false, "first");
+    const std::string before = ReadFile("hiscore.dat");
+    ASSERT_FALSE(before.empty());
+
+    const std::string temporary = mRoot + "/hiscore.dat.tmp";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT, 0600);
+        const char locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+        if (write(ready[1], &locked, 1) != 1)
+            _exit(1);
+        for (;;)
+            raise(SIGSTOP);
+    }
+    struct TEnd {
+        pid_t pid;
+        ~TEnd()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } end{holder};
+    close(ready[1]);
+    char locked = 0;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(locked, 1);
+
+    os::TFakeClock clock(1000);
+    {
+        os::TScopedClock scoped(clock);
+        auto save = std::async(std::launch::async, [&scores] { scores->AddLocalScore(20, false, "second"); });
+        // Only a guard against a save that never returns: the fake clock
+        // makes the wait itself instant.
+        if (save.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the save still waits for the stopped writer";
+            kill(holder, SIGKILL);
+        }
+        save.get();
+    }
+    EXPECT_GE(clock.NowMs() - 1000, os::kAtomicFileLockWaitMs);
+    EXPECT_TRUE(ReadFile("hiscore.dat") == before) << "the old file changed";
+    EXPECT_TRUE(LogContains("Cannot write " + temporary + ": another writer has held it"));
+    EXPECT_EQ(scores->GetRowCount(true), 2);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    end.pid = 0;
+    scores->AddMedal("gold", false, TString(""));
+    auto reread = MakeScores();
+    EXPECT_EQ(reread->GetRowCount(true), 2);
+    EXPECT_EQ(reread->CountEarnedMedals(), 1);
 }
 
 } // namespace

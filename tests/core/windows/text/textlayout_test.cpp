@@ -226,6 +226,16 @@ TEST_F(TextLayout, EscapedTextIsShownLiterally)
     EXPECT_FLOAT_EQ(LineRight(name->GetLines()[0]), LineRight(same->GetLines()[0]));
     EXPECT_GT(LineRight(name->GetLines()[0]), 20);
     EXPECT_TRUE(Drawn(*unescaped).empty()) << "the raw name is a tag and a dropped backslash";
+
+    // The escape alone: nothing, only marked characters, marks at either end.
+    const Case edges[] = {
+        {"", ""},
+        {"<\\<\\", "\\<\\\\\\<\\\\"},
+        {"\\caf\xC3\xA9<", "\\\\caf\xC3\xA9\\<"},
+        {"a > b", "a > b"},
+    };
+    for (const Case& c : edges)
+        EXPECT_STREQ(EscapeTextMarkup(c.raw).CStr(), c.escaped) << c.raw;
 }
 
 TEST_F(TextLayout, DeepTagStacksAreClampedAndBalance)
