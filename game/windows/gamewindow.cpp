@@ -347,8 +347,8 @@ void TGameWindow::RunAfterFrame()
         if (!ShowsCutScenes())
             return;
         ShowCutScene(movie);
-        // The office's second cut scene is seen once: from now on the
-        // player has a "Level", and the office shows none.
+        // A second cut scene, once shown, marks the office's as seen: the
+        // player now has a "Level", and the office shows none any more.
         if (CPlayerProfile* profile = CPlayerProfile::Instance())
             profile->SetCompletedLevelName(CFade::kOffice);
     }

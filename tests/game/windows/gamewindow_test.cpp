@@ -368,6 +368,21 @@ TEST_F(CutSceneTest, ANameWithQuotesReachesTheSplashIntact)
     EXPECT_EQ(Global("gSplashes"), Global("gName") + "||1000|true;");
 }
 
+// A level that cannot be played begins nothing: it leaves for the map
+// without showing either cut scene.
+TEST_F(CutSceneTest, AnUnplayableLevelShowsNoCutScene)
+{
+    TTestLevel* level = Open("{ conversation = '', CutScene = 'movies/a', CutScene2 = 'movies/b' }");
+    ASSERT_NE(level, nullptr);
+    level->SetUnplayable();
+    FirstFrame(level);
+    level->Draw();
+    Due(0);
+    EXPECT_EQ(Global("gSplashes"), "");
+    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), "find/test/test.lua");
+    EXPECT_EQ(TopName(), "fadeDialog") << "on its way to the map";
+}
+
 // A player who muted the game stays unheard through a cut scene.
 TEST_F(CutSceneTest, AMutedPlayerStaysMutedThroughACutScene)
 {
