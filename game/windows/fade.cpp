@@ -2,10 +2,10 @@
 
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/textures/texture.h"
-#include "core/platform/color.h"
 #include "core/platform/filemap.h"
 #include "core/platform/log.h"
 #include "core/windows/modalwindow.h"
+#include "core/windows/widgets/image.h"
 #include "core/windows/windowmanager.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/gameprogress.h"
@@ -34,8 +34,11 @@ float Clamp01(float value)
 
 } // namespace
 
-CFade::CFade() : mPicture(TTexture::Get(kPicture))
+CFade::CFade() : mOverlay(std::make_unique<TImage>(true))
 {
+    mOverlay->MoveTo(0, 0);
+    mOverlay->SetSize(kOverlayWidth, kOverlayHeight);
+    mOverlay->SetTexture(TTexture::Get(kPicture), 1.0f);
 }
 
 CFade::~CFade() = default;
@@ -57,6 +60,7 @@ void CFade::Begin(float level, bool fadingIn)
 {
     mLevel = level;
     mFadingIn = fadingIn;
+    mOverlay->SetAlpha(LevelAlpha());
     StartAnimation(kTickMs, true, true, false);
     if (TWindowManager* manager = GetWindowManager())
         manager->Invalidate();
@@ -74,7 +78,7 @@ void CFade::StartFadeOut(const std::string& target, const std::string& solved)
     Begin(0.0f, false);
 }
 
-float CFade::GetAlpha() const
+float CFade::LevelAlpha() const
 {
     return Clamp01(mLevel / kFull);
 }
@@ -82,16 +86,10 @@ float CFade::GetAlpha() const
 void CFade::Draw()
 {
     TDrawState* state = TDrawState::Peek();
-    const float alpha = GetAlpha();
-    if (!state || alpha <= 0.0f)
+    if (!state)
         return;
     EndDraw2dIfBegun block(state->Begin2d());
-    // A picture is placed by its centre: the overlay's centre puts it over
-    // the whole overlay rather than a quarter of it off the top left.
-    if (mPicture)
-        mPicture->DrawAt(kOverlayWidth / 2.0f, kOverlayHeight / 2.0f, alpha, 1.0f, 0.0f, 0);
-    else
-        state->FillRect(TRect(0, 0, kOverlayWidth, kOverlayHeight), TColor(0.0f, 0.0f, 0.0f, alpha), nullptr);
+    mOverlay->Draw();
 }
 
 bool CFade::OnAnimate()
@@ -107,6 +105,7 @@ bool CFade::OnAnimate()
     }
     // The last step lands past the end; what shows and sounds stays in
     // range.
+    mOverlay->SetAlpha(LevelAlpha());
     const float volume = Clamp01((kFull - mLevel) / kFull);
     vpCAudioManager::Instance().SetMasterVolume(CPlayerProfile::ScaleMasterVolume(volume));
     if (manager)

@@ -1,6 +1,7 @@
 #pragma once
 // Every change of scene goes through a fade: a full-screen picture
-// ("backgrounds/credits") fades in over the screen while the sound fades
+// ("backgrounds/credits", an image window at (0, 0) of 800 x 600 that the
+// fade draws itself) fades in over the screen while the sound fades
 // out, the screens below close, the next script opens in a fresh
 // "GameModalWindow", and the picture fades out again over the new scene.
 // A fade runs in its own modal window, "fadeModalWindow", built by
@@ -22,7 +23,7 @@
 #include <memory>
 #include <string>
 
-class TTexture;
+class TImage;
 
 class CFade : public TWindow {
 public:
@@ -69,16 +70,19 @@ public:
 
     float GetLevel() const { return mLevel; }
     bool IsFadingIn() const { return mFadingIn; }
-    // The picture's alpha now: level / 256, clamped.
-    float GetAlpha() const;
+    // The picture, an image window kept out of the window tree that the
+    // fade draws itself; its alpha follows the level.
+    const TImage& GetOverlay() const { return *mOverlay; }
     const std::string& GetTarget() const { return mTarget; }
 
 private:
     void Begin(float level, bool fadingIn);
+    // level / 256, clamped to 0..1.
+    float LevelAlpha() const;
 
     std::string mSolved;
     std::string mTarget;
-    std::shared_ptr<TTexture> mPicture;
+    std::unique_ptr<TImage> mOverlay;
     float mLevel = 0.0f;
     bool mFadingIn = true;
 };

@@ -106,6 +106,27 @@ void ShowLevelScore(int score)
     window->SetFlags(window->GetFlags() | kWindowVisible);
 }
 
+// `text` as it must stand between quotes in a script, so that nothing in
+// it ends the string early.
+std::string EscapeForQuotes(const TString& text)
+{
+    std::string escaped;
+    for (const char* c = text.CStr(); *c; ++c) {
+        if (*c == '\n') {
+            escaped += "\\n";
+            continue;
+        }
+        if (*c == '\r') {
+            escaped += "\\r";
+            continue;
+        }
+        if (*c == '\\' || *c == '\'' || *c == '"')
+            escaped += '\\';
+        escaped += *c;
+    }
+    return escaped;
+}
+
 // Clears window flag bits 8 to 15: hidden.
 void HideWindow(TWindow* window)
 {
@@ -282,11 +303,8 @@ void TGameWindow::StartTimer()
 
 void TGameWindow::Draw()
 {
-    if (mBeginPending) {
+    if (mBeginPending || mCutScene2.Length() != 0) {
         RequestAfterFrame();
-    } else if (mCutScene2.Length() != 0) {
-        ShowCutScene(mCutScene2);
-        mCutScene2 = "";
     } else if (mMediaPending) {
         vpCAudioManager& audio = vpCAudioManager::Instance();
         if (mMusic.Length() != 0)
@@ -321,17 +339,37 @@ void TGameWindow::RequestAfterFrame()
 
 void TGameWindow::RunAfterFrame()
 {
-    if (mBeginPending)
+    if (mBeginPending) {
         BeginLevel();
+    } else if (mCutScene2.Length() != 0) {
+        const TString movie = mCutScene2;
+        mCutScene2 = "";
+        if (!ShowsCutScenes())
+            return;
+        ShowCutScene(movie);
+        // A second cut scene, once shown, marks the office's as seen: the
+        // player now has a "Level", and the office shows none any more.
+        if (CPlayerProfile* profile = CPlayerProfile::Instance())
+            profile->SetCompletedLevelName(CFade::kOffice);
+    }
 }
 
-bool TGameWindow::ShowCutScene(const TString& movie)
+bool TGameWindow::ShowsCutScenes() const
 {
     CPlayerProfile* profile = CPlayerProfile::Instance();
-    if (GetName() == "office" && profile && profile->GetCompletedLevelName().Length() != 0)
-        return false;
-    LogMessage("TGameWindow: cut scene %s skipped: this platform plays no movies", movie.CStr());
-    return true;
+    return !(GetName() == "office" && profile && profile->GetCompletedLevelName().Length() != 0);
+}
+
+void TGameWindow::ShowCutScene(const TString& movie)
+{
+    TWindowManager* manager = GetWindowManager();
+    if (!manager)
+        return;
+    manager->DoScriptString(this,
+                            "NoAbortStyle={ parent=DefaultStyle, allowInput=false, disableAbort=false }");
+    manager->DoScriptString(this, "SetDefaultStyle(NoAbortStyle)");
+    manager->DoScriptString(
+        this, TString::Format("DisplaySplash('%s', '', 1000 )", EscapeForQuotes(movie).c_str()));
 }
 
 void TGameWindow::BeginLevel()
@@ -342,6 +380,7 @@ void TGameWindow::BeginLevel()
     if (mUnplayable) {
         // An empty room with the level's conversation and countdown over
         // it would leave the player nothing to do but quit the game.
+        mCutScene2 = "";
         if (CFade* fade = CFade::Open())
             fade->StartFadeOut(CFade::kLevelMap, "");
         return;
@@ -360,9 +399,16 @@ void TGameWindow::BeginLevel()
     if (profile && profile->GetUserTimedMode() != 0 && manager && manager->GetTopModal())
         HideWindow(manager->GetTopModal()->FindChild("notime", -1));
     if (mCutScene.Length() != 0) {
-        // No movie plays here, so the fade-in it would have replaced runs.
-        ShowCutScene(mCutScene);
+        const TString movie = mCutScene;
         mCutScene = "";
+        if (ShowsCutScenes()) {
+            // The fade-out that led here left the sound silent, and a
+            // shown cut scene takes the place of the fade-in that would
+            // have brought it back. The player's mute still holds.
+            vpCAudioManager::Instance().SetMasterVolume(CPlayerProfile::ScaleMasterVolume(1.0f));
+            ShowCutScene(movie);
+            return;
+        }
     }
     FadeTransition(true, false);
 }

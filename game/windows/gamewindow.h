@@ -17,9 +17,14 @@
 //
 // Level begin and the second cut scene are noticed by the first draws but
 // run after the frame (a task on the platform's frame list): they open
-// windows and run scripts, which must not happen inside a frame. Cut scenes
-// are movies, which this platform cannot play: they are skipped with a log
-// line and the fade-in runs.
+// windows and run scripts, which must not happen inside a frame. A cut
+// scene is shown through the window script's "DisplaySplash" (after
+// "NoAbortStyle" becomes the default style), except in a level window
+// named "office" once the player's "Level" is set; showing the second one
+// sets "Level" to the office's script, so the office shows its cut scenes
+// on the first visit only. A shown level-begin cut scene brings the sound
+// back itself and takes the place of the fade-in. Where no movie plays,
+// "DisplaySplash" returns at once and the level plays on.
 //
 // A level script nests its game window in one window of the level's modal
 // window: the grandparent (the modal window) is where "scripts/timer.lua"
@@ -109,9 +114,9 @@ public:
     // found there with the time limit, ticking every 100 ms, held until
     // the opening conversation ends.
     void StartTimer();
-    // Opening conversation, "notime" hidden in timed mode, cut scene (or
-    // not), fade-in. Runs once, after the first frame; for a level that
-    // cannot be played, a fade back to the map instead.
+    // Opening conversation, "notime" hidden in timed mode, then the cut
+    // scene or the fade-in. Runs once, after the first frame; for a level
+    // that cannot be played, a fade back to the map instead.
     void BeginLevel();
     // The level cannot be played (its scene could not be loaded): it
     // begins nothing (no conversation, no countdown) and goes back to the
@@ -156,9 +161,6 @@ protected:
     // The opening conversation has ended and the timer runs: scenes fill
     // their item list here.
     virtual void OnLevelBegun() {}
-    // Answers whether a cut scene would be shown (the office shows its own
-    // only until the player's "Level" is set). None is played: logged.
-    bool ShowCutScene(const TString& movie);
 
 private:
     class CAfterFrame;
@@ -168,6 +170,12 @@ private:
     void RunAfterFrame();
     void RequestAfterFrame();
     void OpenJournalPage();
+    // Whether this window shows its cut scenes: the office only until the
+    // player's "Level" is set, every other level always.
+    bool ShowsCutScenes() const;
+    // Runs the cut scene `movie` in the window script (see the header
+    // comment).
+    void ShowCutScene(const TString& movie);
 
     TString mNextLevelScript;
     TString mConversation;

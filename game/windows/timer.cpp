@@ -1,32 +1,55 @@
 #include "game/windows/timer.h"
 
-#include "core/graphics/display/drawstate.h"
+#include "core/graphics/textures/texture.h"
 #include "core/platform/color.h"
 #include "core/platform/platform.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/script/scriptwidgets.h"
+#include "core/windows/widgets/image.h"
 #include "core/windows/widgets/text.h"
 #include "core/windows/windowmanager.h"
 #include "game/shell/profile/playerprofile.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
 constexpr int kOverlayWidth = 800;
 constexpr int kOverlayHeight = 600;
+// The dimming is a tiny black picture stretched over the game.
+constexpr int kOverlayTextureWidth = 4;
+constexpr int kOverlayTextureHeight = 3;
+constexpr float kOverlayScale = float(kOverlayWidth) / float(kOverlayTextureWidth);
 const TColor kTimeColour(0.0f, 0.0f, 0.0f, 1.0f);
 const TColor kBonusColour(0.0f, 1.0f, 0.0f, 1.0f);
 const TColor kPenaltyColour(1.0f, 0.0f, 0.0f, 1.0f);
 
-// The dimming over the game while a popup pauses the timer: black at
-// TTimer::kPauseDim over the whole game.
-class CPauseOverlay : public TWindow {
-public:
-    void Draw() override
-    {
-        if (TDrawState* state = TDrawState::Peek())
-            state->FillRect(GetLocalRect(), TColor(0.0f, 0.0f, 0.0f, TTimer::kPauseDim), nullptr);
-    }
-};
+// Opaque black, with an alpha channel so that the image's own alpha dims
+// what lies under it. The whole surface is written, not only the picture:
+// filtering at the stretched picture's edges reads the texels beside it.
+// Null when no texture can be made or written (no display yet).
+std::shared_ptr<TTexture> MakeBlackTexture()
+{
+    std::shared_ptr<TTexture> texture = TTexture::Create(kOverlayTextureWidth, kOverlayTextureHeight, true);
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || !texture->Lock(pixels, pitch))
+        return nullptr;
+    const TTextureData& data = *texture->GetTextureData();
+    const size_t width = std::min(size_t(pitch), size_t(data.GetSurfaceWidth()));
+    const TColor32 black(0, 0, 0, 255);
+    for (size_t y = 0; y < data.GetSurfaceHeight(); ++y)
+        for (size_t x = 0; x < width; ++x) {
+            uint8_t* pixel = pixels + 4 * (y * size_t(pitch) + x);
+            pixel[0] = uint8_t(black.GetBlue());
+            pixel[1] = uint8_t(black.GetGreen());
+            pixel[2] = uint8_t(black.GetRed());
+            pixel[3] = uint8_t(black.GetAlpha());
+        }
+    texture->Unlock();
+    return texture;
+}
 
 void PauseTimerWindow(TWindow* window)
 {
@@ -237,9 +260,11 @@ void TTimer::ShowPauseOverlay()
     if (!parent)
         return;
     RemovePauseOverlay();
-    CPauseOverlay* overlay = new CPauseOverlay();
+    TImage* overlay = new TImage(true);
     overlay->MoveTo(0, 0);
     overlay->SetSize(kOverlayWidth, kOverlayHeight);
+    overlay->SetTexture(MakeBlackTexture(), kOverlayScale);
+    overlay->SetAlpha(kPauseDim);
     if (!parent->AddChild(overlay, true)) {
         delete overlay;
         return;

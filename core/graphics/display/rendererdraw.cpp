@@ -566,12 +566,11 @@ bool TRenderer::FillRect(const TColor& color, const TRect& rect, const std::shar
             TVec2(float(rect.right), float(rect.bottom)), TVec2(float(rect.left), float(rect.bottom))};
         const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
         const TDrawSpec identity;
-        // A fill is a clear unless its colour asks to be translucent: alpha 0
-        // is how the callers that clear write black, so only an alpha between
-        // 0 and 1 (a dimming overlay, a fade) is drawn blended. An alpha pass
-        // takes the colour's alpha as it is.
-        const bool translucent = color.alpha > 0.0f && color.alpha < 1.0f;
-        const float alpha = d.mTargetMode == kAlphaTarget || translucent ? color.alpha : 1.0f;
+        // A fill covers what lies under it: callers that clear write black
+        // with alpha 0, so outside an alpha pass the colour's alpha is not
+        // used. A dimming over the screen is an image with an alpha. An
+        // alpha pass writes the colour's alpha, as grey, where it fills.
+        const float alpha = d.mTargetMode == kAlphaTarget ? color.alpha : 1.0f;
         FillQuadVertices(TVec2(float(-d.mViewport.left), float(-d.mViewport.top)), vertices, corners, uv,
                          identity, alpha, &color);
         TVertexSource source;

@@ -148,24 +148,19 @@ TEST_F(DrawState, FillRectIsInViewportCoordinates)
     state->PopViewport();
 }
 
-// A fill whose alpha lies between 0 and 1 dims what lies under it; alpha 1
-// and alpha 0 (how clears write black) cover it.
-TEST_F(DrawState, TranslucentFillsBlendAndOthersCover)
+// Inside a frame a fill is a quad that covers what lies under it, whatever
+// its colour's alpha: 1, 0 (how clears write black) or in between.
+TEST_F(DrawState, FillsCoverWhateverTheirAlpha)
 {
     OpenDisplay();
-    const struct {
-        float alpha;
-        int grey;
-    } cases[] = {{1.0f, 0}, {0.0f, 0}, {0.78125f, 56}, {0.5f, 128}};
-    for (const auto& c : cases) {
-        // Inside a frame, where fills are drawn as quads.
+    for (const float alpha : {1.0f, 0.0f, 0.78125f, 0.5f}) {
         ASSERT_TRUE(state->BeginDraw(false));
         ASSERT_TRUE(state->FillRect(TRect(0, 0, 16, 16), TColor(1, 1, 1, 1), nullptr));
-        ASSERT_TRUE(state->FillRect(TRect(0, 0, 8, 16), TColor(0, 0, 0, c.alpha), nullptr));
+        ASSERT_TRUE(state->FillRect(TRect(0, 0, 8, 16), TColor(0, 0, 0, alpha), nullptr));
         const std::vector<uint32_t> px = os::ReadSurfacePixels(*Context().GetBackBuffer());
         state->EndDraw(false);
-        EXPECT_NEAR(int(px[4 * 800 + 4] & 0xFF), c.grey, 2) << c.alpha;
-        EXPECT_EQ(px[4 * 800 + 8] & 0xFFFFFFu, 0xFFFFFFu) << "beside the fill " << c.alpha;
+        EXPECT_EQ(px[4 * 800 + 4] & 0xFFFFFFu, 0u) << alpha;
+        EXPECT_EQ(px[4 * 800 + 8] & 0xFFFFFFu, 0xFFFFFFu) << "beside the fill " << alpha;
     }
 }
 

@@ -403,8 +403,8 @@ TEST_F(RenderState, FillRectInsideAFrameDrawsAQuadAndKeepsTheBlock)
     state->End3d();
     state->PopViewport();
     state->EndDraw(false);
-    EXPECT_EQ(BackPixel(110, 110), 0xFF007F00u) << "half green, blended over the black";
-    EXPECT_EQ(BackPixel(119, 119), 0xFF007F00u);
+    EXPECT_EQ(BackPixel(110, 110), 0xFF00FF00u) << "opaque: the colour's alpha is not used";
+    EXPECT_EQ(BackPixel(119, 119), 0xFF00FF00u);
     EXPECT_EQ(BackPixel(120, 120), 0xFF000000u);
     EXPECT_EQ(BackPixel(135, 135), 0xFF0000FFu);
 }

@@ -113,19 +113,28 @@ TEST_P(RenderTargetTest, FramesAfterAnAlphaPassDrawColourAgain)
     ASSERT_TRUE(mState->BeginRenderTarget(texture, 4));
     mState->FillRect(TRect(0, 0, 16, 16), TColor(1, 1, 1, 1), nullptr);
     mState->EndRenderTarget();
-    // A later frame fills in colour again, not its alpha as grey: opaque
-    // black, then blue at half, which blends over the black.
+    // A later frame fills in colour again, opaque: neither its alpha as
+    // grey nor the fill's own alpha.
     ASSERT_TRUE(mState->BeginDraw(false));
     ASSERT_TRUE(mState->Begin2d());
     mState->SetBlendMode(0);
-    mState->FillRect(TRect(0, 0, 16, 16), TColor(0, 0, 0, 1), nullptr);
     mState->FillRect(TRect(0, 0, 16, 16), TColor(0, 0, 1, 0.5f), nullptr);
     mState->End2d();
     const std::shared_ptr<os::TSurface> back = mRenderer->GetContext().GetBackBuffer();
     const uint32_t pixel = back->Codec().Read(back->Row(4) + 4 * back->Codec().BytesPerPixel());
     mState->EndDraw(false);
-    EXPECT_EQ(pixel & 0xFFFF00u, 0u);
-    EXPECT_NEAR(int(pixel & 0xFFu), 0x80, 8);
+    EXPECT_EQ(pixel & 0xFFFFFFu, 0x0000FFu);
+}
+
+// Inside an alpha pass a fill writes its colour's own alpha.
+TEST_P(RenderTargetTest, AnAlphaPassTakesTheFillsAlpha)
+{
+    auto texture = Filled({0, 0, 0, 0});
+    ASSERT_TRUE(mState->BeginRenderTarget(texture, 4));
+    mState->FillRect(TRect(0, 0, 16, 16), TColor(1, 1, 1, 0.5f), nullptr);
+    mState->EndRenderTarget();
+    EXPECT_NEAR(At(texture, 4, 4)[3], 128, 16);
+    EXPECT_EQ(At(texture, 40, 40)[3], 0);
 }
 
 TEST_P(RenderTargetTest, OnlyThePartOverTheDisplayTakesPart)

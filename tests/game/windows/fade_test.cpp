@@ -6,6 +6,8 @@
 #include "game/windows/fade.h"
 #include "game/windows/levelselect.h"
 
+#include "core/windows/widgets/image.h"
+
 #include "core/graphics/display/renderer.h"
 #include "core/os/display/pngfile.h"
 #include "core/os/display/surface.h"
@@ -27,18 +29,27 @@ TEST_F(FadeTest, AFadeOutTakesSixtyTicksAndRampsTheVolumeDown)
     CFade* fade = CFade::Open();
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(TopName(), "fadeDialog");
+    // The picture is an image outside the window tree over the whole screen.
+    const TImage& overlay = fade->GetOverlay();
+    EXPECT_EQ(overlay.GetParent(), nullptr);
+    ASSERT_NE(overlay.GetTexture(), nullptr);
+    EXPECT_NE(overlay.GetTexture()->GetFileName().Find(CFade::kPicture), -1);
+    EXPECT_EQ(overlay.GetScale(), 1.0f);
+    EXPECT_EQ(overlay.GetRect(), TRect(0, 0, CFade::kOverlayWidth, CFade::kOverlayHeight));
     fade->StartFadeOut("", "");
+    EXPECT_EQ(overlay.GetAlpha(), 0.0f);
     float lastVolume = 1.0f;
     for (int tick = 1; tick < 60; ++tick) {
         Tick();
         ASSERT_EQ(TopName(), "fadeDialog") << "tick " << tick;
         EXPECT_LT(Master(), lastVolume) << "tick " << tick;
-        EXPECT_NEAR(fade->GetAlpha(), tick * CFade::kStep / CFade::kFull, 1e-4) << "tick " << tick;
+        EXPECT_NEAR(fade->GetOverlay().GetAlpha(), tick * CFade::kStep / CFade::kFull, 1e-4)
+            << "tick " << tick;
         lastVolume = Master();
     }
     Tick();
     EXPECT_EQ(TopName(), "base") << "the 60th tick ends it";
-    EXPECT_FLOAT_EQ(fade->GetAlpha(), 1.0f) << "not past opaque on the last tick";
+    EXPECT_FLOAT_EQ(fade->GetOverlay().GetAlpha(), 1.0f) << "not past opaque on the last tick";
     EXPECT_FLOAT_EQ(Master(), 0.0f) << "not below silence on the last tick";
 }
 
@@ -47,13 +58,13 @@ TEST_F(FadeTest, AFadeInUncoversTheSceneAndBringsTheSoundBack)
     CFade* fade = CFade::Open();
     ASSERT_NE(fade, nullptr);
     fade->StartFadeIn();
-    EXPECT_FLOAT_EQ(fade->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(fade->GetOverlay().GetAlpha(), 1.0f);
     for (int tick = 1; tick < 60; ++tick)
         Tick();
     EXPECT_EQ(TopName(), "fadeDialog");
     Tick();
     EXPECT_EQ(TopName(), "base");
-    EXPECT_FLOAT_EQ(fade->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(fade->GetOverlay().GetAlpha(), 0.0f);
     EXPECT_FLOAT_EQ(Master(), 1.0f) << "not above full on the last tick";
 }
 

@@ -310,15 +310,125 @@ TEST_F(LevelTest, LevelKeys)
     EXPECT_EQ(plain->GetTimeLimit(), 0);
 }
 
-// Cut scenes are movies, which this platform does not play: the level
-// begins with its fade-in all the same.
-TEST_F(LevelTest, ACutSceneIsSkippedAndTheFadeInRuns)
+// The cut scenes a level shows, in order, as the window script's
+// "DisplaySplash" is asked for them, each with the default style it found.
+class CutSceneTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        Run(R"(gSplashes = ''
+local display = DisplaySplash
+function DisplaySplash(movie, image, duration)
+  local style = gCurrentDefaultStyle
+  gSplashes = gSplashes .. movie .. '|' .. image .. '|' .. duration .. '|' ..
+      tostring(style == NoAbortStyle and style.allowInput == false and style.disableAbort == false) .. ';'
+  display(movie, image, duration)
+end)");
+    }
+    // The master volume.
+    float Master() const { return mSound->GetGroupVolume(-12345); }
+    void Silence() { mSound->SetMasterVolume(0.0f); }
+};
+
+// Any level but the office shows its cut scene on every visit. No movie
+// plays here: the splash returns at once and leaves no window behind, the
+// sound the fade-out took away is back, and the level plays on without a
+// fade-in.
+TEST_F(CutSceneTest, ACutSceneReplacesTheFadeInAndTheLevelPlaysOn)
 {
+    for (int visit = 1; visit <= 2; ++visit) {
+        TTestLevel* level = Open("{ conversation = '', CutScene = 'movies/intro' }");
+        ASSERT_NE(level, nullptr);
+        Silence();
+        FirstFrame(level);
+        EXPECT_EQ(Global("gSplashes"), visit == 1 ? "movies/intro||1000|true;"
+                                                  : "movies/intro||1000|true;movies/intro||1000|true;");
+        EXPECT_EQ(TopName(), "GameModalWindow") << "no fade-in, no splash left over";
+        EXPECT_FLOAT_EQ(Master(), 1.0f);
+        EXPECT_EQ(level->begun, 1);
+        EXPECT_FALSE(Find<TTimer>("Timer")->IsHeld());
+        EXPECT_TRUE(level->OnChar(TGameWindow::kPauseKey)) << "Escape pauses";
+        EXPECT_EQ(TopName(), "scripts/pause.lua");
+        mManager->PopModal();
+        Idle();
+    }
+}
+
+// The name reaches the splash as it stands, whatever it holds.
+TEST_F(CutSceneTest, ANameWithQuotesReachesTheSplashIntact)
+{
+    Run(R"(gName = "movies/it's \\ a\nb")");
+    Run("gLevel = { conversation = '', CutScene = gName }");
+    CFade::OpenTarget("find/test/test.lua", "");
+    TTestLevel* level = Find<TTestLevel>("test");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    EXPECT_EQ(Global("gSplashes"), Global("gName") + "||1000|true;");
+}
+
+// A level that cannot be played begins nothing: it leaves for the map
+// without showing either cut scene.
+TEST_F(CutSceneTest, AnUnplayableLevelShowsNoCutScene)
+{
+    TTestLevel* level = Open("{ conversation = '', CutScene = 'movies/a', CutScene2 = 'movies/b' }");
+    ASSERT_NE(level, nullptr);
+    level->SetUnplayable();
+    FirstFrame(level);
+    level->Draw();
+    Due(0);
+    EXPECT_EQ(Global("gSplashes"), "");
+    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), "find/test/test.lua");
+    EXPECT_EQ(TopName(), "fadeDialog") << "on its way to the map";
+}
+
+// A player who muted the game stays unheard through a cut scene.
+TEST_F(CutSceneTest, AMutedPlayerStaysMutedThroughACutScene)
+{
+    Profile()->ToggleSoundMute();
     TTestLevel* level = Open("{ conversation = '', CutScene = 'movies/intro' }");
     ASSERT_NE(level, nullptr);
     FirstFrame(level);
-    EXPECT_EQ(TopName(), "fadeDialog");
-    EXPECT_NE(LogText().find("movies/intro"), std::string::npos);
+    EXPECT_EQ(Global("gSplashes"), "movies/intro||1000|true;");
+    EXPECT_FLOAT_EQ(Master(), 0.0f);
+}
+
+// The office shows both its cut scenes while the player's "Level" is
+// empty; the second one sets it to the office, so a second visit shows
+// neither and fades in as any level without a cut scene does.
+TEST_F(CutSceneTest, TheOfficeShowsItsCutScenesOnTheFirstVisitOnly)
+{
+    ASSERT_EQ(Profile()->GetCompletedLevelName().Length(), 0);
+    CFade::OpenTarget(CFade::kOffice, "");
+    TTestLevel* office = Find<TTestLevel>("office");
+    ASSERT_NE(office, nullptr);
+    FirstFrame(office);
+    EXPECT_EQ(Global("gSplashes"), "movies/office1||1000|true;");
+    EXPECT_EQ(TopName(), "GameModalWindow") << "no fade-in";
+    EXPECT_EQ(Profile()->GetCompletedLevelName().Length(), 0) << "not before the second cut scene";
+    // The second cut scene comes with the next frame, after it.
+    office->Draw();
+    EXPECT_EQ(Global("gSplashes"), "movies/office1||1000|true;");
+    Due(0);
+    EXPECT_EQ(Global("gSplashes"), "movies/office1||1000|true;movies/office2||1000|true;");
+    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), CFade::kOffice);
+    EXPECT_EQ(TopName(), "GameModalWindow");
+    // Then the music, as in any level.
+    office->Draw();
+    Due(0);
+    EXPECT_EQ(Global("gSplashes"), "movies/office1||1000|true;movies/office2||1000|true;");
+
+    Run("gSplashes = ''");
+    CFade::OpenTarget(CFade::kOffice, "");
+    office = Find<TTestLevel>("office");
+    ASSERT_NE(office, nullptr);
+    FirstFrame(office);
+    EXPECT_EQ(TopName(), "fadeDialog") << "the fade-in runs";
+    office->Draw();
+    Due(0);
+    EXPECT_EQ(Global("gSplashes"), "");
+    EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), CFade::kOffice);
 }
 
 } // namespace

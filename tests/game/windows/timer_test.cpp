@@ -3,7 +3,11 @@
 
 #include "game/windows/timer.h"
 
+#include "core/graphics/display/renderer.h"
+#include "core/windows/widgets/image.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
+
+#include <vector>
 
 namespace {
 
@@ -113,10 +117,49 @@ TEST_F(TimerTest, APauseDimsTheGameUntilTheNextTick)
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->GetParent(), mTimer->GetParent());
     EXPECT_EQ(overlay->GetParent()->GetChildren().front(), overlay) << "in front of the game";
-    EXPECT_EQ(overlay->GetWidth(), 800);
+    // An image at alpha 0.78125, so the game shows through, dimmed.
+    TImage* image = WindowCast<TImage>(overlay);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(overlay->GetRect(), TRect(0, 0, 800, 600));
+    EXPECT_EQ(image->GetAlpha(), TTimer::kPauseDim);
+    EXPECT_FALSE(overlay->GetFlags() & kWindowOpaque);
     Tick(30000);
     EXPECT_EQ(mTimer->GetPauseOverlay(), nullptr);
     EXPECT_EQ(Text("timerTxt"), "01:29");
+}
+
+// The pause overlay's picture needs a display to be written.
+class PauseOverlayPicture : public TimerTest {
+protected:
+    bool WithDisplay() const override { return true; }
+};
+
+// Opaque black 4 x 3 pixels with an alpha channel, at 200 times their size.
+TEST_F(PauseOverlayPicture, IsBlackStretchedOverTheGame)
+{
+    if (!GetRenderer() || !GetRenderer()->IsDisplayReady())
+        GTEST_SKIP() << "no video driver";
+    mTimer->Start(90);
+    mTimer->Pause();
+    TImage* image = WindowCast<TImage>(mTimer->GetPauseOverlay());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetScale(), 200.0f);
+    EXPECT_EQ(image->GetRect(), TRect(0, 0, 800, 600));
+    const std::shared_ptr<TTexture> texture = image->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 4);
+    EXPECT_EQ(texture->GetHeight(), 3);
+    EXPECT_TRUE(texture->HasAlpha());
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(texture->Lock(pixels, pitch));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t* p = pixels + 4 * (size_t(y) * size_t(pitch) + size_t(x));
+            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{0, 0, 0, 255}))
+                << x << "," << y;
+        }
+    texture->Unlock();
 }
 
 // A popup that does not pause the timer (the popup of an object that
