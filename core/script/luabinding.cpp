@@ -260,6 +260,13 @@ int RefuseRevoked(lua_State*)
     return 0;
 }
 
+int RefuseClosing(lua_State*)
+{
+    LogMessage("ERROR: a script called an engine function that makes objects while its state closes; "
+               "nothing done");
+    return 0;
+}
+
 void RaiseForeignException(lua_State* L, const char* what)
 {
     luaL_error(L, "engine exception: %s", what);

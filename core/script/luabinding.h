@@ -39,6 +39,9 @@
 //   - an object that binds its members into a state it may not outlive
 //     calls RevokeLuaMembers(this) first thing in its destructor, before
 //     anything its members use is gone.
+// A free function belongs to no object and stays callable, except one whose
+// result is a new engine object (a message): once lua_close has started,
+// the userdata that would own it is never finalized, so it refuses too.
 
 #include "core/platform/tstring.h"
 #include "core/script/luafunction.h"
@@ -221,8 +224,19 @@ template <class C, class R, class... A> int TMemberCall<R (C::*)(A...) const>::B
     });
 }
 
+// Results that hand the script a new engine object of its own.
+template <class R> inline constexpr bool kMakesEngineObject = std::is_same_v<R, TMessage*>;
+
+// Answers for a function that makes engine objects, called while its state
+// closes (see above).
+int RefuseClosing(lua_State* L);
+
 template <class R, class... A> int FreeBody(lua_State* L)
 {
+    if constexpr (kMakesEngineObject<R>) {
+        if (lua_isclosing(L))
+            return RefuseClosing(L);
+    }
     auto function = ReadUpvalue<R (*)(A...)>(L);
     return Guarded(L, [&] {
         return Invoke<R, A...>(

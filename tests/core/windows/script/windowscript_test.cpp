@@ -11,6 +11,7 @@
 #include "windowscripttestsupport.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,8 +25,16 @@ void TestDeliver(int type, TString text)
     GetWindowManager()->DeliverToScript(new TCountedMessage(type, text.CStr()));
 }
 
+// What scripts handed to Note, in order.
+std::vector<std::string> gNotes;
+void Note(TString text)
+{
+    gNotes.emplace_back(text.CStr());
+}
+
 constexpr TLuaFunctionEntry kTestFunctions[] = {
     {"TestDeliver", &PushBound<&TestDeliver>},
+    {"Note", &PushBound<&Note>},
 };
 
 // Script text leaving `count` unreachable values whose finalizers count
@@ -227,16 +236,23 @@ TEST_F(WindowScript, FailingFinalizersDuringPlayAreLoggedAndTheScreenGoesOn)
     EXPECT_EQ(Global("gLast"), "second");
 }
 
-TEST_F(WindowScript, ClosingTheScriptLogsFailingFinalizers)
+TEST_F(WindowScript, ClosingTheScriptLogsFailingFinalizersAndMakesNoMessageAsTheStateCloses)
 {
+    gNotes.clear();
     auto script = std::make_unique<TWindowScript>();
+    RegisterLuaFunctions(script->GetState(), kTestFunctions);
     // Unreachable ones go in the closing collection, the kept one as the
-    // state closes.
-    const char* kept = "gKept = newproxy(true) getmetatable(gKept).__gc = function() error('kept') end";
-    script->DoLuaString((FailingGarbage(10, "dropped") + kept).c_str());
+    // state closes; finalizers make messages until the state closes.
+    const char* finalizers = R"(
+gKept = newproxy(true)
+getmetatable(gKept).__gc = function() local m = CreateNamedMessage(1000, "late") Note(type(m)) error("kept") end
+getmetatable(newproxy(true)).__gc = function() local m = CreateNamedMessage(1000, "early") Note(type(m)) end)";
+    script->DoLuaString((FailingGarbage(10, "dropped") + finalizers).c_str());
     script.reset();
     EXPECT_EQ(CountLogged(": dropped"), 10);
     EXPECT_EQ(CountLogged(": kept"), 1);
+    EXPECT_EQ(gNotes, std::vector<std::string>({"userdata", "nil"}));
+    EXPECT_EQ(CountLogged("while its state closes"), 1);
 }
 
 TEST_F(WindowScript, DescriptionsBecomeWindowsInTheCurrentWindow)
