@@ -17,6 +17,9 @@ namespace {
 // weak keys, so that a closure the script dropped is still collected).
 char kBoundObjectsKey = 0;
 
+// Its address is the registry key of the TScript that owns the state.
+char kOwnerKey = 0;
+
 // The states that hold closures of each object, so that an object's
 // destructor need not know them. Scripts run on the main thread, but the
 // index is cheap to guard.
@@ -121,14 +124,21 @@ bool DeferDeleteWrapper(TLuaObjectWrapper* wrapper)
     lua_State* L = wrapper->GetState();
     if (!L)
         return false;
-    lua_pushstring(L, "_SCRIPT");
-    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushlightuserdata(L, &kOwnerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     auto* script = lua_islightuserdata(L, -1) ? static_cast<TScript*>(lua_touserdata(L, -1)) : nullptr;
     lua_pop(L, 1);
     if (!script)
         return false;
     script->DeferDelete(wrapper);
     return true;
+}
+
+void SetLuaStateOwner(lua_State* L, TScript* script)
+{
+    lua_pushlightuserdata(L, &kOwnerKey);
+    lua_pushlightuserdata(L, script);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void LockLuaMetatable(lua_State* L, int index)
@@ -257,6 +267,13 @@ void EnterMemberCallable(lua_State* L, const void* object)
 int RefuseRevoked(lua_State*)
 {
     LogMessage("ERROR: a script called an engine function whose object is gone; nothing done");
+    return 0;
+}
+
+int RefuseClosing(lua_State*)
+{
+    LogMessage("ERROR: a script called an engine function that makes objects while its state closes; "
+               "nothing done");
     return 0;
 }
 

@@ -39,6 +39,9 @@
 //   - an object that binds its members into a state it may not outlive
 //     calls RevokeLuaMembers(this) first thing in its destructor, before
 //     anything its members use is gone.
+// A free function belongs to no object and stays callable, except one whose
+// result is a new engine object (a message): once lua_close has started,
+// the userdata that would own it is never finalized, so it refuses too.
 
 #include "core/platform/tstring.h"
 #include "core/script/luafunction.h"
@@ -59,6 +62,7 @@
 #include <utility>
 
 class TLuaObjectWrapper;
+class TScript;
 
 // The text of the value at `index`; a number is converted in place. "" for
 // every other value, wide strings included.
@@ -66,10 +70,10 @@ TString LuaToString(lua_State* L, int index);
 // Pushes the text as a script string ("" for an empty TString).
 void PushLuaString(lua_State* L, const TString& text);
 // Anchors a copy of the value at `index` (any type) in a new table wrapper
-// owned by the script in the state's _SCRIPT global; valid until that script
-// next runs. L may be a coroutine thread: the wrapper belongs to the main
-// thread, which outlives it. Null (logged) in a state without a script to
-// own it.
+// owned by the script that owns the state (SetLuaStateOwner); valid until
+// that script next runs. L may be a coroutine thread: the wrapper belongs to
+// the main thread, which outlives it. Null (logged) in a state without a
+// script to own it.
 TLuaTable* ToLuaTable(lua_State* L, int index);
 // The boxed message at `index` when the value is a full userdata whose
 // metatable is the registry's "qzMessageMetatable"; null for anything else.
@@ -78,10 +82,14 @@ TMessage* ToLuaMessage(lua_State* L, int index);
 // Boxes `message` in a new userdata with the message metatable and leaves it
 // on the top; the userdata owns the message from then on. Null pushes nil.
 void PushLuaMessage(lua_State* L, TMessage* message);
-// Hands `wrapper` to the TScript named by its state's _SCRIPT global, which
-// deletes it before its next run. False (nothing taken) when the state has
-// no such global or is closed. Stack height unchanged.
+// Hands `wrapper` to the TScript that owns its state, which deletes it
+// before its next run. False (nothing taken) when the state has no owner or
+// is closed. Stack height unchanged.
 bool DeferDeleteWrapper(TLuaObjectWrapper* wrapper);
+// Records `script` as the owner of L's state, where no script can reach
+// it: the state's _SCRIPT global names the owner to scripts, which may
+// overwrite it, so the engine never reads it back.
+void SetLuaStateOwner(lua_State* L, TScript* script);
 
 namespace luabinding {
 
@@ -221,8 +229,19 @@ template <class C, class R, class... A> int TMemberCall<R (C::*)(A...) const>::B
     });
 }
 
+// Results that hand the script a new engine object of its own.
+template <class R> inline constexpr bool kMakesEngineObject = std::is_same_v<R, TMessage*>;
+
+// Answers for a function that makes engine objects, called while its state
+// closes (see above).
+int RefuseClosing(lua_State* L);
+
 template <class R, class... A> int FreeBody(lua_State* L)
 {
+    if constexpr (kMakesEngineObject<R>) {
+        if (lua_isclosing(L))
+            return RefuseClosing(L);
+    }
     auto function = ReadUpvalue<R (*)(A...)>(L);
     return Guarded(L, [&] {
         return Invoke<R, A...>(

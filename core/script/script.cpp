@@ -66,6 +66,7 @@ TScript::TScript(lua_State* state) : mState(state)
     if (!mState) {
         mState = lua_open();
         mOwnsState = true;
+        SetLuaStateOwner(mState, this);
         lua_pushstring(mState, "_SCRIPT");
         lua_pushlightuserdata(mState, this);
         lua_settable(mState, LUA_GLOBALSINDEX);

@@ -9,9 +9,10 @@
 // to DeliverClosure; a subclass (the window script) takes it by resuming its
 // coroutine with the closure, so the called function runs inside it.
 //
-// A main script owns a state of its own and names itself in the state's
-// _SCRIPT global; a thread script runs on a coroutine thread of another
-// script's state and shares its globals (and _SCRIPT).
+// A main script owns a state of its own: the engine records it as the
+// owner (SetLuaStateOwner), and its _SCRIPT global names it to scripts. A
+// thread script runs on a coroutine thread of another script's state and
+// shares its globals (and _SCRIPT) and its owner.
 
 #include "core/platform/animtask.h"
 #include "core/platform/tstring.h"

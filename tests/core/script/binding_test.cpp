@@ -280,6 +280,27 @@ TEST_F(Binding, TableArgumentsAreOwnedByTheScriptUntilItsNextRun)
     EXPECT_EQ(messages[0], "ERROR: ToLuaTable: no script owns this state; the table argument is dropped");
 }
 
+TEST_F(Binding, TableArgumentsGoToTheStatesOwnerWhateverTheScriptGlobalHolds)
+{
+    // _SCRIPT is a global like any other: a script may read it, overwrite
+    // it, or point it at another engine object it can reach. The engine's
+    // own record of the owner is out of its reach.
+    Run("gSeen = type(_SCRIPT)");
+    EXPECT_EQ(GlobalString("gSeen"), "userdata");
+    auto elsewhere = std::make_unique<int>(0);
+    lua_pushlightuserdata(L, elsewhere.get());
+    SetLuaGlobal(L, "gElsewhere");
+    for (const char* value : {"nil", "{}", "'text'", "gElsewhere"}) {
+        SCOPED_TRACE(value);
+        gCalls.clear();
+        Run((std::string("_SCRIPT = ") + value + " TakeTableString({}, 's')").c_str());
+        EXPECT_EQ(gCalls, "table set 's'");
+    }
+    // This script deletes them at its next run (the sanitizer would see a
+    // leak or a stray delete).
+    Run("x = 1");
+}
+
 TEST_F(Binding, AFunctionArgumentOwnedByTheCalleeOutlivesLaterRuns)
 {
     Run("weak = setmetatable({}, {__mode = 'v'})\n"

@@ -210,6 +210,23 @@ void WriteParticleSeeds(TSeeds& seeds)
         if (entry.path().extension() == ".lua")
             seeds.Add(entry.path().filename().string(),
                       seeds.Repository("assets/fx/" + entry.path().filename().string()));
+    // Garbage whose finalizers fail, made as the script loads and at every
+    // update, collected inside the script and at the state's close.
+    seeds.Add("litter.lua", R"(
+function Litter(n)
+  if n > 0 then
+    getmetatable(newproxy(true)).__gc = function() error("litter") end
+    Litter(n - 1)
+  end
+end
+SetNumParticles(8)
+Litter(50)
+function Update(seconds)
+  Litter(100)
+  collectgarbage()
+  CreateParticles(1)
+end
+)");
 }
 
 void WritePsdSeeds(TSeeds& seeds)

@@ -128,3 +128,8 @@ lua_State* lua_mainthread(lua_State* L)
 {
     return G(L)->mainthread;
 }
+
+int lua_isclosing(lua_State* L)
+{
+    return G(L)->closing ? 1 : 0;
+}

@@ -402,15 +402,65 @@ size_t mark(lua_State* L, GCObject** threads)
     return deadmem;
 }
 
+struct SFinalizer {
+    Value tm;
+    Udata* udata;
+};
+
+void callfinalizer(lua_State* L, void* ud)
+{
+    const SFinalizer* f = static_cast<const SFinalizer*>(ud);
+    luaD_checkstack(L, 2);
+    setobj(L->top, &f->tm);
+    setuvalue(L->top + 1, f->udata);
+    L->top += 2;
+    luaD_call(L, L->top - 2, 0);
+}
+
+// Calls the global _ALERT (read raw) with a copy of the error value on the
+// top; raises when there is none or it fails.
+void callalert(lua_State* L, void*)
+{
+    luaD_checkstack(L, 2);
+    if (!ttistable(gt(L)))
+        luaD_throw(L, LUA_ERRRUN);
+    const Value* alert = luaH_getstr(hvalue(gt(L)), luaS_new(L, "_ALERT"));
+    if (!ttisfunction(alert))
+        luaD_throw(L, LUA_ERRRUN);
+    setobj(L->top, alert);
+    setobj(L->top + 1, L->top - 1);
+    L->top += 2;
+    luaD_call(L, L->top - 2, 0);
+}
+
+// Where the finalizer reports to when _ALERT cannot take it, as a failed
+// lua_dostring does.
+void writeerror(const Value* v)
+{
+    if (ttisstring(v))
+        std::fprintf(stderr, "%s\n", svalue(v));
+    else if (ttisnumber(v))
+        std::fprintf(stderr, "%.14g\n", double(nvalue(v)));
+    else
+        std::fprintf(stderr, "(error object is not a string)\n");
+}
+
+// A collection falls due wherever the running code allocates, inside a
+// protected call or outside any, so a finalizer's error belongs to no code
+// it could be raised in: it is caught here, reported like a failed
+// lua_dostring (to _ALERT, else the standard error stream), and the
+// collection and the interrupted code go on.
 void do1gcTM(lua_State* L, Udata* udata)
 {
     const Value* tm = fasttm(L, udata->metatable, TM_GC);
-    if (tm != nullptr && ttisfunction(tm)) {
-        setobj(L->top, tm);
-        setuvalue(L->top + 1, udata);
-        L->top += 2;
-        luaD_call(L, L->top - 2, 0);
-    }
+    if (tm == nullptr || !ttisfunction(tm))
+        return;
+    SFinalizer f{*tm, udata};
+    const ptrdiff_t top = savestack(L, L->top);
+    if (luaD_pcall(L, callfinalizer, &f, top, 0) != 0 &&
+        luaD_pcall(L, callalert, nullptr, savestack(L, L->top), 0) != 0)
+        writeerror(restorestack(L, top));
+    L->top = restorestack(L, top);
 }
 
 #ifndef NDEBUG

@@ -100,6 +100,7 @@ void f_luaopen(lua_State* L, void*)
     g->gcmarkhook = nullptr;
     g->nresumes = 0;
     g->nthreads = 0;
+    g->closing = false;
     for (auto& tm : g->tmname)
         tm = nullptr;
     for (auto& m : g->typemeta)
@@ -217,6 +218,7 @@ static void callallgcTM(lua_State* L, void*)
 void lua_close(lua_State* L)
 {
     L = G(L)->mainthread;
+    G(L)->closing = true;
     luaF_close(L, L->stack);
     luaC_separateudata(L);
     L->errfunc = 0;

@@ -65,6 +65,7 @@ struct global_State {
     GCMarkHook gcmarkhook;
     int nresumes; // resumes nested on the C stack
     int nthreads; // threads on the collector's list (all but the main one)
+    bool closing; // lua_close has started
 };
 
 // Process-wide settings, read when a state opens or a thread is made/freed.

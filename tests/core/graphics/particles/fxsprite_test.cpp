@@ -1,6 +1,8 @@
 #include "core/graphics/particles/fxsprite.h"
 #include "core/graphics/particles/fxspriteanimtask.h"
+#include "core/graphics/particles/fxspriteapi.h"
 #include "core/platform/clock.h"
+#include "core/script/script.h"
 
 #include "particletestsupport.h"
 
@@ -177,6 +179,22 @@ TEST_F(FxSpriteTest, FinalizersRunningWhileAnEffectGoesSpawnNothing)
         EXPECT_EQ(task->GetCount(), entered) << "no effect was made";
         EXPECT_TRUE(files.Logged("whose object is gone"));
     }
+}
+
+TEST_F(FxSpriteTest, AnEffectThatHasGoneRefusesInEveryStateItsFunctionsReached)
+{
+    // The effect's own state refuses everything as it closes; a state its
+    // functions reached that outlives it (as the shared one does) relies on
+    // the effect revoking them as it goes.
+    files.PutText("smoke.lua", "gSmoke = 1");
+    TScript other;
+    auto effect = CreateFxSprite(0, "", nullptr);
+    RegisterFxSpriteFunctions(other.GetState(), effect.get());
+    other.DoLuaString("CreateFx({spec = 'smoke.lua'})");
+    ASSERT_EQ(effect->GetChildren().size(), 1u);
+    effect.reset();
+    other.DoLuaString("CreateFx({spec = 'smoke.lua'})");
+    EXPECT_TRUE(files.Logged("whose object is gone"));
 }
 
 TEST_F(FxSpriteTest, AnEffectAndEverythingItSpawnsStayWithinOneLimit)

@@ -2,6 +2,7 @@
 #include "core/graphics/particles/nodes/emitternodes.h"
 #include "core/graphics/particles/nodes/valuenodes.h"
 #include "core/graphics/textures/texture.h"
+#include "core/script/lua/src/state.h"
 
 #include "particletestsupport.h"
 
@@ -426,6 +427,26 @@ TEST_F(ParticleTest, UpdateRunsTheScriptThenTheAnimStreamAndDoneEndsTheEffect)
     system->Update(12);
     EXPECT_EQ(Particle(*system, 0, 4, 1), std::vector<float>({4}));
     EXPECT_FALSE(files.Logged("Lua error"));
+}
+
+TEST_F(ParticleTest, AFailingFinalizerInAnUpdateIsLoggedAndTheEffectGoesOn)
+{
+    auto system = MakeSystem(R"(
+        gSteps = 0
+        for i = 1, 20 do
+          getmetatable(newproxy(true)).__gc = function() error("boom") end
+        end
+        function Update() gSteps = gSteps + 1 end
+    )");
+    // The garbage's collection falls due inside the update's own calls into
+    // the state, before the script's Update runs.
+    lua::G(system->GetState())->GCthreshold = 0;
+    system->Update(12);
+    EXPECT_EQ(Global(*system, "gSteps"), 1);
+    EXPECT_EQ(CountLogged("Lua error: "), 20);
+    EXPECT_TRUE(files.Logged("boom"));
+    system->Update(12);
+    EXPECT_EQ(Global(*system, "gSteps"), 2);
 }
 
 TEST_F(ParticleTest, SetTextureLooksTheNameUpAsGivenThenInTheScriptFolder)

@@ -304,6 +304,75 @@ TEST(LuaRuntime, FinalizersRunOnceIncludingAtClose)
     EXPECT_EQ(finalized, 2);
 }
 
+// A collection falls due wherever the code that runs allocates, so an error
+// raised by a finalizer belongs to nobody it interrupts: it goes to _ALERT
+// (or, without one, to the standard error stream), the other finalizers of
+// the cycle still run, and the interrupted code carries on, in a protected
+// call or outside any, in a coroutine or while the state closes.
+TEST(LuaRuntime, AFinalizersErrorIsReportedAndInterruptsNothing)
+{
+    static std::vector<std::string> alerts;
+    alerts.clear();
+    const auto alert = [](lua_State* L) {
+        alerts.push_back(Render(L, -1));
+        return 0;
+    };
+    // Every finalizer of `mt` counts itself and then fails.
+    constexpr const char* kFailing = "n = 0 mt = {__gc = function() n = n + 1 error('boom') end}";
+    {
+        TScriptState s;
+        lua_State* L = s.L();
+        lua_register(L, "_ALERT", alert);
+        ASSERT_EQ(s.Run(kFailing), "");
+        struct Case {
+            const char* name;
+            const char* script;
+            const char* result;
+        };
+        const Case cases[] = {
+            {"protected call",
+             "local ok, r = pcall(function() newud(mt) newud(mt) collect() return 'after' end) "
+             "return ok, r, n",
+             "true,after,2"},
+            {"coroutine",
+             "local co = cocreate(function() newud(mt) collect() coyield('on') return 'done' end) "
+             "local a, b = coresume(co) local c, d = coresume(co) return a, b, c, d",
+             "true,on,true,done"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            alerts.clear();
+            ASSERT_EQ(s.Run("n = 0"), "");
+            EXPECT_EQ(s.Run(c.script), c.result);
+            EXPECT_FALSE(alerts.empty());
+            for (const std::string& text : alerts)
+                EXPECT_EQ(text, "boom");
+        }
+
+        // Outside any protected call (an engine's push, say) there is nobody
+        // to raise to at all.
+        alerts.clear();
+        ASSERT_EQ(s.Run("n = 0 newud(mt) newud(mt) newud(mt)"), "");
+        lua_setgcthreshold(L, 0);
+        EXPECT_EQ(s.Run("return n"), "3");
+        EXPECT_EQ(alerts, std::vector<std::string>(3, "boom"));
+
+        // Without an _ALERT the report goes to the standard error stream.
+        alerts.clear();
+        ASSERT_EQ(s.Run("n = 0 newud(mt) _ALERT = nil"), "");
+        testing::internal::CaptureStderr();
+        lua_setgcthreshold(L, 0);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("boom"), std::string::npos);
+        EXPECT_EQ(s.Run("return n"), "1");
+
+        // Those still alive are finalized, and reported, as the state closes.
+        lua_register(L, "_ALERT", alert);
+        ASSERT_EQ(s.Run("keep1 = newud(mt) keep2 = newud(mt)"), "");
+        alerts.clear();
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>(2, "boom"));
+}
+
 TEST(LuaRuntime, MarkHookSeesTheMainThreadAndEveryTraversedThread)
 {
     static std::vector<lua_State*> seen;

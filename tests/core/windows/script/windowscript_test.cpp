@@ -6,10 +6,12 @@
 // binds the script.
 
 #include "core/platform/filemap.h"
+#include "core/script/lua/src/state.h"
 #include "core/windows/script/moviehost.h"
 #include "windowscripttestsupport.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,9 +25,33 @@ void TestDeliver(int type, TString text)
     GetWindowManager()->DeliverToScript(new TCountedMessage(type, text.CStr()));
 }
 
+// What scripts handed to Note, in order.
+std::vector<std::string> gNotes;
+void Note(TString text)
+{
+    gNotes.emplace_back(text.CStr());
+}
+
 constexpr TLuaFunctionEntry kTestFunctions[] = {
     {"TestDeliver", &PushBound<&TestDeliver>},
+    {"Note", &PushBound<&Note>},
 };
+
+// Script text leaving `count` unreachable values whose finalizers count
+// themselves in gFinalized and then fail with `message`.
+std::string FailingGarbage(int count, const char* message)
+{
+    return "gFinalized = gFinalized or 0 for i = 1, " + std::to_string(count) +
+           " do getmetatable(newproxy(true)).__gc = function() gFinalized = gFinalized + 1 error('" +
+           message + "') end end ";
+}
+
+// The next allocation check of L's state collects: the garbage a script
+// left reaches the threshold inside whatever runs next.
+void CollectionFallsDue(lua_State* L)
+{
+    lua::G(L)->GCthreshold = 0;
+}
 
 class WindowScript : public WindowScriptTest {
 protected:
@@ -36,6 +62,14 @@ protected:
     }
     // Registers script text under a file name for the test's duration.
     void AddFile(const char* name, const char* text) { RegisterMemoryFile(name, text, std::strlen(text)); }
+    int CountLogged(const std::string& text) const
+    {
+        const std::string log = LogText();
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
 };
 
 TEST_F(WindowScript, StartUpMakesTheScriptBindsItAndActsOnTheRoot)
@@ -174,6 +208,51 @@ return function() Yield() end)");
     EXPECT_EQ(Global("acted"), "yes");
     EXPECT_EQ(hmtest::gCountedMessages, 0);
     EXPECT_TRUE(mScript->IsSuspended());
+}
+
+TEST_F(WindowScript, FailingFinalizersDuringPlayAreLoggedAndTheScreenGoesOn)
+{
+    // A screen that waits for messages, with a timeout, and leaves garbage
+    // of the same kind whenever it wakes.
+    const std::string wake = FailingGarbage(5, "boom");
+    Run(FailingGarbage(10, "boom") + "return function() while true do local m = WaitForMessage(100) " +
+        "if m then gLast = m.name end " + wake + "end end");
+    ASSERT_TRUE(Waiting());
+    // Falling due in the engine's delivery, outside any protected call.
+    CollectionFallsDue(L);
+    TestDeliver(1001, "first");
+    EXPECT_EQ(Global("gFinalized"), "10");
+    EXPECT_EQ(Global("gLast"), "first");
+    ASSERT_TRUE(Waiting());
+    // Falling due inside the screen's coroutine, as its wait times out.
+    CollectionFallsDue(L);
+    Due(100);
+    EXPECT_EQ(Global("gFinalized"), "15");
+    EXPECT_TRUE(Waiting());
+    EXPECT_FALSE(mScript->HasFailed());
+    EXPECT_EQ(CountLogged("Lua error: "), 15);
+    EXPECT_EQ(CountLogged(": boom"), 15);
+    TestDeliver(1002, "second");
+    EXPECT_EQ(Global("gLast"), "second");
+}
+
+TEST_F(WindowScript, ClosingTheScriptLogsFailingFinalizersAndMakesNoMessageAsTheStateCloses)
+{
+    gNotes.clear();
+    auto script = std::make_unique<TWindowScript>();
+    RegisterLuaFunctions(script->GetState(), kTestFunctions);
+    // Unreachable ones go in the closing collection, the kept one as the
+    // state closes; finalizers make messages until the state closes.
+    const char* finalizers = R"(
+gKept = newproxy(true)
+getmetatable(gKept).__gc = function() local m = CreateNamedMessage(1000, "late") Note(type(m)) error("kept") end
+getmetatable(newproxy(true)).__gc = function() local m = CreateNamedMessage(1000, "early") Note(type(m)) end)";
+    script->DoLuaString((FailingGarbage(10, "dropped") + finalizers).c_str());
+    script.reset();
+    EXPECT_EQ(CountLogged(": dropped"), 10);
+    EXPECT_EQ(CountLogged(": kept"), 1);
+    EXPECT_EQ(gNotes, std::vector<std::string>({"userdata", "nil"}));
+    EXPECT_EQ(CountLogged("while its state closes"), 1);
 }
 
 TEST_F(WindowScript, DescriptionsBecomeWindowsInTheCurrentWindow)
