@@ -34,10 +34,9 @@ void SaveVolumesOfNewest()
 
 // The platform runs its texture listeners each time it has made the display
 // anew, which every switch between a window and full screen does, whoever
-// asked for it: Alt+Enter, this screen's switch or a portal host. The
-// switch is set on the screen's next animation step, not here: a click on
-// it switches the display from inside its command and flips its tick only
-// after that.
+// asked for it: Alt+Enter or this screen's switch. The switch is set on
+// the screen's next animation step, not here: a click on it switches the
+// display from inside its command and flips its tick only after that.
 class TOptions::TDisplayListener : public TTask {
 public:
     explicit TDisplayListener(TOptions& screen) : mScreen(screen) {}
