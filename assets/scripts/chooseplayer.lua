@@ -15,6 +15,7 @@ local kNoticeFont = { "__DEFAULT", 14, { 1, 0.78, 0.62, 1 } }
 local kChoices = 10
 
 ReadFile("scripts/panelbutton.lua")
+ReadFile("scripts/playertext.lua")
 
 -- Names arrive as values and are shown as typed, never read as markup.
 function UpdatePlayerChoices(current, count, names, notice)
@@ -43,7 +44,7 @@ local function CreatePlayer()
   if name == "" then
     RefuseName(GetString("playerNameEmpty"))
   elseif IsNameInUse(name) then
-    RefuseName(GetString("playerNameInUse", EscapeMarkup(name)))
+    RefuseName(GetStringWithWords("playerNameInUse", name))
   elseif CreateNewUser(name) then
     CloseWindow()
   else

@@ -1,6 +1,7 @@
 -- Whether to delete the player named in gDeletePlayerName, with all their
 -- progress: "Delete" answers "delete"; "Keep" (or Escape) keeps them.
 ReadFile("scripts/panelbutton.lua")
+ReadFile("scripts/playertext.lua")
 MakeDialog({
   Bitmap({ name = "deletePlayerBackground", x = 190, y = 190, image = "backgrounds/smallpanel" }),
   Window({ name = "deletePlayerPanel", x = 190, y = 190, w = 420, h = 220,
@@ -13,4 +14,4 @@ MakeDialog({
                   close = true, cancel = true, default = true }),
   }),
 })
-SetLabel("deletePlayerQuestion", GetString("deletePlayerQuestion", EscapeMarkup(gDeletePlayerName or "")))
+SetLabel("deletePlayerQuestion", GetStringWithWords("deletePlayerQuestion", gDeletePlayerName))

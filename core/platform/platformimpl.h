@@ -55,8 +55,10 @@ public:
     TPlatformImpl& operator=(const TPlatformImpl&) = delete;
 
     // The main window: 480 x 360 client area, titled "Corvantis", shown.
-    // False (logged) when the system cannot make it.
+    // False (logged) when the system cannot make it; GetWindowFailure then
+    // says why in the user's words (empty when the system gave no reason).
     bool CreateMainWindow();
+    const TString& GetWindowFailure() const { return mWindowFailure; }
 
     // One engine event per call (see eventpump.cpp).
     void GetNextEvent(TEvent& event);
@@ -270,6 +272,7 @@ private:
     os::TEventSource* mEventSource = nullptr;
     std::unique_ptr<os::TMessageQueue> mQueue;
     std::unique_ptr<os::TMainWindow> mWindow;
+    TString mWindowFailure;
     std::unique_ptr<os::TSingleInstance> mInstanceLock;
     // SIGTERM and SIGINT end the event loop with a quit (see eventpump.cpp).
     std::unique_ptr<os::TStopSignals> mStopSignals;

@@ -118,7 +118,13 @@ int RunEngine(void* instance, void* previousInstance, const char* commandLineIn,
 
     int status = 0;
     if (!platform->CreateMainWindow()) {
-        os::ShowMessageBox("Error", "The game window could not be created.", os::TMessageBoxKind::kError);
+        // Said where the player looks: the reason (no display, and which
+        // variables would name one) lives in the log otherwise.
+        const TString& reason = implPointer->GetWindowFailure();
+        const TString text = reason.Length() > 0
+                                 ? TString::Format("The game window could not be created: %s.", reason.CStr())
+                                 : TString("The game window could not be created.");
+        os::ShowMessageBox("Error", text.CStr(), os::TMessageBoxKind::kError);
         status = 1;
     } else {
         NoteEngineStep("mainwindow");

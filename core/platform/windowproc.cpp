@@ -58,6 +58,7 @@ bool TPlatformImpl::CreateMainWindow()
     // Registered under its class name, so a harness thread can find it.
     if (!mWindow->Create(kWindowTitle, 0, 0, kWindowWidth, kWindowHeight, MakeWindowClassName(mExePath.CStr()))) {
         LogMessage("ERROR: TPlatformImpl::CreateMainWindow: the main window could not be created");
+        mWindowFailure = mWindow->GetFailureReason().c_str();
         mQueue->SetWindowProc(nullptr);
         mWindow.reset();
         return false;

@@ -1,6 +1,8 @@
 #include "game/frontend/options.h"
 
+#include "core/platform/platform.h"
 #include "core/platform/prefsdb.h"
+#include "core/platform/task.h"
 #include "core/script/message.h"
 #include "core/sound/soundmanager.h"
 #include "core/windows/widgets/button.h"
@@ -30,14 +32,36 @@ void SaveVolumesOfNewest()
 
 } // namespace
 
-TOptions::TOptions()
+// The platform runs its texture listeners each time it has made the display
+// anew, which every switch between a window and full screen does, whoever
+// asked for it: Alt+Enter or this screen's switch. The switch is set on
+// the screen's next animation step, not here: a click on it switches the
+// display from inside its command and flips its tick only after that.
+class TOptions::TDisplayListener : public TTask {
+public:
+    explicit TDisplayListener(TOptions& screen) : mScreen(screen) {}
+    bool DoTask() override
+    {
+        mScreen.StartAnimation(0, false, true, false);
+        return true;
+    }
+
+private:
+    TOptions& mScreen;
+};
+
+TOptions::TOptions() : mDisplayListener(std::make_unique<TDisplayListener>(*this))
 {
     gLenders.Add(this);
     BindWindowScriptGlobal("SaveVolumes", &SaveVolumesOfNewest);
+    if (TPlatform* platform = TPlatform::GetInstance())
+        platform->AddTextureListener(mDisplayListener.get());
 }
 
 TOptions::~TOptions()
 {
+    if (TPlatform* platform = TPlatform::GetInstance())
+        platform->RemoveTextureListener(mDisplayListener.get());
     if (gLenders.Remove(this))
         BindWindowScriptGlobal("SaveVolumes", static_cast<void (*)()>(nullptr));
 }
@@ -47,11 +71,23 @@ TWindow* TOptions::Create()
     return new TOptions();
 }
 
-void TOptions::PostInit(TWindowStyle& style)
+void TOptions::ShowFullScreen()
 {
     CPlayerProfile* profile = CPlayerProfile::Instance();
     if (TButton* button = WindowCast<TButton>(FindChild(kFullScreen, -1)))
         button->SetToggleState(profile && profile->IsFullScreen());
+}
+
+bool TOptions::OnAnimate()
+{
+    ShowFullScreen();
+    return false;
+}
+
+void TOptions::PostInit(TWindowStyle& style)
+{
+    ShowFullScreen();
+    CPlayerProfile* profile = CPlayerProfile::Instance();
     if (!profile)
         return;
     if (TButton* button = WindowCast<TButton>(FindChild(kMute, -1)))

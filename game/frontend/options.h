@@ -5,11 +5,14 @@
 // to the sound groups at once (a click on a rail steps the volume), and
 // lends the script "SaveVolumes()", which stores the sliders in the
 // player's profile. The switches go through the profile's own script
-// functions.
+// functions. The full-screen switch follows the display while the screen
+// is open: Alt+Enter switches it from outside the screen.
 //
 // Main thread only.
 
 #include "core/windows/window.h"
+
+#include <memory>
 
 class TOptions : public TWindow {
 public:
@@ -19,7 +22,7 @@ public:
     // How far a click on a volume's rail moves it towards the click.
     static constexpr float kRailStep = 0.1f;
 
-    // Binds "SaveVolumes".
+    // Binds "SaveVolumes" and listens for new displays.
     TOptions();
     // Clears "SaveVolumes" when it is still this screen's.
     ~TOptions() override;
@@ -35,6 +38,14 @@ public:
     // Slider moves: the effects or the music volume; a click on a rail
     // moves its volume a step towards the click.
     bool OnMessage(TMessage* message) override;
+    // Once after each new display: the full-screen switch shows its mode.
+    bool OnAnimate() override;
 
     void SaveVolumes();
+    // The full-screen switch shows the display's present mode.
+    void ShowFullScreen();
+
+private:
+    class TDisplayListener;
+    std::unique_ptr<TDisplayListener> mDisplayListener;
 };

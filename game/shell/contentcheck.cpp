@@ -6,7 +6,6 @@
 #include "core/platform/tstring.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -49,9 +48,9 @@ bool GameContentIsUsable()
     const std::string problem = CheckGameContent(exeFolder + "assets");
     if (problem.empty())
         return true;
-    // A dialog can go unseen (or be closed unread): the terminal and the
-    // desktop's session log keep the line.
-    if (os::ShowMessageBox("Hollowmere", problem, os::TMessageBoxKind::kError))
-        std::fprintf(stderr, "Hollowmere: %s\n", problem.c_str());
+    // The box writes the line to standard error first: a dialog can go
+    // unseen (or be closed unread), and the terminal and the desktop's
+    // session log keep it.
+    os::ShowMessageBox("Hollowmere", problem, os::TMessageBoxKind::kError);
     return false;
 }

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace os {
@@ -19,16 +20,67 @@ SDL_Window* Sdl(TNativeWindow* window)
     return reinterpret_cast<SDL_Window*>(window);
 }
 
+bool IsSet(const char* value)
+{
+    return value && *value;
+}
+
 // Without a display SDL quietly falls back to a driver that draws nowhere;
 // a game in it would run unseen for ever. Such a driver counts only when
-// it was asked for (headless runs, tests).
-bool IsUnaskedHeadlessDriver()
+// it was asked for (headless runs, tests): `asked` is SDL_VIDEODRIVER as
+// the user set it, empty when unset.
+bool IsUnaskedHeadlessDriver(const std::string& asked)
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0))
         return false;
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    return !asked || !SDL_strcasestr(asked, driver);
+    return asked.empty() || !SDL_strcasestr(asked.c_str(), driver);
+}
+
+// Wayland's client library finds its compositor through a socket handed
+// over, an absolute WAYLAND_DISPLAY, or a socket in XDG_RUNTIME_DIR.
+// Without any of them it cannot connect, and when asked anyway it prints a
+// line about XDG_RUNTIME_DIR that sends a player without a display the
+// wrong way.
+bool WaylandCanConnect()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return IsSet(std::getenv("WAYLAND_SOCKET")) || (wayland && wayland[0] == '/') ||
+           (runtime && runtime[0] == '/');
+}
+
+// Every video driver SDL has but Wayland, in SDL's own order, as a list
+// for SDL_HINT_VIDEODRIVER.
+std::string DriversWithoutWayland()
+{
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (!driver || SDL_strcasecmp(driver, "wayland") == 0)
+            continue;
+        if (!list.empty())
+            list += ',';
+        list += driver;
+    }
+    return list;
+}
+
+// The user's words for a start without a display: which variables name
+// one, and that nothing answered there.
+std::string NoDisplayReason()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!IsSet(x11) && !IsSet(wayland))
+        return "there is no display to open it on (neither DISPLAY for X11 nor WAYLAND_DISPLAY for Wayland "
+               "is set)";
+    std::string named;
+    if (IsSet(x11))
+        named = std::string("DISPLAY=") + x11;
+    if (IsSet(wayland))
+        named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    return "there is no display to open it on (nothing answers at " + named + ")";
 }
 
 } // namespace
@@ -54,6 +106,7 @@ TNativeWindow* TMainWindow::GetNativeWindow() const
 bool TMainWindow::Create(std::string_view title, int x, int y, int width, int height,
                          std::string_view className)
 {
+    mFailureReason.clear();
     if (mWindow) {
         ReportFailure("Main window: already created");
         return false;
@@ -66,13 +119,23 @@ bool TMainWindow::Create(std::string_view title, int x, int y, int width, int he
     // it into a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!mVideoStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        const std::string asked = hint ? hint : "";
+        const bool choose = asked.empty() && !WaylandCanConnect();
+        if (choose)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversWithoutWayland().c_str());
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (choose)
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (!started) {
             ReportFailure("Main window: no video: %s", SDL_GetError());
+            mFailureReason = asked.empty() ? NoDisplayReason() : std::string("no video: ") + SDL_GetError();
             return false;
         }
-        if (IsUnaskedHeadlessDriver()) {
+        if (IsUnaskedHeadlessDriver(asked)) {
             ReportFailure("Main window: no display to show it on (video driver '%s')",
                           SDL_GetCurrentVideoDriver());
+            mFailureReason = NoDisplayReason();
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
@@ -83,6 +146,7 @@ bool TMainWindow::Create(std::string_view title, int x, int y, int width, int he
         SDL_CreateWindow(text.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN));
     if (!mWindow) {
         ReportFailure("Main window: cannot create: %s", SDL_GetError());
+        mFailureReason = std::string("the system refused it: ") + SDL_GetError();
         return false;
     }
     NotePlacement();

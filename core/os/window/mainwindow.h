@@ -38,6 +38,9 @@ public:
     bool Create(std::string_view title, int x, int y, int width, int height,
                 std::string_view className = {});
     bool IsCreated() const { return mWindow != nullptr; }
+    // Why the last Create failed, in words for the user ("there is no
+    // display to open it on (...)"); empty after a success.
+    const std::string& GetFailureReason() const { return mFailureReason; }
     uint32_t GetHandle() const { return kMainWindowHandle; }
 
     // UTF-8 title.
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<TWindowRegistration> mRegistration;
     TNativeWindow* mWindow = nullptr;
     bool mVideoStarted = false;
+    std::string mFailureReason;
     std::function<bool()> mHasWindowManager;
     // Full screen made by covering the display (no window manager), and
     // the window's place to return to.

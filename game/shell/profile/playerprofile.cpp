@@ -16,7 +16,6 @@
 #include "game/shell/profile/gameprogress.h"
 #include "game/shell/profile/playerprofileapi.h"
 
-#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -116,13 +115,9 @@ void CPlayerProfile::ReportPrefsState()
                          GetDataFolder(kUserFolder));
         break;
     }
-    // A dialog for the player at the screen, a line for the terminal or the
-    // session log that started the game (the box writes it itself when it
-    // cannot show a dialog).
-    if (os::ShowMessageBox(GetConfig("gamename", "").CStr(), text.CStr(), os::TMessageBoxKind::kWarning)) {
-        std::fprintf(stderr, "%s\n", text.CStr());
-        std::fflush(stderr);
-    }
+    // A dialog for the player at the screen; the box writes the line for
+    // the terminal or the session log that started the game first.
+    os::ShowMessageBox(GetConfig("gamename", "").CStr(), text.CStr(), os::TMessageBoxKind::kWarning);
 }
 
 TString CPlayerProfile::TakePlayerNotice()

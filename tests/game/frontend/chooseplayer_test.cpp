@@ -1,11 +1,20 @@
 // The player screen: the stored names reach UpdatePlayerChoices as values
 // whatever they hold, the toggled button picks the player, and creating,
-// switching and deleting through the profile's functions.
+// switching and deleting through the profile's functions; on the game's
+// own screen the texts that carry a name show it as typed.
 
 #include "game/frontend/chooseplayer.h"
 
+#include "core/platform/platform.h"
+#include "core/platform/stringtable.h"
+#include "core/windows/text/textmarkup.h"
+#include "core/windows/widgets/text.h"
+#include "core/windows/widgets/textedit.h"
+
 #include "tests/game/frontend/frontendtestsupport.h"
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,3 +94,71 @@ TEST_F(ChoosePlayerTest, TheFunctionsGoWithTheScreen)
 }
 
 } // namespace
+
+// The game's own player screen (scripts/chooseplayer.lua) with the game's
+// texts: the refusal of a name in use and the question before a delete
+// carry the player's name.
+class PlayerScreenScript : public hmtest::FrontEndTest {
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(TPlatform::GetInstance()->GetStringTable()->LoadStringTable(
+            TString("::" HM_SOURCE_DIR "/assets/strings.xml")));
+    }
+    // A click in the middle of the named window, as the player makes it.
+    void Click(const char* name)
+    {
+        TWindow* window = mRoot->FindChild(name, -1);
+        ASSERT_NE(window, nullptr) << name;
+        const TRect rect = window->GetScreenRect();
+        Send(kEventMouseMove, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        Send(kEventMouseDown, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        Send(kEventMouseUp, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        Idle();
+    }
+    std::string TextOf(const char* name)
+    {
+        TText* text = Find<TText>(name);
+        return text ? text->GetText().CStr() : "<missing>";
+    }
+};
+
+// A name is the player's own text: never a label of the string table
+// ("%Ada" made the whole text "#####"), never markup, never script.
+TEST_F(PlayerScreenScript, TheRefusalAndTheDeleteQuestionShowTheNameAsTyped)
+{
+    const char* names[] = {"%Ada", "%s", "%1%", "100%", "<b>Bo", "{", "back\\slash"};
+    for (const char* name : names)
+        ASSERT_TRUE(Profile()->CreateNewUser(name)) << name;
+    Run("gResult = DoModal('scripts/chooseplayer.lua')");
+    Idle();
+    ASSERT_NE(Find<TChoosePlayer>("choosePlayerScreen"), nullptr);
+    TTextEdit* edit = Find<TTextEdit>("newPlayerName");
+    ASSERT_NE(edit, nullptr);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string shown = EscapeTextMarkup(names[i]).CStr();
+        edit->SetText(names[i]);
+        Click("choosePlayerCreate");
+        EXPECT_EQ(TextOf("newPlayerMessage"), "There is already a player called " + shown + ".");
+
+        Click(("button" + std::to_string(i)).c_str());
+        Click("choosePlayerDelete");
+        EXPECT_EQ(TextOf("deletePlayerQuestion"), "Delete " + shown + " and all their progress?");
+        Click("deletePlayerNo");
+        EXPECT_EQ(Find<TText>("deletePlayerQuestion"), nullptr);
+    }
+    EXPECT_EQ(Profile()->GetNumUsers(), int(std::size(names)));
+
+    // Deleted and made again under the same name.
+    Click("button0");
+    Click("choosePlayerDelete");
+    Click("deletePlayerYes");
+    EXPECT_EQ(Profile()->GetNumUsers(), int(std::size(names)) - 1);
+    edit->SetText("%Ada");
+    Click("choosePlayerCreate");
+    EXPECT_STREQ(Profile()->GetCurrentUserName().CStr(), "%Ada");
+    EXPECT_EQ(LogText().find("#####"), std::string::npos) << LogText();
+}

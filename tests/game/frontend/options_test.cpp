@@ -10,6 +10,7 @@
 #include "game/frontend/options.h"
 
 #include "tests/game/frontend/frontendtestsupport.h"
+#include "tests/game/scenes/displaychange.h"
 
 namespace {
 
@@ -131,25 +132,6 @@ TEST_F(OptionsTest, TheSwitchesGoThroughTheProfile)
     EXPECT_FLOAT_EQ(Group(-1), 1.0f);
 }
 
-// One "Out of time" may have turned the countdown off: the screen shows
-// the player's countdown and its switch turns it on and off again.
-TEST_F(OptionsTest, TheCountdownSwitchShowsAndSwitchesTimedMode)
-{
-    for (const bool timed : {true, false}) {
-        Profile()->SetUserTimedMode(timed);
-        Run("MakeDialog({ OptionsWindow({ name = 'options', x = 0, y = 0, w = 400, h = 400,"
-            "  Button({ name = 'timedmode', type = kToggle, x = 0, y = 0, w = 100, h = 30 }) }) })");
-        TOptions* options = Find<TOptions>("options");
-        ASSERT_NE(options, nullptr);
-        EXPECT_EQ(Find<TButton>("timedmode")->GetToggleState(), timed);
-        // The switch's command on the game's options screen.
-        Run("SetUserTimedMode(GetUserTimedMode() == 0)");
-        EXPECT_EQ(Profile()->GetUserTimedMode() != 0, !timed);
-        options->GetParent()->RemoveChild(options);
-        delete options;
-    }
-}
-
 TEST_F(OptionsTest, SaveVolumesLivesAsLongAsTheScreen)
 {
     TOptions* options = Open();
@@ -159,6 +141,86 @@ TEST_F(OptionsTest, SaveVolumesLivesAsLongAsTheScreen)
     delete options;
     EXPECT_EQ(Global("SaveVolumes"), "<nil>");
     Run("if SaveVolumes then SaveVolumes() end");
+}
+
+// The game's own options screen (scripts/options.lua) on a display, with
+// the pictures its switches take their size from.
+class OptionsScreenScript : public hmtest::FrontEndTest {
+protected:
+    bool WithDisplay() const override { return true; }
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Profile()->CreateNewUser("Ada"));
+    }
+    void Open()
+    {
+        Run("gResult = DoModal('scripts/options.lua')");
+        Idle();
+        ASSERT_NE(Find<TOptions>("optionsScreen"), nullptr);
+    }
+    void Close()
+    {
+        mManager->PopModalByName(mManager->GetTopModal()->GetIdString());
+        Idle();
+        Idle();
+    }
+    // A click in the middle of the named window, as the player makes it.
+    void Click(const char* name)
+    {
+        TWindow* window = mRoot->FindChild(name, -1);
+        ASSERT_NE(window, nullptr) << name;
+        const TRect rect = window->GetScreenRect();
+        Send(kEventMouseMove, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        Send(kEventMouseDown, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        Send(kEventMouseUp, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        Idle();
+    }
+    bool Ticked(const char* name)
+    {
+        TButton* button = Find<TButton>(name);
+        return button && button->GetToggleState();
+    }
+};
+
+// One "Out of time" may have turned the countdown off: the screen shows
+// the player's countdown and its switch turns it on and off again.
+TEST_F(OptionsScreenScript, TheCountdownSwitchShowsAndSwitchesTimedMode)
+{
+    for (const bool timed : {true, false}) {
+        SCOPED_TRACE(timed);
+        Profile()->SetUserTimedMode(timed);
+        Open();
+        EXPECT_EQ(Ticked("timedmode"), timed);
+        Click("timedmode");
+        EXPECT_EQ(Profile()->GetUserTimedMode() != 0, !timed);
+        EXPECT_EQ(Ticked("timedmode"), !timed);
+        Close();
+    }
+}
+
+// Alt+Enter switches the display from outside the screen: the tick
+// follows, both ways, and so does the screen's own switch.
+TEST_F(OptionsScreenScript, TheFullScreenSwitchFollowsAltEnter)
+{
+    Open();
+    ASSERT_FALSE(mPlatform->IsFullScreen());
+    EXPECT_FALSE(Ticked("fullscreen"));
+    for (const bool fullScreen : {true, false}) {
+        hmtest::PressAltEnter(*mPlatform, *mManager);
+        Idle();
+        ASSERT_EQ(mPlatform->IsFullScreen(), fullScreen);
+        EXPECT_EQ(Ticked("fullscreen"), fullScreen);
+    }
+    Click("fullscreen");
+    ASSERT_TRUE(mPlatform->IsFullScreen());
+    EXPECT_TRUE(Ticked("fullscreen"));
+
+    // A screen that is gone hears nothing of the next switch.
+    Close();
+    hmtest::PressAltEnter(*mPlatform, *mManager);
+    EXPECT_FALSE(mPlatform->IsFullScreen());
 }
 
 } // namespace

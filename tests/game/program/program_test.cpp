@@ -238,17 +238,44 @@ TEST(Program, AStopSignalEndsTheGameCleanly)
     }
 }
 
-// No display at all (no DISPLAY, no Wayland, SDL left to choose its video
-// driver): the game says so on standard error and ends with a failure
+// No display (no DISPLAY, no Wayland, or a DISPLAY where nothing answers;
+// SDL left to choose its video driver): the game says so on standard
+// error, naming the variables that would name one, and ends with a failure
 // status, instead of running unseen and holding the single-instance lock.
+// Nothing is said first about XDG_RUNTIME_DIR, which Wayland's library
+// complains of when asked without one.
 TEST(Program, WithoutADisplayItSaysSoAndEnds)
 {
-    TProgramRun run("nodisplay");
-    run.Start({{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
-    const int status = run.WaitForEnd();
-    EXPECT_TRUE(status > 0 && status < 128) << status; // -1: still running
-    EXPECT_NE(run.Errors().find("could not be created"), std::string::npos) << run.Errors();
-    EXPECT_TRUE(run.LocksAreFree());
+    const struct {
+        const char* name;
+        const char* display;
+        bool runtimeFolder;
+        const char* says;
+    } cases[] = {
+        {"nodisplay", "", true, "(neither DISPLAY for X11 nor WAYLAND_DISPLAY for Wayland is set)"},
+        {"noruntime", "", false, "(neither DISPLAY for X11 nor WAYLAND_DISPLAY for Wayland is set)"},
+        {"nobodythere", ":1999", false, "(nothing answers at DISPLAY=:1999)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProgramRun run(c.name);
+        std::map<std::string, std::string> env = {
+            {"SDL_VIDEODRIVER", ""}, {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}, {"WAYLAND_SOCKET", ""}};
+        if (!c.runtimeFolder)
+            env["XDG_RUNTIME_DIR"] = "";
+        // A sanitizer build reports the system D-Bus library's own
+        // allocation, which SDL's X11 video opens; nothing of ours.
+        std::ofstream(run.Home() / "lsan.supp") << "leak:libdbus-1.so\n";
+        env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + (run.Home() / "lsan.supp").string();
+        run.Start(env);
+        const int status = run.WaitForEnd();
+        EXPECT_TRUE(status > 0 && status < 128) << status; // -1: still running
+        EXPECT_EQ(
+            run.Errors(),
+            std::string("Error: The game window could not be created: there is no display to open it on ") +
+                c.says + ".\n");
+        EXPECT_TRUE(run.LocksAreFree());
+    }
 }
 
 } // namespace

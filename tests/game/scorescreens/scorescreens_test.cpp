@@ -7,6 +7,7 @@
 #include "core/services/http/simplehttp.h"
 #include "core/services/scores/qzhiscores.h"
 #include "core/windows/text/textlayout.h"
+#include "core/windows/text/textmarkup.h"
 #include "core/windows/widgets/text.h"
 #include "core/windows/widgets/textedit.h"
 #include "core/windows/windowmessages.h"
@@ -315,6 +316,26 @@ TEST_F(ScoreScreens, RowWindowOfAnotherClassIsSkipped)
     THiscore* screen = Find<THiscore>("odd");
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(Shown("score1"), "300");
+}
+
+// Players' names are their own text in the rows and in the dialog's name
+// field: never labels of the string table, markup or script.
+TEST_F(ScoreScreens, NamesShowAsTypedInTheRowsAndTheNameField)
+{
+    const char* names[] = {"%Ada", "%s", "<b>Bo", "{"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(Profile()->CreateNewUser(names[i])) << names[i];
+        Profile()->LogHighScore(1000 - i, false, false);
+    }
+    ASSERT_NE(OpenTable(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Shown("name" + std::to_string(i + 1)), EscapeTextMarkup(names[i]).CStr()) << names[i];
+
+    Profile()->SetUserString("_anonusername", "%Ada <b>{");
+    Run("gResult = DoModal('scripts/submit.lua')");
+    Idle();
+    ASSERT_NE(Find<TTextEdit>("nameedit"), nullptr);
+    EXPECT_STREQ(Find<TTextEdit>("nameedit")->GetText().CStr(), "%Ada <b>{");
 }
 
 class ScoreSubmission : public ScoreScreens {

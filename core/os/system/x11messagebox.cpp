@@ -1,0 +1,283 @@
+// The box is one plain top-level window on a connection of its own: the
+// lines of text, and under them the "OK" button drawn as the default one.
+// It is centred on the screen, marked as a dialog for a window manager,
+// and asks for the keyboard focus itself once it is mapped, which is what
+// lets Enter and Escape reach it on a server without a window manager (the
+// server's focus then follows the pointer, which may be anywhere). A key
+// answers when it goes up after it went down in the box, so a key still
+// held from the terminal that started the program answers nothing.
+
+#include "core/os/system/x11messagebox.h"
+
+#include "core/os/system/unicode.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace os {
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kLineGap = 2;
+constexpr int kButtonPadX = 28;
+constexpr int kButtonPadY = 6;
+constexpr int kMinWidth = 280;
+constexpr const char* kButtonText = "OK";
+
+struct TDisplayClose {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// Errors of the box's own connection are answered here, not by Xlib's
+// default handler, which ends the process: asking for the focus fails when
+// a window manager has not yet shown the window, and that is no reason to
+// stop. Errors of other connections go on to the handler that was there.
+Display* gBoxDisplay = nullptr;
+int (*gOuterHandler)(Display*, XErrorEvent*) = nullptr;
+
+int OnBoxError(Display* display, XErrorEvent* error)
+{
+    if (display == gBoxDisplay)
+        return 0;
+    return gOuterHandler ? gOuterHandler(display, error) : 0;
+}
+
+class TErrorTrap {
+public:
+    explicit TErrorTrap(Display* display) : mDisplay(display)
+    {
+        gBoxDisplay = display;
+        gOuterHandler = XSetErrorHandler(&OnBoxError);
+    }
+    ~TErrorTrap()
+    {
+        // Errors still on their way belong to the box too.
+        XSync(mDisplay, False);
+        XSetErrorHandler(gOuterHandler);
+        gOuterHandler = nullptr;
+        gBoxDisplay = nullptr;
+    }
+    TErrorTrap(const TErrorTrap&) = delete;
+    TErrorTrap& operator=(const TErrorTrap&) = delete;
+
+private:
+    Display* mDisplay;
+};
+
+// A text in the font's cells: a font of more than 256 glyphs (ISO 10646)
+// is indexed by row and column, a smaller one linearly, where anything past
+// Latin-1 becomes '?'.
+std::vector<XChar2b> ToCells(const std::string& text, const XFontStruct& font)
+{
+    const bool wide = font.max_byte1 > 0;
+    std::vector<XChar2b> cells;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        size_t used = 1;
+        uint32_t code = DecodeUtf8Sequence(bytes + at, text.size() - at, used);
+        at += used;
+        if (code > (wide ? 0xFFFFu : 0xFFu))
+            code = '?';
+        cells.push_back(
+            XChar2b{static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
+    }
+    return cells;
+}
+
+class TBox {
+public:
+    TBox(Display* display, XFontStruct* font, const std::string& title, const std::vector<std::string>& lines)
+        : mDisplay(display), mFont(font)
+    {
+        for (const std::string& line : lines)
+            mLines.push_back(ToCells(line, *font));
+        mButton = ToCells(kButtonText, *font);
+        mLineHeight = font->ascent + font->descent + kLineGap;
+        int textWidth = 0;
+        for (const std::vector<XChar2b>& line : mLines)
+            textWidth = std::max(textWidth, Width(line));
+        mButtonWidth = Width(mButton) + 2 * kButtonPadX;
+        mButtonHeight = font->ascent + font->descent + 2 * kButtonPadY;
+        const int screen = DefaultScreen(display);
+        mWidth = std::min(std::max(textWidth + 2 * kMargin, kMinWidth), DisplayWidth(display, screen));
+        mHeight = kMargin + int(mLines.size()) * mLineHeight + kMargin + mButtonHeight + kMargin;
+        mButtonX = (mWidth - mButtonWidth) / 2;
+        mButtonY = mHeight - kMargin - mButtonHeight;
+        Create(title, (DisplayWidth(display, screen) - mWidth) / 2,
+               (DisplayHeight(display, screen) - mHeight) / 2);
+    }
+    ~TBox()
+    {
+        if (mGc)
+            XFreeGC(mDisplay, mGc);
+        if (mWindow)
+            XDestroyWindow(mDisplay, mWindow);
+        XFlush(mDisplay);
+    }
+    TBox(const TBox&) = delete;
+    TBox& operator=(const TBox&) = delete;
+
+    // Until the user answers.
+    void Run()
+    {
+        KeyCode held = 0;
+        bool pressed = false;
+        for (;;) {
+            XEvent event;
+            XNextEvent(mDisplay, &event);
+            switch (event.type) {
+            case Expose:
+                if (event.xexpose.count == 0)
+                    Draw();
+                break;
+            case MapNotify:
+                XSetInputFocus(mDisplay, mWindow, RevertToPointerRoot, CurrentTime);
+                XSync(mDisplay, False);
+                break;
+            case KeyPress:
+                if (IsAnswerKey(event.xkey))
+                    held = static_cast<KeyCode>(event.xkey.keycode);
+                break;
+            case KeyRelease:
+                if (held != 0 && event.xkey.keycode == held)
+                    return;
+                break;
+            case ButtonPress:
+                pressed = event.xbutton.button == Button1 && InButton(event.xbutton.x, event.xbutton.y);
+                break;
+            case ButtonRelease:
+                if (pressed && event.xbutton.button == Button1 && InButton(event.xbutton.x, event.xbutton.y))
+                    return;
+                pressed = false;
+                break;
+            case ClientMessage:
+                if (static_cast<Atom>(event.xclient.data.l[0]) == mDeleteWindow)
+                    return;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    int Width(const std::vector<XChar2b>& cells) const
+    {
+        return XTextWidth16(mFont, cells.data(), int(cells.size()));
+    }
+
+    bool InButton(int x, int y) const
+    {
+        return x >= mButtonX && x < mButtonX + mButtonWidth && y >= mButtonY && y < mButtonY + mButtonHeight;
+    }
+
+    static bool IsAnswerKey(XKeyEvent& key)
+    {
+        const KeySym symbol = XLookupKeysym(&key, 0);
+        return symbol == XK_Return || symbol == XK_KP_Enter || symbol == XK_Escape;
+    }
+
+    void Create(const std::string& title, int x, int y)
+    {
+        const int screen = DefaultScreen(mDisplay);
+        const Window root = RootWindow(mDisplay, screen);
+        mWindow = XCreateSimpleWindow(mDisplay, root, x, y, unsigned(mWidth), unsigned(mHeight), 0,
+                                      BlackPixel(mDisplay, screen), WhitePixel(mDisplay, screen));
+        XSelectInput(mDisplay, mWindow,
+                     ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                         StructureNotifyMask);
+
+        // The title as the window manager shows it: Latin-1 in WM_NAME for
+        // the oldest ones, UTF-8 in _NET_WM_NAME.
+        XStoreName(mDisplay, mWindow, title.c_str());
+        const Atom utf8 = XInternAtom(mDisplay, "UTF8_STRING", False);
+        XChangeProperty(mDisplay, mWindow, XInternAtom(mDisplay, "_NET_WM_NAME", False), utf8, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                        int(title.size()));
+        const Atom dialog = XInternAtom(mDisplay, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(mDisplay, mWindow, XInternAtom(mDisplay, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
+        mDeleteWindow = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(mDisplay, mWindow, &mDeleteWindow, 1);
+
+        // Placed and sized as made, and not resizable.
+        XSizeHints size{};
+        size.flags = PPosition | PSize | PMinSize | PMaxSize;
+        size.x = x;
+        size.y = y;
+        size.width = size.min_width = size.max_width = mWidth;
+        size.height = size.min_height = size.max_height = mHeight;
+        XSetWMNormalHints(mDisplay, mWindow, &size);
+        XWMHints hints{};
+        hints.flags = InputHint | StateHint;
+        hints.input = True;
+        hints.initial_state = NormalState;
+        XSetWMHints(mDisplay, mWindow, &hints);
+
+        mGc = XCreateGC(mDisplay, mWindow, 0, nullptr);
+        XSetFont(mDisplay, mGc, mFont->fid);
+        XSetForeground(mDisplay, mGc, BlackPixel(mDisplay, screen));
+        XMapRaised(mDisplay, mWindow);
+    }
+
+    void Draw()
+    {
+        XClearWindow(mDisplay, mWindow);
+        int baseline = kMargin + mFont->ascent;
+        for (const std::vector<XChar2b>& line : mLines) {
+            XDrawString16(mDisplay, mWindow, mGc, kMargin, baseline, line.data(), int(line.size()));
+            baseline += mLineHeight;
+        }
+        // The default button: a second frame inside the first.
+        XDrawRectangle(mDisplay, mWindow, mGc, mButtonX, mButtonY, unsigned(mButtonWidth - 1),
+                       unsigned(mButtonHeight - 1));
+        XDrawRectangle(mDisplay, mWindow, mGc, mButtonX + 2, mButtonY + 2, unsigned(mButtonWidth - 5),
+                       unsigned(mButtonHeight - 5));
+        XDrawString16(mDisplay, mWindow, mGc, mButtonX + kButtonPadX, mButtonY + kButtonPadY + mFont->ascent,
+                      mButton.data(), int(mButton.size()));
+        XFlush(mDisplay);
+    }
+
+    Display* mDisplay;
+    XFontStruct* mFont;
+    std::vector<std::vector<XChar2b>> mLines;
+    std::vector<XChar2b> mButton;
+    Window mWindow = 0;
+    GC mGc = nullptr;
+    Atom mDeleteWindow = None;
+    int mLineHeight = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    int mButtonX = 0;
+    int mButtonY = 0;
+    int mButtonWidth = 0;
+    int mButtonHeight = 0;
+};
+
+} // namespace
+
+bool ShowX11MessageBox(const std::string& title, const std::vector<std::string>& lines)
+{
+    const std::unique_ptr<Display, TDisplayClose> display(XOpenDisplay(nullptr));
+    if (!display)
+        return false;
+    TErrorTrap trap(display.get());
+    // "fixed" is the one font every X server has, Xvfb's built-in set too.
+    XFontStruct* font = XLoadQueryFont(display.get(), "fixed");
+    if (!font)
+        return false;
+    {
+        TBox box(display.get(), font, title, lines);
+        box.Run();
+    }
+    XFreeFont(display.get(), font);
+    return true;
+}
+
+} // namespace os

@@ -1,0 +1,20 @@
+#pragma once
+// The message box on an X display, drawn with Xlib in the server's own
+// "fixed" font: it shows wherever an X server runs, with or without a
+// window manager and without the fonts a toolkit's dialog asks for, and it
+// takes the keyboard itself, since without a window manager nobody hands
+// it the focus. Internal to the OS layer (messagebox.cpp). Main thread
+// only.
+
+#include <string>
+#include <vector>
+
+namespace os {
+
+// Shows `lines` (UTF-8, one text line each) under `title` with an "OK"
+// button and blocks until the user answers: Enter, Escape, the button or
+// the window's close box. False, with nothing shown, when DISPLAY names no
+// X server that answers or the server has no font to draw with.
+bool ShowX11MessageBox(const std::string& title, const std::vector<std::string>& lines);
+
+} // namespace os
