@@ -32,6 +32,24 @@ float Clamp01(float value)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
+// The office boards in the order they come, each with the number of
+// solved scenes that makes it due.
+struct TBoard {
+    const char* script;
+    int solvedCount;
+};
+constexpr TBoard kBoards[] = {{CFade::kOfficeBoards1, 2}, {CFade::kOfficeBoards2, 4}};
+
+// A level that is not there would leave the player before an empty screen
+// for good: the map stands in for it.
+bool LevelExists(const std::string& script)
+{
+    if (FileExists(script.c_str()))
+        return true;
+    LogMessage("Level script %s is missing: the map opens instead", script.c_str());
+    return false;
+}
+
 } // namespace
 
 CFade::CFade() : mOverlay(std::make_unique<TImage>(true))
@@ -143,31 +161,60 @@ const std::string& CFade::GetOpenedTarget()
     return OpenedTarget();
 }
 
+void CFade::RecordSolved(CGameProgress& progress, const std::string& scene)
+{
+    const int before = progress.GetSolvedCount();
+    progress.AddSolved(scene);
+    const int count = progress.GetSolvedCount();
+    if (count == before)
+        return;
+    for (const TBoard& board : kBoards)
+        if (count == board.solvedCount)
+            progress.AddBoardDue(board.script);
+}
+
 std::string CFade::OpenTarget(std::string target, const std::string& solved)
 {
     TWindowManager* manager = GetWindowManager();
     if (!manager)
         return target;
+    // The level this way leaves: the last one opened, when the screens it
+    // opened in close now. A way from the main menu closes none, as the
+    // menu closed them.
+    const std::string leaving = OpenedTarget();
+    bool leftLevel = false;
     TWindow* root = manager->GetRoot();
     for (TWindow* top = manager->GetTopModal(); top && top->GetParent() && top->GetParent() != root;
-         top = manager->GetTopModal())
+         top = manager->GetTopModal()) {
         manager->PopModalByName(top->GetIdString());
-
-    // A level that is not there would leave the player before an empty
-    // screen for good: the map stands in for it.
-    if (!target.empty() && target != kLevelMap && !FileExists(target.c_str())) {
-        LogMessage("Level script %s is missing: the map opens instead", target.c_str());
-        target = kLevelMap;
+        leftLevel = true;
     }
+
+    if (!target.empty() && target != kLevelMap && !LevelExists(target))
+        target = kLevelMap;
     CPlayerProfile* profile = CPlayerProfile::Instance();
-    if (target == kLevelMap && !solved.empty() && profile) {
-        profile->GetProgress().AddSolved(solved);
-        profile->SaveProgress();
-        const int count = profile->GetProgress().GetSolvedCount();
-        if (count == 2)
-            target = kOfficeBoards1;
-        else if (count == 4)
-            target = kOfficeBoards2;
+    if (target == kLevelMap && profile) {
+        CGameProgress& progress = profile->GetProgress();
+        // A board ends on the way to the map (or goes there at once when
+        // it cannot be played): then it is no longer due.
+        bool changed = leftLevel && progress.IsBoardDue(leaving);
+        if (changed)
+            progress.RemoveBoardDue(leaving);
+        if (!solved.empty()) {
+            RecordSolved(progress, solved);
+            changed = true;
+            const int count = progress.GetSolvedCount();
+            if (count == 2 && LevelExists(kOfficeBoards1))
+                target = kOfficeBoards1;
+            else if (count == 4 && LevelExists(kOfficeBoards2))
+                target = kOfficeBoards2;
+        }
+        if (changed)
+            profile->SaveProgress();
+        // A board that a session ended before, or in, comes first.
+        for (const TBoard& board : kBoards)
+            if (target == kLevelMap && progress.IsBoardDue(board.script) && LevelExists(board.script))
+                target = board.script;
     }
     TModalWindow* modal = new TModalWindow();
     modal->SetName(kGameModalName);

@@ -15,6 +15,12 @@
 // target "level/level.lua" first records the solved scene and sends the
 // player to the office boards after the second and the fourth.
 //
+// A board is due from the moment the scene before it is recorded (the
+// journal page records it when it opens, before its fade) until the
+// player leaves the board for the map. The progress record keeps it, so a
+// session that ends in between (a quit, SIGTERM, the main menu) finds the
+// board on its next way to the map, Continue included.
+//
 // Main thread only; the ticks run on the fade's modal window's clock.
 
 #include "core/platform/tstring.h"
@@ -23,6 +29,7 @@
 #include <memory>
 #include <string>
 
+class CGameProgress;
 class TImage;
 
 class CFade : public TWindow {
@@ -56,13 +63,19 @@ public:
     void StartFadeIn();
     void StartFadeOut(const std::string& target, const std::string& solved);
 
+    // Adds `scene` to the solved scenes; the scene that makes them two or
+    // four makes the first or the second board due. The caller saves.
+    static void RecordSolved(CGameProgress& progress, const std::string& scene);
+
     // Opens a fade modal window from "scripts/fade.lua" and answers its
     // "fadeLogic"; null (logged) when the script made none.
     static CFade* Open();
     // The end of a fade-out: the modal windows above the bottom one close
     // and `target` opens in a new "GameModalWindow", which becomes the
     // player's "Level" (not the office). "level/level.lua" is resolved
-    // with `solved` first. The resolved target.
+    // with `solved` first: the scene is recorded, the second and fourth
+    // scene lead to their board, and otherwise a board still due comes
+    // before the map. The resolved target.
     static std::string OpenTarget(std::string target, const std::string& solved);
     // The script the last OpenTarget opened (as resolved): the level the
     // player is in. Empty before the first.

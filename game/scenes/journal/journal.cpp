@@ -135,8 +135,10 @@ void CJournal::SetCompletion(const TString& nextLevel, const TString& solved)
     Hide("evidenceMask");
     Hide("nextPage");
     Hide("prevPage");
+    // Saved now, with the board it may make due: the session may end on
+    // this page, before its fade.
     if (CPlayerProfile* profile = CPlayerProfile::Instance()) {
-        profile->GetProgress().AddSolved(solved.CStr());
+        CFade::RecordSolved(profile->GetProgress(), solved.CStr());
         profile->SaveProgress();
     }
 }

@@ -17,6 +17,31 @@ TString ToText(const std::string& text)
     return TString(text.data(), int(text.size()));
 }
 
+// A list of names under "<base>0", "<base>1", ..., ended by an empty entry:
+// entries that an earlier, longer save left at higher numbers must not
+// come back on loading. The last write commits when `commit` is set.
+void SaveNames(TPrefsDB& prefs, const char* base, const std::vector<std::string>& names, int user,
+               bool commit)
+{
+    int index = 0;
+    for (const std::string& name : names)
+        prefs.SetString(NumberedKey(base, index++), ToText(name), user, false);
+    prefs.SetString(NumberedKey(base, index), TString(), user, commit);
+}
+
+// Replaces `names` with the stored list, which ends at its first empty
+// entry.
+void LoadNames(TPrefsDB& prefs, const char* base, std::vector<std::string>& names, int user)
+{
+    names.clear();
+    for (int index = 0;; ++index) {
+        const TString name = prefs.GetString(NumberedKey(base, index), TString(), user);
+        if (name.Length() == 0)
+            return;
+        names.push_back(name.CStr());
+    }
+}
+
 } // namespace
 
 void CGameProgress::AddSolved(const std::string& name)
@@ -28,6 +53,22 @@ void CGameProgress::AddSolved(const std::string& name)
 bool CGameProgress::IsSolved(const std::string& name) const
 {
     return std::find(mSolved.begin(), mSolved.end(), name) != mSolved.end();
+}
+
+void CGameProgress::AddBoardDue(const std::string& board)
+{
+    if (!IsBoardDue(board))
+        mBoardsDue.push_back(board);
+}
+
+bool CGameProgress::IsBoardDue(const std::string& board) const
+{
+    return std::find(mBoardsDue.begin(), mBoardsDue.end(), board) != mBoardsDue.end();
+}
+
+void CGameProgress::RemoveBoardDue(const std::string& board)
+{
+    mBoardsDue.erase(std::remove(mBoardsDue.begin(), mBoardsDue.end(), board), mBoardsDue.end());
 }
 
 void CGameProgress::SetInventoryItem(const std::string& item, const std::string& texture)
@@ -80,16 +121,15 @@ void CGameProgress::Save(TPrefsDB& prefs, int user) const
     // longer save left at higher numbers must not come back.
     prefs.SetString(NumberedKey("KeyItem", index), TString(), user, false);
     prefs.SetString(NumberedKey("KeyTexture", index), TString(), user, false);
-    index = 0;
-    for (const std::string& name : mSolved)
-        prefs.SetString(NumberedKey("solved", index++), ToText(name), user, false);
-    prefs.SetString(NumberedKey("solved", index), TString(), user, true);
+    SaveNames(prefs, "solved", mSolved, user, false);
+    SaveNames(prefs, "BoardDue", mBoardsDue, user, true);
 }
 
 void CGameProgress::Load(TPrefsDB& prefs, int user)
 {
     LoadKeyItems(prefs, user);
     LoadSolved(prefs, user);
+    LoadNames(prefs, "BoardDue", mBoardsDue, user);
 }
 
 void CGameProgress::LoadKeyItems(TPrefsDB& prefs, int user)
@@ -105,11 +145,5 @@ void CGameProgress::LoadKeyItems(TPrefsDB& prefs, int user)
 
 void CGameProgress::LoadSolved(TPrefsDB& prefs, int user)
 {
-    mSolved.clear();
-    for (int index = 0;; ++index) {
-        const TString name = prefs.GetString(NumberedKey("solved", index), TString(), user);
-        if (name.Length() == 0)
-            return;
-        mSolved.push_back(name.CStr());
-    }
+    LoadNames(prefs, "solved", mSolved, user);
 }

@@ -6,6 +6,12 @@
 // preferences database under "solved<n>", "KeyItem<n>" and "KeyTexture<n>"
 // (n = 0, 1, ...); the inventory lives for one scene and is never saved.
 //
+// It also keeps the case boards that are due: a board falls due when the
+// scene that leads to it is recorded, and stays due, saved under
+// "BoardDue<n>", until it has been played. The solved scene and the board
+// it makes due go into one save, so no end of a session between the two
+// can lose the board. Records saved before boards were kept have none due.
+//
 // A stored list ends at its first empty entry. A save writes that empty
 // entry after its last one, so a shorter save hides what a longer one left
 // behind at higher numbers.
@@ -38,13 +44,21 @@ public:
     bool HasKeyItem(const std::string& item) const;
     const std::map<std::string, std::string>& GetKeyItems() const { return mKeyItems; }
 
-    // Empties the inventory and the key items; the solved list stays.
+    // The case boards due (level scripts), in the order they fell due.
+    // Adding one already due changes nothing.
+    void AddBoardDue(const std::string& board);
+    bool IsBoardDue(const std::string& board) const;
+    void RemoveBoardDue(const std::string& board);
+    const std::vector<std::string>& GetBoardsDue() const { return mBoardsDue; }
+
+    // Empties the inventory and the key items; the solved list and the
+    // boards due stay.
     void Clear();
 
-    // Writes the key items (in name order) and the solved list for `user`,
-    // committed together.
+    // Writes the key items (in name order), the solved list and the boards
+    // due for `user`, committed together.
     void Save(TPrefsDB& prefs, int user) const;
-    // LoadKeyItems, then LoadSolved.
+    // LoadKeyItems, then LoadSolved, then the boards due (replaced).
     void Load(TPrefsDB& prefs, int user);
     // Adds the stored key items to those held (callers clear first).
     void LoadKeyItems(TPrefsDB& prefs, int user);
@@ -53,6 +67,7 @@ public:
 
 private:
     std::vector<std::string> mSolved;
+    std::vector<std::string> mBoardsDue;
     std::map<std::string, std::string> mInventory;
     std::map<std::string, std::string> mKeyItems;
 };

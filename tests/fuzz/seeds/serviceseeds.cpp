@@ -106,7 +106,8 @@ void WriteProfileSeeds(TSeeds& seeds)
         {"one", {{-1, "curuser", "0"}, {0, "name", "Ada"}, {0, "soundlevel", "750"}, {0, "musiclevel", "500"},
                  {0, "soundoff", "0"}, {0, "Hints", "3"}, {0, "timedMode", "1"}, {0, "Level", "level/level.lua"},
                  {0, "solved0", "study"}, {0, "solved1", "garden"}, {0, "KeyItem0", "key"},
-                 {0, "KeyTexture0", "find/key.png"}}},
+                 {0, "KeyTexture0", "find/key.png"},
+                 {0, "BoardDue0", "find/off_boards1/off_boards1.lua"}}},
         {"two", {{-1, "curuser", "1"}, {-1, "fullscreen", "0"}, {0, "name", "Ada"}, {1, "name", "Zo\xc3\xab"},
                  {1, "soundoff", "1"}, {1, "solved0", "cellar"}, {1, "solved2", "pub"}}},
     };

@@ -1,7 +1,8 @@
 // Fades: their 60 ticks of 16 ms, the picture's alpha and the master
 // volume on the way (in range at the last tick, silent while the player is
 // muted), the picture covering the whole screen, and where the end of a fade-out leads: the map, the office
-// boards after the second and fourth solved scene, the office itself.
+// boards after the second and fourth solved scene (and later, while one is
+// still due), the office itself.
 
 #include "game/windows/fade.h"
 #include "game/windows/levelselect.h"
@@ -11,6 +12,7 @@
 #include "core/graphics/display/renderer.h"
 #include "core/os/display/pngfile.h"
 #include "core/os/display/surface.h"
+#include "core/platform/filemap.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
 
 namespace {
@@ -126,6 +128,53 @@ TEST_F(FadeTest, TheMapRecordsTheSolvedSceneAndSendsThePlayerToTheBoards)
         EXPECT_EQ(Progress().GetSolvedCount(), *c.solved ? c.count : 0) << c.solved;
         Idle();
     }
+}
+
+// A board is due from the scene that leads to it until the player leaves
+// it for the map; any other way to the map in between leads to it.
+TEST_F(FadeTest, ADueBoardComesOnEveryWayToTheMapUntilItIsLeftForTheMap)
+{
+    // Four scenes recorded by their journal pages, the sessions ended
+    // before either board.
+    for (const char* scene : {"study", "garden", "cellar", "office"})
+        CFade::RecordSolved(Progress(), scene);
+    Profile()->SaveProgress();
+    EXPECT_EQ(Progress().GetBoardsDue(),
+              (std::vector<std::string>{CFade::kOfficeBoards1, CFade::kOfficeBoards2}));
+
+    // From the main menu (no screens to close): the first board.
+    EXPECT_EQ(CFade::OpenTarget(CFade::kLevelMap, ""), CFade::kOfficeBoards1);
+    // Paused and left for the main menu, then Continue: the board again.
+    while (TopName() != "base")
+        mManager->PopModal();
+    EXPECT_EQ(CFade::OpenTarget(CFade::kLevelMap, ""), CFade::kOfficeBoards1);
+    // The board's end leads to the next board, that one's to the map.
+    EXPECT_EQ(CFade::OpenTarget(CFade::kLevelMap, ""), CFade::kOfficeBoards2);
+    EXPECT_EQ(CFade::OpenTarget(CFade::kLevelMap, ""), CFade::kLevelMap);
+    EXPECT_TRUE(Progress().GetBoardsDue().empty());
+    // Saved as it went: the record read back has none due.
+    Progress().Load(Profile()->GetPrefs(), Profile()->GetCurrentUser());
+    EXPECT_TRUE(Progress().GetBoardsDue().empty());
+    EXPECT_EQ(CFade::OpenTarget(CFade::kLevelMap, ""), CFade::kLevelMap);
+
+    // Recording a scene again does not make its board due again.
+    CFade::RecordSolved(Progress(), "garden");
+    EXPECT_TRUE(Progress().GetBoardsDue().empty());
+}
+
+TEST_F(FadeTest, ABoardWhoseScriptIsMissingLeavesThePlayerOnTheMap)
+{
+    // The board's script goes from the file map for the test.
+    struct TMissing {
+        TString name, path;
+        ~TMissing() { FileMap()[name] = path; }
+    } missing{CFade::kOfficeBoards1, FileMap()[CFade::kOfficeBoards1]};
+    ASSERT_GT(missing.path.Length(), 0);
+    FileMap().erase(missing.name);
+    CFade::RecordSolved(Progress(), "study");
+    EXPECT_EQ(CFade::OpenTarget(CFade::kLevelMap, "garden"), CFade::kLevelMap);
+    EXPECT_EQ(CFade::OpenTarget(CFade::kLevelMap, ""), CFade::kLevelMap) << "nor on any later way there";
+    EXPECT_NE(Find<TLevelSelect>("levelselect"), nullptr);
 }
 
 TEST_F(FadeTest, AMissingLevelScriptOpensTheMapInstead)

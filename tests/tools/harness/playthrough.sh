@@ -5,14 +5,17 @@
 # from what `cmake --install` lays out, its assets in packs ("installed"),
 # the scenes' manifests (which the installation leaves out) read from the
 # build's assets folder.
-# The harness module is put into the assets folder. It passes when the
-# program ends with status 0, the harness passed every step, the log has no
-# "ERROR" line and every capture named in the layouts folder has the layout
-# it should.
+# The harness module is put into the assets folder. Further scripts, when
+# given, play later sessions: the program starts again on the same data
+# folder, as a player who quit comes back. It passes when every session
+# ends with status 0, its harness passed every step and its log has no
+# "ERROR" line, and every capture named in the layouts folder has the
+# layout it should.
 #
-#   playthrough.sh loose|installed BUILD HARNESS CAPTURECHECK SCRIPT LAYOUTS WORK
+#   playthrough.sh loose|installed BUILD HARNESS CAPTURECHECK SCRIPT LAYOUTS WORK [SCRIPT...]
 set -u
 mode=$1 build=$2 harness=$3 check=$4 script=$5 layouts=$6 work=$7
+shift 7
 
 rm -rf "$work"
 mkdir -p "$work/out" "$work/data"
@@ -44,25 +47,32 @@ fi
 cp "$harness" "$game/assets/qzHarness.dll"
 
 export XDG_DATA_HOME="$work/data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-"$program" "--harness=$script" "--harness-out=$work/out" ${options:+"$options"}
-status=$?
 failed=0
-if [ "$status" -ne 0 ]; then
-  echo "playthrough: the program ended with status $status"
-  failed=1
-fi
-if ! grep -qx passed "$work/out/harness-result.txt" 2>/dev/null; then
-  echo "playthrough: harness: $(cat "$work/out/harness-result.txt" 2>/dev/null || echo 'no result')"
-  failed=1
-fi
-log=$(find "$work/data" -name logfile.txt | head -n 1)
-if [ -z "$log" ]; then
-  echo "playthrough: no logfile.txt"
-  failed=1
-elif grep -n "ERROR" "$log"; then
-  echo "playthrough: the log has ERROR lines"
-  failed=1
-fi
+session=0
+for played in "$script" "$@"; do
+  session=$((session + 1))
+  rm -f "$work/out/harness-result.txt"
+  "$program" "--harness=$played" "--harness-out=$work/out" ${options:+"$options"}
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "playthrough: session $session: the program ended with status $status"
+    failed=1
+  fi
+  if ! grep -qx passed "$work/out/harness-result.txt" 2>/dev/null; then
+    echo "playthrough: session $session: harness: $(cat "$work/out/harness-result.txt" 2>/dev/null || echo 'no result')"
+    failed=1
+  fi
+  # Each start keeps only the run before's log beside its own.
+  log=$(find "$work/data" -name logfile.txt | head -n 1)
+  if [ -z "$log" ]; then
+    echo "playthrough: session $session: no logfile.txt"
+    failed=1
+  elif grep -n "ERROR" "$log"; then
+    echo "playthrough: session $session: the log has ERROR lines"
+    failed=1
+  fi
+  [ "$failed" -eq 0 ] || break
+done
 for layout in "$layouts"/*.layout; do
   capture="$work/out/$(basename "$layout" .layout).png"
   "$check" "$capture" "$layout" || failed=1

@@ -16,6 +16,7 @@
 #include "tests/game/windows/gamewindowtestsupport.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,26 @@ protected:
     {
         Send(kEventMouseDown, 630, 60);
         Send(kEventMouseUp, 630, 60);
+    }
+    // The game ends wherever the player is and starts again: the screens
+    // close, and the player's record is read back from what was saved.
+    void EndSession()
+    {
+        while (mManager->GetTopModal() && mManager->GetTopModal() != mBase)
+            mManager->PopModal();
+        Pass(16);
+        CreatePlayerProfile(L);
+    }
+    // The main menu's way into the game (New game or Continue): a fade out
+    // towards the map, solving nothing. What it opened.
+    std::string WayToTheMap()
+    {
+        CFade* fade = CFade::Open();
+        if (!fade)
+            return "<no fade>";
+        fade->StartFadeOut(CFade::kLevelMap, "");
+        Pass(60 * CFade::kTickMs, CFade::kTickMs);
+        return CFade::GetOpenedTarget();
     }
 };
 
@@ -194,6 +215,49 @@ TEST_F(JournalTest, OnlyTheCloseOfAnEndOfLevelPageStartsAFade)
     Pass(16);
     EXPECT_EQ(Page(1), nullptr);
     EXPECT_EQ(Find<CFade>("fadeLogic"), nullptr);
+}
+
+// The end-of-level page of the second and the fourth scene is where a
+// session may end (the window closed, SIGTERM): the scene is saved solved
+// when the page opens, its board only comes after the page's fade. The
+// board must come on the next way to the map all the same, and once it
+// has been played, never again.
+TEST_F(JournalTest, ABoardLeftDueByTheEndOfASessionComesOnTheNextWayToTheMap)
+{
+    const struct {
+        std::vector<std::string> solvedBefore;
+        const char* scene;
+        const char* board;
+        const char* boardWindow;
+    } cases[] = {
+        {{"study"}, "garden", CFade::kOfficeBoards1, "boards1"},
+        {{"study", "garden", "cellar"}, "office", CFade::kOfficeBoards2, "boards2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        // A record from the earlier scenes, their board played.
+        Progress() = CGameProgress();
+        for (const std::string& scene : c.solvedBefore)
+            Progress().AddSolved(scene);
+        Profile()->SaveProgress();
+        CJournal* page = Open(1);
+        ASSERT_NE(page, nullptr);
+        page->SetCompletion(CFade::kLevelMap, c.scene);
+        EndSession();
+        EXPECT_TRUE(Progress().IsSolved(c.scene));
+
+        // Continue: the main menu's way to the map.
+        EXPECT_EQ(WayToTheMap(), c.board);
+        EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), c.board);
+        // The board played to its end leads to the map.
+        auto* board = Find<hmtest::TTestLevel>(c.boardWindow);
+        ASSERT_NE(board, nullptr);
+        board->CompleteLevel();
+        Pass(60 * CFade::kTickMs, CFade::kTickMs);
+        EXPECT_EQ(CFade::GetOpenedTarget(), CFade::kLevelMap);
+        EndSession();
+        EXPECT_EQ(WayToTheMap(), CFade::kLevelMap) << "a board played is not played again";
+    }
 }
 
 TEST_F(JournalTest, ASolvedLevelOpensItsJournalPage)

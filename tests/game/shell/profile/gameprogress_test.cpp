@@ -71,6 +71,9 @@ TEST_F(GameProgress, SavedKeyItemsAndSolvedScenesComeBackButNotTheInventory)
     progress.SetKeyItem("lantern", "items/lantern");
     progress.SetKeyItem("brass key", "items/key");
     progress.SetInventoryItem("cup", "items/cup");
+    progress.AddBoardDue("boards2");
+    progress.AddBoardDue("boards1");
+    progress.AddBoardDue("boards2");
     EXPECT_EQ(progress.GetSolvedCount(), 2);
     EXPECT_TRUE(progress.HasInventoryItem("cup"));
 
@@ -86,6 +89,7 @@ TEST_F(GameProgress, SavedKeyItemsAndSolvedScenesComeBackButNotTheInventory)
     const CGameProgress loaded = Loaded(1);
     EXPECT_EQ(loaded.GetSolved(), (TNames{"scene2", "scene1"}));
     EXPECT_EQ(loaded.GetKeyItems(), (TItems{{"brass key", "items/key"}, {"lantern", "items/lantern"}}));
+    EXPECT_EQ(loaded.GetBoardsDue(), (TNames{"boards2", "boards1"}));
     EXPECT_TRUE(loaded.GetInventory().empty());
     EXPECT_TRUE(Loaded(0).GetSolved().empty()) << "another user's record is its own";
 }
@@ -97,15 +101,23 @@ TEST_F(GameProgress, AShorterSaveHidesWhatALongerOneLeftBehind)
         progress.AddSolved(name);
         progress.SetKeyItem(name, std::string("tex_") + name);
     }
+    progress.AddBoardDue("boards1");
+    progress.AddBoardDue("boards2");
     progress.Save(*mPrefs, 0);
 
+    // The first board played.
     CGameProgress shorter;
     shorter.AddSolved("a");
     shorter.SetKeyItem("z", "tex_z");
+    shorter.AddBoardDue("boards2");
     shorter.Save(*mPrefs, 0);
     CGameProgress loaded = Loaded(0);
     EXPECT_EQ(loaded.GetSolved(), (TNames{"a"}));
     EXPECT_EQ(loaded.GetKeyItems(), (TItems{{"z", "tex_z"}}));
+    EXPECT_EQ(loaded.GetBoardsDue(), (TNames{"boards2"}));
+    loaded.RemoveBoardDue("boards2");
+    loaded.Save(*mPrefs, 0);
+    EXPECT_TRUE(Loaded(0).GetBoardsDue().empty());
 
     // Growing again writes over the end marks.
     loaded.AddSolved("b");
@@ -138,6 +150,8 @@ TEST_F(GameProgress, ListsEndAtTheFirstEmptyEntry)
 
 TEST_F(GameProgress, LoadingAddsKeyItemsAndReplacesTheSolvedList)
 {
+    // A record saved before boards were kept: none is due, and none that
+    // another player's record held stays.
     Store("solved0", "stored");
     Store("KeyItem0", "stored key");
     Store("KeyTexture0", "t");
@@ -145,9 +159,11 @@ TEST_F(GameProgress, LoadingAddsKeyItemsAndReplacesTheSolvedList)
     progress.AddSolved("held");
     progress.SetKeyItem("held key", "t");
     progress.SetInventoryItem("cup", "c");
+    progress.AddBoardDue("boards1");
     progress.Load(*mPrefs, 0);
     EXPECT_EQ(progress.GetSolved(), (TNames{"stored"}));
     EXPECT_EQ(progress.GetKeyItems().size(), 2u);
+    EXPECT_TRUE(progress.GetBoardsDue().empty());
 
     progress.Clear();
     EXPECT_TRUE(progress.GetKeyItems().empty());
