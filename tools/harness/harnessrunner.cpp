@@ -283,6 +283,9 @@ bool THarnessRunner::Press(const TStep& step)
 {
     bool shown = false;
     for (int attempt = 0; attempt < kPressTries && !mStop; ++attempt) {
+        // The window's scale as it is now: a press may be the first step
+        // that points, and the display may have switched between tries.
+        ReadScale();
         if (!ClickAt(step.x, step.y))
             return Fail("the post failed");
         uint64_t start = 0;

@@ -268,13 +268,18 @@ TEST(HarnessRunnerTest, PointsGoInClientPixelsOfAScaledWindow)
         {"800 600 1280 1024", ((32 + 32) << 16) | 16},  // bars 32 high above and below
         {"garbled", (20 << 16) | 10},
     };
-    for (const TScaleCase& c : cases) {
-        TFakeTarget target;
-        target.size = c.size;
-        std::string failure;
-        ASSERT_TRUE(RunScript(target, "wait_main\nmove 10 20\n", failure)) << failure;
-        ASSERT_EQ(target.posted.size(), 1u);
-        EXPECT_EQ(target.posted[0].lParam, c.at) << c.size;
+    // Every step that points, also a press that comes before any other
+    // pointer step.
+    for (const char* step : {"move 10 20", "click 10 20", "press 10 20 menu", "drag 10 20 10 20"}) {
+        for (const TScaleCase& c : cases) {
+            TFakeTarget target;
+            target.size = c.size;
+            std::string failure;
+            ASSERT_TRUE(RunScript(target, std::string("wait_main\n") + step + "\n", failure)) << failure;
+            ASSERT_FALSE(target.posted.empty());
+            for (const auto& post : target.posted)
+                EXPECT_EQ(post.lParam, c.at) << step << " on " << c.size;
+        }
     }
 }
 
