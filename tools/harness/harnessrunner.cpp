@@ -322,6 +322,14 @@ bool THarnessRunner::Talk(const TStep& step)
             if (!shown)
                 return true;
         }
+        // The frames waited for pass at the program's pace, not ours: by
+        // the time we look again its level may have ended and the next
+        // one's conversation begun. That one is not ours to move on.
+        bool level = true;
+        if (!step.text.empty() && !IsShown(step.text, level))
+            return Fail("the program did not answer");
+        if (!level)
+            return true;
         if (!PostKey(os::kVkReturn) || !WaitFrames(kTalkFrames, kFramesMs, passed))
             return Fail("the conversation stopped");
     }

@@ -52,6 +52,8 @@ TEST(HarnessScriptTest, AcceptsTheStepsAndNamesTheBadLine)
         {"press 1 2\n", "line 1: \"press\" needs a name"},
         {"find\n", "line 1: \"find\" needs a name"},
         {"talk soon\n", "line 1: unexpected \"soon\""},
+        {"talk_in study\ntalk_in study 3000\n", ""},
+        {"talk_in\n", "line 1: \"talk_in\" needs a name"},
         {"key alt+enter\nkey alt+f1\nsolve_some 3 jigsaw\nfind_some 2 study 5000\n", ""},
         {"key alt+\n", "line 1: unknown key \"alt+\""},
         {"key alt+nothing\n", "line 1: unknown key \"alt+nothing\""},
@@ -648,6 +650,47 @@ TEST(HarnessFindTest, FailsOnAMissingManifestOrAPointThatFindsNothing)
     TFakeScene quiet;
     EXPECT_FALSE(RunScript(quiet, "wait_main\ntalk 500\n", failure));
     EXPECT_EQ(failure, "line 2: no conversation showed");
+}
+
+// A level's closing words, then at once the next level's opening words,
+// its own level gone: the program runs ahead of the harness's looks, so
+// the next conversation may already show when the harness looks for the
+// end of the first.
+class TFakeLevelChange : public TFakeTarget {
+public:
+    bool Post(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    {
+        if (message == os::kWmKeyDown && wParam == os::kVkReturn) {
+            if (closing > 0)
+                --closing;
+            else if (opening > 0)
+                --opening;
+        }
+        return TFakeTarget::Post(window, message, wParam, lParam);
+    }
+    bool Ask(const std::string& request, std::string& reply, uint32_t timeoutMs) override
+    {
+        if (request == "shown convBg")
+            reply = closing > 0 || opening > 0 ? "1" : "0";
+        else if (request == "shown study")
+            reply = closing > 0 ? "1" : "0";
+        else
+            return TFakeTarget::Ask(request, reply, timeoutMs);
+        return true;
+    }
+    int closing = 2; // Enters left in the study's closing words
+    int opening = 2; // and in the next level's opening words
+};
+
+TEST(HarnessTalkTest, TalkInMovesOnOnlyItsOwnLevelsConversation)
+{
+    TFakeLevelChange own;
+    std::string failure;
+    ASSERT_TRUE(RunScript(own, "wait_main\ntalk_in study\n", failure)) << failure;
+    EXPECT_EQ(own.closing, 0);
+    EXPECT_EQ(own.opening, 2) << "the next level's words are left for the next step";
+    ASSERT_TRUE(RunScript(own, "wait_main\ntalk\n", failure)) << failure;
+    EXPECT_EQ(own.opening, 0);
 }
 
 TEST(HarnessFindTest, PlansOneClickOrSaysWhyNot)
