@@ -1,4 +1,5 @@
 #include "core/os/window/messages.h"
+#include "tools/harness/capturelayout.h"
 #include "tools/harness/findplanner.h"
 #include "tools/harness/harnessrunner.h"
 #include "tools/harness/harnessscript.h"
@@ -721,6 +722,67 @@ TEST(HarnessFindTest, PlansOneClickOrSaysWhyNot)
               "find/off_boards1/off_boards2.psd");
     EXPECT_EQ(ManifestOf("find/off_boards1/off_boards2.psd"), "find/off_boards1/off_boards2.objects");
     EXPECT_EQ(ManifestOf("find/v1.0/scene"), "find/v1.0/scene.objects");
+}
+
+// A text on a ground that darkens row by row, as a scene's wall does:
+// letters of the text's colour with soft edges (half blends) at their
+// sides, 40 x 16 in all.
+TCapture TextOnGround()
+{
+    TCapture capture;
+    capture.width = 40;
+    capture.height = 16;
+    for (uint32_t row = 0; row < 16; ++row) {
+        const uint32_t ground = ((100 + 4 * row) << 16) | (60 << 8) | 40;
+        for (uint32_t column = 0; column < 40; ++column)
+            capture.argb.push_back(0xFF000000 | ground);
+    }
+    const auto blend = [](uint32_t a, uint32_t b) {
+        uint32_t mixed = 0;
+        for (int shift : {0, 8, 16})
+            mixed |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+        return mixed;
+    };
+    for (uint32_t row = 5; row <= 10; ++row) {
+        uint32_t* line = &capture.argb[row * 40];
+        for (uint32_t column = 10; column <= 25; column += (column % 4 == 1 ? 3 : 1))
+            line[column] = 0xFFF0E6C8;
+        line[9] = 0xFF000000 | blend(line[9], 0xF0E6C8);
+        line[26] = 0xFF000000 | blend(line[26], 0xF0E6C8);
+    }
+    return capture;
+}
+
+struct TClearCase {
+    const char* line;
+    bool covered;    // a dark plate lies over the text's right half
+    const char* why; // empty: holds
+};
+
+TEST(CaptureLayoutTest, AClearTextStandsAloneWholeInItsRegion)
+{
+    const TClearCase cases[] = {
+        {"clear sign 2 2 36 12 f0e6c8 4", false, ""},
+        // Something over the text is neither the text nor its ground.
+        {"clear sign 2 2 36 12 f0e6c8 4", true,
+         "sign: 24 pixels are neither the text nor its ground, the first 0a1014 at 20 3"},
+        // A text moved partly out of its place reaches the region's edge.
+        {"clear sign 12 2 26 12 f0e6c8 4", false, "sign: the text reaches the edge at 12 5"},
+        {"clear sign 28 2 10 12 f0e6c8 4", false, "sign: no text of f0e6c8 (0 pixels)"},
+        {"clear sign 30 2 12 12 f0e6c8 4", false, "sign: not inside the picture"},
+        {"clear sign 2 2 36 12 f0e6c8", false, "bad clear line"},
+    };
+    for (const TClearCase& c : cases) {
+        TCapture capture = TextOnGround();
+        if (c.covered) {
+            for (uint32_t row = 3; row <= 8; ++row)
+                for (uint32_t column = 20; column <= 23; ++column)
+                    capture.argb[row * 40 + column] = 0xFF0A1014;
+        }
+        std::string why;
+        EXPECT_EQ(CheckLayoutLine(capture, c.line, why), c.why[0] == '\0') << c.line;
+        EXPECT_EQ(why, c.why) << c.line;
+    }
 }
 
 } // namespace
