@@ -60,14 +60,15 @@ shot map map || failed=1
 xsteps_study
 shot study study || failed=1
 
-# The desktop's close request (SDL hears SIGTERM as one); the game asks
-# first and quits on the answer, before the X server goes.
+# SIGTERM (a logout, kill) ends the game at once, saving as a quit does:
+# nothing is asked, and the window is gone; it must end before the X
+# server goes.
 kill -TERM "$game"
-# The game asks before it quits; Enter agrees.
-sleep 1
-xdotool key --window "$window" Return || true
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-if wait "$game"; then
+if kill -0 "$game" 2>/dev/null; then
+  echo "xcheck: the program did not end within 10 s of SIGTERM"
+  failed=1
+elif wait "$game"; then
   game=""
 else
   echo "xcheck: the program did not end cleanly (see $work/game.log)"

@@ -2,10 +2,12 @@
 -- speaker's portrait, the line spoken, a button for the next line, and
 -- at a level's end the score it earned.
 -- The dialogue shows them when a conversation starts and removes the
--- backdrop and itself when it ends.
+-- backdrop and itself when it ends. The backdrop is a dark plate: the
+-- light lines read on it over any scene or game board.
 
 MakeDialog({
   Window({ name = "convBg", x = 40, y = 440, w = 720, h = 150,
+    Bitmap({ name = "convPlate", x = 0, y = 0, image = "backgrounds/convband" }),
     Bitmap({ name = "convMugShotImg", x = 12, y = 11, w = 128, h = 128 }),
     Text({ name = "convTxt", x = 156, y = 16, w = 540, h = 90, label = "",
             font = { "fonts/default", 20, Color(250, 240, 220, 255) } }),

@@ -1,6 +1,7 @@
 // The front end's pictures: the main menu's night over the mere, the
 // framed panels the screens, questions and notes stand on, the key item's
-// card, the countdown's plate and the name field.
+// card, the countdown's plate, the name field and the grounds of the
+// scenes' list, hint counter and conversation band.
 
 #include "demoimage.h"
 
@@ -109,6 +110,9 @@ int WriteFrontPictures(const std::string& root)
         // every scene.
         {"backgrounds/listpanel.png", DrawFramed(kListPanelWidth, kListPanelHeight, 2, kBrass, kBrassShadow, kInk)},
         {"backgrounds/hintpanel.png", DrawFramed(244, 42, 2, kBrass, kBrassShadow, kInk)},
+        // The conversation band's ground, as dark: a line spoken over a
+        // busy picture or a game's board would not read.
+        {"backgrounds/convband.png", DrawFramed(720, 150, 2, kBrass, kBrassShadow, kInk)},
     };
     for (const auto& picture : pictures) {
         if (!WritePng(root + picture.name, picture.image, false)) {

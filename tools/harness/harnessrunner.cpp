@@ -283,6 +283,9 @@ bool THarnessRunner::Press(const TStep& step)
 {
     bool shown = false;
     for (int attempt = 0; attempt < kPressTries && !mStop; ++attempt) {
+        // The window's scale as it is now: a press may be the first step
+        // that points, and the display may have switched between tries.
+        ReadScale();
         if (!ClickAt(step.x, step.y))
             return Fail("the post failed");
         uint64_t start = 0;
@@ -319,6 +322,14 @@ bool THarnessRunner::Talk(const TStep& step)
             if (!shown)
                 return true;
         }
+        // The frames waited for pass at the program's pace, not ours: by
+        // the time we look again its level may have ended and the next
+        // one's conversation begun. That one is not ours to move on.
+        bool level = true;
+        if (!step.text.empty() && !IsShown(step.text, level))
+            return Fail("the program did not answer");
+        if (!level)
+            return true;
         if (!PostKey(os::kVkReturn) || !WaitFrames(kTalkFrames, kFramesMs, passed))
             return Fail("the conversation stopped");
     }

@@ -67,7 +67,8 @@ private:
     bool Find(const TStep& step);
     // Clicks until the window named shows.
     bool Press(const TStep& step);
-    // A conversation moved on to its end.
+    // A conversation moved on to its end; with a name, only while that
+    // level window shows.
     bool Talk(const TStep& step);
     // Down, the control keys' character, up.
     bool PostKey(uintptr_t vk);

@@ -57,6 +57,7 @@ constexpr std::array kVerbs = {
     TVerb{"solve_some", TStepKind::kSolve, 1, TText::kWord, true},
     TVerb{"find_some", TStepKind::kFind, 1, TText::kWord, true},
     TVerb{"talk", TStepKind::kTalk, 0, TText::kNone, true},
+    TVerb{"talk_in", TStepKind::kTalk, 0, TText::kWord, true},
     TVerb{"close", TStepKind::kClose, 0, TText::kNone, false},
 };
 

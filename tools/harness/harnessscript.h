@@ -45,7 +45,12 @@
 //                           drags) while the game plays on
 //   find_some N NAME [MS]   as "find", but stops after N clicks
 //   talk [MS]               until a conversation shows, then Enter until it
-//                           has ended
+//                           has ended (and no other follows it soon)
+//   talk_in NAME [MS]       as "talk", for the conversation of the level
+//                           window NAME: one that shows once NAME has gone
+//                           is the next level's, and is left to the next
+//                           step (the program may have run far ahead
+//                           while the harness waited)
 //   close                   asks the main window to close, as its frame does
 //
 // Timeouts default to 20 seconds of real time ("solve" and "find": 120

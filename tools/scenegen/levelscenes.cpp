@@ -61,7 +61,8 @@ TPicture PubRoom()
     s.Rect(0, 380, 800, 220, Grade("#4a3020", "#20140a"));
     for (int y = 400; y < 600; y += 40)
         s.Line(0, y, 800, y, "#2a1a0e", 2);
-    s.Text(280, 50, "The Drowned Lantern", TFont::kSerif, 24, "#e0c890");
+    // Above the beam, between the hint counter and the journal button.
+    s.Text(369, 44, "The Drowned Lantern", TFont::kSerif, 20, "#e0c890");
     return s.Finish();
 }
 

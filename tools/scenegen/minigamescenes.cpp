@@ -85,7 +85,8 @@ TPicture VaultDoor()
     s.Rect(230, 110, 380, 260, Grade("#6a7080", "#3a4050").Line("#1a1a22", 6), 12);
     for (int x = 250; x < 600; x += 60)
         s.Circle(x, 130, 6, Fill("#9aa0b0"));
-    s.Text(420, 345, "Open the vault: the keys go in, in their order", TFont::kSerif, 16, "#d8d8e8");
+    // Between the keyholes and the keys' bows, which stand up to 340.
+    s.Text(420, 305, "Open the vault: the keys go in, in their order", TFont::kSerif, 16, "#d8d8e8");
     s.Rect(60, 450, 680, 24, Grade("#7a4a20", "#4a2a10").Line("#2a1408", 2));
     return s.Finish();
 }

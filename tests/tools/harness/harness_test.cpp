@@ -1,4 +1,5 @@
 #include "core/os/window/messages.h"
+#include "tools/harness/capturelayout.h"
 #include "tools/harness/findplanner.h"
 #include "tools/harness/harnessrunner.h"
 #include "tools/harness/harnessscript.h"
@@ -52,6 +53,8 @@ TEST(HarnessScriptTest, AcceptsTheStepsAndNamesTheBadLine)
         {"press 1 2\n", "line 1: \"press\" needs a name"},
         {"find\n", "line 1: \"find\" needs a name"},
         {"talk soon\n", "line 1: unexpected \"soon\""},
+        {"talk_in study\ntalk_in study 3000\n", ""},
+        {"talk_in\n", "line 1: \"talk_in\" needs a name"},
         {"key alt+enter\nkey alt+f1\nsolve_some 3 jigsaw\nfind_some 2 study 5000\n", ""},
         {"key alt+\n", "line 1: unknown key \"alt+\""},
         {"key alt+nothing\n", "line 1: unknown key \"alt+nothing\""},
@@ -268,13 +271,18 @@ TEST(HarnessRunnerTest, PointsGoInClientPixelsOfAScaledWindow)
         {"800 600 1280 1024", ((32 + 32) << 16) | 16},  // bars 32 high above and below
         {"garbled", (20 << 16) | 10},
     };
-    for (const TScaleCase& c : cases) {
-        TFakeTarget target;
-        target.size = c.size;
-        std::string failure;
-        ASSERT_TRUE(RunScript(target, "wait_main\nmove 10 20\n", failure)) << failure;
-        ASSERT_EQ(target.posted.size(), 1u);
-        EXPECT_EQ(target.posted[0].lParam, c.at) << c.size;
+    // Every step that points, also a press that comes before any other
+    // pointer step.
+    for (const char* step : {"move 10 20", "click 10 20", "press 10 20 menu", "drag 10 20 10 20"}) {
+        for (const TScaleCase& c : cases) {
+            TFakeTarget target;
+            target.size = c.size;
+            std::string failure;
+            ASSERT_TRUE(RunScript(target, std::string("wait_main\n") + step + "\n", failure)) << failure;
+            ASSERT_FALSE(target.posted.empty());
+            for (const auto& post : target.posted)
+                EXPECT_EQ(post.lParam, c.at) << step << " on " << c.size;
+        }
     }
 }
 
@@ -645,6 +653,47 @@ TEST(HarnessFindTest, FailsOnAMissingManifestOrAPointThatFindsNothing)
     EXPECT_EQ(failure, "line 2: no conversation showed");
 }
 
+// A level's closing words, then at once the next level's opening words,
+// its own level gone: the program runs ahead of the harness's looks, so
+// the next conversation may already show when the harness looks for the
+// end of the first.
+class TFakeLevelChange : public TFakeTarget {
+public:
+    bool Post(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    {
+        if (message == os::kWmKeyDown && wParam == os::kVkReturn) {
+            if (closing > 0)
+                --closing;
+            else if (opening > 0)
+                --opening;
+        }
+        return TFakeTarget::Post(window, message, wParam, lParam);
+    }
+    bool Ask(const std::string& request, std::string& reply, uint32_t timeoutMs) override
+    {
+        if (request == "shown convBg")
+            reply = closing > 0 || opening > 0 ? "1" : "0";
+        else if (request == "shown study")
+            reply = closing > 0 ? "1" : "0";
+        else
+            return TFakeTarget::Ask(request, reply, timeoutMs);
+        return true;
+    }
+    int closing = 2; // Enters left in the study's closing words
+    int opening = 2; // and in the next level's opening words
+};
+
+TEST(HarnessTalkTest, TalkInMovesOnOnlyItsOwnLevelsConversation)
+{
+    TFakeLevelChange own;
+    std::string failure;
+    ASSERT_TRUE(RunScript(own, "wait_main\ntalk_in study\n", failure)) << failure;
+    EXPECT_EQ(own.closing, 0);
+    EXPECT_EQ(own.opening, 2) << "the next level's words are left for the next step";
+    ASSERT_TRUE(RunScript(own, "wait_main\ntalk\n", failure)) << failure;
+    EXPECT_EQ(own.opening, 0);
+}
+
 TEST(HarnessFindTest, PlansOneClickOrSaysWhyNot)
 {
     const std::string manifest = TFakeScene::kManifest;
@@ -673,6 +722,67 @@ TEST(HarnessFindTest, PlansOneClickOrSaysWhyNot)
               "find/off_boards1/off_boards2.psd");
     EXPECT_EQ(ManifestOf("find/off_boards1/off_boards2.psd"), "find/off_boards1/off_boards2.objects");
     EXPECT_EQ(ManifestOf("find/v1.0/scene"), "find/v1.0/scene.objects");
+}
+
+// A text on a ground that darkens row by row, as a scene's wall does:
+// letters of the text's colour with soft edges (half blends) at their
+// sides, 40 x 16 in all.
+TCapture TextOnGround()
+{
+    TCapture capture;
+    capture.width = 40;
+    capture.height = 16;
+    for (uint32_t row = 0; row < 16; ++row) {
+        const uint32_t ground = ((100 + 4 * row) << 16) | (60 << 8) | 40;
+        for (uint32_t column = 0; column < 40; ++column)
+            capture.argb.push_back(0xFF000000 | ground);
+    }
+    const auto blend = [](uint32_t a, uint32_t b) {
+        uint32_t mixed = 0;
+        for (int shift : {0, 8, 16})
+            mixed |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+        return mixed;
+    };
+    for (uint32_t row = 5; row <= 10; ++row) {
+        uint32_t* line = &capture.argb[row * 40];
+        for (uint32_t column = 10; column <= 25; column += (column % 4 == 1 ? 3 : 1))
+            line[column] = 0xFFF0E6C8;
+        line[9] = 0xFF000000 | blend(line[9], 0xF0E6C8);
+        line[26] = 0xFF000000 | blend(line[26], 0xF0E6C8);
+    }
+    return capture;
+}
+
+struct TClearCase {
+    const char* line;
+    bool covered;    // a dark plate lies over the text's right half
+    const char* why; // empty: holds
+};
+
+TEST(CaptureLayoutTest, AClearTextStandsAloneWholeInItsRegion)
+{
+    const TClearCase cases[] = {
+        {"clear sign 2 2 36 12 f0e6c8 4", false, ""},
+        // Something over the text is neither the text nor its ground.
+        {"clear sign 2 2 36 12 f0e6c8 4", true,
+         "sign: 24 pixels are neither the text nor its ground, the first 0a1014 at 20 3"},
+        // A text moved partly out of its place reaches the region's edge.
+        {"clear sign 12 2 26 12 f0e6c8 4", false, "sign: the text reaches the edge at 12 5"},
+        {"clear sign 28 2 10 12 f0e6c8 4", false, "sign: no text of f0e6c8 (0 pixels)"},
+        {"clear sign 30 2 12 12 f0e6c8 4", false, "sign: not inside the picture"},
+        {"clear sign 2 2 36 12 f0e6c8", false, "bad clear line"},
+    };
+    for (const TClearCase& c : cases) {
+        TCapture capture = TextOnGround();
+        if (c.covered) {
+            for (uint32_t row = 3; row <= 8; ++row)
+                for (uint32_t column = 20; column <= 23; ++column)
+                    capture.argb[row * 40 + column] = 0xFF0A1014;
+        }
+        std::string why;
+        EXPECT_EQ(CheckLayoutLine(capture, c.line, why), c.why[0] == '\0') << c.line;
+        EXPECT_EQ(why, c.why) << c.line;
+    }
 }
 
 } // namespace

@@ -765,7 +765,8 @@ TEST_F(PlayFirstScene, AFindBeforeThirtySecondsMeansNoStuckHelp)
 }
 
 // The garden's brass key and ring are open in the middle, where a player
-// clicks them: the middle finds them too.
+// clicks them: the middle finds them too. The fixture's generator starts
+// from the same seed every time, and the garden's list then holds the ring.
 class PlayGarden : public PlayScene {
 protected:
     std::string Scene() const override { return "garden"; }
@@ -786,10 +787,8 @@ TEST_F(PlayGarden, TheMiddleOfARingOrAKeysBowFindsIt)
         for (const auto& candidate : mScene->GetObjects())
             if (candidate->GetDisplayName() == c.name)
                 object = candidate.get();
-        // The key is always listed; the ring only when drawn for the list.
-        if (!object && std::string(c.name) == "ring")
-            continue;
-        ASSERT_NE(object, nullptr);
+        // Not listed, it could not be found: the case would test nothing.
+        ASSERT_NE(object, nullptr) << "not among the objects to find";
         const auto centre = mManifest.at(c.label);
         const std::string before = Text("mod");
         Click(centre.cx + c.dx, centre.cy + c.dy);
