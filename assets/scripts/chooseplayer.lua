@@ -58,6 +58,8 @@ local function DeletePlayer()
   if DoModal("scripts/deleteplayer.lua") == "delete" then
     DeleteUser(GetCurrentSelectedUser())
     SetPlayerChoices()
+    -- A refusal shown before may name the player who has just gone.
+    SetLabel("newPlayerMessage", "")
   end
 end
 

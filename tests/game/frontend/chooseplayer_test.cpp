@@ -157,6 +157,8 @@ TEST_F(PlayerScreenScript, TheRefusalAndTheDeleteQuestionShowTheNameAsTyped)
     Click("choosePlayerDelete");
     Click("deletePlayerYes");
     EXPECT_EQ(Profile()->GetNumUsers(), int(std::size(names)) - 1);
+    // The last refusal named a player who has gone: it no longer stands.
+    EXPECT_EQ(TextOf("newPlayerMessage"), "");
     edit->SetText("%Ada");
     Click("choosePlayerCreate");
     EXPECT_STREQ(Profile()->GetCurrentUserName().CStr(), "%Ada");
