@@ -204,10 +204,9 @@ std::string CFade::OpenTarget(std::string target, const std::string& solved)
             RecordSolved(progress, solved);
             changed = true;
             const int count = progress.GetSolvedCount();
-            if (count == 2 && LevelExists(kOfficeBoards1))
-                target = kOfficeBoards1;
-            else if (count == 4 && LevelExists(kOfficeBoards2))
-                target = kOfficeBoards2;
+            for (const TBoard& board : kBoards)
+                if (count == board.solvedCount && LevelExists(board.script))
+                    target = board.script;
         }
         if (changed)
             profile->SaveProgress();

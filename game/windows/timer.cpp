@@ -3,6 +3,7 @@
 #include "core/graphics/textures/texture.h"
 #include "core/platform/color.h"
 #include "core/platform/platform.h"
+#include "core/platform/task.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/script/scriptwidgets.h"
 #include "core/windows/widgets/image.h"
@@ -25,18 +26,17 @@ const TColor kTimeColour(0.0f, 0.0f, 0.0f, 1.0f);
 const TColor kBonusColour(0.0f, 1.0f, 0.0f, 1.0f);
 const TColor kPenaltyColour(1.0f, 0.0f, 0.0f, 1.0f);
 
-// Opaque black, with an alpha channel so that the image's own alpha dims
-// what lies under it. The whole surface is written, not only the picture:
-// filtering at the stretched picture's edges reads the texels beside it.
-// Null when no texture can be made or written (no display yet).
-std::shared_ptr<TTexture> MakeBlackTexture()
+// Writes the texture opaque black, with an alpha channel so that the
+// image's own alpha dims what lies under it. The whole surface is written,
+// not only the picture: filtering at the stretched picture's edges reads
+// the texels beside it. False when it cannot be written (no display).
+bool PaintBlack(TTexture& texture)
 {
-    std::shared_ptr<TTexture> texture = TTexture::Create(kOverlayTextureWidth, kOverlayTextureHeight, true);
     uint8_t* pixels = nullptr;
     int pitch = 0;
-    if (!texture || !texture->Lock(pixels, pitch))
-        return nullptr;
-    const TTextureData& data = *texture->GetTextureData();
+    if (!texture.Lock(pixels, pitch))
+        return false;
+    const TTextureData& data = *texture.GetTextureData();
     const size_t width = std::min(size_t(pitch), size_t(data.GetSurfaceWidth()));
     const TColor32 black(0, 0, 0, 255);
     for (size_t y = 0; y < data.GetSurfaceHeight(); ++y)
@@ -47,7 +47,16 @@ std::shared_ptr<TTexture> MakeBlackTexture()
             pixel[2] = uint8_t(black.GetRed());
             pixel[3] = uint8_t(black.GetAlpha());
         }
-    texture->Unlock();
+    texture.Unlock();
+    return true;
+}
+
+// Null when no texture can be made or written (no display yet).
+std::shared_ptr<TTexture> MakeBlackTexture()
+{
+    std::shared_ptr<TTexture> texture = TTexture::Create(kOverlayTextureWidth, kOverlayTextureHeight, true);
+    if (!texture || !PaintBlack(*texture))
+        return nullptr;
     return texture;
 }
 
@@ -65,6 +74,23 @@ TString TwoDigits(int value)
 
 } // namespace
 
+// A new display (a switch between a window and full screen) makes every
+// texture anew, blank: the overlay's black is written again, or the game
+// under the popup would no longer be dimmed.
+class TTimer::CDisplayListener : public TTask {
+public:
+    explicit CDisplayListener(TTimer& timer) : mTimer(timer) {}
+    bool DoTask() override
+    {
+        if (TImage* image = WindowCast<TImage>(mTimer.mOverlay); image && image->GetTexture())
+            PaintBlack(*image->GetTexture());
+        return true;
+    }
+
+private:
+    TTimer& mTimer;
+};
+
 TTimer::TTimer()
 {
     // The profile's "PauseTimer" reaches timers through this hook.
@@ -75,6 +101,7 @@ TTimer::~TTimer()
 {
     // The overlay is a sibling, owned by the parent; it goes with it.
     mOverlay = nullptr;
+    ListenForDisplays(false);
 }
 
 TWindow* TTimer::Create()
@@ -271,6 +298,21 @@ void TTimer::ShowPauseOverlay()
     }
     overlay->SetZOrder(1);
     mOverlay = overlay;
+    ListenForDisplays(true);
+}
+
+void TTimer::ListenForDisplays(bool listen)
+{
+    TPlatform* platform = TPlatform::GetInstance();
+    if (listen && !mDisplayListener) {
+        mDisplayListener = std::make_unique<CDisplayListener>(*this);
+        if (platform)
+            platform->AddTextureListener(mDisplayListener.get());
+    } else if (!listen && mDisplayListener) {
+        if (platform)
+            platform->RemoveTextureListener(mDisplayListener.get());
+        mDisplayListener.reset();
+    }
 }
 
 void TTimer::RemovePauseOverlay()
@@ -279,6 +321,7 @@ void TTimer::RemovePauseOverlay()
         return;
     TWindow* overlay = mOverlay;
     mOverlay = nullptr;
+    ListenForDisplays(false);
     if (TWindow* parent = overlay->GetParent())
         parent->RemoveChild(overlay);
     if (TWindowManager* manager = GetWindowManager())

@@ -19,6 +19,7 @@
 #include "core/windows/window.h"
 
 #include <cstdint>
+#include <memory>
 
 class TColor;
 
@@ -74,6 +75,9 @@ public:
 private:
     void ShowPauseOverlay();
     void RemovePauseOverlay();
+    // While the overlay shows: its black is written again after each new
+    // display.
+    void ListenForDisplays(bool listen);
     // The text of a label window; a text widget also takes `colour`.
     void SetText(const char* name, const TString& text, const TColor* colour = nullptr);
     // "timerTxt" := `text`; its plate "timerPlate" shows only under a time.
@@ -84,7 +88,9 @@ private:
     // the level does this, whether it pauses the timer or not.
     int32_t TakeCoveredTime(uint32_t now);
 
+    class CDisplayListener;
     TWindow* mOverlay = nullptr;
+    std::unique_ptr<CDisplayListener> mDisplayListener;
     uint32_t mHelpDelayStamp = 0;
     bool mHeld = false;
     uint32_t mIdleStamp = 0;

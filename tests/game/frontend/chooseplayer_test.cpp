@@ -107,17 +107,6 @@ protected:
         ASSERT_TRUE(TPlatform::GetInstance()->GetStringTable()->LoadStringTable(
             TString("::" HM_SOURCE_DIR "/assets/strings.xml")));
     }
-    // A click in the middle of the named window, as the player makes it.
-    void Click(const char* name)
-    {
-        TWindow* window = mRoot->FindChild(name, -1);
-        ASSERT_NE(window, nullptr) << name;
-        const TRect rect = window->GetScreenRect();
-        Send(kEventMouseMove, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        Send(kEventMouseDown, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        Send(kEventMouseUp, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        Idle();
-    }
     std::string TextOf(const char* name)
     {
         TText* text = Find<TText>(name);

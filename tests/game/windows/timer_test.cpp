@@ -5,6 +5,7 @@
 
 #include "core/graphics/display/renderer.h"
 #include "core/windows/widgets/image.h"
+#include "tests/game/scenes/displaychange.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
 
 #include <vector>
@@ -160,6 +161,25 @@ TEST_F(PauseOverlayPicture, IsBlackStretchedOverTheGame)
                 << x << "," << y;
         }
     texture->Unlock();
+}
+
+// A display switch (Alt+Enter, or the options' switch under the pause
+// screen) makes every texture anew and blank: the black is written again,
+// so the game stays dimmed under the popup.
+TEST_F(PauseOverlayPicture, StaysBlackThroughADisplaySwitch)
+{
+    if (!GetRenderer() || !GetRenderer()->IsDisplayReady())
+        GTEST_SKIP() << "no video driver";
+    mTimer->Start(90);
+    mTimer->Pause();
+    TImage* image = WindowCast<TImage>(mTimer->GetPauseOverlay());
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(hmtest::OpaquePixels(image->GetTexture().get()), 12);
+    for (const bool fullScreen : {true, false}) {
+        hmtest::PressAltEnter(*mPlatform, *mManager);
+        ASSERT_EQ(mPlatform->IsFullScreen(), fullScreen);
+        EXPECT_EQ(hmtest::OpaquePixels(image->GetTexture().get()), 12) << "full screen " << fullScreen;
+    }
 }
 
 // A popup that does not pause the timer (the popup of an object that

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +27,6 @@
 #include <string>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -36,7 +34,9 @@ using namespace std::chrono_literals;
 constexpr const char* kTitle = "Hollowmere";
 constexpr const char* kText = "The game's data is damaged.";
 
-// An X server on a free display number, ended with the test.
+// An X server on a free display number, ended with the test however the
+// test ends: a check that aborts the program or a timeout's SIGKILL skips
+// the destructor, and the server would stay behind.
 class TXvfb {
 public:
     TXvfb()
@@ -47,20 +47,27 @@ public:
         const std::string fd = std::to_string(fds[1]);
         const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
                               "800x600x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned =
-            posix_spawnp(&mPid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t test = getpid();
+        mPid = fork();
+        if (mPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != test)
+                _exit(127);
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                dup2(null, 2);
+            execvp("Xvfb", const_cast<char* const*>(argv));
+            _exit(127);
+        }
         close(fds[1]);
-        if (spawned != 0) {
+        if (mPid < 0) {
             mPid = 0;
             close(fds[0]);
             return;
         }
-        // The server writes its display number once it takes connections.
+        // The server writes its display number once it takes connections;
+        // one that could not start writes nothing.
         std::string number;
         pollfd ready{fds[0], POLLIN, 0};
         char c = 0;
@@ -158,6 +165,8 @@ TEST(OsMessageBox, OnXWithoutAWindowManagerItSaysSoFirstAndEnterOrEscapeAnswer)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // A box left waiting by a test that ended goes with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 2);
             setenv("DISPLAY", server.Name().c_str(), 1);

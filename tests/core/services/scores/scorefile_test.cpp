@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,6 +279,8 @@ TEST_F(ScoreFile, SaveFailsWhileAStoppedWriterHoldsTheFileAndTheNextSaveCatchesU
     const pid_t holder = fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
+        // Stopped for good, it would outlive a test that ends early.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT, 0600);
         const char locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
         if (write(ready[1], &locked, 1) != 1)
