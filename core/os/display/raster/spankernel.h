@@ -438,6 +438,11 @@ enum TFetchMode : uint32_t {
 // texture, and would not fit the lanes.
 constexpr int64_t kMaxInsideStep = int64_t(1) << 30;
 
+// How far ahead along a row texels and target pixels are asked for: rows of
+// a full-screen picture run past the caches, and the blend stalled on their
+// loads.
+constexpr size_t kAheadBytes = 2048;
+
 template <class V, bool k16, bool kLinear> class TTexelStage {
 public:
     static constexpr int kBytes = k16 ? 2 : 4;
@@ -455,6 +460,7 @@ public:
         mPlain = mDu == 65536 && mDv == 0 && mPlainEnd > 0 && (!kLinear || (u & 0xFF00) == 0) && u >= 0 &&
                  u + int64_t(count - 1) * 65536 <= int64_t(mLevel.width) * 65536 - 1;
         mPlainBits = mLevel.bits + (u >> 16) * kBytes;
+        mPlainLastV = int64_t(mLevel.height) * 65536 - 1;
     }
 
     // Calls emit(texels, i, count) for consecutive blocks covering the span
@@ -469,12 +475,12 @@ public:
         if (mPlain) {
             // What the general path below finds for such a row, directly.
             const int64_t v = v0 - (kLinear ? 0x8000 : 0);
-            if ((!kLinear || (v & 0xFF00) == 0) && v >= 0 && v <= int64_t(mLevel.height) * 65536 - 1) {
+            if ((!kLinear || (v & 0xFF00) == 0) && v >= 0 && v <= mPlainLastV) {
                 const uint8_t* row = mPlainBits + (v >> 16) * mLevel.pitch;
                 auto texelsAt = [&](int i, bool ahead = true) __attribute__((always_inline))
                 {
                     if (ahead)
-                        __builtin_prefetch(row + size_t(i) * kBytes + 2048);
+                        __builtin_prefetch(row + size_t(i) * kBytes + kAheadBytes);
                     return Load(row + size_t(i) * kBytes);
                 };
                 emitRow(texelsAt, 0, mPlainEnd);
@@ -558,7 +564,7 @@ private:
                 // groups early (a hint; it cannot fault past the row).
                 // Callers stepping a cache line at a time ask once a line.
                 if (ahead)
-                    __builtin_prefetch(row + size_t(i - from) * kBytes + 2048);
+                    __builtin_prefetch(row + size_t(i - from) * kBytes + kAheadBytes);
                 return Load(row + size_t(i - from) * kBytes);
             };
             emitRow(texelsAt, from, to);
@@ -710,6 +716,7 @@ private:
     bool mPlain = false;
     int mPlainEnd = 0;
     const uint8_t* mPlainBits = nullptr;
+    int64_t mPlainLastV = 0;
     // The inside run along u, found at the first row that needs it, for
     // point sampling and for bilinear taps.
     struct TRun {
@@ -751,6 +758,11 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
     // usual alpha test its general form.
     constexpr bool kZeroFailsForm = kTest == kTestRange && !k16 && kBlend == kBlendSrcOver;
     const bool zeroFails = kZeroFailsForm && color.TexelsAsTheyAre() && write.ZeroFailsOnly();
+    // Where the blend's target reads are asked for ahead: along the row, or,
+    // for the rows of a rectangle narrower than that (a sprite), two rows
+    // below, which the rectangle comes to soon.
+    const int64_t targetAhead =
+        r.rows > 1 && size_t(count) * kBytes < kAheadBytes ? 2 * r.rowPitch : int64_t(kAheadBytes);
     auto emitRow = [&](auto&& texelsAt, int from, int to) __attribute__((always_inline))
     {
         int i = from;
@@ -772,8 +784,7 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
                         any = V::Or(any, c[g]);
                     }
                     uint8_t* p = dst + size_t(i) * kBytes;
-                    // The target too, which the blend reads first.
-                    __builtin_prefetch(p + 2048, 1);
+                    __builtin_prefetch(p + targetAhead, 1);
                     if (known ? write.AllOpaque(all) : write.Opaque(all)) {
 #pragma GCC unroll 4
                         for (int g = 0; g < kGroup; ++g)
@@ -804,16 +815,22 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
         for (; i < to; i += V::kLanes)
             emit(texelsAt(i), i, V::kLanes);
     };
+    // The rows as locals: the target's stores could alias `r`, which would
+    // be read again on every row.
+    const int rows = r.rows;
+    const int64_t rowPitch = r.rowPitch;
     if constexpr (!kTextured) {
-        for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
+        for (int k = 0; k < rows; ++k, dst += rowPitch)
             for (int i = 0; i < count; i += V::kLanes)
                 emit(V::Ones(), i, std::min(V::kLanes, count - i));
     } else {
         constexpr bool kTexel16 = kSource == kSourcePoint16 || kSource == kSourceLinear16;
         constexpr bool kLinear = kSource == kSourceLinear32 || kSource == kSourceLinear16;
         const TTexelStage<V, kTexel16, kLinear> texels(d, r, count);
-        for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
-            texels.Run(r.rowV ? r.rowV[k] : r.v, emit, emitRow);
+        const int64_t* const rowV = r.rowV;
+        const int64_t v = r.v;
+        for (int k = 0; k < rows; ++k, dst += rowPitch)
+            texels.Run(rowV ? rowV[k] : v, emit, emitRow);
     }
 }
 
