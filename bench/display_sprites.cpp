@@ -3,11 +3,26 @@
 // vertices through its half-pixel orthographic projection, linear filter,
 // clamp, alpha test >= 1, source-alpha blending) onto an 800 x 600
 // X8R8G8B8 back buffer. One full-screen picture, and 117 sprites of 64 x 64
-// from eight textures (one texture bound per sprite), side by side with
-// pixman composing the same rectangles (OVER of premultiplied A8R8G8B8
-// images, unscaled). Reports megapixels per second, and for the device the
-// ratio of pixman's time to its own for the same drawing, pixman run
-// alternately in the same benchmark.
+// from eight textures (one texture bound per sprite, the game's scene
+// draw), side by side with pixman composing the same pictures at the same
+// places (OVER of premultiplied A8R8G8B8 images, unscaled). Pictures go
+// into their textures at the top-left of a power-of-two buffer, as the
+// engine's decoders leave them, so the device reads the picture's own
+// texels.
+//
+// Both sides must make the same frame: before timing, each draws its scene
+// once onto the same ground and every pixel's colour is compared (the
+// X byte of the screens is left out). The device blends straight alpha,
+// (s a + d (255 - a)) / 255 rounded once, and pixman premultiplied pixels,
+// s a / 255 + d (255 - a) / 255 rounded apiece; the two agree byte for
+// byte where s a is a multiple of 255, so the pictures keep their soft
+// edges (alpha in steps of 17) with each colour a multiple of 255 /
+// gcd(a, 255). The work per pixel is the same on both sides whatever the
+// values.
+//
+// Counters: the device's MPix/s and speed_vs_pixman, pixman's time over
+// the device's for the same frame (at or above 1: as fast as pixman or
+// faster), pixman run alternately in the same benchmark.
 
 #include "bench/pixmanratio.h"
 #include "core/os/display/display.h"
@@ -17,7 +32,13 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +63,14 @@ uint32_t Premultiplied(uint32_t p)
     return (a << 24) | c(16) | c(8) | c(0);
 }
 
+// `c` moved to the nearest value whose product with `a` is a multiple of
+// 255: there straight-alpha and premultiplied blending round alike.
+uint32_t BlendExact(uint32_t c, uint32_t a)
+{
+    const uint32_t step = 255 / std::gcd(a == 0 ? 255u : a, 255u);
+    return std::min((c + step / 2) / step * step, 255u);
+}
+
 // Soft-edged discs on a clear ground: runs of transparent, opaque and
 // blended pixels, as sprites and overlays have.
 TImage Discs(int width, int height, int radius, uint32_t seed)
@@ -53,10 +82,10 @@ TImage Discs(int width, int height, int radius, uint32_t seed)
             const int cy = (y / (2 * radius)) * 2 * radius + radius;
             const double d = std::hypot(double(x - cx) + 0.5, double(y - cy) + 0.5);
             const double edge = std::clamp((double(radius) - d) / 6.0, 0.0, 1.0);
-            const uint32_t a = uint32_t(std::lround(edge * 255.0));
-            const uint32_t r = uint32_t(x * 255 / width) ^ (seed & 0xFF);
-            const uint32_t g = uint32_t(y * 255 / height);
-            const uint32_t b = uint32_t((x + y + int(seed)) & 0xFF);
+            const uint32_t a = uint32_t(std::lround(edge * 15.0)) * 17;
+            const uint32_t r = BlendExact(uint32_t(x * 255 / width) ^ (seed & 0xFF), a);
+            const uint32_t g = BlendExact(uint32_t(y * 255 / height), a);
+            const uint32_t b = BlendExact(uint32_t((x + y + int(seed)) & 0xFF), a);
             image.pixels[size_t(y) * width + x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     return image;
@@ -136,7 +165,8 @@ public:
     }
 
     // The image in a texture padded to powers of two, as the engine loads
-    // pictures.
+    // pictures: at the top-left of a buffer of the texture's size, loaded
+    // unscaled.
     std::shared_ptr<TSurface> Texture(const TImage& image)
     {
         TTextureRequest request;
@@ -145,11 +175,18 @@ public:
         std::shared_ptr<TSurface> texture;
         if (Failed(CreateFittedTexture(*mDisplay, mCaps, request, texture)))
             return nullptr;
-        LoadTexturePixels(*texture, 0, image.pixels.data(), uint32_t(image.width), uint32_t(image.width),
-                          uint32_t(image.height), TPixelRect{0, 0, image.width, image.height},
-                          kLoadFilterPoint);
+        const int w = int(request.width), h = int(request.height);
+        std::vector<uint32_t> padded(size_t(w) * size_t(h), 0);
+        for (int y = 0; y < image.height; ++y)
+            std::copy_n(image.pixels.begin() + std::ptrdiff_t(y) * image.width, image.width,
+                        padded.begin() + std::ptrdiff_t(y) * w);
+        if (Failed(LoadTexturePixels(*texture, 0, padded.data(), uint32_t(w), uint32_t(w), uint32_t(h),
+                                     TPixelRect{0, 0, w, h}, kLoadFilterPoint)))
+            return nullptr;
         return texture;
     }
+
+    void Clear(uint32_t colour) { mDevice->Clear(0, nullptr, kClearTarget, colour, 1.0f); }
 
     void Draw(const std::shared_ptr<TSurface>& texture, int x, int y, int w, int h)
     {
@@ -186,6 +223,8 @@ void LimitIsa(const benchmark::State& state)
     LimitSpanIsa(TSpanIsa(state.range(0)));
 }
 
+constexpr uint32_t kGround = 0xFF203040;
+
 class TPixmanImage {
 public:
     explicit TPixmanImage(const TImage& image) : mPixels(image.pixels)
@@ -207,7 +246,7 @@ private:
 
 class TPixmanScreen {
 public:
-    TPixmanScreen() : mPixels(size_t(kWidth) * kHeight, 0xFF203040)
+    TPixmanScreen() : mPixels(size_t(kWidth) * kHeight, kGround)
     {
         mImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, mPixels.data(), kWidth * 4);
     }
@@ -222,97 +261,177 @@ private:
     pixman_image_t* mImage = nullptr;
 };
 
-void BM_DeviceFullScreen(benchmark::State& state)
+// A scene: pictures, and which of them is drawn where, in order.
+struct TScene {
+    std::vector<TImage> images;
+    struct TDraw {
+        size_t image;
+        int x, y;
+    };
+    std::vector<TDraw> draws;
+
+    double Pixels() const
+    {
+        double n = 0;
+        for (const TDraw& d : draws)
+            n += double(images[d.image].width) * images[d.image].height;
+        return n;
+    }
+};
+
+TScene FullScreenScene()
+{
+    TScene scene;
+    scene.images.push_back(Discs(kWidth, kHeight, 40, 7));
+    scene.draws.push_back({0, 0, 0});
+    return scene;
+}
+
+TScene SpriteScene()
+{
+    TScene scene;
+    for (int i = 0; i < kSpriteTextures; ++i)
+        scene.images.push_back(Discs(kSprite, kSprite, kSprite / 2, uint32_t(i * 31)));
+    const std::vector<TPlace> places = SpritePlaces();
+    for (int i = 0; i < kSprites; ++i)
+        scene.draws.push_back({size_t(i % kSpriteTextures), places[size_t(i)].x, places[size_t(i)].y});
+    return scene;
+}
+
+// pixman's side of a scene.
+class TPixmanScene {
+public:
+    explicit TPixmanScene(const TScene& scene) : mScene(scene)
+    {
+        for (const TImage& image : scene.images)
+            mImages.push_back(std::make_unique<TPixmanImage>(image));
+    }
+    // Kept out of line so profiles show each side's frame apart.
+    [[gnu::noinline]] void Draw()
+    {
+        for (const TScene::TDraw& d : mScene.draws) {
+            const TImage& image = mScene.images[d.image];
+            pixman_image_composite32(PIXMAN_OP_OVER, mImages[d.image]->Get(), nullptr, mScreen.Get(), 0, 0, 0,
+                                     0, d.x, d.y, image.width, image.height);
+        }
+        benchmark::DoNotOptimize(mScreen.Pixels());
+    }
+    const uint32_t* Pixels() const { return mScreen.Pixels(); }
+
+private:
+    const TScene& mScene;
+    TPixmanScreen mScreen;
+    std::vector<std::unique_ptr<TPixmanImage>> mImages;
+};
+
+// The device's side of a scene.
+class TDeviceSceneDraw {
+public:
+    bool Open(const TScene& scene)
+    {
+        mScene = &scene;
+        if (!mDevice.Open())
+            return false;
+        for (const TImage& image : scene.images) {
+            mTextures.push_back(mDevice.Texture(image));
+            if (!mTextures.back())
+                return false;
+        }
+        mDevice.Clear(kGround);
+        return true;
+    }
+    [[gnu::noinline]] void Draw()
+    {
+        mDevice.Device().BeginScene();
+        for (const TScene::TDraw& d : mScene->draws) {
+            const TImage& image = mScene->images[d.image];
+            mDevice.Draw(mTextures[d.image], d.x, d.y, image.width, image.height);
+        }
+        mDevice.Device().EndScene();
+        benchmark::DoNotOptimize(mDevice.Target().Bits());
+    }
+    uint32_t Pixel(int x, int y) const
+    {
+        uint32_t p;
+        std::memcpy(&p, mDevice.Target().Row(uint32_t(y)) + size_t(x) * 4, 4);
+        return p;
+    }
+
+private:
+    const TScene* mScene = nullptr;
+    TDeviceScene mDevice;
+    std::vector<std::shared_ptr<TSurface>> mTextures;
+};
+
+// Both sides draw the scene once on the same ground; "" when every pixel's
+// colour agrees, else where the first difference is.
+std::string CompareOnce(TDeviceSceneDraw& device, TPixmanScene& pixman)
+{
+    device.Draw();
+    pixman.Draw();
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t ours = device.Pixel(x, y) & 0xFFFFFF;
+            const uint32_t theirs = pixman.Pixels()[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF;
+            if (ours == theirs)
+                continue;
+            if (differing++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at (%d, %d) device %06x, pixman %06x", x, y, ours, theirs);
+                first = text;
+            }
+        }
+    return differing == 0 ? std::string()
+                          : std::to_string(differing) + " pixels differ from pixman's, first " + first;
+}
+
+// The device against pixman on one scene, checked once, then timed
+// alternately.
+void DeviceAgainstPixman(benchmark::State& state, const TScene& scene)
 {
     LimitIsa(state);
-    TDeviceScene scene;
-    std::shared_ptr<TSurface> texture;
-    const TImage picture = Discs(kWidth, kHeight, 40, 7);
-    if (!scene.Open() || !(texture = scene.Texture(picture))) {
+    TDeviceSceneDraw device;
+    if (!device.Open(scene)) {
         state.SkipWithError("no device");
         return;
     }
-    TPixmanScreen screen;
-    TPixmanImage image(picture);
+    TPixmanScene pixman(scene);
+    if (const std::string difference = CompareOnce(device, pixman); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
     benchsupport::AlternateWithPixman(
-        state, double(kWidth) * kHeight,
-        [&] {
-            scene.Device().BeginScene();
-            scene.Draw(texture, 0, 0, kWidth, kHeight);
-            scene.Device().EndScene();
-            benchmark::DoNotOptimize(scene.Target().Bits());
-        },
-        [&] {
-            pixman_image_composite32(PIXMAN_OP_OVER, image.Get(), nullptr, screen.Get(), 0, 0, 0, 0, 0, 0,
-                                     kWidth, kHeight);
-            benchmark::DoNotOptimize(screen.Pixels());
-        });
+        state, scene.Pixels(), [&] { device.Draw(); }, [&] { pixman.Draw(); });
+}
+
+void PixmanAlone(benchmark::State& state, const TScene& scene)
+{
+    TPixmanScene pixman(scene);
+    for (auto _ : state)
+        pixman.Draw();
+    Rate(state, scene.Pixels());
+}
+
+void BM_DeviceFullScreen(benchmark::State& state)
+{
+    DeviceAgainstPixman(state, FullScreenScene());
 }
 
 void BM_DeviceSprites(benchmark::State& state)
 {
-    LimitIsa(state);
-    TDeviceScene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no device");
-        return;
-    }
-    std::vector<std::shared_ptr<TSurface>> textures;
-    TPixmanScreen screen;
-    std::vector<std::unique_ptr<TPixmanImage>> images;
-    for (int i = 0; i < kSpriteTextures; ++i) {
-        const TImage sprite = Discs(kSprite, kSprite, kSprite / 2, uint32_t(i * 31));
-        textures.push_back(scene.Texture(sprite));
-        images.push_back(std::make_unique<TPixmanImage>(sprite));
-    }
-    const std::vector<TPlace> places = SpritePlaces();
-    benchsupport::AlternateWithPixman(
-        state, double(kSprites) * kSprite * kSprite,
-        [&] {
-            scene.Device().BeginScene();
-            for (int i = 0; i < kSprites; ++i)
-                scene.Draw(textures[size_t(i % kSpriteTextures)], places[size_t(i)].x, places[size_t(i)].y,
-                           kSprite, kSprite);
-            scene.Device().EndScene();
-            benchmark::DoNotOptimize(scene.Target().Bits());
-        },
-        [&] {
-            for (int i = 0; i < kSprites; ++i)
-                pixman_image_composite32(PIXMAN_OP_OVER, images[size_t(i % kSpriteTextures)]->Get(), nullptr,
-                                         screen.Get(), 0, 0, 0, 0, places[size_t(i)].x, places[size_t(i)].y,
-                                         kSprite, kSprite);
-            benchmark::DoNotOptimize(screen.Pixels());
-        });
+    DeviceAgainstPixman(state, SpriteScene());
 }
 
 void BM_PixmanFullScreen(benchmark::State& state)
 {
-    TPixmanScreen screen;
-    TPixmanImage image(Discs(kWidth, kHeight, 40, 7));
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, image.Get(), nullptr, screen.Get(), 0, 0, 0, 0, 0, 0, kWidth,
-                                 kHeight);
-        benchmark::DoNotOptimize(screen.Pixels());
-    }
-    Rate(state, double(kWidth) * kHeight);
+    PixmanAlone(state, FullScreenScene());
 }
 
 void BM_PixmanSprites(benchmark::State& state)
 {
-    TPixmanScreen screen;
-    std::vector<std::unique_ptr<TPixmanImage>> images;
-    for (int i = 0; i < kSpriteTextures; ++i)
-        images.push_back(
-            std::make_unique<TPixmanImage>(Discs(kSprite, kSprite, kSprite / 2, uint32_t(i * 31))));
-    const std::vector<TPlace> places = SpritePlaces();
-    for (auto _ : state) {
-        for (int i = 0; i < kSprites; ++i)
-            pixman_image_composite32(PIXMAN_OP_OVER, images[size_t(i % kSpriteTextures)]->Get(), nullptr,
-                                     screen.Get(), 0, 0, 0, 0, places[size_t(i)].x, places[size_t(i)].y,
-                                     kSprite, kSprite);
-        benchmark::DoNotOptimize(screen.Pixels());
-    }
-    Rate(state, double(kSprites) * kSprite * kSprite);
+    PixmanAlone(state, SpriteScene());
 }
 
 BENCHMARK(BM_DeviceFullScreen)

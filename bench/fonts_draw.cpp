@@ -1,16 +1,36 @@
 // A 400-glyph paragraph of the built-in font laid out and drawn through the
-// vector drawer on the software display, at three sizes, with the glyph
-// cache emptied before every pass (cold) or kept (cached). Counters: glyphs
-// per second, and the shares of the time spent drawing the drawer's lines
-// (or runs and masks) on the device and everything else (outline interpretation and scan
-// conversion when cold, replay from the cache when cached).
+// vector drawer on the software display, at three sizes, white over a dark
+// ground, with the glyph cache emptied before every pass (first time) or
+// kept (drawn again). Counters: glyphs per second, and the shares of the
+// time spent drawing the drawer's lines (or runs and masks) on the device
+// and everything else (outline interpretation and scan conversion the first
+// time, replay from the cache when drawn again).
 //
 // Beside it, FreeType on the font file the built-in font is converted from,
-// at the same pixels per em and the same paragraph: rendering every glyph
-// (load and render, unhinted as the converted outlines are, no cache), and
-// alpha-blending bitmaps rendered beforehand into a 32-bit picture at the
-// same pen positions. After the run the ratios ours / FreeType are printed
-// per size.
+// at the same pixels per em (unhinted, as the converted outlines are), the
+// same paragraph at the same pen positions (rounded to whole pixels, where
+// FreeType's bitmaps go), drawn as a program that caches FreeType glyphs
+// draws them: each glyph looked up in FreeType's small-bitmap cache
+// (FTC_SBitCache, which renders it on a miss) and its coverage composited
+// by pixman in white over the picture (OVER, solid source, A8 mask). First
+// time: the cache is a new one every pass, as ours is emptied; drawn
+// again: the cache is kept.
+//
+// Before timing, both sides draw the paragraph once on black, every other
+// glyph in one picture and the rest in another (so that no glyph has its
+// neighbours beside it), and the pictures are compared glyph by glyph. The
+// rasterisers differ (ours covers a pixel in 16 levels from outlines kept
+// in 128ths of an em, at quarter-pixel pen positions; FreeType in 256
+// levels at whole pixels), so equal bytes cannot be asked. What is asked is
+// the same glyphs at the same places: in the box of each glyph's FreeType
+// bitmap grown by a pixel, with our picture read where our pen stood (the
+// rounding's offset, bilinearly), the glyph's ink (summed coverage) within
+// kInkTolerance of FreeType's, the centres of the two inks within
+// kCentreTolerance pixels, the two coverage patterns at least kLikeness
+// alike (cosine), and the ink of all the glyphs within kTotalInkTolerance.
+// The worst of each per size are reported as counters. After the run the
+// speeds ours / FreeType + pixman are printed per size (glyphs per second
+// over glyphs per second: above 1 ours is faster).
 
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/display/renderer.h"
@@ -20,14 +40,18 @@
 #include "core/graphics/fonts/vectorfont.h"
 #include "core/graphics/textures/renderertextures.h"
 #include "core/os/display/displayconfig.h"
+#include "core/os/display/pngfile.h"
 
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CACHE_H
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,11 +146,22 @@ void LayOut(const TVectorFont& font, const std::string& text, int size, TPlace&&
     }
 }
 
-void DrawParagraph(TQzMiniVecDraw& drawer, const TVectorFont& font, const std::string& text, int size)
+// Every glyph of the paragraph, or those whose place in it `keep` (index)
+// says yes to.
+struct TEveryGlyph {
+    bool operator()(int) const { return true; }
+};
+
+template <class TKeep = TEveryGlyph>
+void DrawParagraph(TQzMiniVecDraw& drawer, const TVectorFont& font, const std::string& text, int size,
+                   TKeep keep = TKeep())
 {
     const float scale = QuarterScale(font, size);
     drawer.DrawTo(20, 0, nullptr);
+    int n = 0;
     LayOut(font, text, size, [&](char, int glyph, int x, int y) {
+        if (!keep(n++))
+            return;
         drawer.mScaleX = scale;
         drawer.mScaleY = scale * font.GetGlyphScale(glyph);
         drawer.AddGlyph(font.GetGlyphOutline(glyph), x, y);
@@ -134,44 +169,100 @@ void DrawParagraph(TQzMiniVecDraw& drawer, const TVectorFont& font, const std::s
     drawer.Flush();
 }
 
+// The glyphs at even places of the paragraph, or at odd ones: neither
+// picture has a glyph's neighbours beside it.
+auto EveryOther(int parity)
+{
+    return [parity](int n) { return n % 2 == parity; };
+}
+
+constexpr int kWidth = 800, kHeight = 600;
+constexpr uint32_t kGround = 0xFF202020u;
+// What the two sides may differ by, glyph by glyph (see the top of the
+// file). Thin glyphs at 12 pixels differ most in ink (up to a fifth); a
+// glyph half a pixel out of place moves its centre 0.6 pixels or more.
+constexpr double kInkTolerance = 0.25;
+constexpr double kCentreTolerance = 0.4;
+constexpr double kLikeness = 0.75;
+constexpr double kTotalInkTolerance = 0.05;
+
+// The display, font and calibrated drawer our side draws with, for as long
+// as it lives.
+class TOurText {
+public:
+    TOurText()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        InstallRendererTextures();
+        mState = TDrawState::Get();
+        GetRenderer()->GetContext().SetDisplayConfig(os::MakeDefaultDisplayConfig());
+        GetRenderer()->SetDisplay(800, 600, false, false, true, false);
+        mFont = LoadVectorFont("__DEFAULT");
+        mDrawer.Calibrate();
+        mDrawer.SetPaletteColour(1, TColor(1, 1, 1, 1), 1.0f);
+        mReady = mFont && GetRenderer()->IsDisplayReady() && mState->BeginDraw(false) && mState->Begin2d();
+        if (mReady)
+            mState->SetBlendMode(0);
+    }
+    ~TOurText()
+    {
+        if (mReady) {
+            mState->End2d();
+            mState->EndDraw(false);
+        }
+        ClearFontCache();
+        TDrawState::Destroy();
+        UninstallRendererTextures();
+    }
+    TOurText(const TOurText&) = delete;
+    TOurText& operator=(const TOurText&) = delete;
+
+    bool Ready() const { return mReady; }
+    const TVectorFont& Font() const { return *mFont; }
+    TQzMiniVecDraw& Drawer() { return mDrawer; }
+    TTimedDevice& Device() { return mDevice; }
+    void Fill(uint32_t argb)
+    {
+        const auto c = [&](int shift) { return float((argb >> shift) & 0xFF) / 255.0f; };
+        mState->FillRect(TRect(0, 0, kWidth, kHeight), TColor(c(16), c(8), c(0), 1), nullptr);
+    }
+    std::vector<uint32_t> Picture() const
+    {
+        return os::ReadSurfacePixels(*GetRenderer()->GetContext().GetBackBuffer());
+    }
+
+private:
+    TDrawState* mState = nullptr;
+    TVectorFont* mFont = nullptr;
+    TTimedDevice mDevice{GetDrawStateVecDevice()};
+    TQzMiniVecDraw mDrawer{&mDevice};
+    bool mReady = false;
+};
+
 void BM_Paragraph(benchmark::State& state)
 {
     const int size = int(state.range(0));
     const bool cached = state.range(1) != 0;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    InstallRendererTextures();
-    TDrawState* draw = TDrawState::Get();
-    GetRenderer()->GetContext().SetDisplayConfig(os::MakeDefaultDisplayConfig());
-    GetRenderer()->SetDisplay(800, 600, false, false, true, false);
-    TVectorFont* font = LoadVectorFont("__DEFAULT");
-    TTimedDevice device(GetDrawStateVecDevice());
-    TQzMiniVecDraw drawer(&device);
-    drawer.Calibrate();
-    drawer.SetPaletteColour(1, TColor(1, 1, 1, 1), 1.0f);
+    TOurText ours;
     const std::string text = Paragraph();
-    if (!GetRenderer()->IsDisplayReady() || !draw->BeginDraw(false) || !draw->Begin2d()) {
+    if (!ours.Ready()) {
         state.SkipWithError("no display");
         return;
     }
-    draw->SetBlendMode(0);
-    DrawParagraph(drawer, *font, text, size);
-    device.lineSeconds = 0;
+    ours.Fill(kGround);
+    DrawParagraph(ours.Drawer(), ours.Font(), text, size);
+    ours.Device().lineSeconds = 0;
     double total = 0;
     for (auto _ : state) {
         if (!cached)
-            drawer.ClearGlyphCache();
+            ours.Drawer().ClearGlyphCache();
         const auto start = std::chrono::steady_clock::now();
-        DrawParagraph(drawer, *font, text, size);
+        DrawParagraph(ours.Drawer(), ours.Font(), text, size);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    draw->End2d();
-    draw->EndDraw(false);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["line_share"] = total > 0 ? device.lineSeconds / total : 0;
-    state.counters["raster_share"] = total > 0 ? 1 - device.lineSeconds / total : 0;
-    ClearFontCache();
-    TDrawState::Destroy();
-    UninstallRendererTextures();
+    state.counters["line_share"] = total > 0 ? ours.Device().lineSeconds / total : 0;
+    state.counters["raster_share"] = total > 0 ? 1 - ours.Device().lineSeconds / total : 0;
 }
 
 BENCHMARK(BM_Paragraph)
@@ -179,127 +270,313 @@ BENCHMARK(BM_Paragraph)
     ->ArgsProduct({{12, 24, 48}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
-// The source font at the pixels per em the drawer draws `size` at.
-struct TFreeType {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
+// The glyphs at even (parity 0) or odd places of the paragraph at `size`
+// as our side draws them on black, once per size.
+const std::vector<uint32_t>& OurPicture(int size, int parity)
+{
+    static std::map<std::pair<int, int>, std::vector<uint32_t>> pictures;
+    std::vector<uint32_t>& picture = pictures[{size, parity}];
+    if (picture.empty()) {
+        TOurText ours;
+        if (ours.Ready()) {
+            ours.Fill(0xFF000000u);
+            DrawParagraph(ours.Drawer(), ours.Font(), Paragraph(), size, EveryOther(parity));
+            picture = ours.Picture();
+        }
+    }
+    return picture;
+}
 
+// The source font at the pixels per em the drawer draws `size` at, and a
+// small-bitmap cache over it.
+class TFreeType {
+public:
     TFreeType(const TVectorFont& font, int size)
     {
         // The converted font has 128 units to the em.
         const double ppem = double(QuarterScale(font, size)) / 4 * 128;
-        if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, HM_BENCH_FONT_FILE, 0, &face) != 0 ||
-            FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(ppem * 64)), 72, 72) != 0)
-            face = nullptr;
+        mScaler.face_id = this;
+        mScaler.width = mScaler.height = FT_UInt(std::lround(ppem * 64));
+        mScaler.pixel = 0;
+        mScaler.x_res = mScaler.y_res = 72;
+        if (FT_Init_FreeType(&mLibrary) != 0 || FT_New_Face(mLibrary, HM_BENCH_FONT_FILE, 0, &mFace) != 0) {
+            mFace = nullptr;
+            return;
+        }
+        for (int c = 0; c < 256; ++c)
+            mIndex[size_t(c)] = FT_Get_Char_Index(mFace, FT_ULong(c));
+        NewCache();
     }
     ~TFreeType()
     {
-        if (face)
-            FT_Done_Face(face);
-        if (library)
-            FT_Done_FreeType(library);
+        if (mManager)
+            FTC_Manager_Done(mManager);
+        if (mFace)
+            FT_Done_Face(mFace);
+        if (mLibrary)
+            FT_Done_FreeType(mLibrary);
     }
     TFreeType(const TFreeType&) = delete;
     TFreeType& operator=(const TFreeType&) = delete;
 
-    bool Render(char c) const
+    bool Ready() const { return mCache != nullptr; }
+
+    // Empties the cache: a new manager, whose faces are references to the
+    // face opened once.
+    void NewCache()
     {
-        return FT_Load_Glyph(face, FT_Get_Char_Index(face, FT_ULong(uint8_t(c))), FT_LOAD_NO_HINTING) == 0 &&
-               FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+        if (mManager)
+            FTC_Manager_Done(mManager);
+        mManager = nullptr;
+        mCache = nullptr;
+        auto requester = [](FTC_FaceID, FT_Library, FT_Pointer data, FT_Face* face) -> FT_Error {
+            TFreeType& self = *static_cast<TFreeType*>(data);
+            *face = self.mFace;
+            return FT_Reference_Face(self.mFace);
+        };
+        if (FTC_Manager_New(mLibrary, 0, 0, 0, requester, this, &mManager) != 0 ||
+            FTC_SBitCache_New(mManager, &mCache) != 0)
+            mCache = nullptr;
     }
+
+    // The character's coverage bitmap, rendered on a miss; null without one.
+    FTC_SBit Glyph(char c)
+    {
+        FTC_SBit sbit = nullptr;
+        if (FTC_SBitCache_LookupScaler(mCache, &mScaler, FT_LOAD_NO_HINTING, mIndex[uint8_t(c)], &sbit,
+                                       nullptr) != 0)
+            return nullptr;
+        return sbit;
+    }
+
+private:
+    FT_Library mLibrary = nullptr;
+    FT_Face mFace = nullptr;
+    FTC_Manager mManager = nullptr;
+    FTC_SBitCache mCache = nullptr;
+    FTC_ScalerRec mScaler{};
+    FT_UInt mIndex[256] = {};
 };
 
-// Runs `body` (the FreeType face, our font, the paragraph) as the timed
-// loop of a FreeType benchmark; a glyph per character counted.
-template <class TBody> void RunFreeType(benchmark::State& state, TBody&& body)
+// An 800 x 600 X8R8G8B8 picture that pixman composites white coverage into.
+class TPixmanPicture {
+public:
+    explicit TPixmanPicture(uint32_t ground) : mPixels(size_t(kWidth) * kHeight, ground)
+    {
+        mImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, mPixels.data(), kWidth * 4);
+        const pixman_color_t white = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        mWhite = pixman_image_create_solid_fill(&white);
+    }
+    ~TPixmanPicture()
+    {
+        pixman_image_unref(mWhite);
+        pixman_image_unref(mImage);
+    }
+    TPixmanPicture(const TPixmanPicture&) = delete;
+    TPixmanPicture& operator=(const TPixmanPicture&) = delete;
+
+    // The bitmap's coverage at (x, y). pixman takes rows of whole 32-bit
+    // words; others are copied into such rows first.
+    void Composite(const FTC_SBitRec& b, int x, int y)
+    {
+        if (b.width == 0 || b.height == 0 || !b.buffer)
+            return;
+        uint8_t* bits = b.buffer;
+        int pitch = b.pitch;
+        if (pitch % 4 != 0 || pitch < 0) {
+            pitch = (b.width + 3) & ~3;
+            mScratch.resize(size_t(pitch) * b.height);
+            for (int r = 0; r < b.height; ++r)
+                std::memcpy(mScratch.data() + size_t(r) * size_t(pitch),
+                            b.buffer + std::ptrdiff_t(r) * b.pitch, b.width);
+            bits = mScratch.data();
+        }
+        pixman_image_t* mask =
+            pixman_image_create_bits(PIXMAN_a8, b.width, b.height, reinterpret_cast<uint32_t*>(bits), pitch);
+        pixman_image_composite32(PIXMAN_OP_OVER, mWhite, mask, mImage, 0, 0, 0, 0, x, y, b.width, b.height);
+        pixman_image_unref(mask);
+    }
+
+    const std::vector<uint32_t>& Pixels() const { return mPixels; }
+
+private:
+    std::vector<uint32_t> mPixels;
+    std::vector<uint8_t> mScratch;
+    pixman_image_t* mImage = nullptr;
+    pixman_image_t* mWhite = nullptr;
+};
+
+// The paragraph (or the glyphs `keep` says yes to) through FreeType's
+// cache into the picture.
+template <class TKeep = TEveryGlyph>
+void DrawWithFreeType(TFreeType& ft, TPixmanPicture& picture, const TVectorFont& font,
+                      const std::string& text, int size, TKeep keep = TKeep())
 {
+    int n = 0;
+    LayOut(font, text, size, [&](char c, int, int x, int y) {
+        if (!keep(n++))
+            return;
+        if (const FTC_SBit b = ft.Glyph(c))
+            picture.Composite(*b, 20 + (x + 2) / 4 + b->left, (y + 2) / 4 - b->top);
+    });
+}
+
+// Coverage of pixel (x, y) of a picture of white on black (its green
+// channel), 0 outside it.
+double Coverage(const std::vector<uint32_t>& picture, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+        return 0;
+    return double((picture[size_t(y) * kWidth + size_t(x)] >> 8) & 0xFF) / 255.0;
+}
+
+// How alike two pictures are in the box of one glyph, the first read
+// (dx, dy) pixels away (bilinearly) where its glyph stands that much apart.
+struct TGlyphMatch {
+    double ink = 0;      // |difference of summed coverage| over the second's
+    double centre = 0;   // pixels between the centres of coverage
+    double likeness = 1; // cosine of the two coverage patterns, 1 alike
+    double ours = 0, theirs = 0;
+};
+
+TGlyphMatch MatchGlyph(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& theirs, int left,
+                       int top, int right, int bottom, double dx, double dy)
+{
+    const int ix = int(std::floor(dx)), iy = int(std::floor(dy));
+    const double wx = dx - ix, wy = dy - iy;
+    double sumA = 0, sumF = 0, ax = 0, ay = 0, fx = 0, fy = 0, af = 0, aa = 0, ff = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            auto at = [&](int u, int v) { return Coverage(ours, x + ix + u, y + iy + v); };
+            const double a =
+                (at(0, 0) * (1 - wx) + at(1, 0) * wx) * (1 - wy) + (at(0, 1) * (1 - wx) + at(1, 1) * wx) * wy;
+            const double f = Coverage(theirs, x, y);
+            sumA += a;
+            sumF += f;
+            ax += a * x;
+            ay += a * y;
+            fx += f * x;
+            fy += f * y;
+            af += a * f;
+            aa += a * a;
+            ff += f * f;
+        }
+    TGlyphMatch m;
+    m.ours = sumA;
+    m.theirs = sumF;
+    m.ink = std::fabs(sumA - sumF) / std::max(sumF, 1.0);
+    if (sumA > 0 && sumF > 0) {
+        m.centre = std::max(std::fabs(ax / sumA - fx / sumF), std::fabs(ay / sumA - fy / sumF));
+        m.likeness = af / std::sqrt(aa * ff);
+    } else if (sumA + sumF > 0) {
+        m.likeness = 0;
+    }
+    return m;
+}
+
+// Whether our side and FreeType's draw the same glyphs at the same places
+// (see the top of the file): "" when they do, else the first glyph that
+// does not, or the totals. `worst` gets the largest differences and the
+// least likeness seen.
+std::string CompareGlyphs(TFreeType& ft, const TVectorFont& font, const std::string& text, int size,
+                          TGlyphMatch& worst)
+{
+    std::string failure;
+    worst = TGlyphMatch();
+    double ourTotal = 0, theirTotal = 0;
+    for (const int parity : {0, 1}) {
+        const std::vector<uint32_t>& ours = OurPicture(size, parity);
+        TPixmanPicture black(0xFF000000u);
+        DrawWithFreeType(ft, black, font, text, size, EveryOther(parity));
+        const std::vector<uint32_t>& theirs = black.Pixels();
+        int n = 0;
+        LayOut(font, text, size, [&](char c, int, int x, int y) {
+            const FTC_SBit b = ft.Glyph(c);
+            const int left = 20 + (x + 2) / 4 + b->left - 1, top = (y + 2) / 4 - b->top - 1;
+            const int right = left + b->width + 2, bottom = top + b->height + 2;
+            // Glyphs cut by the picture's edges are left out.
+            if (n++ % 2 != parity || !b || b->width == 0 || left < 0 || top < 0 || right > kWidth ||
+                bottom > kHeight || !failure.empty())
+                return;
+            // Ours stands at the pen, FreeType's at the pen rounded.
+            const double dx = double(x) / 4 - double((x + 2) / 4), dy = double(y) / 4 - double((y + 2) / 4);
+            const TGlyphMatch m = MatchGlyph(ours, theirs, left, top, right, bottom, dx, dy);
+            ourTotal += m.ours;
+            theirTotal += m.theirs;
+            worst.ink = std::max(worst.ink, m.ink);
+            worst.centre = std::max(worst.centre, m.centre);
+            worst.likeness = std::min(worst.likeness, m.likeness);
+            if (m.ink > kInkTolerance || m.centre > kCentreTolerance || m.likeness < kLikeness) {
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "'%c' at (%d, %d): ink %.1f / %.1f, centres %.2f pixels apart, likeness %.3f",
+                              c, left + 1, top + 1, m.ours, m.theirs, m.centre, m.likeness);
+                failure = line;
+            }
+        });
+        if (!failure.empty())
+            return failure;
+    }
+    if (std::fabs(ourTotal - theirTotal) > kTotalInkTolerance * theirTotal)
+        return "total ink " + std::to_string(ourTotal) + " / " + std::to_string(theirTotal);
+    return std::string();
+}
+
+// Runs FreeType's side of the benchmark at the state's size: checks the
+// glyphs once, then times `pass` (the FreeType cache, the picture).
+template <class TPass> void RunFreeType(benchmark::State& state, TPass&& pass)
+{
+    const int size = int(state.range(0));
+    // Our pictures first: our side empties the font cache when done.
+    const bool drawn = !OurPicture(size, 0).empty() && !OurPicture(size, 1).empty();
     const TVectorFont* font = LoadVectorFont("__DEFAULT");
-    const TFreeType ft(*font, int(state.range(0)));
     const std::string text = Paragraph();
-    if (!ft.face)
-        state.SkipWithError("no font file");
-    else
-        body(ft, *font, text);
+    TFreeType ft(*font, size);
+    TGlyphMatch worst;
+    const std::string failure = !drawn       ? "no display"
+                                : ft.Ready() ? CompareGlyphs(ft, *font, text, size, worst)
+                                             : "no font file";
+    if (!failure.empty()) {
+        state.SkipWithError(("not the same glyphs at the same places: " + failure).c_str());
+        ClearFontCache();
+        return;
+    }
+    state.counters["glyph_ink_diff"] = worst.ink;
+    state.counters["glyph_centre_diff"] = worst.centre;
+    state.counters["glyph_likeness"] = worst.likeness;
+    TPixmanPicture picture(kGround);
+    ft.NewCache();
+    pass(ft, picture, *font, text, size);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     ClearFontCache();
 }
 
-void BM_FreeTypeRender(benchmark::State& state)
+void BM_FreeTypeFirstTime(benchmark::State& state)
 {
-    RunFreeType(state, [&state](const TFreeType& ft, const TVectorFont&, const std::string& text) {
-        for (auto _ : state)
-            for (const char c : text)
-                if (!ft.Render(c))
-                    state.SkipWithError("glyph not rendered");
-    });
-}
-
-// A rendered glyph: coverage rows and where they go from the pen.
-struct TBitmap {
-    int left = 0, top = 0, width = 0, rows = 0;
-    std::vector<uint8_t> coverage;
-};
-
-// White text blended over the picture by its coverage, rounded as the
-// display blends.
-void BlendBitmap(const TBitmap& b, uint32_t* picture, int pitch, int x, int y)
-{
-    for (int r = 0; r < b.rows; ++r) {
-        const int py = y + r;
-        if (py < 0 || py >= 600)
-            continue;
-        const uint8_t* cov = b.coverage.data() + size_t(r) * size_t(b.width);
-        uint32_t* dst = picture + size_t(py) * size_t(pitch);
-        for (int c = 0; c < b.width; ++c) {
-            const int px = x + c;
-            const uint32_t a = cov[c];
-            if (a == 0 || px < 0 || px >= 800)
-                continue;
-            const uint32_t d = dst[px], ia = 255 - a;
-            uint32_t rb = 0x00FF00FFu * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
-            uint32_t ag = 0x00FF00FFu * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-            rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-            ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-            dst[px] = rb | ag;
-        }
-    }
-}
-
-void BM_FreeTypeCachedBlit(benchmark::State& state)
-{
-    RunFreeType(state, [&state](const TFreeType& ft, const TVectorFont& font, const std::string& text) {
-        // Rendered beforehand, found by character code.
-        std::vector<TBitmap> cache(256);
-        std::vector<bool> rendered(256, false);
-        for (const char c : text) {
-            const uint8_t code = uint8_t(c);
-            if (rendered[code] || !ft.Render(c))
-                continue;
-            rendered[code] = true;
-            const FT_GlyphSlot slot = ft.face->glyph;
-            TBitmap& b = cache[code];
-            b.left = slot->bitmap_left;
-            b.top = slot->bitmap_top;
-            b.width = int(slot->bitmap.width);
-            b.rows = int(slot->bitmap.rows);
-            b.coverage.resize(size_t(b.width) * size_t(b.rows));
-            for (int r = 0; r < b.rows; ++r)
-                std::memcpy(b.coverage.data() + size_t(r) * size_t(b.width),
-                            slot->bitmap.buffer + std::ptrdiff_t(r) * slot->bitmap.pitch, size_t(b.width));
-        }
-        std::vector<uint32_t> picture(800 * 600, 0xFF202020u);
+    RunFreeType(state, [&state](TFreeType& ft, TPixmanPicture& picture, const TVectorFont& font,
+                                const std::string& text, int size) {
         for (auto _ : state) {
-            LayOut(font, text, int(state.range(0)), [&](char c, int, int x, int y) {
-                const TBitmap& b = cache[uint8_t(c)];
-                BlendBitmap(b, picture.data(), 800, 20 + (x >> 2) + b.left, (y >> 2) - b.top);
-            });
-            benchmark::DoNotOptimize(picture.data());
+            ft.NewCache();
+            DrawWithFreeType(ft, picture, font, text, size);
+            benchmark::DoNotOptimize(picture.Pixels().data());
         }
     });
 }
 
-BENCHMARK(BM_FreeTypeRender)->ArgName("size")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FreeTypeCachedBlit)->ArgName("size")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+void BM_FreeTypeDrawnAgain(benchmark::State& state)
+{
+    RunFreeType(state, [&state](TFreeType& ft, TPixmanPicture& picture, const TVectorFont& font,
+                                const std::string& text, int size) {
+        DrawWithFreeType(ft, picture, font, text, size);
+        for (auto _ : state) {
+            DrawWithFreeType(ft, picture, font, text, size);
+            benchmark::DoNotOptimize(picture.Pixels().data());
+        }
+    });
+}
+
+BENCHMARK(BM_FreeTypeFirstTime)->ArgName("size")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeTypeDrawnAgain)->ArgName("size")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 // Keeps the glyphs per second of every run for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -322,18 +599,18 @@ void PrintRatios(const std::map<std::string, double>& rates)
         const auto found = rates.find(name);
         return found == rates.end() ? 0.0 : found->second;
     };
+    std::printf("Speed ours / FreeType + pixman (glyphs per second over glyphs per second; above 1: ours "
+                "faster):\n");
     for (const int size : {12, 24, 48}) {
         const std::string s = std::to_string(size);
         const double first = rate("BM_Paragraph/size:" + s + "/cached:0");
         const double again = rate("BM_Paragraph/size:" + s + "/cached:1");
-        const double render = rate("BM_FreeTypeRender/size:" + s);
-        const double blit = rate("BM_FreeTypeCachedBlit/size:" + s);
-        if (render > 0 && first > 0)
-            std::printf("size %2d first time: ours / FreeType render = %.2f (goal >= 0.67)\n", size,
-                        first / render);
-        if (blit > 0 && again > 0)
-            std::printf("size %2d drawn again: ours / FreeType cached blit = %.2f (goal >= 1.00)\n", size,
-                        again / blit);
+        const double ftFirst = rate("BM_FreeTypeFirstTime/size:" + s);
+        const double ftAgain = rate("BM_FreeTypeDrawnAgain/size:" + s);
+        if (ftFirst > 0 && first > 0)
+            std::printf("size %2d first time:  %.2f\n", size, first / ftFirst);
+        if (ftAgain > 0 && again > 0)
+            std::printf("size %2d drawn again: %.2f\n", size, again / ftAgain);
     }
 }
 

@@ -2,9 +2,9 @@
 // Times the device against pixman within one benchmark: each iteration
 // draws the device's frame and then pixman's, so both meet the same load
 // on a shared machine. The benchmark's time is the device's (register with
-// UseManualTime); counters: the device's MPix/s and ratio_to_pixman,
-// pixman's time over the device's (at or above 1: as fast as pixman or
-// faster).
+// UseManualTime); counters: the device's MPix/s and speed_vs_pixman, the
+// device's speed over pixman's, that is pixman's time over the device's (at
+// or above 1: as fast as pixman or faster).
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ void AlternateWithPixman(benchmark::State& state, double pixels, TDeviceFrame&& 
     }
     if (deviceSeconds > 0) {
         state.counters["MPix/s"] = pixels * double(state.iterations()) / deviceSeconds / 1e6;
-        state.counters["ratio_to_pixman"] = pixmanSeconds / deviceSeconds;
+        state.counters["speed_vs_pixman"] = pixmanSeconds / deviceSeconds;
     }
 }
 

@@ -218,7 +218,7 @@ TResult TDevice::SetTexture(uint32_t stage, std::shared_ptr<TSurface> texture)
     if (texture &&
         (!(texture->GetDesc().caps & kCapsTexture) || !IsSupportedColorFormat(texture->GetFormat())))
         return kResultInvalidParams;
-    mRasterDirty = mRasterDirty || mTexture != texture;
+    mTextureDirty = mTextureDirty || mTexture != texture;
     mTexture = std::move(texture);
     return kResultOk;
 }
@@ -295,22 +295,21 @@ bool TDevice::PrepareRaster()
     // or detached behind the device's back. Chains are cut at the deepest
     // level a surface can have, which also ends a chain that loops.
     size_t count = 0;
+    bool levelsChanged = false;
     for (const TSurface* level = mTexture.get(); level && count < kMaxMipLevels; ++count) {
         if (Failed(level->IsLost()))
             return false;
         if (count >= st.levels.size() || st.levels[count] != level || mLevelBits[count] != level->Bits())
-            mRasterDirty = true;
+            levelsChanged = true;
         std::shared_ptr<TSurface> next = level->GetAttachedSurface(kCapsMipMap);
         level = next.get();
     }
-    mRasterDirty = mRasterDirty || count != st.levels.size();
+    levelsChanged = levelsChanged || mTextureDirty || count != st.levels.size();
     if (z && mStates[size_t(TRenderState::ZEnable)])
         z->ApplyDeferredFills();
-    if (!mRasterDirty)
+    if (!mRasterDirty && !levelsChanged)
         return true;
 
-    auto rs = [this](TRenderState s) { return mStates[size_t(s)]; };
-    auto ts = [this](TStageState s) { return mStage[size_t(s)]; };
     st.levels.clear();
     mLevelBits.clear();
     for (TSurface* level = mTexture.get(); level && st.levels.size() < kMaxMipLevels;) {
@@ -319,6 +318,14 @@ bool TDevice::PrepareRaster()
         std::shared_ptr<TSurface> next = level->GetAttachedSurface(kCapsMipMap);
         level = next.get();
     }
+    // Another texture of the same formats (a sprite after a sprite) keeps
+    // the rest of what the rasterizer worked out.
+    mTextureDirty = false;
+    if (!mRasterDirty && mRasterizer.Retexture(st.levels))
+        return true;
+
+    auto rs = [this](TRenderState s) { return mStates[size_t(s)]; };
+    auto ts = [this](TStageState s) { return mStage[size_t(s)]; };
     st.target = mTarget.get();
     st.zbuffer = z.get();
     st.scissor = TPixelRect{int32_t(mViewport.x), int32_t(mViewport.y),

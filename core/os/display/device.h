@@ -133,6 +133,9 @@ private:
     // Set by every change the raster state depends on; the state is built
     // and handed to the rasterizer again only then.
     bool mRasterDirty = true;
+    // Set when another texture is bound: its levels are handed over again,
+    // the rest only when their formats differ.
+    bool mTextureDirty = false;
     // The texture levels' pixels when the state was built.
     std::vector<const uint8_t*> mLevelBits;
     std::vector<TClipVertex> mVertices; // transformed vertices of the current draw

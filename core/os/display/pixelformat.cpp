@@ -30,6 +30,9 @@ constexpr TNamedFormat kNamed[] = {
 
 bool IsSupportedColorFormat(const TPixelFormat& f)
 {
+    // The formats nearly every texture has, asked about at every bind.
+    if (f == kFormatA8R8G8B8 || f == kFormatX8R8G8B8)
+        return true;
     if (!f.IsRgb() || (f.bitCount != 16 && f.bitCount != 24 && f.bitCount != 32))
         return false;
     const uint32_t limit = f.bitCount == 32 ? 0xFFFFFFFFu : (1u << f.bitCount) - 1;

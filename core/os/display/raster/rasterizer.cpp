@@ -35,6 +35,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace os {
 namespace {
 
@@ -54,6 +58,17 @@ int64_t FloorDiv(int64_t a, int64_t b)
 int64_t CeilDiv(int64_t a, int64_t b)
 {
     return -FloorDiv(-a, b);
+}
+
+// lround of a finite `f` within the 64-bit range, without the library
+// call: every vertex of every draw is snapped with it. The fraction is
+// exact (the truncation differs from `f` by less than one, or `f` is an
+// integer already).
+int64_t RoundHalfAway(float f)
+{
+    const int64_t i = int64_t(f);
+    const float fraction = f - float(i);
+    return i + int64_t(fraction >= 0.5f) - int64_t(fraction <= -0.5f);
 }
 
 // Float to integer without undefined behaviour for huge or NaN values.
@@ -125,6 +140,49 @@ private:
     int64_t mDivisor = 1, mQuotient = 0, mRemainder = 0, mQuotientStep = 0, mRemainderStep = 0;
 };
 
+// ToFixed(double(startV + dy * (float(y + k) - y0) + zero) * scale) for the
+// rows k = 0 .. count - 1: v of each row of a rectangle as StartRow and
+// StartChunk make it, their float steps in their order, with what the rows
+// share taken out.
+void RowCoordinates(float startV, float dy, float y0, float zero, double scale, int y, int count,
+                    int64_t* out)
+{
+    auto at = [&](int k) { return double(startV + dy * (float(y + k) - y0) + zero) * scale; };
+    int k = 0;
+#if defined(__SSE2__)
+    // Every step is monotonic in k, so the first and the last row bound all
+    // the others: when both lie well inside the 32-bit range, so do the
+    // rest, and four rows at a time take the 32-bit conversions.
+    const double ends[2] = {at(0) * 65536.0, at(count - 1) * 65536.0};
+    if (std::fabs(ends[0]) < 2.0e9 && std::fabs(ends[1]) < 2.0e9) {
+        const __m128 start = _mm_set1_ps(startV), step = _mm_set1_ps(dy), origin = _mm_set1_ps(y0);
+        const __m128 shared = _mm_set1_ps(zero);
+        const __m128d scaled = _mm_set1_pd(scale), fixed = _mm_set1_pd(65536.0);
+        const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+        auto convert = [&](__m128d v, int64_t* to) {
+            const __m128d x = _mm_mul_pd(_mm_mul_pd(v, scaled), fixed);
+            const __m128i i = _mm_cvttpd_epi32(x);
+            const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(i));
+            // Sign-extended to 64 bits, then one up or down where the
+            // fraction reaches a half (the masks are -1).
+            __m128i wide = _mm_unpacklo_epi32(i, _mm_srai_epi32(i, 31));
+            wide = _mm_sub_epi64(wide, _mm_castpd_si128(_mm_cmpge_pd(fraction, half)));
+            wide = _mm_add_epi64(wide, _mm_castpd_si128(_mm_cmple_pd(fraction, minusHalf)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), wide);
+        };
+        for (; k + 4 <= count; k += 4) {
+            const __m128 rows = _mm_cvtepi32_ps(_mm_setr_epi32(y + k, y + k + 1, y + k + 2, y + k + 3));
+            const __m128 v =
+                _mm_add_ps(_mm_add_ps(start, _mm_mul_ps(step, _mm_sub_ps(rows, origin))), shared);
+            convert(_mm_cvtps_pd(v), out + k);
+            convert(_mm_cvtps_pd(_mm_movehl_ps(v, v)), out + k + 2);
+        }
+    }
+#endif
+    for (; k < count; ++k)
+        out[k] = ToFixed(at(k));
+}
+
 } // namespace
 
 uint32_t TRasterizer::Mul8(uint32_t a, uint32_t b)
@@ -141,6 +199,14 @@ void TRasterizer::Begin(const TRasterState& state)
     if (mState.levels.size() > size_t(TSpanRecipe::kMaxLevels))
         mState.levels.resize(TSpanRecipe::kMaxLevels);
     mRecipe.Build(mState, SpanTableFor(CurrentSpanIsa()));
+}
+
+bool TRasterizer::Retexture(const std::vector<const TSurface*>& levels)
+{
+    if (levels.size() != mState.levels.size() || !mRecipe.Retexture(levels))
+        return false;
+    mState.levels = levels;
+    return true;
 }
 
 void TRasterizer::ChooseLevels(float texelsPerPixel, TSpanSetup& setup) const
@@ -293,8 +359,8 @@ void TRasterizer::ClippedTriangle(const TRasterVertex* in)
     int64_t X[3];
     int64_t Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = int64_t(std::lround(v[i]->x * 16.0f));
-        Y[i] = int64_t(std::lround(v[i]->y * 16.0f));
+        X[i] = RoundHalfAway(v[i]->x * 16.0f);
+        Y[i] = RoundHalfAway(v[i]->y * 16.0f);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
@@ -370,8 +436,8 @@ void TRasterizer::DrawQuad(const TRasterVertex& v0, const TRasterVertex& v1, con
         rectangle = x >= float(s.left) - kGuard && x <= float(s.right) + kGuard &&
                     y >= float(s.top) - kGuard && y <= float(s.bottom) + kGuard;
         if (rectangle) {
-            X[i] = int64_t(std::lround(x * 16.0f));
-            Y[i] = int64_t(std::lround(y * 16.0f));
+            X[i] = RoundHalfAway(x * 16.0f);
+            Y[i] = RoundHalfAway(y * 16.0f);
         }
     }
     // Corners in order round an axis-aligned box, starting along either
@@ -607,16 +673,14 @@ void TRasterizer::ShadeRectangle(int top, int bottom, int x0, int x1, TPrimitive
     int64_t rowV[kBatch];
     row.rowPitch = mState.target->Pitch();
     row.rowV = rowV;
+    const float startV = p.anchor[kAttrV] + setup.step[kAttrV] * fx;
     for (int y = top; y < bottom; y += kBatch) {
         row.y = y;
         row.rows = std::min(kBatch, bottom - y);
         row.dst = mState.target->Row(uint32_t(y)) + size_t(x0) * draw.targetBytes;
         if (row.level)
-            for (int k = 0; k < row.rows; ++k) {
-                const float fy = float(y + k) - p.y0;
-                const float start = p.anchor[kAttrV] + setup.step[kAttrV] * fx + p.dy[kAttrV] * fy;
-                rowV[k] = ToFixed(double(start + setup.step[kAttrV] * 0.0f) * p.levelHeight);
-            }
+            RowCoordinates(startV, p.dy[kAttrV], p.y0, setup.step[kAttrV] * 0.0f, p.levelHeight, y, row.rows,
+                           rowV);
         p.fn(draw, row);
     }
     row.rows = 1;

@@ -68,6 +68,10 @@ public:
     // Takes the state and chooses the span functions for it. The state's
     // surfaces must not be resized or released until the next Begin.
     void Begin(const TRasterState& state);
+    // As Begin with the last state and these texture levels, where that
+    // changes no more than where texels are read (the levels have the
+    // formats of the last ones); false, changing nothing, otherwise.
+    bool Retexture(const std::vector<const TSurface*>& levels);
     // Triangles follow the top-left fill rule with pixel centres on integer
     // coordinates; culled by the state's cull mode (on screen, y down).
     void DrawTriangle(const TRasterVertex& v0, const TRasterVertex& v1, const TRasterVertex& v2);

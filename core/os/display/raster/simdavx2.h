@@ -66,6 +66,9 @@ struct TAvx2 {
     static U Gt32(U a, U b) { return _mm256_cmpgt_epi32(a, b); }
     static bool All(U m) { return _mm256_movemask_epi8(m) == -1; }
     static bool None(U m) { return _mm256_testz_si256(m, m) != 0; }
+    // Whether every bit of `mask` is set in v, and clear in v: one test each.
+    static bool AllSet(U v, U mask) { return _mm256_testc_si256(v, mask) != 0; }
+    static bool NoneSet(U v, U mask) { return _mm256_testz_si256(v, mask) != 0; }
 
     static U Lo16(U a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
     static U Hi16(U a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }

@@ -70,6 +70,9 @@ struct TSse2 {
     static U Gt32(U a, U b) { return _mm_cmpgt_epi32(a, b); }
     static bool All(U m) { return _mm_movemask_epi8(m) == 0xFFFF; }
     static bool None(U m) { return _mm_movemask_epi8(m) == 0; }
+    // Whether every bit of `mask` is set in v, and clear in v.
+    static bool AllSet(U v, U mask) { return All(Eq32(And(v, mask), mask)); }
+    static bool NoneSet(U v, U mask) { return All(Eq32(And(v, mask), Zero())); }
 
     // Bytes to 16-bit lanes: pixels 0, 1 (Lo16) and 2, 3 (Hi16).
     static U Lo16(U a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace os {
@@ -246,17 +247,14 @@ public:
 
     // Whether every pixel of a group is stored as it comes (opaque, and
     // opaque passes the test), from the AND of the group's colours.
-    [[gnu::always_inline]] bool Opaque(TVec<V> all) const
-    {
-        const TVec<V> alpha = V::Set1(0xFF000000u);
-        return mOpaquePasses && V::All(V::Eq32(V::And(all, alpha), alpha));
-    }
+    [[gnu::always_inline]] bool Opaque(TVec<V> all) const { return mOpaquePasses && AllOpaque(all); }
     // Whether every pixel of a group leaves the target as it is (alpha 0),
     // from the OR of the group's colours.
-    [[gnu::always_inline]] bool Clear(TVec<V> any) const
-    {
-        return mZeroKeeps && V::All(V::Eq32(V::And(any, V::Set1(0xFF000000u)), V::Zero()));
-    }
+    [[gnu::always_inline]] bool Clear(TVec<V> any) const { return mZeroKeeps && AllClear(any); }
+    // The alpha halves of those: where ZeroFailsOnly holds, opaque passes
+    // and alpha 0 keeps the target, so they alone decide.
+    [[gnu::always_inline]] static bool AllOpaque(TVec<V> all) { return V::AllSet(all, V::Set1(0xFF000000u)); }
+    [[gnu::always_inline]] static bool AllClear(TVec<V> any) { return V::NoneSet(any, V::Set1(0xFF000000u)); }
     // Block for a block Opaque said yes to.
     [[gnu::always_inline]] void StoreOpaque(TVec<V> c, uint8_t* p) const { StoreRaw(p, EncodeOpaque(c)); }
 
@@ -269,15 +267,13 @@ public:
     // pixels failing the test (the blend gives back their bytes).
     [[gnu::always_inline]] void BlockZeroFails(TVec<V> c, uint8_t* p) const
     {
-        const TVec<V> opaque = V::Set1(0xFF000000u);
-        const TVec<V> alpha = V::And(c, opaque);
-        const TVec<V> zero = V::Eq32(alpha, V::Zero());
-        if (V::All(zero))
+        if (AllClear(c))
             return;
-        if (V::All(V::Eq32(alpha, opaque))) {
+        if (AllOpaque(c)) {
             StoreRaw(p, c);
             return;
         }
+        const TVec<V> zero = V::Eq32(V::And(c, V::Set1(0xFF000000u)), V::Zero());
         StoreRaw(p, V::Or(BlendOver(c, LoadRaw(p)), V::AndNot(zero, mWriteOr)));
     }
 
@@ -442,6 +438,11 @@ enum TFetchMode : uint32_t {
 // texture, and would not fit the lanes.
 constexpr int64_t kMaxInsideStep = int64_t(1) << 30;
 
+// How far ahead along a row texels and target pixels are asked for: rows of
+// a full-screen picture run past the caches, and the blend stalled on their
+// loads.
+constexpr size_t kAheadBytes = 2048;
+
 template <class V, bool k16, bool kLinear> class TTexelStage {
 public:
     static constexpr int kBytes = k16 ? 2 : 4;
@@ -451,6 +452,15 @@ public:
     {
         mStepsFit = mDu >= -kMaxInsideStep && mDu <= kMaxInsideStep && mDv >= -kMaxInsideStep &&
                     mDv <= kMaxInsideStep;
+        // One texel a pixel along a texel row, the whole span inside the
+        // texture and, filtered, on texel centres: each row of a rectangle
+        // (a sprite drawn 1:1) is then found from its v alone.
+        const int64_t u = mU - (kLinear ? 0x8000 : 0);
+        mPlainEnd = count / V::kLanes * V::kLanes;
+        mPlain = mDu == 65536 && mDv == 0 && mPlainEnd > 0 && (!kLinear || (u & 0xFF00) == 0) && u >= 0 &&
+                 u + int64_t(count - 1) * 65536 <= int64_t(mLevel.width) * 65536 - 1;
+        mPlainBits = mLevel.bits + (u >> 16) * kBytes;
+        mPlainLastV = int64_t(mLevel.height) * 65536 - 1;
     }
 
     // Calls emit(texels, i, count) for consecutive blocks covering the span
@@ -462,6 +472,23 @@ public:
     [[gnu::always_inline]] void Run(int64_t v0, Emit&& emit, EmitRow&& emitRow) const
     {
         const int count = mCount;
+        if (mPlain) {
+            // What the general path below finds for such a row, directly.
+            const int64_t v = v0 - (kLinear ? 0x8000 : 0);
+            if ((!kLinear || (v & 0xFF00) == 0) && v >= 0 && v <= mPlainLastV) {
+                const uint8_t* row = mPlainBits + (v >> 16) * mLevel.pitch;
+                auto texelsAt = [&](int i, bool ahead = true) __attribute__((always_inline))
+                {
+                    if (ahead)
+                        __builtin_prefetch(row + size_t(i) * kBytes + kAheadBytes);
+                    return Load(row + size_t(i) * kBytes);
+                };
+                emitRow(texelsAt, 0, mPlainEnd);
+                for (int i = mPlainEnd; i < count; i += V::kLanes)
+                    emit(Edge(v0, i, std::min(V::kLanes, count - i)), i, std::min(V::kLanes, count - i));
+                return;
+            }
+        }
         int64_t u = mU, v = v0;
         int64_t lastU = int64_t(mLevel.width) * 65536 - 1;
         int64_t lastV = int64_t(mLevel.height) * 65536 - 1;
@@ -477,7 +504,19 @@ public:
             }
         }
         int first = 0, last = 0;
-        if (mStepsFit) {
+        if (mStepsFit && mDv == 0) {
+            // v stays on its row: the run along u is the span's, the same
+            // for every row of a rectangle with the same filter.
+            TRun& run = mRunU[linear ? 1 : 0];
+            if (!run.known) {
+                InsideRun(u, mDu, 0, lastU, count, run.first, run.last);
+                run.known = true;
+            }
+            if (v >= 0 && v <= lastV) {
+                first = run.first;
+                last = run.last;
+            }
+        } else if (mStepsFit) {
             int firstV = 0, lastVRun = 0;
             InsideRun(u, mDu, 0, lastU, count, first, last);
             InsideRun(v, mDv, 0, lastV, count, firstV, lastVRun);
@@ -525,7 +564,7 @@ private:
                 // groups early (a hint; it cannot fault past the row).
                 // Callers stepping a cache line at a time ask once a line.
                 if (ahead)
-                    __builtin_prefetch(row + size_t(i - from) * kBytes + 2048);
+                    __builtin_prefetch(row + size_t(i - from) * kBytes + kAheadBytes);
                 return Load(row + size_t(i - from) * kBytes);
             };
             emitRow(texelsAt, from, to);
@@ -667,11 +706,24 @@ private:
         return V::Load(t);
     }
 
-    const TSpanLevel& mLevel;
+    // A copy: the target's stores could alias the caller's level, which
+    // would have its fields read again on every row.
+    const TSpanLevel mLevel;
     TTexelFetch mFetch;
     int64_t mU, mDu, mDv;
     int mCount;
     bool mStepsFit = false;
+    bool mPlain = false;
+    int mPlainEnd = 0;
+    const uint8_t* mPlainBits = nullptr;
+    int64_t mPlainLastV = 0;
+    // The inside run along u, found at the first row that needs it, for
+    // point sampling and for bilinear taps.
+    struct TRun {
+        bool known = false;
+        int first = 0, last = 0;
+    };
+    mutable TRun mRunU[2];
 };
 
 template <class V, uint32_t kSource, uint32_t kColor, uint32_t kTest, uint32_t kBlend, uint32_t kTarget>
@@ -702,13 +754,23 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
     // sprite, the commonest draw), they go a group of blocks at a time:
     // groups wholly opaque are stored and groups wholly clear skipped with
     // one test each, so runs of either cost little more than a copy.
+    // Texels used as they are (the usual sprite) spare the stage, and the
+    // usual alpha test its general form.
+    constexpr bool kZeroFailsForm = kTest == kTestRange && !k16 && kBlend == kBlendSrcOver;
+    const bool zeroFails = kZeroFailsForm && color.TexelsAsTheyAre() && write.ZeroFailsOnly();
+    // Where the blend's target reads are asked for ahead: along the row, or,
+    // for the rows of a rectangle narrower than that (a sprite), two rows
+    // below, which the rectangle comes to soon.
+    const int64_t targetAhead =
+        r.rows > 1 && size_t(count) * kBytes < kAheadBytes ? 2 * r.rowPitch : int64_t(kAheadBytes);
     auto emitRow = [&](auto&& texelsAt, int from, int to) __attribute__((always_inline))
     {
         int i = from;
         if constexpr (kBlend == kBlendSrcOver && kColor != kColorVarying) {
             constexpr int kGroup = 16 / V::kLanes;
             constexpr int kGroupPixels = kGroup * V::kLanes;
-            auto groups = [&](auto&& colorOf, auto&& block) __attribute__((always_inline))
+            // `known`: the form where alpha alone classes a group.
+            auto groups = [&](auto known, auto&& colorOf, auto&& block) __attribute__((always_inline))
             {
                 for (; to - i >= kGroupPixels; i += kGroupPixels) {
                     TVec<V> c[kGroup];
@@ -722,13 +784,12 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
                         any = V::Or(any, c[g]);
                     }
                     uint8_t* p = dst + size_t(i) * kBytes;
-                    // The target too, which the blend reads first.
-                    __builtin_prefetch(p + 2048, 1);
-                    if (write.Opaque(all)) {
+                    __builtin_prefetch(p + targetAhead, 1);
+                    if (known ? write.AllOpaque(all) : write.Opaque(all)) {
 #pragma GCC unroll 4
                         for (int g = 0; g < kGroup; ++g)
                             write.StoreOpaque(c[g], p + g * V::kLanes * kBytes);
-                    } else if (!write.Clear(any)) {
+                    } else if (!(known ? write.AllClear(any) : write.Clear(any))) {
 #pragma GCC unroll 4
                         for (int g = 0; g < kGroup; ++g)
                             block(c[g], p + g * V::kLanes * kBytes);
@@ -737,32 +798,39 @@ void VectorSpan(const TSpanDraw& d, const TSpanRow& r)
             };
             auto block = [&](TVec<V> c, uint8_t* p) __attribute__((always_inline)) { write.Block(c, p); };
             auto asTheyAre = [&](TVec<V> t, int) __attribute__((always_inline)) { return t; };
-            // Texels used as they are (the usual sprite) spare the stage,
-            // and the usual alpha test its general form.
-            constexpr bool kZeroFailsForm = kTest == kTestRange && !k16;
-            if (kZeroFailsForm && color.TexelsAsTheyAre() && write.ZeroFailsOnly()) {
+            auto zeroFailsBlock = [&](TVec<V> c, uint8_t* p)
+                                      __attribute__((always_inline)) { write.BlockZeroFails(c, p); };
+            if (zeroFails) {
                 if constexpr (kZeroFailsForm)
-                    groups(asTheyAre, [&](TVec<V> c, uint8_t* p)
-                                          __attribute__((always_inline)) { write.BlockZeroFails(c, p); });
+                    groups(std::true_type(), asTheyAre, zeroFailsBlock);
             } else if (color.TexelsAsTheyAre()) {
-                groups(asTheyAre, block);
+                groups(std::false_type(), asTheyAre, block);
             } else {
-                groups([&](TVec<V> t, int k) __attribute__((always_inline)) { return color.Apply(t, k); }, block);
+                groups(
+                    std::false_type(),
+                    [&](TVec<V> t, int k) __attribute__((always_inline)) { return color.Apply(t, k); },
+                    block);
             }
         }
         for (; i < to; i += V::kLanes)
             emit(texelsAt(i), i, V::kLanes);
     };
+    // The rows as locals: the target's stores could alias `r`, which would
+    // be read again on every row.
+    const int rows = r.rows;
+    const int64_t rowPitch = r.rowPitch;
     if constexpr (!kTextured) {
-        for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
+        for (int k = 0; k < rows; ++k, dst += rowPitch)
             for (int i = 0; i < count; i += V::kLanes)
                 emit(V::Ones(), i, std::min(V::kLanes, count - i));
     } else {
         constexpr bool kTexel16 = kSource == kSourcePoint16 || kSource == kSourceLinear16;
         constexpr bool kLinear = kSource == kSourceLinear32 || kSource == kSourceLinear16;
         const TTexelStage<V, kTexel16, kLinear> texels(d, r, count);
-        for (int k = 0; k < r.rows; ++k, dst += r.rowPitch)
-            texels.Run(r.rowV ? r.rowV[k] : r.v, emit, emitRow);
+        const int64_t* const rowV = r.rowV;
+        const int64_t v = r.v;
+        for (int k = 0; k < rows; ++k, dst += rowPitch)
+            texels.Run(rowV ? rowV[k] : v, emit, emitRow);
     }
 }
 

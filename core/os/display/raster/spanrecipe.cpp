@@ -131,6 +131,31 @@ TPacked16 MakePacked16(const TPixelFormat& f)
     return p;
 }
 
+void TSpanRecipe::Place(TSpanLevel& l, const TSurface& s)
+{
+    l.bits = s.Bits();
+    l.pitch = s.Pitch();
+    l.width = s.GetWidth();
+    l.height = s.GetHeight();
+}
+
+bool TSpanRecipe::Retexture(const std::vector<const TSurface*>& levels)
+{
+    if (levels.size() != size_t(mDraw.levelCount) || levels.empty())
+        return false;
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (!(levels[i]->GetFormat() == mLevelFormats[i]))
+            return false;
+    auto fits = [](const TSpanLevel& top) { return top.pitch * top.height <= INT32_MAX; };
+    TSpanLevel top = mLevels[0];
+    Place(top, *levels[0]);
+    if (fits(top) != fits(mLevels[0]))
+        return false;
+    for (size_t i = 0; i < levels.size(); ++i)
+        Place(mLevels[i], *levels[i]);
+    return true;
+}
+
 void TSpanRecipe::Build(const TRasterState& state, const TSpanTable* table)
 {
     const TPixelFormat& targetFormat = state.target->GetFormat();
@@ -141,10 +166,8 @@ void TSpanRecipe::Build(const TRasterState& state, const TSpanTable* table)
         const TPixelFormat& f = s.GetFormat();
         TSpanLevel& l = mLevels[size_t(i)];
         mLevelCodecs[size_t(i)] = TPixelCodec(f);
-        l.bits = s.Bits();
-        l.pitch = s.Pitch();
-        l.width = s.GetWidth();
-        l.height = s.GetHeight();
+        mLevelFormats[size_t(i)] = f;
+        Place(l, s);
         l.bytes = f.BytesPerPixel();
         l.codec = &mLevelCodecs[size_t(i)];
         if (f == kFormatA8R8G8B8) {

@@ -10,10 +10,12 @@
 #include "core/os/display/raster/spantable.h"
 
 #include <array>
+#include <vector>
 
 namespace os {
 
 struct TRasterState;
+class TSurface;
 
 class TSpanRecipe {
 public:
@@ -26,16 +28,24 @@ public:
     // A8R8G8B8, X8R8G8B8 and 16-bit ones), gives the reference pipeline
     // throughout.
     void Build(const TRasterState& state, const TSpanTable* table);
+    // Takes these levels in place of the state's, where the plan stays
+    // what Build would make of them: as many levels, of the same formats,
+    // the top one's texel offsets as fitting the lanes as before. False,
+    // changing nothing, otherwise.
+    bool Retexture(const std::vector<const TSurface*>& levels);
 
     const TSpanDraw& Draw() const { return mDraw; }
     const TSpanLevel& Level(int index) const { return mLevels[size_t(index)]; }
 
 private:
     void Plan(const TRasterState& state, const TSpanTable* table);
+    // The level's size and pixels, from its surface.
+    static void Place(TSpanLevel& level, const TSurface& surface);
 
     TPixelCodec mTargetCodec;
     std::array<TPixelCodec, kMaxLevels> mLevelCodecs;
     std::array<TSpanLevel, kMaxLevels> mLevels;
+    std::array<TPixelFormat, kMaxLevels> mLevelFormats;
     TSpanDraw mDraw;
 };
 

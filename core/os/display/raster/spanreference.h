@@ -51,20 +51,17 @@ inline uint32_t Mul8(uint32_t a, uint32_t b)
 }
 
 // v * 65536 rounded half away from zero (as llround), NaN as 0, clamped to
-// +-1e12 first so the result always fits.
+// +-1e12 first so the result always fits. Without branches: rectangles
+// convert a coordinate a row.
 inline int64_t ToFixed(double v)
 {
-    if (!(v == v))
-        return 0;
-    v = v < -1.0e12 ? -1.0e12 : (v > 1.0e12 ? 1.0e12 : v);
+    v = v == v ? v : 0.0;
+    v = v < -1.0e12 ? -1.0e12 : v;
+    v = v > 1.0e12 ? 1.0e12 : v;
     const double x = v * 65536.0;
-    int64_t i = int64_t(x);
+    const int64_t i = int64_t(x);
     const double fraction = x - double(i);
-    if (fraction >= 0.5)
-        ++i;
-    else if (fraction <= -0.5)
-        --i;
-    return i;
+    return i + int64_t(fraction >= 0.5) - int64_t(fraction <= -0.5);
 }
 
 // A colour attribute (0..255) as a byte, rounded; NaN and below 0 as 0.

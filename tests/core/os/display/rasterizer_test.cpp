@@ -450,6 +450,69 @@ TEST_F(RasterTest, AddressingModesAndMipLevels)
     EXPECT_TRUE(Pixel(1, 1) == 0xFFFFFFFF || Pixel(1, 1) == 0xFF000000);
 }
 
+// Binding another texture hands its levels over and keeps what the rest of
+// the state worked out when their formats allow. Each texture of the table,
+// bound after the one before it, must draw what it draws when the whole
+// state is worked out afresh (a render state changed and changed back).
+TEST_F(RasterTest, EachTextureBoundInTurnDrawsAsIfBoundFirst)
+{
+    struct TTexture {
+        uint32_t width, height;
+        TPixelFormat format;
+        uint32_t mipLevels;
+        bool releaseFirst; // the one before is unbound and released first
+    } const textures[] = {
+        {16, 16, kFormatA8R8G8B8, 1, false}, {16, 16, kFormatA8R8G8B8, 1, false},
+        {32, 8, kFormatA8R8G8B8, 1, false},  {8, 64, kFormatA8R8G8B8, 1, true},
+        {16, 16, kFormatR5G6B5, 1, false},   {16, 16, kFormatA4R4G4B4, 1, true},
+        {16, 16, kFormatA8R8G8B8, 0, false}, {16, 16, kFormatA8R8G8B8, 1, false},
+        {8, 8, kFormatX8R8G8B8, 1, false},   {16, 16, kFormatA8R8G8B8, 1, true},
+    };
+    mDevice->SetRenderState(TRenderState::AlphaBlendEnable, 1);
+    mDevice->SetRenderState(TRenderState::SrcBlend, kBlendSrcAlpha);
+    mDevice->SetRenderState(TRenderState::DestBlend, kBlendInvSrcAlpha);
+    mDevice->SetTextureStageState(0, TStageState::MagFilter, kFilterLinear);
+    mDevice->SetTextureStageState(0, TStageState::MinFilter, kFilterLinear);
+    mDevice->SetTextureStageState(0, TStageState::MipFilter, kMipPoint);
+    std::shared_ptr<TSurface> bound;
+    uint32_t seed = 1;
+    for (const TTexture& t : textures) {
+        SCOPED_TRACE(testing::Message() << t.width << " x " << t.height << " " << FormatName(t.format)
+                                        << " mip levels " << t.mipLevels);
+        if (t.releaseFirst) {
+            mDevice->SetTexture(0, nullptr);
+            bound.reset();
+        }
+        std::vector<uint32_t> pixels(size_t(t.width) * t.height);
+        for (uint32_t& p : pixels)
+            p = (seed = seed * 1103515245u + 12345u) >> 1 | 0x40000000u;
+        TTextureRequest request;
+        request.width = t.width;
+        request.height = t.height;
+        request.format = t.format;
+        request.mipLevels = t.mipLevels;
+        ASSERT_EQ(CreateFittedTexture(*mDisplay, mDevice->GetCaps(), request, bound), kResultOk);
+        ASSERT_EQ(LoadTexturePixels(*bound, t.mipLevels == 1 ? 0 : -1, pixels.data(), t.width, t.width,
+                                    t.height, TPixelRect{0, 0, int32_t(t.width), int32_t(t.height)},
+                                    kLoadFilterLinear),
+                  kResultOk);
+        mDevice->SetTexture(0, bound);
+        // Drawn 1:1 at texel centres, stretched, and shrunk onto a mip level.
+        auto draw = [&] {
+            Fill(kBackground);
+            const float w = float(t.width), h = float(t.height);
+            DrawFan(Quad(1.5f, 2.5f, 1.5f + w, 2.5f + h));
+            DrawFan(Quad(20.25f, 3.5f, 46.75f, 30.0f, 0xC0FFC080u, 0.1f, 0.2f, 0.9f, 0.7f));
+            DrawFan(Quad(30.5f, 34.5f, 34.5f, 38.5f));
+            return Pixels();
+        };
+        const std::vector<uint32_t> inTurn = draw();
+        mDevice->SetRenderState(TRenderState::AlphaRef, 1);
+        mDevice->SetRenderState(TRenderState::AlphaRef, 0);
+        EXPECT_EQ(inTurn, draw());
+    }
+}
+
 TEST_F(RasterTest, DepthTestKeepsTheNearerSurface)
 {
     ASSERT_NE(AttachDepth(kFormatZ16), nullptr);

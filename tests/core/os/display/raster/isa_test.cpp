@@ -154,6 +154,46 @@ TEST_F(IsaScenes, UnscaledBlendedRectanglesMatchTheReference)
     }
 }
 
+// Rectangles work out v for a batch of rows at once; the reference draws
+// them row by row from the same plane. Rows past a batch, v stepped by
+// texel heights and by thirds of one, flipped, at fractional tops, rows
+// whose v lies half a fixed-point step before a texel's edge (its rounding
+// decides the texel), and so far into a wrapped texture (or across so much
+// of it) that the fixed-point values leave the 32-bit range.
+TEST_F(IsaScenes, RectanglesStepVDownTheirRowsAsTheReference)
+{
+    struct TRectangle {
+        float top, bottom, v0, v1;
+    } const rectangles[] = {
+        {0.5f, 150.5f, 0.0f, 150.0f / 64.0f},
+        {3.5f, 153.5f, 0.0f, 50.0f / 64.0f},
+        {1.5f, 99.5f, 1.0f, 0.0f},
+        {10.3f, 47.9f, 0.2f, 0.9f},
+        {2.5f, 130.5f, 40000.0f, 40001.0f},
+        {0.5f, 160.5f, 0.0f, 600.0f},
+        {5.5f, 140.5f, -3.75f, -1.125f},
+        {0.0f, 64.0f, 0.5f - 0x1p-23f, 1.5f - 0x1p-23f},
+    };
+    for (const uint32_t filter : {kFilterPoint, kFilterLinear}) {
+        SCOPED_TRACE(testing::Message() << "filter " << filter);
+        ExpectSameEverywhere(
+            kFormatX8R8G8B8,
+            [&] {
+                SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
+                mDevice->SetTextureStageState(0, TStageState::MagFilter, filter);
+                mDevice->SetTextureStageState(0, TStageState::MinFilter, filter);
+                mDevice->SetTextureStageState(0, TStageState::AddressV, kAddressWrap);
+                mDevice->SetTexture(0, MakeTexture(16, 64, Pattern(16, 64, 5)));
+                float x = 0.5f;
+                for (const TRectangle& r : rectangles) {
+                    DrawFan(Quad(x, r.top, x + 16.0f, r.bottom, 0xFFFFFFFF, 0, r.v0, 1, r.v1));
+                    x += 17.0f;
+                }
+            },
+            8 * 17, 170);
+    }
+}
+
 TEST_F(IsaScenes, ScaledRotatedAndShadedTriangles)
 {
     const uint32_t filters[] = {kFilterPoint, kFilterLinear};

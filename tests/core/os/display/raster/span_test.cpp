@@ -237,39 +237,58 @@ void Restore(TSurface& s, const std::vector<uint8_t>& bytes)
     std::memcpy(s.Bits(), bytes.data(), bytes.size());
 }
 
+// The reference and the span functions of each table, built for a case.
+struct TRecipes {
+    TSpanRecipe reference;
+    std::vector<TIsa> tables = Tables();
+    std::vector<TSpanRecipe> recipes;
+
+    explicit TRecipes(const TRasterState& state) : recipes(tables.size())
+    {
+        reference.Build(state, nullptr);
+        for (size_t i = 0; i < tables.size(); ++i)
+            recipes[i].Build(state, tables[i].table);
+    }
+};
+
+// Draws `row` with the reference and with each table from the same target
+// bytes, leaving the reference's; false (with a failure) on the first
+// difference.
+bool RowMatches(TCase& c, const TRecipes& r, const TSpanRow& row, const std::string& what)
+{
+    const std::vector<uint8_t> before = Bytes(*c.target);
+    ReferenceSpan(r.reference.Draw(), row);
+    const std::vector<uint8_t> expected = Bytes(*c.target);
+    for (size_t i = 0; i < r.tables.size(); ++i) {
+        Restore(*c.target, before);
+        SpanFunctionFor(r.recipes[i].Draw(), row, false)(r.recipes[i].Draw(), row);
+        if (Bytes(*c.target) != expected) {
+            ADD_FAILURE() << what << ", " << r.tables[i].name << ": span of " << row.count << " x "
+                          << row.rows << " at (" << row.x << ", " << row.y << "), u " << row.u << " du "
+                          << row.du << " v " << row.v << " dv " << row.dv
+                          << (row.linear ? " linear" : " point") << (row.flat ? " flat" : " varying")
+                          << ", test " << c.state.alphaTest << " func " << c.state.alphaFunc << " ref "
+                          << c.state.alphaRef << ", blend " << c.state.blend << " " << c.state.srcBlend << "/"
+                          << c.state.destBlend;
+            return false;
+        }
+    }
+    Restore(*c.target, expected);
+    return true;
+}
+
 // Draws `rows` random spans of the case with the reference and with each
 // table; false (with a failure) on the first difference.
 bool SameAsReference(TRandom& random, TCase& c, int rows, const std::string& what)
 {
-    TSpanRecipe reference;
-    reference.Build(c.state, nullptr);
-    const std::vector<TIsa> tables = Tables();
-    std::vector<TSpanRecipe> recipes(tables.size());
-    for (size_t i = 0; i < tables.size(); ++i)
-        recipes[i].Build(c.state, tables[i].table);
+    const TRecipes recipes(c.state);
     TSpanSetup setup{};
     setup.level = c.state.levels.empty() ? 0 : random.Int(0, int(c.state.levels.size()) - 1);
     for (int n = 0; n < rows; ++n) {
         int64_t rowV[kTargetHeight];
-        const TSpanRow row = RandomRow(random, c, reference, setup, rowV);
-        const std::vector<uint8_t> before = Bytes(*c.target);
-        ReferenceSpan(reference.Draw(), row);
-        const std::vector<uint8_t> expected = Bytes(*c.target);
-        for (size_t i = 0; i < tables.size(); ++i) {
-            Restore(*c.target, before);
-            SpanFunctionFor(recipes[i].Draw(), row, false)(recipes[i].Draw(), row);
-            if (Bytes(*c.target) != expected) {
-                ADD_FAILURE() << what << ", " << tables[i].name << ": span of " << row.count << " x "
-                              << row.rows << " at (" << row.x << ", " << row.y << "), u " << row.u << " du "
-                              << row.du << " v " << row.v << " dv " << row.dv
-                              << (row.linear ? " linear" : " point") << (row.flat ? " flat" : " varying")
-                              << ", test " << c.state.alphaTest << " func " << c.state.alphaFunc << " ref "
-                              << c.state.alphaRef << ", blend " << c.state.blend << " " << c.state.srcBlend
-                              << "/" << c.state.destBlend;
-                return false;
-            }
-        }
-        Restore(*c.target, expected);
+        const TSpanRow row = RandomRow(random, c, recipes.reference, setup, rowV);
+        if (!RowMatches(c, recipes, row, what))
+            return false;
     }
     return true;
 }
@@ -320,6 +339,94 @@ TEST(SpanFunctions, EveryBlendRecipeMatchesTheReference)
                             return;
                     }
         }
+}
+
+// Rectangles of spans one texel a pixel along texel rows, as sprites
+// drawn 1:1 come, take each row straight from its v where the whole span
+// lies inside the texture. Around that: spans ending on the last texel or
+// one past it, starting on the first or one before it, with and without a
+// tail shorter than a block, rows above, inside and below the texture, on
+// texel centres and off them (where the filter weighs two texels), for
+// each texel format, filter, addressing and the sprite's blends.
+TEST(SpanFunctions, RectangleRowsAtOneTexelAPixelMatchTheReference)
+{
+    constexpr int64_t kOne = 65536, kCentre = 0x8000;
+    constexpr uint32_t kTexWidth = 32, kTexHeight = 4;
+    struct TRows {
+        const char* what;
+        int64_t u;
+        int count;
+        int64_t v[kTargetHeight];
+    } const cases[] = {
+        {"whole rows", kCentre, 32, {kCentre, kOne + kCentre, 2 * kOne + kCentre, 3 * kOne + kCentre}},
+        {"ending on the last texel",
+         8 * kOne + kCentre,
+         24,
+         {kCentre, kOne + kCentre, kCentre, kOne + kCentre}},
+        {"ending one past it", 9 * kOne + kCentre, 24, {kCentre, kOne + kCentre, kCentre, kOne + kCentre}},
+        {"starting one before the first", kCentre - kOne, 17, {kCentre, kOne + kCentre, kCentre, kCentre}},
+        {"with a tail", 2 * kOne + kCentre, 13, {kCentre, kOne + kCentre, 2 * kOne + kCentre, kCentre}},
+        {"shorter than a block", kCentre, 5, {kCentre, kOne + kCentre, 2 * kOne + kCentre, kCentre}},
+        {"rows outside", kCentre, 16, {kCentre, kCentre - kOne, 4 * kOne + kCentre, 3 * kOne + kCentre}},
+        {"rows between centres",
+         kCentre,
+         16,
+         {kCentre + 0x100, kOne + kCentre, 2 * kOne + 0x7F00, 3 * kOne + kCentre}},
+        {"between centres along u",
+         kCentre + 0x100,
+         16,
+         {kCentre, kOne + kCentre, 2 * kOne + kCentre, kCentre}},
+        {"on texel corners", 0, 16, {0, kOne, 3 * kOne, 4 * kOne - 1}},
+    };
+    const TPixelFormat textures[] = {kFormatA8R8G8B8, kFormatX8R8G8B8, kFormatR5G6B5, kFormatA4R4G4B4};
+    const TPixelFormat targets[] = {kFormatX8R8G8B8, kFormatA8R8G8B8, kFormatR5G6B5};
+    TRandom random(512);
+    for (const TPixelFormat& texture : textures)
+        for (const TPixelFormat& target : targets)
+            for (const bool tested : {true, false}) {
+                TCase c = RandomCase(random, target, nullptr);
+                c.levels.push_back(TSurface::MakeFreeStanding(kTexWidth, kTexHeight, texture));
+                FillRaw(*c.levels.back(), random, true);
+                TRasterState& s = c.state;
+                s.levels = {c.levels.back().get()};
+                s.colorOp = s.alphaOp = kTopModulate;
+                s.colorArg1 = s.alphaArg1 = kTaTexture;
+                s.colorArg2 = s.alphaArg2 = kTaCurrent;
+                s.alphaTest = tested;
+                s.alphaFunc = kCmpGreaterEqual;
+                s.alphaRef = 1;
+                s.blend = true;
+                s.srcBlend = kBlendSrcAlpha;
+                s.destBlend = kBlendInvSrcAlpha;
+                for (const uint32_t address : {kAddressClamp, kAddressWrap}) {
+                    s.addressU = s.addressV = address;
+                    const TRecipes recipes(s);
+                    TSpanSetup setup{};
+                    for (const TRows& rows : cases)
+                        for (const bool linear : {false, true})
+                            for (const uint32_t color : {0xFFFFFFFFu, 0xC080FF40u}) {
+                                TSpanRow row;
+                                row.x = 3;
+                                row.count = rows.count;
+                                row.rows = kTargetHeight;
+                                row.rowPitch = c.target->Pitch();
+                                row.rowV = rows.v;
+                                row.v = rows.v[0];
+                                row.u = rows.u;
+                                row.du = kOne;
+                                row.dst = c.target->Row(0) + size_t(row.x) * target.BytesPerPixel();
+                                row.setup = &setup;
+                                row.level = &recipes.reference.Level(0);
+                                row.linear = linear;
+                                row.color = color;
+                                const std::string what =
+                                    std::string(rows.what) + ", texture " + FormatName(texture) +
+                                    ", target " + FormatName(target) + ", address " + std::to_string(address);
+                                if (!RowMatches(c, recipes, row, what))
+                                    return;
+                            }
+                }
+            }
 }
 
 // The whole of a 256 x 256 texture selected as it is and blended onto a
