@@ -133,16 +133,25 @@ TEST_F(TimerTest, APauseDimsTheGameUntilTheNextTick)
 class PauseOverlayPicture : public TimerTest {
 protected:
     bool WithDisplay() const override { return true; }
+    void SetUp() override
+    {
+        TimerTest::SetUp();
+        if (!HasFatalFailure() && (!GetRenderer() || !GetRenderer()->IsDisplayReady()))
+            GTEST_SKIP() << "no video driver";
+    }
+    // The countdown started and paused: the dimming image, or null.
+    TImage* Paused()
+    {
+        mTimer->Start(90);
+        mTimer->Pause();
+        return WindowCast<TImage>(mTimer->GetPauseOverlay());
+    }
 };
 
 // Opaque black 4 x 3 pixels with an alpha channel, at 200 times their size.
 TEST_F(PauseOverlayPicture, IsBlackStretchedOverTheGame)
 {
-    if (!GetRenderer() || !GetRenderer()->IsDisplayReady())
-        GTEST_SKIP() << "no video driver";
-    mTimer->Start(90);
-    mTimer->Pause();
-    TImage* image = WindowCast<TImage>(mTimer->GetPauseOverlay());
+    TImage* image = Paused();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetScale(), 200.0f);
     EXPECT_EQ(image->GetRect(), TRect(0, 0, 800, 600));
@@ -168,11 +177,7 @@ TEST_F(PauseOverlayPicture, IsBlackStretchedOverTheGame)
 // so the game stays dimmed under the popup.
 TEST_F(PauseOverlayPicture, StaysBlackThroughADisplaySwitch)
 {
-    if (!GetRenderer() || !GetRenderer()->IsDisplayReady())
-        GTEST_SKIP() << "no video driver";
-    mTimer->Start(90);
-    mTimer->Pause();
-    TImage* image = WindowCast<TImage>(mTimer->GetPauseOverlay());
+    TImage* image = Paused();
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(hmtest::OpaquePixels(image->GetTexture().get()), 12);
     for (const bool fullScreen : {true, false}) {
