@@ -131,6 +131,12 @@ TPacked16 MakePacked16(const TPixelFormat& f)
     return p;
 }
 
+bool TSpanRecipe::OffsetsFit(const TSpanLevel& top)
+{
+    // Byte offsets of texels must fit the 32-bit lanes.
+    return top.pitch * top.height <= INT32_MAX;
+}
+
 void TSpanRecipe::Place(TSpanLevel& l, const TSurface& s)
 {
     l.bits = s.Bits();
@@ -146,10 +152,9 @@ bool TSpanRecipe::Retexture(const std::vector<const TSurface*>& levels)
     for (size_t i = 0; i < levels.size(); ++i)
         if (!(levels[i]->GetFormat() == mLevelFormats[i]))
             return false;
-    auto fits = [](const TSpanLevel& top) { return top.pitch * top.height <= INT32_MAX; };
     TSpanLevel top = mLevels[0];
     Place(top, *levels[0]);
-    if (fits(top) != fits(mLevels[0]))
+    if (OffsetsFit(top) != OffsetsFit(mLevels[0]))
         return false;
     for (size_t i = 0; i < levels.size(); ++i)
         Place(mLevels[i], *levels[i]);
@@ -238,8 +243,7 @@ void TSpanRecipe::Plan(const TRasterState& s, const TSpanTable* table)
     uint32_t source = kSourceUntextured;
     if (d.sample) {
         const TSpanLevel& top = d.levels[0];
-        // Byte offsets of texels must fit the 32-bit lanes.
-        if (top.pitch * top.height > INT32_MAX)
+        if (!OffsetsFit(top))
             return;
         if (top.kind == kTexelArgb32 || top.kind == kTexelXrgb32) {
             source = kSourcePoint32;

@@ -41,6 +41,8 @@ private:
     void Plan(const TRasterState& state, const TSpanTable* table);
     // The level's size and pixels, from its surface.
     static void Place(TSpanLevel& level, const TSurface& surface);
+    // Whether every texel's byte offset in `top` fits the 32-bit lanes.
+    static bool OffsetsFit(const TSpanLevel& top);
 
     TPixelCodec mTargetCodec;
     std::array<TPixelCodec, kMaxLevels> mLevelCodecs;
