@@ -9,7 +9,8 @@
 // collectable keys or values are cleared (strings count as values that are
 // always alive). Unmarked userdata with a "__gc" metamethod are moved to
 // tmudata, marked again for this cycle, and finalized once after the sweep
-// (their finalized bit keeps them from being queued twice).
+// (their finalized bit keeps them from being queued twice); each goes back
+// to the userdata list unmarked, as any survivor of a sweep.
 //
 // Every thread traversed is linked on a list of its own; once the sweep is
 // done their stacks and CallInfo arrays shrink where little of them is in
@@ -638,7 +639,11 @@ void luaC_callGCTM(lua_State* L)
             g->tmudata = udata->next;
             udata->next = g->rootudata;
             g->rootudata = o;
-            o->marked |= FinalizedBit;
+            // The list of objects awaiting finalization is never swept, so
+            // the mark it was kept with for its cycle is cleared here, as a
+            // sweep does for every survivor: an object its finalizer keeps
+            // must be marked afresh by the next cycle, metatable and all.
+            o->marked = lu_byte((o->marked & ~MarkBit) | FinalizedBit);
             do1gcTM(L, udata);
         }
     } catch (...) {

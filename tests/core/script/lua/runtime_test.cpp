@@ -373,6 +373,50 @@ TEST(LuaRuntime, AFinalizersErrorIsReportedAndInterruptsNothing)
     EXPECT_EQ(alerts, std::vector<std::string>(2, "boom"));
 }
 
+// An object a finalizer keeps is alive like any other: the next cycles
+// mark it, and its metatable with it, however the collections come (asked
+// for, by allocation alone, or from inside the finalizer). Run under the
+// address sanitizer, a metatable freed while its userdata lives shows up
+// as a use after free; without one, the checks on the metatable's field.
+TEST(LuaRuntime, AnObjectKeptByItsFinalizerKeepsItsMetatable)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* result;
+        const char* later; // gKeep's metatable's x after two more cycles
+    };
+    // Each script makes a userdata whose metatable only it holds, with a
+    // finalizer that keeps it in gKeep.
+    const Case cases[] = {
+        {"collections asked for",
+         "do newud({__gc = function(u) gKeep = u end, x = 'mt'}) end "
+         "collect() collect() collect() local mt = getmetatable(gKeep) mt.y = 1 return mt.x, mt.y",
+         "mt,1", "mt"},
+        {"allocation only",
+         "do newud({__gc = function(u) gKeep = u end, x = 'mt'}) end "
+         "for i = 1, 20000 do local t = {i, tostring(i)} end "
+         "local mt = getmetatable(gKeep) mt.y = 2 return mt.x, mt.y",
+         "mt,2", "mt"},
+        {"collections inside the finalizer",
+         "do newud({__gc = function(u) collect() collect() gKeep = u end, x = 'mt'}) "
+         "newud({__gc = function() collect() collect() end}) end "
+         "collect() collect() collect() return getmetatable(gKeep).x",
+         "mt", "mt"},
+        {"kept once, then dropped for good",
+         "gRounds = 0 do newud({__gc = function(u) gRounds = gRounds + 1 gKeep = u end, x = 'mt'}) end "
+         "collect() local u = gKeep gKeep = nil u = nil collect() collect() "
+         "return gRounds, gKeep == nil",
+         "1,true", "nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptState s;
+        EXPECT_EQ(s.Run(c.script), c.result);
+        EXPECT_EQ(s.Run("collect() collect() return gKeep and getmetatable(gKeep).x"), c.later);
+    }
+}
+
 TEST(LuaRuntime, MarkHookSeesTheMainThreadAndEveryTraversedThread)
 {
     static std::vector<lua_State*> seen;

@@ -236,6 +236,36 @@ TEST_F(WindowScript, FailingFinalizersDuringPlayAreLoggedAndTheScreenGoesOn)
     EXPECT_EQ(Global("gLast"), "second");
 }
 
+TEST_F(WindowScript, AnObjectItsFinalizerKeepsOutlivesNoPartOfIt)
+{
+    // A screen's finalizer keeps its object, as a cache would; collections
+    // then come from the script and from the engine's delivery alike, and
+    // the object's metatable must live as long as the object.
+    Run(R"(
+do
+  local p = newproxy(true)
+  getmetatable(p).__gc = function(u) gKeep = u end
+  getmetatable(p).name = "kept"
+end
+collectgarbage() collectgarbage()
+return function()
+  while true do
+    local m = WaitForMessage()
+    for i = 1, 2000 do local t = { i } end
+    collectgarbage()
+    getmetatable(gKeep).seen = m.name
+    gSeen = getmetatable(gKeep).name .. ":" .. getmetatable(gKeep).seen
+  end
+end)");
+    ASSERT_TRUE(Waiting());
+    for (const char* name : {"first", "second"}) {
+        CollectionFallsDue(L);
+        TestDeliver(1001, name);
+        EXPECT_EQ(Global("gSeen"), std::string("kept:") + name);
+    }
+    EXPECT_FALSE(mScript->HasFailed());
+}
+
 TEST_F(WindowScript, ClosingTheScriptLogsFailingFinalizersAndMakesNoMessageAsTheStateCloses)
 {
     gNotes.clear();
