@@ -153,8 +153,20 @@ void LockLuaMetatable(lua_State* L, int index)
 void SetLuaGlobal(lua_State* L, const char* name)
 {
     lua_pushstring(L, name);
+    if (lua_isnil(L, -2)) {
+        // Storing nil under an absent key could allocate, and so raise, for
+        // nothing.
+        lua_pushvalue(L, -1);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        const bool absent = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (absent) {
+            lua_pop(L, 2);
+            return;
+        }
+    }
     lua_insert(L, -2);
-    lua_settable(L, LUA_GLOBALSINDEX);
+    lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
 void RegisterLuaFunctions(lua_State* L, std::span<const TLuaFunctionEntry> entries)

@@ -316,7 +316,12 @@ void RevokeAllLuaMembers(lua_State* L);
 void LockLuaMetatable(lua_State* L, int index);
 
 // Sets the global `name` to the value on the top (popped); a second
-// registration under a name replaces the first.
+// registration under a name replaces the first, and nil takes it back
+// (nothing to do when it is gone already). Raw: the functions the engine
+// registers and lends, and its bookkeeping, are its own entries in the
+// globals, which handlers a script gave them (read-only or strict globals,
+// the metatable every table shares) have no say in, and could otherwise
+// raise or yield here, outside any protected call.
 void SetLuaGlobal(lua_State* L, const char* name);
 
 // Name -> function tables. An entry's push makes the closure; the register

@@ -8,6 +8,7 @@
 #include "core/script/luaobjectwrapper.h"
 #include "core/script/luastackguard.h"
 #include "core/script/luathread.h"
+#include "core/script/protectedcall.h"
 #include "core/script/scriptapi.h"
 #include "core/script/scriptcode.h"
 
@@ -16,6 +17,7 @@
 #include "lualib.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -64,7 +66,7 @@ TScript::TScript(lua_State* state) : mState(state)
 {
     UseEngineFilesForScripts();
     if (!mState) {
-        mState = lua_open();
+        mState = OpenScriptState();
         mOwnsState = true;
         SetLuaStateOwner(mState, this);
         lua_pushstring(mState, "_SCRIPT");
@@ -98,10 +100,14 @@ TScript* TScript::NewThread()
 
 void TScript::OpenLibraries()
 {
-    luaopen_base(mState);
-    luaopen_string(mState);
-    luaopen_table(mState);
-    OpenScriptApi(mState);
+    // A thread script opens them again in the globals it shares, which the
+    // scripts run so far may have turned against new entries.
+    RunProtected(mState, "TScript::OpenLibraries", 0, 0, [](lua_State* L) {
+        luaopen_base(L);
+        luaopen_string(L);
+        luaopen_table(L);
+        OpenScriptApi(L);
+    });
 }
 
 void TScript::DeletePending()
@@ -124,7 +130,7 @@ int TScript::OfferClosure(int nargs, bool* taken)
     PushGlobal(mState, "GetClosure");
     if (lua_isnil(mState, -1)) {
         lua_pop(mState, 1);
-        lua_dostring(mState, kGetClosureText);
+        RunScriptText(mState, kGetClosureText, std::strlen(kGetClosureText), kGetClosureText);
         PushGlobal(mState, "GetClosure");
     }
     lua_insert(mState, handler + 1);

@@ -5,6 +5,7 @@
 #include "core/platform/log.h"
 #include "core/platform/tstring.h"
 #include "core/script/luabinding.h"
+#include "core/script/protectedcall.h"
 
 #include "auxlib.h"
 #include "lua.h"
@@ -14,19 +15,10 @@
 
 namespace {
 
-// Logs its last argument; error values that are not text are named by type
-// so a table or nil thrown by a script still leaves a trace.
+// Logs its last argument.
 int Alert(lua_State* L)
 {
-    int top = lua_gettop(L);
-    int type = lua_type(L, top);
-    const char* text = nullptr;
-    if (type == LUA_TSTRING || type == LUA_TNUMBER || type == LUA_TWSTRING)
-        text = lua_tostring(L, top);
-    if (text)
-        LogMessage("Lua error: %s", ScriptErrorText(text, lua_strlen(L, top)).CStr());
-    else
-        LogMessage("Lua error: (error value of type %s)", lua_typename(L, type));
+    LogMessage("Lua error: %s", ScriptErrorValueText(L, lua_gettop(L)).CStr());
     return 0;
 }
 
@@ -86,7 +78,7 @@ end
 void OpenScriptApi(lua_State* L)
 {
     RegisterLuaFunctions(L, kScriptFunctions);
-    if (lua_dobuffer(L, kDumpTableText, sizeof kDumpTableText - 1, "DumpTable") != 0)
+    if (RunScriptText(L, kDumpTableText, sizeof kDumpTableText - 1, "DumpTable") != 0)
         LogMessage("ERROR: OpenScriptApi: the table listing did not load");
 }
 
@@ -112,6 +104,17 @@ void CallReporter(lua_State* L, const char* name, const char* text)
         LogMessage("ERROR: %s failed: %s", name, ScriptErrorText(message).CStr());
     }
     lua_settop(L, top);
+}
+
+TString ScriptErrorValueText(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    const char* text = nullptr;
+    if (type == LUA_TSTRING || type == LUA_TNUMBER || type == LUA_TWSTRING)
+        text = lua_tostring(L, index);
+    if (!text)
+        return TString::Format("(error value of type %s)", lua_typename(L, type));
+    return ScriptErrorText(text, lua_strlen(L, index));
 }
 
 TString ScriptErrorText(const char* text)

@@ -29,3 +29,7 @@ void CallReporter(lua_State* L, const char* name, const char* text);
 // become "\xNN"; a backslash stays as it is. A null text is "(no message)".
 TString ScriptErrorText(const char* text);
 TString ScriptErrorText(const char* text, size_t length);
+// The error value at `index` as the log carries it: the text of a string
+// or number (a number is converted in place), else its type named, so a
+// table or nil thrown by a script still leaves a trace.
+TString ScriptErrorValueText(lua_State* L, int index);

@@ -3,6 +3,7 @@
 #include "core/platform/assetmanager.h"
 #include "core/platform/assetmap.h"
 #include "core/script/enginescriptfile.h"
+#include "core/script/protectedcall.h"
 
 #include "auxlib.h"
 #include "lua.h"
@@ -25,7 +26,7 @@ int AppendBlock(lua_State*, const void* bytes, size_t size, void* data)
 // leaves it.
 std::shared_ptr<TScriptCode> Compile(const TString& fileName, TString* error)
 {
-    lua_State* L = lua_open();
+    lua_State* L = OpenScriptState();
     if (!L) {
         if (error)
             *error = "not enough memory";

@@ -12,6 +12,7 @@
 #include "core/platform/platformtime.h"
 #include "core/platform/settings.h"
 #include "core/script/luabinding.h"
+#include "core/script/protectedcall.h"
 #include "core/script/script.h"
 #include "core/script/scriptapi.h"
 #include "core/script/scriptcode.h"
@@ -95,8 +96,8 @@ TLuaParticleSystem::~TLuaParticleSystem()
             delete shared.script;
             shared.script = nullptr;
         } else {
-            const TString forget = TString::Format("Update%d=nil", mSystemNumber);
-            RunText(forget.CStr(), forget.CStr());
+            lua_pushnil(GetState());
+            SetLuaGlobal(GetState(), TString::Format("Update%d", mSystemNumber).CStr());
             lua_setgcthreshold(GetState(), 0);
             lua_setgcthreshold(GetState(), kSharedCollectThreshold);
         }
@@ -112,10 +113,7 @@ lua_State* TLuaParticleSystem::GetState() const
 
 void TLuaParticleSystem::RunText(const char* text, const char* chunkName)
 {
-    lua_State* L = GetState();
-    const int top = lua_gettop(L);
-    lua_dobuffer(L, text, std::strlen(text), chunkName);
-    lua_settop(L, top);
+    RunScriptText(GetState(), text, std::strlen(text), chunkName);
 }
 
 bool TLuaParticleSystem::PrepareScriptState()
@@ -243,9 +241,14 @@ bool TLuaParticleSystem::LoadText(const TString& text, int length)
 
 void TLuaParticleSystem::FinishLoad()
 {
-    // The next system's script replaces Update in a shared state.
-    if (mUsesSharedScript)
-        RunText(TString::Format("Update%d=Update", mSystemNumber).CStr(), "TLuaParticleSystem::Load");
+    // The next system's script replaces Update in a shared state. Raw, as
+    // Update reads them: the engine's bookkeeping, whatever the scripts did
+    // to their globals.
+    if (mUsesSharedScript) {
+        lua_State* L = GetState();
+        PushGlobal(L, "Update");
+        SetLuaGlobal(L, TString::Format("Update%d", mSystemNumber).CStr());
+    }
     mDone = false;
 }
 

@@ -7,6 +7,7 @@
 #include "core/platform/task.h"
 #include "core/platform/tasklist.h"
 #include "core/script/luabinding.h"
+#include "core/script/protectedcall.h"
 #include "core/script/script.h"
 
 #include "auxlib.h"
@@ -174,9 +175,10 @@ void TAnimatedSprite::Play(const TString& function)
     if (function.Length() == 0)
         return;
     TScript* thread = mThreadTask;
-    lua_State* L = thread->GetState();
-    lua_pushstring(L, function.CStr());
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    // Named as the animation's scripts name it: their globals decide what
+    // the name reads as, and may refuse.
+    if (!PushScriptGlobal(thread->GetState(), function.CStr(), "TAnimatedSprite::Play"))
+        return;
     TString error;
     if (thread->StartThread(&error) != 0)
         LogMessage("TAnimatedSprite::Play: lua_resume error: %s", error.CStr());

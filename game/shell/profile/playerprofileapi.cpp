@@ -3,6 +3,7 @@
 #include "core/platform/log.h"
 #include "core/script/luabinding.h"
 #include "core/script/luastackguard.h"
+#include "core/script/protectedcall.h"
 #include "core/script/script.h"
 #include "game/shell/profile/playerprofile.h"
 
@@ -84,8 +85,9 @@ bool RunUpdatePlayerChoices(TScript& script)
     }
     lua_State* L = script.GetState();
     TLuaStackGuard guard(L);
-    lua_pushstring(L, "UpdatePlayerChoices");
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    // The screen's script function, as its globals have it.
+    if (!PushScriptGlobal(L, "UpdatePlayerChoices", "RunUpdatePlayerChoices"))
+        return false;
     if (!lua_isfunction(L, -1)) {
         LogMessage("RunUpdatePlayerChoices: UpdatePlayerChoices is not a function");
         return false;

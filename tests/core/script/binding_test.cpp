@@ -1,6 +1,7 @@
 #include "core/script/luabinding.h"
 #include "core/script/messageapi.h"
 
+#include "hostilescripts.h"
 #include "scripttestsupport.h"
 
 #include <algorithm>
@@ -242,6 +243,35 @@ TEST_F(Binding, RegisteringANameAgainReplacesTheFunction)
     lua_settable(L, LUA_GLOBALSINDEX);
     Run("result = Echo('x')");
     EXPECT_EQ(GlobalString("result"), "4294967295");
+}
+
+// The globals the engine registers, lends and takes back are its own
+// entries: handlers a script gave its globals (or every table) have no say
+// in them, never run for them and cannot stop them.
+TEST_F(Binding, EngineGlobalsAreStoredPastTheScriptsHandlers)
+{
+    for (const hmtest::THostileScript& hostile :
+         {hmtest::kReadOnlyGlobals, hmtest::kYieldingGlobals, hmtest::kHostileTables}) {
+        SCOPED_TRACE(hostile.name);
+        mScript = std::make_unique<TScript>();
+        L = mScript->GetState();
+        ClearLog();
+        Run(hmtest::Hostile(hostile, {"Echo", "Lent"}).c_str());
+        RegisterLuaFunctions(L, kFunctions);
+        PushLuaFunction(L, &MaxUnsigned);
+        SetLuaGlobal(L, "Lent");
+        Run("rawset(_G, 'result', Echo('x') .. Lent())");
+        EXPECT_EQ(GlobalString("result"), "x!4294967295");
+        // Taken back, then taken back again when it is gone already.
+        for (int i = 0; i < 2; ++i) {
+            lua_pushnil(L);
+            SetLuaGlobal(L, "Lent");
+            EXPECT_EQ(GlobalString("Lent"), "<nil>");
+        }
+        EXPECT_EQ(lua_gettop(L), 0);
+        for (const std::string& message : LogMessages())
+            EXPECT_EQ(message.find(hostile.error), std::string::npos) << message;
+    }
 }
 
 TEST_F(Binding, StringConversionsAtTheEdges)

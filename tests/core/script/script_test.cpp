@@ -6,9 +6,12 @@
 #include "core/os/system/clock.h"
 #include "core/platform/tasklist.h"
 
+#include "hostilescripts.h"
 #include "scripttestsupport.h"
 
 #include "auxlib.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -226,6 +229,72 @@ TEST_F(Scripts, ABaseScriptRefusesTheClosureAndRunsItDirectly)
     lua_pushstring(L, "value");
     EXPECT_EQ(mScript->RunFunction(1, 0), 0);
     EXPECT_EQ(GlobalString("got"), "value!");
+}
+
+// Packing a call for a suspended script defines GetClosure when the script
+// has none; a refusal of that definition is reported like any script error,
+// even when the script's _ALERT fails too.
+TEST_F(Scripts, ACallForASuspendedScriptWhoseGlobalsRefuseGetClosureIsReported)
+{
+    for (const hmtest::THostileScript& hostile :
+         {hmtest::kReadOnlyGlobals, hmtest::kYieldingGlobals, hmtest::kHostileTables}) {
+        SCOPED_TRACE(hostile.name);
+        TLoopScript script;
+        lua_State* S = script.GetState();
+        script.DoLuaString(kMessageLoop);
+        ASSERT_TRUE(script.IsSuspended());
+        script.DoLuaString(
+            (std::string(hmtest::kRaisingAlert) + " " + hmtest::Hostile(hostile, {"GetClosure"})).c_str());
+        ClearLog();
+        lua_pushstring(S, "tostring");
+        lua_rawget(S, LUA_GLOBALSINDEX);
+        EXPECT_NE(script.RunFunction(0, 0), 0);
+        EXPECT_EQ(lua_gettop(S), 1) << "the error value";
+        lua_settop(S, 0);
+        const std::vector<std::string> messages = LogMessages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.find(hostile.error) != std::string::npos;
+        })) << ::testing::PrintToString(messages);
+        EXPECT_TRUE(script.IsSuspended());
+    }
+}
+
+// A thread script opens the libraries again in the globals it shares with
+// its parent; a parent whose script took some away and locked the globals
+// has the refusal reported, and the thread runs all the same.
+TEST_F(Scripts, AThreadOfAStateWithHostileGlobalsOpensAndRuns)
+{
+    for (const hmtest::THostileScript& hostile :
+         {hmtest::kReadOnlyGlobals, hmtest::kYieldingGlobals, hmtest::kHostileTables}) {
+        SCOPED_TRACE(hostile.name);
+        mScript = std::make_unique<TScript>();
+        L = mScript->GetState();
+        Run(hmtest::Hostile(hostile, {"dofile", "DumpTable"}).c_str());
+        ClearLog();
+        std::unique_ptr<TScript> thread(mScript->NewThread());
+        EXPECT_EQ(lua_gettop(thread->GetState()), 0);
+        thread->DoLuaString("rawset(_G, 'ran', 'yes')");
+        EXPECT_EQ(GlobalString("ran"), "yes");
+        const std::vector<std::string> messages = LogMessages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.find(hostile.error) != std::string::npos;
+        })) << ::testing::PrintToString(messages);
+    }
+}
+
+// Past every protected call the runtime ends the program: the error is
+// logged first.
+TEST_F(Scripts, AnErrorOutsideEveryProtectedCallIsLoggedBeforeTheProgramEnds)
+{
+    EXPECT_EXIT(
+        {
+            lua_pushstring(L, "nothing caught this");
+            lua_error(L);
+        },
+        testing::ExitedWithCode(1), "");
+    const std::vector<std::string> messages = LogMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("nothing caught this"), std::string::npos) << messages[0];
 }
 
 TEST_F(Scripts, ErrorReports)

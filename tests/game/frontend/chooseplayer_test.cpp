@@ -11,6 +11,7 @@
 #include "core/windows/widgets/text.h"
 #include "core/windows/widgets/textedit.h"
 
+#include "tests/core/script/hostilescripts.h"
 #include "tests/game/frontend/frontendtestsupport.h"
 
 #include <iterator>
@@ -30,13 +31,17 @@ protected:
             "  gSeen = current .. '|' .. count\n"
             "  for i = 1, table.getn(names) do gSeen = gSeen .. '|' .. names[i] end\n"
             "end");
+        mScreen = MakeScreen();
+        ASSERT_NE(mScreen, nullptr);
+    }
+    TChoosePlayer* MakeScreen()
+    {
         std::string buttons;
         for (int i = 0; i < TChoosePlayer::kButtons; ++i)
             buttons += ", Button({ name = 'button" + std::to_string(i) + "', type = kRadio, x = 0, y = " +
                        std::to_string(i * 30) + ", w = 100, h = 30 })";
         Run("MakeDialog({ ChoosePlayerWindow({ name = 'players', x = 0, y = 0, w = 400, h = 400" + buttons + " }) })");
-        mScreen = Find<TChoosePlayer>("players");
-        ASSERT_NE(mScreen, nullptr);
+        return Find<TChoosePlayer>("players");
     }
     std::string Seen()
     {
@@ -91,6 +96,28 @@ TEST_F(ChoosePlayerTest, TheFunctionsGoWithTheScreen)
     delete mScreen;
     for (const char* name : {"SetPlayerChoices", "GetCurrentSelectedUser", "GetSelectedPlayerName"})
         EXPECT_EQ(Global(name), "<nil>") << name;
+}
+
+// A script may take the screen's functions away and turn its globals
+// against the engine: the screen's going still takes them back, and the
+// next screen lends them again.
+TEST_F(ChoosePlayerTest, TheFunctionsComeAndGoPastHostileGlobals)
+{
+    const auto names = {"SetPlayerChoices", "GetCurrentSelectedUser", "GetSelectedPlayerName"};
+    for (const hmtest::THostileScript& hostile :
+         {hmtest::kReadOnlyGlobals, hmtest::kYieldingGlobals, hmtest::kHostileTables}) {
+        SCOPED_TRACE(hostile.name);
+        Run(hmtest::Hostile(hostile, names));
+        mScreen->GetParent()->RemoveChild(mScreen);
+        delete mScreen;
+        for (const char* name : names)
+            EXPECT_EQ(Global(name), "<nil>") << name;
+        Run(hmtest::kUndoHostile);
+        mScreen = MakeScreen();
+        ASSERT_NE(mScreen, nullptr);
+        for (const char* name : names)
+            EXPECT_EQ(Global(name), "<function>") << name;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "game/frontend/customtextedit.h"
 #include "game/scorescreens/hiscore.h"
 #include "game/scorescreens/serversubmit.h"
+#include "tests/core/script/hostilescripts.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
 #include "tools/scoreserver/scoreserver.h"
 
@@ -484,6 +485,32 @@ TEST_F(ScoreSubmission, SetupValuesForAPlayerWithoutAScore)
     EXPECT_EQ(Global("gScore"), "0");
     EXPECT_EQ(Global("gName"), "");
     EXPECT_EQ(Global("gRemember"), "false");
+}
+
+// A script may take away what the two screens lent it (and GetState, which
+// the table borrows from the game states) and turn its globals against the
+// engine: closing the screens, as the window manager deletes them, still
+// takes back their functions and gives GetState back.
+TEST_F(ScoreSubmission, ClosingTheScreensPastHostileGlobalsTakesBackWhatTheyLent)
+{
+    Run("gResult = false SetState('hiscorecheck', 7)");
+    for (const hmtest::THostileScript& hostile :
+         {hmtest::kReadOnlyGlobals, hmtest::kYieldingGlobals, hmtest::kHostileTables}) {
+        SCOPED_TRACE(hostile.name);
+        OpenDialog();
+        Run(hmtest::Hostile(hostile, {"SubmitToServer", "GetState", "UpdateText", "SubmissionDone",
+                                      "EligibleScoreAvailable", "ScoreAvailable"}));
+        CloseTop();
+        CloseTop();
+        EXPECT_FALSE(SubmitOpen());
+        EXPECT_EQ(Find<THiscore>("hiscorewindow"), nullptr);
+        for (const char* name : {"SubmitToServer", "UpdateText", "SubmissionDone", "ScoreAvailable"})
+            EXPECT_EQ(Global(name), "<nil>") << name;
+        EXPECT_EQ(Global("GetState"), "<function>");
+        Run(hmtest::kUndoHostile);
+        Run("gAfter = GetState('hiscorecheck')");
+        EXPECT_EQ(Global("gAfter"), "7");
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/script/script.h"
 
 #include "particletestsupport.h"
+#include "tests/core/script/hostilescripts.h"
 
 #include <cmath>
 
@@ -288,6 +289,48 @@ TEST_F(FxSpriteTest, ParticlesDrawBetweenTheNegativeLayersAndTheOthers)
     effect->Draw(TDrawSpec(), 0);
     EXPECT_EQ(target.draws.size(), 2u);
     EXPECT_EQ(below->drawsBefore, -1);
+}
+
+// In the shared state one effect's script may turn the globals against
+// every effect made after it. The engine keeps its own entries there (the
+// next effect's functions and parameters, the Update it runs under its
+// number) past the script's handlers, and what the script refuses of the
+// engine's script text is reported.
+TEST_F(FxSpriteTest, EffectsAfterOneThatTurnedTheSharedGlobalsLoadRunAndGo)
+{
+    SetSetting("lpsonescript", "1");
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"read-only", Hostile(kReadOnlyGlobals, {"CreateFx", "gParent", "dLocus", "SetNumParticles"})},
+        {"yielding", Hostile(kYieldingGlobals, {"CreateFx", "gParent", "dLocus", "SetNumParticles"})},
+        {"shared table metatable",
+         Hostile(kHostileTables, {"CreateFx", "gParent", "dLocus", "SetNumParticles"})},
+        // Every name the next effect's functions take is there: what is
+        // refused is the Update kept under its number, and reporting that
+        // fails too.
+        {"read-only with a failing _ALERT", std::string(kRaisingAlert) + " " + kReadOnlyGlobals.text},
+    };
+    files.PutText("fx/count.lua", "rawset(_G, 'Update', function() "
+                                  "rawset(_G, 'gCounted', (rawget(_G, 'gCounted') or 0) + 1) end)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.PutText("fx/turn.lua", c.script);
+        auto first = CreateFxSprite(0, "fx/turn.lua", task.get());
+        auto second = CreateFxSprite(0, "fx/count.lua", task.get());
+        TLuaParticleSystem& system = second->GetParticleSystem();
+        ASSERT_EQ(system.GetState(), first->GetParticleSystem().GetState());
+        for (const char* name : {"CreateFx", "SetNumParticles"})
+            EXPECT_EQ(GlobalType(system, name), "function") << name;
+        EXPECT_EQ(GlobalType(system, "gParent"), "userdata");
+        EXPECT_EQ(GlobalType(system, "dLocus"), "userdata");
+        system.Update(12);
+        EXPECT_EQ(Global(system, "gCounted"), 1);
+        first.reset();
+        second.reset();
+    }
 }
 
 TEST_F(FxSpriteTest, AnEffectThatFailsToLoadIsKeptButNeverRun)

@@ -10,6 +10,7 @@
 #include "tests/core/graphics/platformtestsupport.h"
 
 #include "spritetestsupport.h"
+#include "tests/core/script/hostilescripts.h"
 
 #include "lua.h"
 
@@ -376,6 +377,53 @@ TEST_F(AnimatedSprites, RandomStaysInItsRangeAndEqualBoundsAnswerTheBound)
         const unsigned r = sprite->Random(3, 10);
         EXPECT_GE(r, 3u);
         EXPECT_LT(r, 10u);
+    }
+}
+
+// The animation's own script may turn its globals against the engine:
+// looking the played function up then follows the script's rules (a
+// function kept behind "__index" plays), and what they refuse is reported.
+TEST_F(AnimatedSprites, PlayingBesideHostileGlobalsFollowsThemAndReportsWhatTheyRefuse)
+{
+    const std::string doAnim = "function DoAnim() delay(60) frames{1, 2, 3} end ";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* play;
+        bool plays;
+        const char* logged; // null: nothing
+    };
+    const Case cases[] = {
+        {"strict", doAnim + hmtest::kStrictGlobals.text, "Missing", false, "undeclared global Missing"},
+        {"yielding", doAnim + hmtest::kYieldingGlobals.text, "Missing", false,
+         hmtest::kYieldingGlobals.error},
+        {"shared table metatable", doAnim + hmtest::kHostileTables.text, "Missing", false,
+         "tables refuse reading Missing"},
+        // A new thread opens the libraries in the shared globals again. The
+        // globals the library's frames sets are declared before the lock.
+        {"sandboxed", doAnim + "count, frame = 0, 0 " + hmtest::Hostile(hmtest::kReadOnlyGlobals, {"dofile"}),
+         "DoAnim", true, "read-only global dofile"},
+        {"kept behind __index",
+         doAnim + "local kept = DoAnim rawset(_G, 'DoAnim', nil) "
+                  "setmetatable(_G, {__index = function(t, k) if k == 'DoAnim' then return kept end end})",
+         "DoAnim", true, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFiles->ClearLog();
+        const std::string name = "anim/hostile" + std::to_string(n++);
+        Describe(name, c.script.c_str());
+        auto sprite = Sprite(name);
+        sprite->Play(c.play);
+        EXPECT_EQ(sprite->IsPlaying(0), c.plays);
+        if (c.logged) {
+            EXPECT_TRUE(mFiles->Logged(c.logged)) << mFiles->Log();
+        } else {
+            EXPECT_EQ(mFiles->Log(), "");
+        }
+        Pass(60);
+        EXPECT_EQ(sprite->GetFrame(), c.plays ? 1 : 0);
     }
 }
 

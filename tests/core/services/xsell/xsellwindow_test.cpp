@@ -4,6 +4,7 @@
 #include "core/os/system/urlopener.h"
 #include "core/platform/filemap.h"
 #include "core/services/xsell/xsellwindow.h"
+#include "tests/core/script/hostilescripts.h"
 #include "tests/core/windows/script/windowscripttestsupport.h"
 
 #include <fstream>
@@ -187,6 +188,30 @@ TEST_F(XSellTest, TheScriptFunctionsFollowTheLastWindowAndGoWithIt)
     delete second;
     EXPECT_EQ(Global("SetupXSell"), "<nil>");
     EXPECT_EQ(Global("LaunchGameLink"), "<nil>");
+}
+
+// A script may take the cross-sell functions away and turn its globals
+// against the engine: the window's going, as the window manager deletes it,
+// and a later window's coming still take the functions back and lend them.
+TEST_F(XSellTest, TheFunctionsComeAndGoPastHostileGlobals)
+{
+    for (const hmtest::THostileScript& hostile :
+         {hmtest::kReadOnlyGlobals, hmtest::kYieldingGlobals, hmtest::kHostileTables}) {
+        SCOPED_TRACE(hostile.name);
+        ASSERT_NE(Make("<xsell></xsell>"), nullptr);
+        Run(hmtest::Hostile(hostile, {"SetupXSell", "LaunchGameLink"}));
+        Run("DestroyWindow('xsell')");
+        Idle();
+        EXPECT_EQ(mRoot->FindChild("xsell", -1), nullptr);
+        EXPECT_EQ(Global("SetupXSell"), "<nil>");
+        auto* later = new TXSellWindow();
+        EXPECT_EQ(Global("SetupXSell"), "<function>");
+        EXPECT_EQ(Global("LaunchGameLink"), "<function>");
+        delete later;
+        EXPECT_EQ(Global("SetupXSell"), "<nil>");
+        EXPECT_EQ(Global("LaunchGameLink"), "<nil>");
+        Run(hmtest::kUndoHostile);
+    }
 }
 
 } // namespace

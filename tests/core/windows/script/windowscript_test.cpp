@@ -8,6 +8,7 @@
 #include "core/platform/filemap.h"
 #include "core/script/lua/src/state.h"
 #include "core/windows/script/moviehost.h"
+#include "tests/core/script/hostilescripts.h"
 #include "windowscripttestsupport.h"
 
 #include <cstring>
@@ -352,6 +353,37 @@ TEST_F(WindowScript, ADeletedWindowLeavesTheCurrentWindowStack)
     Run("DestroyWindow('panel')");
     Idle();
     EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
+}
+
+// A script may lock its globals or make their lookups yield: a window made
+// from a description, by a script or by the engine, still has its size in
+// gDialogWidth and gDialogHeight, and the current window goes back to the
+// parent after it.
+TEST_F(WindowScript, WindowsAreMadeAndSizedBesideHostileGlobals)
+{
+    for (const hmtest::THostileScript& hostile : {hmtest::kReadOnlyGlobals, hmtest::kYieldingGlobals}) {
+        SCOPED_TRACE(hostile.name);
+        // The prelude's own globals are declared first, as a script locking
+        // them would.
+        Run("typename = '' " + hmtest::Hostile(hostile, {"gDialogWidth", "gDialogHeight"}));
+        lua_newtable(L);
+        TLuaTable description(L);
+        auto* direct = new hmtest::TProbe(hostile.name, TRect(0, 0, 30, 40), &log);
+        ASSERT_TRUE(mScript->AttachNewWindow(direct, &description));
+        EXPECT_EQ(Global("gDialogWidth"), std::to_string(direct->GetWidth()));
+        mScript->PopCurrentWindow();
+        const std::string first = std::string(hostile.name) + " first";
+        const std::string second = std::string(hostile.name) + " second";
+        Run("DoWindow({ typename = 'Window', name = '" + first +
+            "', w = 10, h = 20 }) DoWindow({ typename = "
+            "'Window', name = '" +
+            second + "', w = 5, h = 6 })");
+        EXPECT_NE(mRoot->FindChild(first.c_str(), 1), nullptr);
+        EXPECT_NE(mRoot->FindChild(second.c_str(), 1), nullptr);
+        EXPECT_EQ(Global("gDialogWidth"), "5");
+        EXPECT_EQ(Global("gDialogHeight"), "6");
+        EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
+    }
 }
 
 // A movie player that plays until told to stop.

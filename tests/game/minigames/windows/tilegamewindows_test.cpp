@@ -3,6 +3,7 @@
 #include "game/minigames/pairsgame.h"
 #include "game/minigames/slidersquare.h"
 #include "game/windows/timer.h"
+#include "tests/core/script/hostilescripts.h"
 #include "tests/game/minigames/slidingsolver.h"
 #include "tests/game/minigames/windows/minigamewindowtest.h"
 
@@ -181,6 +182,24 @@ TEST_F(MiniGameWindows, SquaresMissCostsTimeAndShuffleNeverCompletes)
     mManager->PopModal();
     Pass(16);
     EXPECT_EQ(Global("ShuffleBoard"), "<nil>");
+}
+
+// A script may take ShuffleBoard away and turn its globals against the
+// engine: the board's going still takes it back.
+TEST_F(MiniGameWindows, SquaresTakeShuffleBoardBackPastHostileGlobals)
+{
+    for (const THostileScript& hostile : {kReadOnlyGlobals, kYieldingGlobals, kHostileTables}) {
+        SCOPED_TRACE(hostile.name);
+        CSliderSquare* game = Open<CSliderSquare>(
+            Level("SquaresWindow", "TileTexture = 'minigames/jetty', gridXSize = 3, gridYSize = 2"));
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(Global("ShuffleBoard"), "<function>");
+        Run(Hostile(hostile, {"ShuffleBoard"}));
+        mManager->PopModal();
+        Pass(16);
+        EXPECT_EQ(Global("ShuffleBoard"), "<nil>");
+        Run(kUndoHostile);
+    }
 }
 
 // Solver: each tile turned until its transform is upright again.

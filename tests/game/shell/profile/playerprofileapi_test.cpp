@@ -4,6 +4,7 @@
 #include "game/shell/profile/playerprofileapi.h"
 
 #include "profiletestsupport.h"
+#include "tests/core/script/hostilescripts.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,45 @@ TEST_F(ProfileScript, PlayerChoicesCarryAtMostTenNamesAndTheFullCount)
 
     Run("UpdatePlayerChoices = nil");
     EXPECT_FALSE(RunUpdatePlayerChoices(*mScript));
+}
+
+// The player screen's function is looked up as scripts see their globals:
+// kept behind "__index" it is found and called; where the script's globals
+// refuse the lookup, the refusal is reported and nothing is called.
+TEST_F(ProfileScript, UpdatePlayerChoicesIsLookedUpAsScriptsSeeTheirGlobals)
+{
+    using namespace hmtest;
+    struct Case {
+        const char* name;
+        std::string script;
+        bool called;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"strict", Hostile(kStrictGlobals, {"UpdatePlayerChoices"}), false,
+         "undeclared global UpdatePlayerChoices"},
+        {"yielding", Hostile(kYieldingGlobals, {"UpdatePlayerChoices"}), false, kYieldingGlobals.error},
+        {"shared table metatable", Hostile(kHostileTables, {"UpdatePlayerChoices"}), false,
+         "tables refuse reading UpdatePlayerChoices"},
+        {"kept behind __index",
+         "local kept = UpdatePlayerChoices rawset(_G, 'UpdatePlayerChoices', nil) "
+         "setmetatable(_G, {__index = function(t, k) if k == 'UpdatePlayerChoices' then return kept end "
+         "end})",
+         true, nullptr},
+    };
+    Run("CreateNewUser('Ada') kept = UpdatePlayerChoices");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run("gCount = nil");
+        Run(c.script);
+        EXPECT_EQ(RunUpdatePlayerChoices(*mScript), c.called);
+        EXPECT_EQ(lua_gettop(mScript->GetState()), 0);
+        if (c.logged) {
+            EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+        }
+        Run(std::string(kUndoHostile) + " UpdatePlayerChoices = kept");
+        EXPECT_EQ(Global("gCount"), c.called ? "1" : "");
+    }
 }
 
 TEST_F(ProfileScript, FunctionsReachTheProfileAndDoNothingWithoutOne)
