@@ -6,6 +6,10 @@
 // server's focus then follows the pointer, which may be anywhere). A key
 // answers when it goes up after it went down in the box, so a key still
 // held from the terminal that started the program answers nothing.
+//
+// A line is cut where the box (never wider than the screen) ends: Xlib
+// aborts on a string longer than its requests carry, and measuring all of
+// it would cost for nothing.
 
 #include "core/os/system/x11messagebox.h"
 
@@ -70,15 +74,18 @@ private:
     Display* mDisplay;
 };
 
-// A text in the font's cells: a font of more than 256 glyphs (ISO 10646)
-// is indexed by row and column, a smaller one linearly, where anything past
-// Latin-1 becomes '?'.
-std::vector<XChar2b> ToCells(const std::string& text, const XFontStruct& font)
+// A text in the font's cells, as far as `room` pixels show it: the glyph
+// that crosses the edge is the last. A font of more than 256 glyphs (ISO
+// 10646) is indexed by row and column, a smaller one linearly, where
+// anything past Latin-1 becomes '?'. No more cells than pixels, so glyphs
+// without width cannot make the line long either.
+std::vector<XChar2b> ToCells(const std::string& text, XFontStruct* font, int room)
 {
-    const bool wide = font.max_byte1 > 0;
+    const bool wide = font->max_byte1 > 0;
     std::vector<XChar2b> cells;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t at = 0; at < text.size();) {
+    int width = 0;
+    for (size_t at = 0; at < text.size() && width < room && cells.size() < size_t(room);) {
         size_t used = 1;
         uint32_t code = DecodeUtf8Sequence(bytes + at, text.size() - at, used);
         at += used;
@@ -86,6 +93,7 @@ std::vector<XChar2b> ToCells(const std::string& text, const XFontStruct& font)
             code = '?';
         cells.push_back(
             XChar2b{static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
+        width += XTextWidth16(font, &cells.back(), 1);
     }
     return cells;
 }
@@ -95,17 +103,21 @@ public:
     TBox(Display* display, XFontStruct* font, const std::string& title, const std::vector<std::string>& lines)
         : mDisplay(display), mFont(font)
     {
+        const int screen = DefaultScreen(display);
+        // Screen sizes are 16-bit in the protocol, and so are the text's
+        // coordinates.
+        const int screenWidth = std::clamp(DisplayWidth(display, screen), 1, 32767);
+        const int room = std::max(screenWidth - kMargin, 1);
         for (const std::string& line : lines)
-            mLines.push_back(ToCells(line, *font));
-        mButton = ToCells(kButtonText, *font);
+            mLines.push_back(ToCells(line, font, room));
+        mButton = ToCells(kButtonText, font, room);
         mLineHeight = font->ascent + font->descent + kLineGap;
         int textWidth = 0;
         for (const std::vector<XChar2b>& line : mLines)
             textWidth = std::max(textWidth, Width(line));
         mButtonWidth = Width(mButton) + 2 * kButtonPadX;
         mButtonHeight = font->ascent + font->descent + 2 * kButtonPadY;
-        const int screen = DefaultScreen(display);
-        mWidth = std::min(std::max(textWidth + 2 * kMargin, kMinWidth), DisplayWidth(display, screen));
+        mWidth = std::min(std::max(textWidth + 2 * kMargin, kMinWidth), screenWidth);
         mHeight = kMargin + int(mLines.size()) * mLineHeight + kMargin + mButtonHeight + kMargin;
         mButtonX = (mWidth - mButtonWidth) / 2;
         mButtonY = mHeight - kMargin - mButtonHeight;
