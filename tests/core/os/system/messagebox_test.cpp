@@ -2,9 +2,10 @@
 // test's own): the line is on standard error while the box is still up,
 // the box has the keyboard focus wherever the pointer is, and Enter or
 // Escape answers it; texts far wider than any screen show and answer
-// alike. Each box is shown by a child process, so a box that ends the
-// process cannot take the test program with it. Skipped where Xvfb is not
-// installed.
+// alike, and a server that goes away while the box shows ends the box as
+// an answer would. Each box is shown by a child process, so a box that
+// ends the process cannot take the test program with it. Skipped where
+// Xvfb is not installed.
 
 #include "core/os/system/messagebox.h"
 
@@ -326,6 +327,37 @@ TEST(OsMessageBox, LinesWiderThanAnyScreenShowWhatFitsAndEnterAnswers)
         TypeKey(display, XK_Return);
         EXPECT_TRUE(child.WaitEnded()) << "Enter did not answer the box";
         EXPECT_EQ(ExitOf(child.ExitStatus()), ExitOf(0));
+    }
+    std::filesystem::remove(errors);
+}
+
+// The server gone while the box shows: the box's caller goes on as after
+// an answer, the message said before.
+TEST(OsMessageBox, AServerThatGoesAwayEndsTheBoxAsAnAnswer)
+{
+    const std::filesystem::path errors = ErrorsFile();
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TXvfb server;
+        if (server.Name().empty())
+            GTEST_SKIP() << "no Xvfb";
+        TDisplayPtr display(XOpenDisplay(server.Name().c_str()));
+        ASSERT_NE(display, nullptr);
+        TBoxProcess child(server.Name(), kText, errors);
+        ASSERT_TRUE(child.Started());
+        Window box = 0;
+        Window focus = 0;
+        const bool shown = child.WaitShown(display.get(), box, focus);
+        // This connection goes first: losing the server would end the test.
+        display.reset();
+        ASSERT_TRUE(shown) << "no box waited for an answer (" << ExitOf(child.ExitStatus()) << ")";
+        ASSERT_NE(box, 0u);
+
+        server.End(signal);
+        EXPECT_TRUE(child.WaitEnded()) << "the box outlived its server";
+        EXPECT_EQ(ExitOf(child.ExitStatus()), ExitOf(0));
+        EXPECT_EQ(ReadFile(errors).rfind(std::string(kTitle) + ": " + kText + "\n", 0), 0u)
+            << ReadFile(errors);
     }
     std::filesystem::remove(errors);
 }
