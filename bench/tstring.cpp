@@ -1,7 +1,7 @@
 // String costs the engine relies on: a copy is a count change, building text
 // byte by byte grows by doubling, short formatting allocates only the result,
-// and the builders of outside text (markup escaping, XML text) stay linear in
-// the size of what they are handed.
+// and the builders of outside text (markup escaping, XML text, replacing every
+// occurrence) stay linear in the size of what they are handed.
 
 #include "core/platform/tstring.h"
 #include "core/platform/xmlnode.h"
@@ -71,6 +71,39 @@ static void BM_EscapeTextMarkup(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_EscapeTextMarkup)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// A paste drops an edit's ignored characters from the pasted text with one
+// Replace of every occurrence each; here every other byte goes. Growing
+// replacements (a separator widened) are the other direction.
+static void BM_ReplaceAllRemoving(benchmark::State& state)
+{
+    std::string text;
+    while (text.size() < size_t(state.range(0)))
+        text += "a-";
+    const TString source(text.c_str());
+    for (auto _ : state) {
+        TString pasted(source);
+        pasted.Replace("-", "", TString::kAllOccurrences);
+        benchmark::DoNotOptimize(pasted.CStr());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ReplaceAllRemoving)->Arg(16 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
+
+static void BM_ReplaceAllGrowing(benchmark::State& state)
+{
+    std::string text;
+    while (text.size() < size_t(state.range(0)))
+        text += "a-";
+    const TString source(text.c_str());
+    for (auto _ : state) {
+        TString widened(source);
+        widened.Replace("-", " - ", TString::kAllOccurrences);
+        benchmark::DoNotOptimize(widened.CStr());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ReplaceAllGrowing)->Arg(16 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 
 // The reader joins an element's words one by one, so a long text of short
 // words (a server message, a string-table cell) is the worst case.

@@ -30,6 +30,38 @@ int32_t ClampCapacity(int64_t capacity)
     return static_cast<int32_t>(std::clamp<int64_t>(capacity, 1, INT32_MAX));
 }
 
+// TString::Find in `length` bytes of text, for a caller that knows the
+// lengths: measuring the text at every search made repeated searches of
+// one text quadratic.
+int FindIn(const char* text, int length, const char* want, int needleLength, unsigned flags, unsigned start)
+{
+    if (start >= static_cast<unsigned>(length))
+        return -1;
+    const int last = length - needleLength;
+    if (last < 0)
+        return -1;
+    const bool fold = flags & TString::kIgnoreCase;
+    auto matchesAt = [&](int pos) {
+        for (int i = 0; i < needleLength; ++i) {
+            const char a = text[pos + i];
+            const char b = want[i];
+            if (fold ? AsciiUpper(a) != AsciiUpper(b) : a != b)
+                return false;
+        }
+        return true;
+    };
+    if (flags & TString::kBackwards) {
+        for (int64_t pos = static_cast<int64_t>(last) - start; pos >= 0; --pos)
+            if (matchesAt(static_cast<int>(pos)))
+                return static_cast<int>(pos);
+    } else {
+        for (int pos = static_cast<int>(start); pos <= last; ++pos)
+            if (matchesAt(pos))
+                return pos;
+    }
+    return -1;
+}
+
 thread_local std::vector<char16_t> tWideBuffer;
 const char16_t kEmptyWide[1] = {0};
 
@@ -183,35 +215,9 @@ int TString::FindChar(char ch, unsigned flags, unsigned start) const
 
 int TString::Find(TString needle, unsigned flags, unsigned start) const
 {
-    const int length = Length();
-    if (!mData || start >= static_cast<unsigned>(length))
+    if (!mData)
         return -1;
-    const int needleLength = needle.Length();
-    const int last = length - needleLength;
-    if (last < 0)
-        return -1;
-    const bool fold = flags & kIgnoreCase;
-    const char* text = mData->mText;
-    const char* want = needle.CStr();
-    auto matchesAt = [&](int pos) {
-        for (int i = 0; i < needleLength; ++i) {
-            const char a = text[pos + i];
-            const char b = want[i];
-            if (fold ? AsciiUpper(a) != AsciiUpper(b) : a != b)
-                return false;
-        }
-        return true;
-    };
-    if (flags & kBackwards) {
-        for (int64_t pos = static_cast<int64_t>(last) - start; pos >= 0; --pos)
-            if (matchesAt(static_cast<int>(pos)))
-                return static_cast<int>(pos);
-    } else {
-        for (int pos = static_cast<int>(start); pos <= last; ++pos)
-            if (matchesAt(pos))
-                return pos;
-    }
-    return -1;
+    return FindIn(mData->mText, Length(), needle.CStr(), needle.Length(), flags, start);
 }
 
 int TString::FindFirstOf(TString set, unsigned start) const
@@ -342,40 +348,77 @@ TString& TString::Replace(TString what, TString with, unsigned flags, unsigned s
             Reserve(kMinCapacity);
         return *this;
     }
-    const bool all = flags & kAllOccurrences;
-    // An empty search text matches everywhere: every occurrence would never end.
-    if (whatLength == 0 && all)
+    if (flags & kAllOccurrences) {
+        // An empty search text matches everywhere: every occurrence would never end.
+        if (whatLength > 0)
+            ReplaceAll(what, with, flags, start);
         return *this;
-    const bool backwards = flags & kBackwards;
-    const unsigned findFlags = flags & (kIgnoreCase | kBackwards);
-    const int delta = withLength - whatLength;
-    unsigned pos = start;
-    for (;;) {
-        const int found = Find(what, findFlags, pos);
-        if (found < 0)
-            break;
-        const int length = Length();
-        if (delta > 0 && mData->mCapacity < length + delta + 1)
-            Reserve(length + delta + 1);
-        char* text = mData->mText;
-        if (delta != 0)
-            std::memmove(text + found + withLength, text + found + whatLength,
-                         static_cast<size_t>(length - found - whatLength + 1));
-        std::memcpy(text + found, with.CStr(), static_cast<size_t>(withLength));
-        if (!all)
-            break;
-        if (backwards) {
-            // Continue with matches that end before the replaced text, so the
-            // inserted text is never searched again in this direction either.
-            if (found < whatLength)
-                break;
-            const int lastStart = Length() - whatLength;
-            pos = static_cast<unsigned>(lastStart - (found - whatLength));
-        } else {
-            pos = static_cast<unsigned>(found + withLength);
-        }
     }
+    const int found = Find(what, flags & (kIgnoreCase | kBackwards), start);
+    if (found < 0)
+        return *this;
+    const int length = Length();
+    const int delta = withLength - whatLength;
+    if (delta > 0 && mData->mCapacity < length + delta + 1)
+        Reserve(length + delta + 1);
+    char* text = mData->mText;
+    if (delta != 0)
+        std::memmove(text + found + withLength, text + found + whatLength,
+                     static_cast<size_t>(length - found - whatLength + 1));
+    std::memcpy(text + found, with.CStr(), static_cast<size_t>(withLength));
     return *this;
+}
+
+void TString::ReplaceAll(const TString& what, const TString& with, unsigned flags, unsigned start)
+{
+    // Inserted text is never searched again, so every match lies in the
+    // text as it stands: forwards each search starts after the last match,
+    // backwards the next match ends where the last one began. They are
+    // found first and the result is written once; replacing them one by one
+    // moved the rest of the text every time.
+    const int length = Length();
+    const int whatLength = what.Length();
+    const int withLength = with.Length();
+    const bool backwards = flags & kBackwards;
+    const char* source = mData->mText;
+    auto find = [&](unsigned from) { return FindIn(source, length, what.CStr(), whatLength, flags, from); };
+    std::vector<int> matches;
+    for (int found = find(start); found >= 0;) {
+        matches.push_back(found);
+        if (!backwards)
+            found = find(static_cast<unsigned>(found + whatLength));
+        else if (found >= whatLength)
+            found = find(static_cast<unsigned>(length - found));
+        else
+            break;
+    }
+    if (matches.empty())
+        return;
+    if (backwards)
+        std::reverse(matches.begin(), matches.end());
+    const int64_t newLength =
+        length + static_cast<int64_t>(matches.size()) * (static_cast<int64_t>(withLength) - whatLength);
+    // A result no string can hold leaves the text as it is.
+    if (newLength >= INT32_MAX)
+        return;
+    // The capacity replacing one occurrence after the other would leave:
+    // kept while the text fits, else grown to the exact need.
+    const int32_t capacity = mData->mCapacity > newLength
+                                 ? mData->mCapacity
+                                 : std::max(static_cast<int32_t>(newLength + 1), kMinCapacity);
+    TStringData* result = NewData(capacity);
+    char* out = result->mText;
+    int copied = 0;
+    for (const int match : matches) {
+        std::memcpy(out, source + copied, static_cast<size_t>(match - copied));
+        out += match - copied;
+        std::memcpy(out, with.CStr(), static_cast<size_t>(withLength));
+        out += withLength;
+        copied = match + whatLength;
+    }
+    std::memcpy(out, source + copied, static_cast<size_t>(length - copied));
+    Release(mData);
+    mData = result;
 }
 
 void TString::ToLower()

@@ -116,6 +116,8 @@ private:
     static TStringData* NewData(int32_t capacity);
     static void Release(TStringData* data);
     void Detach();
+    // Every occurrence of a non-empty `what`, as Replace with kAllOccurrences.
+    void ReplaceAll(const TString& what, const TString& with, unsigned flags, unsigned start);
     // Installs a new record of `capacity` holding the text and returns the
     // old one, which the caller releases once it no longer reads from it.
     TStringData* Regrow(int32_t capacity);

@@ -6,9 +6,24 @@
 // server's focus then follows the pointer, which may be anywhere). A key
 // answers when it goes up after it went down in the box, so a key still
 // held from the terminal that started the program answers nothing.
+//
+// The box runs in a child process of its own. Xlib cannot go on with a
+// connection whose server has gone: its I/O error ends the process, and
+// handing control back from inside Xlib would leave a display that no
+// call may touch again. So the child shows the box and ends with it,
+// however that comes: an answer, the server lost, or a fault in Xlib; the
+// caller, which never touches the box's connection, goes on as after an
+// answer. The child tells it through a pipe that the box could be made,
+// and it ends with _exit only: the program's exit handlers belong to the
+// caller.
+//
+// A line is cut where the box (never wider than the screen) ends: Xlib
+// aborts on a string longer than its requests carry, and measuring all of
+// it would cost for nothing.
 
 #include "core/os/system/x11messagebox.h"
 
+#include "core/os/system/oslog.h"
 #include "core/os/system/unicode.h"
 
 #include <X11/Xatom.h>
@@ -16,8 +31,16 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace os {
@@ -70,15 +93,25 @@ private:
     Display* mDisplay;
 };
 
-// A text in the font's cells: a font of more than 256 glyphs (ISO 10646)
-// is indexed by row and column, a smaller one linearly, where anything past
-// Latin-1 becomes '?'.
-std::vector<XChar2b> ToCells(const std::string& text, const XFontStruct& font)
+// Xlib's end of a lost server, in the box's process: quiet (the message is
+// on standard error already) and past the caller's exit handlers.
+int OnServerLost(Display*)
 {
-    const bool wide = font.max_byte1 > 0;
+    _exit(1);
+}
+
+// A text in the font's cells, as far as `room` pixels show it: the glyph
+// that crosses the edge is the last. A font of more than 256 glyphs (ISO
+// 10646) is indexed by row and column, a smaller one linearly, where
+// anything past Latin-1 becomes '?'. No more cells than pixels, so glyphs
+// without width cannot make the line long either.
+std::vector<XChar2b> ToCells(const std::string& text, XFontStruct* font, int room)
+{
+    const bool wide = font->max_byte1 > 0;
     std::vector<XChar2b> cells;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t at = 0; at < text.size();) {
+    int width = 0;
+    for (size_t at = 0; at < text.size() && width < room && cells.size() < size_t(room);) {
         size_t used = 1;
         uint32_t code = DecodeUtf8Sequence(bytes + at, text.size() - at, used);
         at += used;
@@ -86,6 +119,7 @@ std::vector<XChar2b> ToCells(const std::string& text, const XFontStruct& font)
             code = '?';
         cells.push_back(
             XChar2b{static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
+        width += XTextWidth16(font, &cells.back(), 1);
     }
     return cells;
 }
@@ -95,17 +129,21 @@ public:
     TBox(Display* display, XFontStruct* font, const std::string& title, const std::vector<std::string>& lines)
         : mDisplay(display), mFont(font)
     {
+        const int screen = DefaultScreen(display);
+        // Screen sizes are 16-bit in the protocol, and so are the text's
+        // coordinates.
+        const int screenWidth = std::clamp(DisplayWidth(display, screen), 1, 32767);
+        const int room = std::max(screenWidth - kMargin, 1);
         for (const std::string& line : lines)
-            mLines.push_back(ToCells(line, *font));
-        mButton = ToCells(kButtonText, *font);
+            mLines.push_back(ToCells(line, font, room));
+        mButton = ToCells(kButtonText, font, room);
         mLineHeight = font->ascent + font->descent + kLineGap;
         int textWidth = 0;
         for (const std::vector<XChar2b>& line : mLines)
             textWidth = std::max(textWidth, Width(line));
         mButtonWidth = Width(mButton) + 2 * kButtonPadX;
         mButtonHeight = font->ascent + font->descent + 2 * kButtonPadY;
-        const int screen = DefaultScreen(display);
-        mWidth = std::min(std::max(textWidth + 2 * kMargin, kMinWidth), DisplayWidth(display, screen));
+        mWidth = std::min(std::max(textWidth + 2 * kMargin, kMinWidth), screenWidth);
         mHeight = kMargin + int(mLines.size()) * mLineHeight + kMargin + mButtonHeight + kMargin;
         mButtonX = (mWidth - mButtonWidth) / 2;
         mButtonY = mHeight - kMargin - mButtonHeight;
@@ -260,24 +298,68 @@ private:
     int mButtonHeight = 0;
 };
 
-} // namespace
-
-bool ShowX11MessageBox(const std::string& title, const std::vector<std::string>& lines)
+// The box in this process, until it is answered; `shown` hears a byte once
+// the box can be made.
+void ShowHere(const std::string& title, const std::vector<std::string>& lines, int shown)
 {
+    XSetIOErrorHandler(&OnServerLost);
     const std::unique_ptr<Display, TDisplayClose> display(XOpenDisplay(nullptr));
     if (!display)
-        return false;
+        return;
     TErrorTrap trap(display.get());
     // "fixed" is the one font every X server has, Xvfb's built-in set too.
     XFontStruct* font = XLoadQueryFont(display.get(), "fixed");
     if (!font)
-        return false;
+        return;
+    const char byte = 1;
+    if (write(shown, &byte, 1) != 1)
+        return;
     {
         TBox box(display.get(), font, title, lines);
         box.Run();
     }
     XFreeFont(display.get(), font);
-    return true;
+}
+
+} // namespace
+
+bool ShowX11MessageBox(const std::string& title, const std::vector<std::string>& lines)
+{
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        ReportFailure("Cannot show the message box: %s", std::strerror(errno));
+        return false;
+    }
+    const pid_t caller = getpid();
+    const pid_t child = fork();
+    if (child < 0)
+        ReportFailure("Cannot show the message box: %s", std::strerror(errno));
+    if (child == 0) {
+        close(report[0]);
+        // A box outliving its program would wait for an answer nobody needs.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == caller) {
+            try {
+                ShowHere(title, lines, report[1]);
+            } catch (...) {
+            }
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    bool shown = false;
+    if (child > 0) {
+        char byte = 0;
+        ssize_t got = 0;
+        while ((got = read(report[0], &byte, 1)) < 0 && errno == EINTR) {
+        }
+        shown = got == 1;
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(report[0]);
+    return shown;
 }
 
 } // namespace os

@@ -11,10 +11,13 @@
 
 namespace os {
 
-// Shows `lines` (UTF-8, one text line each) under `title` with an "OK"
-// button and blocks until the user answers: Enter, Escape, the button or
-// the window's close box. False, with nothing shown, when DISPLAY names no
-// X server that answers or the server has no font to draw with.
+// Shows `lines` (UTF-8, one text line each, cut where the box ends) under
+// `title` with an "OK" button and blocks until the user answers: Enter,
+// Escape, the button or the window's close box; a server that goes away
+// meanwhile ends the box as an answer does. The box runs in a child
+// process that ends with the program. False, with nothing shown, when
+// DISPLAY names no X server that answers or the server has no font to
+// draw with (or no process could be started for the box).
 bool ShowX11MessageBox(const std::string& title, const std::vector<std::string>& lines);
 
 } // namespace os

@@ -43,7 +43,8 @@ class TTextLayout::TLayoutPass {
 public:
     explicit TLayoutPass(TTextLayout& layout)
         : mLayout(layout), mText(layout.mText.CStr()), mLength(layout.mText.Length()),
-          mMarkup(layout.mMarkup), mFallback(LoadVectorFont(kFallbackFont))
+          mMarkupExtent(int(TextMarkupExtent(mText, size_t(mLength)))), mMarkup(layout.mMarkup),
+          mFallback(LoadVectorFont(kFallbackFont))
     {
     }
 
@@ -168,9 +169,9 @@ private:
         const int itemStart = mPos;
         const bool firstItem = mFirstItem;
         mFirstItem = false;
-        if (mText[mPos] == '<') {
+        if (mText[mPos] == '<' && mPos < mMarkupExtent) {
             TTextTag tag;
-            if (ParseTextMarkup(mText + mPos, size_t(mLength - mPos), mMarkup, tag)) {
+            if (ParseTextMarkup(mText + mPos, size_t(mMarkupExtent - mPos), mMarkup, tag)) {
                 mPos += int(tag.consumed);
                 if (tag.cursor) {
                     mRun.run.cursor = true;
@@ -384,6 +385,8 @@ private:
     TTextLayout& mLayout;
     const char* mText;
     const int mLength;
+    // Where the text's last '>' ends: no '<' from there on opens a tag.
+    const int mMarkupExtent;
     TTextMarkupState& mMarkup;
     TVectorFont* mFallback;
     bool mFallbackMode = false;

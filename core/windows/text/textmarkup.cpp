@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -271,9 +272,17 @@ void TTextMarkupState::PopAlignment()
         --mAlignDepth;
 }
 
+size_t TextMarkupExtent(const char* text, size_t length)
+{
+    const size_t last = std::string_view(text, length).rfind('>');
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
 bool ParseTextMarkup(const char* text, size_t left, TTextMarkupState& state, TTextTag& tag)
 {
-    if (left == 0 || text[0] != '<' || !std::memchr(text, '>', left))
+    // The extent ends with a '>', and a tag is read no further than its
+    // first one.
+    if (left == 0 || text[0] != '<')
         return false;
     const TNormalTag normal(text, left);
     tag = TTextTag();

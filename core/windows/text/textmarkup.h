@@ -84,7 +84,14 @@ struct TTextTag {
     int tab = 0;
 };
 
-// Reads the tag at `text` (which starts with '<'; `left` bytes remain) into
-// `state` and `tag`. False when there is no complete tag there: the '<' is
-// an ordinary character.
+// The bytes of `text` (`length` of them) up to and including its last '>';
+// 0 when it has none. A '<' at or past that point opens no tag.
+size_t TextMarkupExtent(const char* text, size_t length);
+
+// Reads the tag at `text` (which starts with '<') into `state` and `tag`.
+// `left` counts the bytes from `text` to the end of the text's markup
+// extent (TextMarkupExtent), found once for the whole text: searching for a
+// '>' from every '<' made a long text of '<' without one quadratic. False
+// when there is no complete tag there (`left` is 0): the '<' is an ordinary
+// character.
 bool ParseTextMarkup(const char* text, size_t left, TTextMarkupState& state, TTextTag& tag);

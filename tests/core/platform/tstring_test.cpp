@@ -354,11 +354,67 @@ TEST(TString, Replace)
         // Backwards, every occurrence: the inserted text is not searched again.
         {"abzzz", "ab", "abab", back | all, 0, "ababzzz"},
         {"abzab", "ab", "ab", back | all, 0, "abzab"},
+        // A search text longer than the text, or a start at or past its end.
+        {"ab", "abc", "x", all, 0, "ab"},
+        {"ab", "abc", "x", back | all, 0, "ab"},
+        {"", "a", "b", all, 0, ""},
+        {"", "", "x", 0, 0, ""},
+        {"a_b_c", "_", " ", all, 5, "a_b_c"},
+        {"a_b_c", "_", " ", back | all, 99, "a_b_c"},
+        // Overlapping occurrences: each match starts after the last one,
+        // forwards from the start and backwards from the end.
+        {"aaa", "aa", "b", all, 0, "ba"},
+        {"aaaaa", "aa", "b", all, 0, "bba"},
+        {"aaa", "aa", "b", back | all, 0, "ab"},
+        {"aaaaa", "aa", "b", back | all, 0, "abb"},
+        // The replacement holds the search text.
+        {"abab", "ab", "ab", all, 0, "abab"},
+        {"xax", "a", "aaa", all, 0, "xaaax"},
+        {"aXa", "x", "yxy", fold | all, 0, "ayxya"},
+        {"a_b_c_d", "_", "", back | all, 2, "abc_d"},
+        {"AbAB", "ab", "-", fold | back | all, 0, "--"},
+        // Bytes, not characters: a match may straddle two characters, and
+        // only A to Z fold.
+        {"caf\xC3\xA9 caf\xC3\xA9", "\xC3\xA9", "e", all, 0, "cafe cafe"},
+        {"\xC3\xA9\xC3\xA9", "\xA9\xC3", "-", all, 0, "\xC3-\xA9"},
+        {"\xC3\x84x", "\xC3\xA4", "a", fold | all, 0, "\xC3\x84x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " " << c.what << "->" << c.with << " " << c.flags);
         TString s(c.text);
         EXPECT_EQ(Bytes(s.Replace(c.what, c.with, c.flags, c.start)), c.expected);
+    }
+
+    // The string itself comes back, its capacity as replacing one
+    // occurrence after the other leaves it: kept while the text fits, else
+    // grown to the exact need (at least 16).
+    struct Growth {
+        std::string text;
+        int reserved;
+        const char* what;
+        const char* with;
+        unsigned flags;
+        int capacity;
+    };
+    const Growth growths[] = {
+        {"ab", 0, "a", "xyz", all, 16},
+        {"ab", 0, "a", "xyz", 0, 16},
+        {std::string(40, '-'), 0, "-", "--", all, 81},
+        {std::string(40, '-'), 0, "-", "--", back | all, 81},
+        {"a-b-c", 0, "-", "", all, 6},
+        {"a-b-c", 0, "x", "yyyy", all, 6},
+        {"a-b", 100, "-", "==", all, 100},
+        {std::string(17, 'a') + "-", 20, "-", "==", all, 20},
+        {std::string(18, 'a') + "-", 20, "-", "==", all, 21},
+        {std::string(18, 'a') + "-", 20, "-", "==", back | all, 21},
+    };
+    for (const Growth& g : growths) {
+        SCOPED_TRACE(testing::Message() << g.text << " " << g.what << "->" << g.with << " " << g.flags);
+        TString s(g.text.c_str());
+        if (g.reserved)
+            s.Reserve(g.reserved);
+        EXPECT_EQ(&s.Replace(g.what, g.with, g.flags), &s);
+        EXPECT_EQ(s.Capacity(), g.capacity);
     }
 
     TString null;

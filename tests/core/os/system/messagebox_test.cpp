@@ -1,7 +1,11 @@
 // The message box on an X server without a window manager (an Xvfb of the
 // test's own): the line is on standard error while the box is still up,
 // the box has the keyboard focus wherever the pointer is, and Enter or
-// Escape answers it. Skipped where Xvfb is not installed.
+// Escape answers it; texts far wider than any screen show and answer
+// alike, and a server that goes away while the box shows ends the box as
+// an answer would. Each box is shown by a child process, so a box that
+// ends the process cannot take the test program with it. Skipped where
+// Xvfb is not installed.
 
 #include "core/os/system/messagebox.h"
 
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,18 +82,23 @@ public:
         if (!number.empty())
             mName = ":" + number;
     }
-    ~TXvfb()
-    {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
+    ~TXvfb() { End(SIGTERM); }
     TXvfb(const TXvfb&) = delete;
     TXvfb& operator=(const TXvfb&) = delete;
 
     // Empty when no server started.
     const std::string& Name() const { return mName; }
+
+    // The server ends at `signal` (SIGTERM as at a shutdown, SIGKILL as
+    // when it crashes) and is waited for.
+    void End(int signal)
+    {
+        if (mPid > 0) {
+            kill(mPid, signal);
+            waitpid(mPid, nullptr, 0);
+            mPid = 0;
+        }
+    }
 
 private:
     pid_t mPid = 0;
@@ -148,68 +158,207 @@ void TypeKey(Display* display, KeySym symbol)
     XFlush(display);
 }
 
-TEST(OsMessageBox, OnXWithoutAWindowManagerItSaysSoFirstAndEnterOrEscapeAnswer)
-{
-    TXvfb server;
-    if (server.Name().empty())
-        GTEST_SKIP() << "no Xvfb";
-    Display* display = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(display, nullptr);
-    const std::filesystem::path errors =
-        std::filesystem::temp_directory_path() / ("hm_messagebox_" + std::to_string(getpid()) + ".txt");
-    for (const KeySym key : {XK_Return, XK_Escape}) {
-        SCOPED_TRACE(XKeysymToString(key));
-        // The pointer far from the box, where the focus would follow it.
-        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 0, 0);
-        XSync(display, False);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+// The exit status of a box's process that saw ShowMessageBox answer false;
+// Xlib's own end of a process is status 1.
+constexpr int kNothingShown = 3;
+
+// A process showing the box on `server` with its standard error in
+// `errors`, waited on for 10 s at each step and killed with the test
+// however the test ends.
+class TBoxProcess {
+public:
+    TBoxProcess(const std::string& server, const std::string& text, const std::filesystem::path& errors)
+    {
+        mPid = fork();
+        if (mPid == 0) {
             // A box left waiting by a test that ended goes with it.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 2);
-            setenv("DISPLAY", server.Name().c_str(), 1);
+            setenv("DISPLAY", server.c_str(), 1);
             unsetenv("SDL_VIDEODRIVER");
             unsetenv("WAYLAND_DISPLAY");
-            _exit(os::ShowMessageBox(kTitle, kText, os::TMessageBoxKind::kError) ? 0 : 1);
+            _exit(os::ShowMessageBox(kTitle, text, os::TMessageBoxKind::kError) ? 0 : kNothingShown);
         }
-        Window box = 0;
-        Window focus = 0;
+    }
+    ~TBoxProcess()
+    {
+        if (mPid > 0 && !mEnded) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    TBoxProcess(const TBoxProcess&) = delete;
+    TBoxProcess& operator=(const TBoxProcess&) = delete;
+
+    bool Started() const { return mPid > 0; }
+
+    // Until the box is viewable with the keyboard focus; false when the
+    // process ended first.
+    bool WaitShown(Display* display, Window& box, Window& focus)
+    {
         int revert = 0;
-        int status = 0;
-        bool ended = false;
         for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-            if (waitpid(child, &status, WNOHANG) == child) {
-                ended = true;
-                break;
-            }
+            if (Ended())
+                return false;
             box = FindShown(display, kTitle);
             XGetInputFocus(display, &focus, &revert);
             if (box != 0 && focus == box)
                 break;
             std::this_thread::sleep_for(20ms);
         }
-        ASSERT_FALSE(ended) << "no box was shown: " << ReadFile(errors);
+        return true;
+    }
+
+    // Until the process ends; false when it is still running.
+    bool WaitEnded()
+    {
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             !Ended() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(20ms);
+        return mEnded;
+    }
+
+    // Status as waitpid gives it, once ended.
+    int ExitStatus() const { return mStatus; }
+
+private:
+    bool Ended()
+    {
+        if (!mEnded && waitpid(mPid, &mStatus, WNOHANG) == mPid)
+            mEnded = true;
+        return mEnded;
+    }
+
+    pid_t mPid = -1;
+    bool mEnded = false;
+    int mStatus = 0;
+};
+
+struct TDisplayClose {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using TDisplayPtr = std::unique_ptr<Display, TDisplayClose>;
+
+std::filesystem::path ErrorsFile()
+{
+    return std::filesystem::temp_directory_path() / ("hm_messagebox_" + std::to_string(getpid()) + ".txt");
+}
+
+std::string ExitOf(int status)
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("signal ") + strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+TEST(OsMessageBox, OnXWithoutAWindowManagerItSaysSoFirstAndEnterOrEscapeAnswer)
+{
+    TXvfb server;
+    if (server.Name().empty())
+        GTEST_SKIP() << "no Xvfb";
+    const TDisplayPtr connection(XOpenDisplay(server.Name().c_str()));
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const std::filesystem::path errors = ErrorsFile();
+    for (const KeySym key : {XK_Return, XK_Escape}) {
+        SCOPED_TRACE(XKeysymToString(key));
+        // The pointer far from the box, where the focus would follow it.
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 0, 0);
+        XSync(display, False);
+        TBoxProcess child(server.Name(), kText, errors);
+        ASSERT_TRUE(child.Started());
+        Window box = 0;
+        Window focus = 0;
+        ASSERT_TRUE(child.WaitShown(display, box, focus))
+            << "no box waited for an answer (" << ExitOf(child.ExitStatus()) << "): " << ReadFile(errors);
         EXPECT_NE(box, 0u);
         EXPECT_EQ(focus, box) << "the box has no keyboard focus";
         EXPECT_EQ(ReadFile(errors), std::string(kTitle) + ": " + kText + "\n")
             << "not said before the answer";
 
         TypeKey(display, key);
-        for (auto until = std::chrono::steady_clock::now() + 10s;
-             !ended && std::chrono::steady_clock::now() < until;) {
-            ended = waitpid(child, &status, WNOHANG) == child;
-            std::this_thread::sleep_for(20ms);
-        }
-        if (!ended) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
-        EXPECT_TRUE(ended) << "the key did not answer the box";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the box was not shown";
+        EXPECT_TRUE(child.WaitEnded()) << "the key did not answer the box";
+        EXPECT_EQ(ExitOf(child.ExitStatus()), ExitOf(0)) << "the box was not shown";
     }
-    XCloseDisplay(display);
+    std::filesystem::remove(errors);
+}
+
+// Lines the box cannot show whole: it shows what fits, and Enter answers.
+TEST(OsMessageBox, LinesWiderThanAnyScreenShowWhatFitsAndEnterAnswers)
+{
+    TXvfb server;
+    if (server.Name().empty())
+        GTEST_SKIP() << "no Xvfb";
+    const TDisplayPtr connection(XOpenDisplay(server.Name().c_str()));
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const std::filesystem::path errors = ErrorsFile();
+    std::string accented;
+    for (int i = 0; i < (256 << 10); ++i)
+        accented += "\xC3\xA9";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"256 Ki characters without a blank", std::string(256 << 10, 'x')},
+        {"256 Ki bytes of invalid UTF-8", std::string(256 << 10, '\xFF')},
+        {"256 Ki two-byte characters", accented},
+        {"a long line between short ones", "first\n" + std::string(300 << 10, 'y') + "\nlast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBoxProcess child(server.Name(), c.text, errors);
+        ASSERT_TRUE(child.Started());
+        Window box = 0;
+        Window focus = 0;
+        if (!child.WaitShown(display, box, focus)) {
+            ADD_FAILURE() << "no box waited for an answer (" << ExitOf(child.ExitStatus()) << ")";
+            continue;
+        }
+        EXPECT_EQ(focus, box) << "the box has no keyboard focus";
+        XWindowAttributes attributes;
+        if (box && XGetWindowAttributes(display, box, &attributes)) {
+            EXPECT_LE(attributes.width, DisplayWidth(display, DefaultScreen(display)));
+        }
+        TypeKey(display, XK_Return);
+        EXPECT_TRUE(child.WaitEnded()) << "Enter did not answer the box";
+        EXPECT_EQ(ExitOf(child.ExitStatus()), ExitOf(0));
+    }
+    std::filesystem::remove(errors);
+}
+
+// The server gone while the box shows: the box's caller goes on as after
+// an answer, the message said before.
+TEST(OsMessageBox, AServerThatGoesAwayEndsTheBoxAsAnAnswer)
+{
+    const std::filesystem::path errors = ErrorsFile();
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TXvfb server;
+        if (server.Name().empty())
+            GTEST_SKIP() << "no Xvfb";
+        TDisplayPtr display(XOpenDisplay(server.Name().c_str()));
+        ASSERT_NE(display, nullptr);
+        TBoxProcess child(server.Name(), kText, errors);
+        ASSERT_TRUE(child.Started());
+        Window box = 0;
+        Window focus = 0;
+        const bool shown = child.WaitShown(display.get(), box, focus);
+        // This connection goes first: losing the server would end the test.
+        display.reset();
+        ASSERT_TRUE(shown) << "no box waited for an answer (" << ExitOf(child.ExitStatus()) << ")";
+        ASSERT_NE(box, 0u);
+
+        server.End(signal);
+        EXPECT_TRUE(child.WaitEnded()) << "the box outlived its server";
+        EXPECT_EQ(ExitOf(child.ExitStatus()), ExitOf(0));
+        EXPECT_EQ(ReadFile(errors).rfind(std::string(kTitle) + ": " + kText + "\n", 0), 0u)
+            << ReadFile(errors);
+    }
     std::filesystem::remove(errors);
 }
 

@@ -45,6 +45,36 @@ std::vector<TTextRun> Drawn(const TTextLayout& layout)
     return runs;
 }
 
+// The lines as "[text*style]" runs joined by " / ": each run's bytes of the
+// source, then what styles it (b, i, u bold, italic, underline; @ a link;
+// s a size other than 20; t a tab; c the cursor). Runs without bytes show
+// only when they carry a tab or the cursor.
+std::string Describe(const TTextLayout& layout)
+{
+    const std::string text = layout.GetText().CStr();
+    std::string out;
+    for (const TTextLine& line : layout.GetLines()) {
+        if (&line != &layout.GetLines().front())
+            out += " / ";
+        for (const TTextRun& run : line.runs) {
+            if (run.end < run.start && !run.cursor && run.tab == 0)
+                continue;
+            out += "[";
+            if (run.end >= run.start)
+                out += text.substr(size_t(run.start), size_t(run.end - run.start + 1));
+            out += run.bold ? "*b" : "";
+            out += run.italic ? "*i" : "";
+            out += run.underline ? "*u" : "";
+            out += run.linkId.Length() ? std::string("*@") + run.linkId.CStr() : "";
+            out += run.size != 0 && run.size != 20 ? "*s" + std::to_string(run.size) : "";
+            out += run.tab ? "*t" + std::to_string(run.tab) : "";
+            out += run.cursor ? "*c" : "";
+            out += "]";
+        }
+    }
+    return out;
+}
+
 using TextLayout = WindowTest;
 
 TEST_F(TextLayout, LineBreaking)
@@ -236,6 +266,54 @@ TEST_F(TextLayout, EscapedTextIsShownLiterally)
     };
     for (const Case& c : edges)
         EXPECT_STREQ(EscapeTextMarkup(c.raw).CStr(), c.escaped) << c.raw;
+}
+
+// Where a '<' opens a tag and where it is an ordinary character: a tag
+// needs a '>' somewhere after its '<' (not necessarily its own), ends at
+// the first one, and is cut after 127 bytes.
+TEST_F(TextLayout, LessThanSignsOpenTagsOnlyWithAGreaterThanSignAfterThem)
+{
+    const std::string longTag = "<" + std::string(200, 'a') + ">z";
+    struct Case {
+        std::string text;
+        int width;
+        std::string parsed;
+    };
+    const Case cases[] = {
+        {"<", 400, "[<]"},
+        {"a<b", 400, "[a<b]"},
+        {"x<", 400, "[x<]"},
+        {"a>b<c", 400, "[a>b<c]"},
+        {"<<<<", 400, "[<<<<]"},
+        {"<b>x<y", 400, "[x<y*b]"},
+        {"<b>a</b><c", 400, "[a*b][<c]"},
+        {"<i>a</i>b<c d", 400, "[a*i][b<c d]"},
+        // The first '>' ends the tag, whichever '<' came before it.
+        {"x<<b>y", 400, "[x][y]"},
+        {"<<<<>x", 400, "[x]"},
+        {"a<BR>b<c", 400, "[a] / [b<c]"},
+        {"x<b>", 400, "[x]"},
+        // A backslash takes the '<' after it as it is, or its own kind.
+        {"\\<b>x<", 400, "[\\<b>x<]"},
+        {"\\\\<b>x<", 400, "[\\\\][x<*b]"},
+        // A quoted '>' still ends the tag; the value never closes.
+        {"<a id=\"x>y\">z", 400, "[y\">z]"},
+        {"<a id='go'>x</a><y", 400, "[x*@go][<y]"},
+        {"<u><cursor>ab<tab pos=\"50\">c<", 400, "[*u*c][ab*u*t200][c<*u]"},
+        {"\xC3\xA9<\xC3\xA9", 400, "[\xC3\xA9<\xC3\xA9]"},
+        // Cut after 127 bytes: the rest of the tag is text.
+        {longTag, 100000, "[" + std::string(74, 'a') + ">z]"},
+        {longTag + "<b>", 100000, "[" + std::string(74, 'a') + ">z]"},
+        // Tags after a line break are read again on the next line.
+        {"one <b>two</b> three<", 60, "[one] / [two*b] / [three<]"},
+        {"<i>a</i> <<<<<<<<<<<< <<", 60, "[a*i] / [<<<<] / [<<<<] / [<<<<] / [<<]"},
+        {"ab <i>cd <<ef<</i>gh <<", 60, "[ab ][cd*i] / [gh <<*i]"},
+        {"<<<< <<<<<<<< <b>x", 60, "[x]"},
+    };
+    for (const Case& c : cases) {
+        TLayoutPtr layout = Make(c.text, c.width);
+        EXPECT_EQ(Describe(*layout), c.parsed) << c.text << " in " << c.width;
+    }
 }
 
 TEST_F(TextLayout, DeepTagStacksAreClampedAndBalance)
