@@ -3,23 +3,24 @@
 # game on an X server (Xvfb, or the one in $DISPLAY with --display), driven
 # by real X11 input (xdotool) to the main menu, where nothing moves, to the
 # credits, which roll on every frame (each frame drawn and presented: the
-# cost of a picture that really changes), and then into the study scene, at
-# rest and with the pointer swept across it. For each, over a fixed span, it prints the
-# CPU time taken from /proc/<pid>/stat as % of one core, the context
-# switches of all its threads per second (/proc/<pid>/task/*/status), and
-# the pictures presented and frames drawn per second with the CPU time per
-# each, from the "Presents: N drawn: M" lines the program logs once a
-# second when HM_PRESENT_STATS is set (a frame drawn that changed nothing
-# is not presented).
+# cost of a picture that really changes), to the map of the scenes, where
+# nothing moves either until the pointer comes over a plaque, and then into
+# the study scene, at rest and with the pointer swept across it. For each,
+# over a fixed span, it prints the CPU time taken from /proc/<pid>/stat as
+# % of one core, the context switches of all its threads per second
+# (/proc/<pid>/task/*/status), and the pictures presented and frames drawn
+# per second with the CPU time per each, from the "Presents: N drawn: M"
+# lines the program logs once a second when HM_PRESENT_STATS is set (a
+# frame drawn that changed nothing is not presented).
 # Last, the time a SIGTERM takes to end the program.
 #
 #   bench/idle_cpu.sh [--build DIR] [--display :N] [--seconds S] [--cpu LIST]
 #
 # Defaults: build/release, a private Xvfb on :57, 10 s, cores 0-5. The
-# goals: menu < 3% of a core; credits and the swept study <= 1.5 ms of
-# CPU per present; the study at rest draws a frame only when it changed (its
-# countdown, once a second), so its CPU per present is mostly what the
-# idle program costs in a second.
+# goals: menu and map < 3% of a core, drawing nothing; credits and the
+# swept study <= 1.5 ms of CPU per present; the study at rest draws a
+# frame only when it changed (its countdown, once a second), so its CPU per
+# present is mostly what the idle program costs in a second.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -122,6 +123,11 @@ xdotool key --window "$window" Escape
 sleep 2
 
 xsteps_new_game
+# The map, its fade-in over, the pointer beside the plaques.
+xdotool mousemove --window "$window" 700 560
+sleep 2
+measure map
+
 xsteps_study
 xdotool mousemove --window "$window" 700 560
 sleep 2

@@ -37,6 +37,14 @@ void HmUseFakeClock(uint32_t startMs);
  *   "state NAME"    "=" and the state description of the first window of
  *                   that name (a text's or a button's label, a game's
  *                   board as lines), or "none" when there is no such window
+ *   "arm PATH\nNAME\nWORDS"
+ *                   arms a capture that the main thread makes itself: the
+ *                   front buffer as a PNG at PATH at the first idle pass
+ *                   after a frame drawn while the state of the window NAME
+ *                   holds WORDS: "ok", or "failed" when a part is missing
+ *                   (a capture armed before is dropped either way)
+ *   "armed"         "1" while the armed capture waits, "failed" when it
+ *                   could not be saved, else "0"
  * The reply is copied to `reply` (NUL-terminated, cut to `replySize`).
  * Returns 1 when answered, 0 when not within `timeoutMs` (real time) or
  * when the request is unknown. */

@@ -43,6 +43,59 @@ struct TRequestSlot {
 };
 TRequestSlot gSlot;
 
+// A capture the harness armed, made by the main thread itself: a text that
+// shows for a moment (a bonus beside the countdown) may be gone before the
+// harness's next question comes round, as the program runs on meanwhile.
+// Main thread only.
+struct TArmedCapture {
+    std::string path;
+    std::string window;
+    std::string words;
+    bool armed = false;
+    bool failed = false;
+    // Frames drawn when the text was first seen holding the words; -1
+    // while it does not.
+    int heldAt = -1;
+};
+TArmedCapture gArmed;
+
+// "PATH\nNAME\nWORDS", none of them empty.
+bool Arm(const std::string& argument)
+{
+    gArmed = TArmedCapture();
+    const size_t first = argument.find('\n');
+    const size_t second = first == std::string::npos ? first : argument.find('\n', first + 1);
+    if (second == std::string::npos || first == 0 || second == first + 1 || second + 1 == argument.size())
+        return false;
+    gArmed.path = argument.substr(0, first);
+    gArmed.window = argument.substr(first + 1, second - first - 1);
+    gArmed.words = argument.substr(second + 1);
+    gArmed.armed = true;
+    return true;
+}
+
+// Saves the front buffer once a frame drawn after the armed window's text
+// came to hold the words has been shown; the frame drawn before may not
+// show them yet.
+void TakeArmedCapture(TDisplayHandler* display, TWindowService* windows)
+{
+    if (!gArmed.armed || !windows)
+        return;
+    std::string state;
+    if (!windows->GetWindowState(gArmed.window.c_str(), state) ||
+        state.find(gArmed.words) == std::string::npos) {
+        gArmed.heldAt = -1;
+        return;
+    }
+    const int drawn = windows->GetDrawnFrames();
+    if (gArmed.heldAt < 0)
+        gArmed.heldAt = drawn;
+    if (drawn <= gArmed.heldAt)
+        return;
+    gArmed.armed = false;
+    gArmed.failed = !display || !display->SaveFrontBuffer(gArmed.path.c_str());
+}
+
 // The harness's clock: time moves only as the program sleeps. The sleeper
 // still gives up its time slice, so the other threads keep going.
 class THarnessClock : public os::TClockSource {
@@ -79,6 +132,10 @@ std::string Answer(const std::string& request, TDisplayHandler* display, TWindow
     }
     if (verb == "capture")
         return display && !argument.empty() && display->SaveFrontBuffer(argument.c_str()) ? "ok" : "failed";
+    if (verb == "arm")
+        return Arm(argument) ? "ok" : "failed";
+    if (verb == "armed")
+        return gArmed.armed ? "1" : gArmed.failed ? "failed" : "0";
     if (verb == "shown")
         return windows && windows->IsWindowShown(argument.c_str()) ? "1" : "0";
     if (verb == "redraw") {
@@ -144,6 +201,7 @@ uint32_t GetTestHarnessWindow()
 void ServiceTestHarness(TDisplayHandler* display, TWindowService* windows, const os::TMainWindow* window)
 {
     gFrames.fetch_add(1);
+    TakeArmedCapture(display, windows);
     std::string request;
     uint64_t serial = 0;
     {

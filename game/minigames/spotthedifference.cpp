@@ -93,7 +93,10 @@ void CSpotTheDifference::PostInit(TWindowStyle& style)
         mObjects.clear();
     }
     UpdateCounter();
-    minigame::MoveTimerTexts(*this, TPoint{378, 75}, TPoint{421, 75});
+    // The bonus or penalty stands to the right of the plate, its words
+    // (centred in a box 112 wide) beginning just past the plate's edge,
+    // with their foot on the digits' line; below the plate is the counter.
+    minigame::MoveTimerTexts(*this, TPoint{378, 75}, TPoint{458, 78});
     SetTextureListener(true);
 
     TModalWindow* modal = GetModalAncestor();

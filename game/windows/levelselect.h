@@ -36,6 +36,10 @@ public:
     void PostInit(TWindowStyle& style) override;
     // The game window's draw, then the done markers.
     void Draw() override;
+    // Only the level's own animations and effects move on the map: its
+    // plaques and texts mark the screen themselves when they change, and
+    // the done markers stand still.
+    bool IsAnythingMoving() override { return HasLevelAnimations(); }
     int GetScore() override { return 0; }
     bool IsPlayedLevel() const override { return false; }
     // For a test harness: "levelselect", then "begun 0|1": once begun, the

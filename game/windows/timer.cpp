@@ -167,6 +167,11 @@ void TTimer::Penalize()
     mTextStamp = GetTimer();
 }
 
+void TTimer::Finish()
+{
+    SetText("mod", "");
+}
+
 float TTimer::GetFractionLeft() const
 {
     if (!mCountdown)

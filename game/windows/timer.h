@@ -53,6 +53,10 @@ public:
     // Timed mode only.
     void AddBonus(int seconds);
     void Penalize();
+    // The level is complete and the countdown goes: its last bonus or
+    // penalty goes with it at once, as no tick is left to clear it. The
+    // time stays on its plate.
+    void Finish();
     // (limit - elapsed) / limit; below 0 after expiry; 1 without a
     // countdown.
     float GetFractionLeft() const;

@@ -524,6 +524,27 @@ bool THarnessRunner::RunStep(const TStep& step)
             return Fail("capture " + step.text + " failed");
         return true;
     }
+    case TStepKind::kCaptureWhen: {
+        std::string reply;
+        mArmed = step;
+        if (!mTarget.Ask("arm " + mOutputFolder + step.text + "\n" + step.window + "\n" + step.expected,
+                         reply, kAskMs) ||
+            reply != "ok")
+            return Fail("capture " + step.text + " could not be armed");
+        return true;
+    }
+    case TStepKind::kWaitCapture: {
+        std::string reply;
+        if (mArmed.text.empty())
+            return Fail("no capture is armed (capture_when first)");
+        const bool over =
+            WaitFor(step.timeoutMs, [&] { return mTarget.Ask("armed", reply, kAskMs) && reply != "1"; });
+        if (over && reply == "0")
+            return true;
+        return Fail(
+            "capture " + mArmed.text +
+            (over ? " failed" : ": \"" + mArmed.window + "\" did not show \"" + mArmed.expected + "\""));
+    }
     case TStepKind::kClose:
         return mTarget.Post(mWindow, os::kWmClose, 0, 0) || Fail("the post failed");
     default:

@@ -22,9 +22,9 @@ constexpr std::array kKeyNames = {
     TKeyName{"home", os::kVkHome},      TKeyName{"end", os::kVkEnd},       TKeyName{"delete", os::kVkDelete},
 };
 
-// What follows the numbers: nothing, one word, the rest of the line, or a
-// word and then the rest of the line.
-enum class TText { kNone, kWord, kRest, kWordAndRest };
+// What follows the numbers: nothing, one word, the rest of the line, a
+// word and then the rest of the line, or two words and then the rest.
+enum class TText { kNone, kWord, kRest, kWordAndRest, kTwoWordsAndRest };
 
 struct TVerb {
     std::string_view name;
@@ -49,6 +49,8 @@ constexpr std::array kVerbs = {
     TVerb{"key", TStepKind::kKey, 0, TText::kWord, false},
     TVerb{"type", TStepKind::kType, 0, TText::kRest, false},
     TVerb{"capture", TStepKind::kCapture, 0, TText::kWord, false},
+    TVerb{"capture_when", TStepKind::kCaptureWhen, 0, TText::kTwoWordsAndRest, false},
+    TVerb{"wait_capture", TStepKind::kWaitCapture, 0, TText::kNone, true},
     TVerb{"assert_shown", TStepKind::kAssertShown, 0, TText::kWord, false},
     TVerb{"assert_hidden", TStepKind::kAssertHidden, 0, TText::kWord, false},
     TVerb{"assert_text", TStepKind::kAssertText, 0, TText::kWordAndRest, false},
@@ -134,13 +136,20 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
             return false;
         }
     }
-    if (found->text == TText::kWord || found->text == TText::kWordAndRest)
+    const bool twoWords = found->text == TText::kTwoWordsAndRest;
+    if (found->text == TText::kWord || found->text == TText::kWordAndRest || twoWords)
         words >> step.text;
+    if (twoWords)
+        words >> step.window;
+    if (twoWords && step.window.empty()) {
+        why = "\"" + verb + "\" needs a file and a window name";
+        return false;
+    }
     if (found->text != TText::kNone && found->text != TText::kRest && step.text.empty()) {
         why = "\"" + verb + "\" needs a name";
         return false;
     }
-    if (found->text == TText::kRest || found->text == TText::kWordAndRest) {
+    if (found->text == TText::kRest || found->text == TText::kWordAndRest || twoWords) {
         std::string& rest = found->text == TText::kRest ? step.text : step.expected;
         std::getline(words >> std::ws, rest);
         if (rest.empty()) {

@@ -29,6 +29,14 @@
 //   type TEXT               the characters of TEXT, one message each
 //   capture FILE            the front buffer as a PNG (relative to the
 //                           output folder)
+//   capture_when FILE NAME TEXT
+//                           arms a capture that the program makes itself,
+//                           of the first frame shown while the text of the
+//                           window of that name holds TEXT (the rest of the
+//                           line): a text that shows for a moment only, as
+//                           the program runs on between two steps; the
+//                           script goes on at once
+//   wait_capture [MS]       until the armed capture has been made
 //   assert_shown NAME       fails unless a window of that name is shown
 //   assert_hidden NAME      fails if one is
 //   assert_text NAME TEXT   fails unless that window's text holds TEXT
@@ -77,6 +85,8 @@ enum class TStepKind {
     kKey,
     kType,
     kCapture,
+    kCaptureWhen,
+    kWaitCapture,
     kAssertShown,
     kAssertHidden,
     kAssertText,
@@ -91,6 +101,7 @@ struct TStep {
     int line = 0;
     std::string text;     // name, file or typed text
     std::string expected; // the text a window's text must hold
+    std::string window;   // "capture_when": the window whose text it waits for
     int x = 0;            // also the count or key code
     int y = 0;
     int x2 = 0; // where a drag ends

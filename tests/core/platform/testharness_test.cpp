@@ -166,6 +166,77 @@ TEST(HarnessRequestTest, QuestionsAreAnsweredOnTheServicingThread)
     EXPECT_EQ(display.saved, "/tmp/bad.png");
 }
 
+// A text window "mod" and the frames drawn, as a test sets them.
+class TFakeTextWindows : public TFakeWindows {
+public:
+    int GetDrawnFrames() const override { return drawn; }
+    bool GetWindowState(const char* name, std::string& state) const override
+    {
+        if (std::strcmp(name, "mod") != 0)
+            return false;
+        state = text;
+        return true;
+    }
+    std::string text;
+    int drawn = 0;
+};
+
+// The reply to `request`, answered by passes of the main loop.
+std::string AskServiced(const char* request, TDisplayHandler& display, TWindowService& windows)
+{
+    std::atomic<bool> done{false};
+    char reply[16] = "";
+    std::thread asker([&] {
+        HmHarnessRequest(request, reply, sizeof reply, 10000);
+        done = true;
+    });
+    while (!done)
+        ServiceTestHarness(&display, &windows, nullptr);
+    asker.join();
+    return reply;
+}
+
+// An armed capture is made by the main loop itself, at its first pass after
+// a frame drawn while the window's text holds the words: the frame drawn
+// before it came may not show it. A text that went and came back waits
+// for a frame drawn since.
+TEST(HarnessRequestTest, AnArmedCaptureIsMadeOnceAFrameShowsTheText)
+{
+    TFakeDisplay display;
+    TFakeTextWindows windows;
+    EXPECT_EQ(AskServiced("arm /tmp/bonus.png\nmod\n+15", display, windows), "ok");
+    const struct {
+        const char* text;
+        int drawn;
+        const char* armed;
+    } passes[] = {
+        {"", 1, "1"}, {"+15", 1, "1"}, {"", 2, "1"}, {"+15", 2, "1"}, {"+15 s", 3, "0"},
+    };
+    for (const auto& pass : passes) {
+        windows.text = pass.text;
+        windows.drawn = pass.drawn;
+        ServiceTestHarness(&display, &windows, nullptr);
+        EXPECT_EQ(AskServiced("armed", display, windows), pass.armed) << pass.text << " " << pass.drawn;
+        EXPECT_EQ(display.saved, pass.armed[0] == '0' ? "/tmp/bonus.png" : "")
+            << pass.text << " " << pass.drawn;
+    }
+    windows.drawn = 9;
+    ServiceTestHarness(&display, &windows, nullptr);
+    EXPECT_EQ(display.saved, "/tmp/bonus.png");
+    EXPECT_EQ(AskServiced("armed", display, windows), "0") << "made once";
+
+    EXPECT_EQ(AskServiced("arm /tmp/bad.png\nmod\n+15", display, windows), "ok");
+    ServiceTestHarness(&display, &windows, nullptr);
+    windows.drawn = 10;
+    ServiceTestHarness(&display, &windows, nullptr);
+    EXPECT_EQ(AskServiced("armed", display, windows), "failed") << "the capture could not be saved";
+
+    for (const char* bad : {"arm /tmp/x.png\nmod", "arm /tmp/x.png\n\n+15", "arm \nmod\n+15", "arm"}) {
+        EXPECT_EQ(AskServiced(bad, display, windows), "failed") << bad;
+        EXPECT_EQ(AskServiced("armed", display, windows), "0") << bad;
+    }
+}
+
 TEST(HarnessRequestTest, FramesCountIdlePassesAndUnservicedQuestionsTimeOut)
 {
     char before[32];

@@ -142,6 +142,45 @@ TEST_F(LevelTest, WithoutAConversationTheLevelStillBeginsAndEnds)
     EXPECT_EQ(Global("gNext"), "1");
 }
 
+// The countdown's last bonus or penalty goes with the countdown when the
+// level is complete: no tick is left to clear it, and it must not stay
+// through the closing words and the fade that follows them (or, without
+// closing words, the fade at once).
+TEST_F(LevelTest, TheLastBonusOrPenaltyGoesWithTheCountdown)
+{
+    const struct {
+        const char* keys;
+        int advances; // to the end of the opening conversation
+        void (*change)(TTimer&);
+        const char* shown;
+    } cases[] = {
+        {"{}", 2, [](TTimer& timer) { timer.AddBonus(15); }, "+15"},
+        {"{}", 2, [](TTimer& timer) { timer.Penalize(); }, "-10"},
+        {"{ conversation = '' }", 0, [](TTimer& timer) { timer.AddBonus(15); }, "+15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " " + c.shown);
+        TTestLevel* level = Open(c.keys);
+        ASSERT_NE(level, nullptr);
+        FirstFrame(level);
+        for (int i = 0; i < c.advances; ++i)
+            Advance();
+        Fade();
+        TTimer* timer = Find<TTimer>("Timer");
+        ASSERT_NE(timer, nullptr);
+        c.change(*timer);
+        EXPECT_EQ(Text("mod"), c.shown);
+        level->CompleteLevel();
+        EXPECT_EQ(Text("mod"), "");
+        // A while into the closing words, or into the fade.
+        Pass(10 * CFade::kTickMs, CFade::kTickMs);
+        EXPECT_EQ(Text("mod"), "");
+        while (TopName() != "base")
+            mManager->PopModal();
+        Idle();
+    }
+}
+
 TEST_F(LevelTest, CompletionHappensOnce)
 {
     TTestLevel* level = Open("{}");

@@ -95,6 +95,46 @@ TEST_F(LevelSelectTest, SaysWhenItsLevelHasBegun)
     EXPECT_STREQ(map->DescribeState().CStr(), "levelselect\nbegun 1\n");
 }
 
+// The map at rest draws no frame on its level's ticks: nothing on it moves
+// until the player points at a plaque. A decoration of its level keys
+// moves on every frame, so such a map is drawn at every chance a window
+// behind others (as this one is) has.
+TEST_F(LevelSelectTest, TheMapIsDrawnOnlyWhileSomethingOnItMoves)
+{
+    const struct {
+        const char* keys;
+        int frames;
+    } cases[] = {
+        {"{}", 0},
+        {"{ AnimTex0 = 'anim/none' }", int(2000 / TWindowManager::kBackgroundFrameMs) - 1},
+        {"{ Particle0 = 'fx/none.lua' }", int(2000 / TWindowManager::kBackgroundFrameMs) - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Run(std::string("gMapKeys = ") + c.keys);
+        TLevelSelect* map = OpenMap();
+        ASSERT_NE(map, nullptr);
+        map->Draw();
+        Due(0);
+        // The fade-in ends; without a display the frames draw no window,
+        // so the map's next draw, which starts its music, is made here.
+        Pass(61 * CFade::kTickMs, CFade::kTickMs);
+        ASSERT_EQ(TopName(), "GameModalWindow");
+        map->Draw();
+        Pass(500);
+        const int before = mManager->GetDrawnFrames();
+        Pass(2000, 10);
+        const int drawn = mManager->GetDrawnFrames() - before;
+        if (c.frames == 0)
+            EXPECT_EQ(drawn, 0);
+        else
+            EXPECT_GE(drawn, c.frames);
+        while (TopName() != "base")
+            mManager->PopModal();
+        Idle();
+    }
+}
+
 // Two maps alive at once: "NextLevel" stays bound while either lives, and
 // goes with the last.
 TEST_F(LevelSelectTest, NextLevelStaysWhileAnyMapLives)

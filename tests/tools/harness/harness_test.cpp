@@ -62,6 +62,11 @@ TEST(HarnessScriptTest, AcceptsTheStepsAndNamesTheBadLine)
         {"solve_some 0 jigsaw\n", "line 1: \"solve_some\" needs a number of moves from 1 to 32767"},
         {"find_some study\n", "line 1: \"find_some\" needs 1 numbers from 0 to 32767"},
         {"find_some 2\n", "line 1: \"find_some\" needs a name"},
+        {"capture_when bonus.png mod +15\nwait_capture\nwait_capture 500\n", ""},
+        {"capture_when bonus.png mod\n", "line 1: \"capture_when\" needs a text"},
+        {"capture_when bonus.png\n", "line 1: \"capture_when\" needs a file and a window name"},
+        {"capture_when\n", "line 1: \"capture_when\" needs a file and a window name"},
+        {"wait_capture soon\n", "line 1: unexpected \"soon\""},
     };
     for (const TParseCase& c : cases) {
         std::vector<TStep> steps;
@@ -76,9 +81,10 @@ TEST(HarnessScriptTest, StepsCarryTheirArguments)
     std::vector<TStep> steps;
     std::string error;
     ASSERT_TRUE(ParseScript("click 3 4 right\ntype  two words \nkey escape\nwait_shown menu 250\n"
-                            "assert_text welcome  Hello, Ada \ndrag 1 2 3 4\nsolve pairs\n",
+                            "assert_text welcome  Hello, Ada \ndrag 1 2 3 4\nsolve pairs\n"
+                            "capture_when bonus.png mod  +15 s\n",
                             steps, error));
-    ASSERT_EQ(steps.size(), 7u);
+    ASSERT_EQ(steps.size(), 8u);
     EXPECT_TRUE(steps[0].right);
     EXPECT_EQ(steps[0].x, 3);
     EXPECT_EQ(steps[0].y, 4);
@@ -92,6 +98,10 @@ TEST(HarnessScriptTest, StepsCarryTheirArguments)
     EXPECT_EQ(steps[5].x2, 3);
     EXPECT_EQ(steps[5].y2, 4);
     EXPECT_EQ(steps[6].timeoutMs, 120000u); // a whole game takes longer than one wait
+    EXPECT_EQ(steps[7].kind, TStepKind::kCaptureWhen);
+    EXPECT_EQ(steps[7].text, "bonus.png");
+    EXPECT_EQ(steps[7].window, "mod");
+    EXPECT_EQ(steps[7].expected, "+15 s");
 }
 
 TEST(HarnessScriptTest, ChordsAndPartPlaysCarryTheirArguments)
@@ -143,6 +153,10 @@ public:
             reply = size;
         else if (request.rfind("state ", 0) == 0)
             reply = request == "state welcome" ? "=Hello, Ada" : "none";
+        else if (request.rfind("arm ", 0) == 0)
+            reply = "ok";
+        else if (request == "armed")
+            reply = armedLooks-- > 0 ? "1" : armedFinally;
         else
             return false;
         return true;
@@ -176,6 +190,9 @@ public:
     uint64_t frameEveryMs = 0;
     uint64_t drawn = 0;
     std::string size; // the "size" reply; none when empty
+    // An armed capture waits for this many questions, then answers this.
+    int armedLooks = 0;
+    std::string armedFinally = "0";
     std::map<std::string, std::string> assets;
 
 private:
@@ -298,6 +315,44 @@ TEST(HarnessRunnerTest, QuestionsWaitsAndCapturesGoToTheProgram)
         << failure;
     EXPECT_GE(target.frames, 6u);
     EXPECT_EQ(target.asked.back(), "capture /out/start.png");
+}
+
+// "capture_when" hands the program the capture to make when the window's
+// text holds the words, and goes on; "wait_capture" waits until the
+// program has made it, and fails when it was not made in time or not
+// saved.
+TEST(HarnessRunnerTest, ArmedCapturesAreMadeByTheProgramAndWaitedFor)
+{
+    const struct {
+        const char* source;
+        int looks;
+        const char* finally;
+        const char* failure; // empty: passes
+    } cases[] = {
+        {"wait_main\ncapture_when bonus.png mod +15\nclick 1 2\nwait_capture\n", 3, "0", ""},
+        {"wait_main\ncapture_when bonus.png mod +15\nwait_capture 100\n", 1000, "0",
+         "line 3: capture bonus.png: \"mod\" did not show \"+15\""},
+        {"wait_main\ncapture_when bonus.png mod +15\nwait_capture\n", 2, "failed",
+         "line 3: capture bonus.png failed"},
+        {"wait_main\nwait_capture\n", 0, "0", "line 2: no capture is armed (capture_when first)"},
+    };
+    for (const auto& c : cases) {
+        TFakeTarget target;
+        target.armedLooks = c.looks;
+        target.armedFinally = c.finally;
+        std::string failure;
+        EXPECT_EQ(RunScript(target, c.source, failure), c.failure[0] == '\0') << c.source;
+        EXPECT_EQ(failure, c.failure) << c.source;
+    }
+    // The request names the file in the output folder, the window and the
+    // words, blanks and all.
+    TFakeTarget target;
+    std::string failure;
+    ASSERT_TRUE(
+        RunScript(target, "wait_main\ncapture_when bonus.png mod  Time: +15\nwait_capture\n", failure))
+        << failure;
+    EXPECT_NE(std::find(target.asked.begin(), target.asked.end(), "arm /out/bonus.png\nmod\nTime: +15"),
+              target.asked.end());
 }
 
 struct TFailCase {

@@ -52,6 +52,10 @@ struct TArc {
     bool studyShown = true;
     bool studySolved = false;
     size_t marks = 0;
+    // Frames drawn on the map at rest, and once the pointer came over the
+    // study's plaque.
+    int framesAtRest = -1;
+    int framesOnHover = -1;
     int steps = 0;
     // Where the driver stood when it stopped, for the failure message.
     int stage = 0;
@@ -97,7 +101,16 @@ enum class TArcLength {
     kUntilFade,
     // Pauses the study once play has begun and leaves for the main menu.
     kPauseToMenu,
+    // Watches the map at rest, then with the pointer on the study's plaque.
+    kMapAtRest,
 };
+
+// The map's watch: steps after its fade-in for the last frames of the
+// way in (the fade's end, the music's start), steps at rest, steps with
+// the pointer on a plaque.
+constexpr int kSettleSteps = 30;
+constexpr int kRestSteps = 125;
+constexpr int kHoverSteps = 10;
 
 class TArcDriver : public TTask {
 public:
@@ -168,6 +181,8 @@ public:
             return true;
         if (Find("levelselect")) {
             mArc.mapOpened = true;
+            if (mLength == TArcLength::kMapAtRest)
+                return WatchMap(source);
             if (mLength == TArcLength::kReadMap || mLevel > 0) {
                 mArc.backOnMap = mLevel > 0;
                 return ReadMap();
@@ -209,6 +224,35 @@ public:
     }
 
 private:
+    // One step of the map's watch; true while it goes on.
+    bool WatchMap(os::TFakeEventSource& source)
+    {
+        // The map stands alone a moment before its fade-in opens over it.
+        auto* map = WindowCast<TLevelSelect>(Find("levelselect"));
+        if (mWatch == 0 && !(map && map->IsLevelBegun()))
+            return true;
+        const int drawn = GetWindowManager()->GetDrawnFrames();
+        switch (mWatch++) {
+        case 0:
+            source.Window(os::TWindowChange::kFocusGained);
+            source.MouseMove(700, 560);
+            mWait = kSettleSteps;
+            return true;
+        case 1:
+            mFrames = drawn;
+            mWait = kRestSteps;
+            return true;
+        case 2:
+            mArc.framesAtRest = drawn - mFrames;
+            mFrames = drawn;
+            source.MouseMove(kPlaqueX, kPlaqueY);
+            mWait = kHoverSteps;
+            return true;
+        default:
+            mArc.framesOnHover = drawn - mFrames;
+            return Finish();
+        }
+    }
     bool ReadMap()
     {
         TWindow* plaque = Find("find/study/study.lua");
@@ -238,6 +282,8 @@ private:
     bool mFocused = false;
     int mWait = 0;
     bool mDone = false;
+    int mWatch = 0;
+    int mFrames = 0;
 };
 
 TArc gArc;
@@ -312,6 +358,22 @@ TEST(GameArc, TheStudyIsPlayedThroughAndStaysDoneAfterARestart)
     EXPECT_TRUE(gArc.studySolved) << "the progress was saved";
     EXPECT_FALSE(gArc.studyShown);
     EXPECT_EQ(gArc.marks, 1u) << "the map still shows the study done";
+}
+
+// The map with the game's own content draws nothing while nothing on it
+// moves, as the menu does; the pointer coming over a plaque lights it up,
+// which is drawn.
+TEST(GameArc, TheMapAtRestDrawsNothingUntilThePointerComesOverAPlaque)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    RunArc(sandbox, TArcLength::kMapAtRest);
+    if (!gArc.mapOpened && gArc.steps == 0)
+        GTEST_SKIP() << "no video driver";
+    ASSERT_TRUE(gArc.mapOpened) << "stopped under " << gArc.top;
+    EXPECT_EQ(gArc.framesAtRest, 0) << "over " << kRestSteps * kStepMs << " ms";
+    EXPECT_GE(gArc.framesOnHover, 1);
 }
 
 // Escape in the study opens the pause screen, whose "Main menu" closes

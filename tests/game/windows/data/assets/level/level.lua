@@ -1,5 +1,9 @@
 gMaps = (gMaps or 0) + 1
 local map = { name = "levelselect", x = 0, y = 0, w = 800, h = 600 }
+-- A test's own level keys for the map.
+for key, value in pairs(gMapKeys or {}) do
+  map[key] = value
+end
 for i, scene in ipairs({ "study", "garden", "cellar", "office", "pub" }) do
   local script = "find/" .. scene .. "/" .. scene .. ".lua"
   table.insert(map, TestButton({ name = script, x = 100 * i, y = 100, w = 80, h = 60 }))
