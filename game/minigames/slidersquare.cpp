@@ -52,7 +52,10 @@ void CSliderSquare::InitGame(TWindowStyle& style)
 void CSliderSquare::PostInit(TWindowStyle& style)
 {
     TGameWindow::PostInit(style);
-    minigame::MoveTimerTexts(*this, TPoint{675, 88}, TPoint{718, 88});
+    // The plate stands near the screen's right edge, with no room beside it:
+    // a miss's penalty shows below it (its words centred in a box as wide
+    // as the plate), clear of the digits.
+    minigame::MoveTimerTexts(*this, TPoint{675, 88}, TPoint{675, 124});
 }
 
 void CSliderSquare::LayOutStep()
