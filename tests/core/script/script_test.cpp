@@ -283,11 +283,14 @@ TEST_F(Scripts, AThreadOfAStateWithHostileGlobalsOpensAndRuns)
 }
 
 // Past every protected call the runtime ends the program: the error is
-// logged first.
+// logged first, and the program ends at once. Its exit handlers do not
+// run: other threads may still be using what they would tear down (this
+// one would change the exit status).
 TEST_F(Scripts, AnErrorOutsideEveryProtectedCallIsLoggedBeforeTheProgramEnds)
 {
     EXPECT_EXIT(
         {
+            std::atexit([] { std::_Exit(2); });
             lua_pushstring(L, "nothing caught this");
             lua_error(L);
         },
