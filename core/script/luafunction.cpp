@@ -14,5 +14,5 @@ int TLuaFunction::Call()
         lua_pop(L, 1);
         return -1;
     }
-    return CallWithAlert(L, 0, 1);
+    return CallWithAlert(L, "TLuaFunction::Call", 0, 1);
 }

@@ -5,12 +5,17 @@
 
 #include "auxlib.h"
 
+#include <cstdlib>
+
 namespace {
 
 // The panic runs with the error on the top and no protected call left to
 // catch anything, so it reads the value without converting it: a
-// conversion allocates, and a failed allocation would raise again.
-int LogPanic(lua_State* L)
+// conversion allocates, and a failed allocation would raise again. It ends
+// the program itself, with _Exit: the exit handlers and static destructors
+// that exit() would run tear down what other threads may still be using.
+// The log is on disk already (each line is flushed as it is written).
+[[noreturn]] int LogPanic(lua_State* L)
 {
     TString text;
     switch (lua_type(L, -1)) {
@@ -25,7 +30,7 @@ int LogPanic(lua_State* L)
         break;
     }
     LogMessage("FATAL: a script error outside every protected call ends the program: %s", text.CStr());
-    return 0;
+    std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace

@@ -80,6 +80,6 @@ bool PushScriptGlobal(lua_State* L, const char* name, const char* what);
 int RunScriptText(lua_State* L, const char* text, size_t size, const char* chunkName);
 
 // A new state (null when there is no memory for one) whose panic, the last
-// resort for an error outside every protected call, logs the error before
-// the runtime ends the program.
+// resort for an error outside every protected call, logs the error and ends
+// the program at once, running no exit handlers.
 lua_State* OpenScriptState();

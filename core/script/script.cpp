@@ -124,18 +124,15 @@ void TScript::DeferDelete(TLuaObjectWrapper* wrapper)
 int TScript::OfferClosure(int nargs, bool* taken)
 {
     *taken = false;
-    int handler = lua_gettop(mState) - nargs;
-    PushGlobal(mState, "_ALERT");
-    lua_insert(mState, handler);
+    const int function = lua_gettop(mState) - nargs;
     PushGlobal(mState, "GetClosure");
     if (lua_isnil(mState, -1)) {
         lua_pop(mState, 1);
         RunScriptText(mState, kGetClosureText, std::strlen(kGetClosureText), kGetClosureText);
         PushGlobal(mState, "GetClosure");
     }
-    lua_insert(mState, handler + 1);
-    int status = lua_pcall(mState, nargs + 1, 1, handler);
-    lua_remove(mState, handler);
+    lua_insert(mState, function);
+    const int status = CallWithAlert(mState, "TScript::RunFunction", nargs + 1, 1);
     if (status != 0)
         return status;
 
@@ -166,7 +163,7 @@ int TScript::RunFunction(int nargs, int nresults)
         nargs = 0;
     }
 
-    int status = CallWithAlert(mState, nargs, nresults);
+    int status = CallWithAlert(mState, "TScript::RunFunction", nargs, nresults);
     if (status != 0) {
         if (nresults > 1)
             LogMessage("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)",

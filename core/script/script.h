@@ -43,10 +43,10 @@ public:
     void OpenLibraries();
 
     // Calls the function lying below its nargs arguments on the top. 0 on
-    // success, else the failed call's status with the error value on the top
-    // (nil when _ALERT has logged it). A single function result starts a
-    // coroutine (see above). When that start fails at once the coroutine is
-    // dead and the answer is still 0: the failure is logged, and the stack
+    // success, else the failed call's status with nil on the top: the error
+    // went to _ALERT or the log (CallWithAlert). A single function result
+    // starts a coroutine (see above). When that start fails at once the
+    // coroutine is dead and the answer is still 0: the failure is logged, and the stack
     // holds nothing but the message (index 1), as lua_resume leaves it. While
     // the coroutine is suspended and at most one result is wanted, the call
     // goes through DeliverClosure; when that takes it, nresults nils stand in

@@ -82,14 +82,13 @@ void OpenScriptApi(lua_State* L)
         LogMessage("ERROR: OpenScriptApi: the table listing did not load");
 }
 
-int CallWithAlert(lua_State* L, int nargs, int nresults)
+int CallWithAlert(lua_State* L, const char* what, int nargs, int nresults)
 {
-    int handler = lua_gettop(L) - nargs;
-    lua_pushstring(L, "_ALERT");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    lua_insert(L, handler);
-    int status = lua_pcall(L, nargs, nresults, handler);
-    lua_remove(L, handler);
+    const int status = lua_pcall(L, nargs, nresults, 0);
+    if (status != 0) {
+        ReportScriptError(L, what);
+        lua_pushnil(L);
+    }
     return status;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The script functions every TScript puts into its state, and the protected
-// calls through which the engine runs script code with _ALERT as the error
-// handler.
+// call through which the engine runs script code, its errors reported to
+// _ALERT.
 
 #include "core/platform/tstring.h"
 
@@ -13,10 +13,14 @@ struct lua_State;
 // defines DumpTable, _Internal_DumpTable and _Internal_DumpEntry.
 void OpenScriptApi(lua_State* L);
 
-// Calls the function below its nargs arguments on the top with the global
-// _ALERT as error handler. Answers the lua_pcall status; the results, or the
-// error value (nil when _ALERT handled it), are left in the function's place.
-int CallWithAlert(lua_State* L, int nargs, int nresults);
+// Calls the function below its nargs arguments on the top, protected, and
+// reports a failure as ReportScriptError does, with `what` naming the
+// engine's action: to _ALERT, else to the log. A script's _ALERT is no
+// error handler of the call, since one that is missing, fails or is no
+// function would lose the error. Answers the lua_pcall status; the
+// results, or nil in place of the reported error, are left in the
+// function's place.
+int CallWithAlert(lua_State* L, const char* what, int nargs, int nresults);
 
 // Calls the global function `name` with `text` as its only argument,
 // protected; a missing function or an error inside it is logged, never

@@ -269,7 +269,7 @@ void TLuaParticleSystem::Update(int ms)
     // log a failed call every 12 ms).
     if (lua_isfunction(L, -1)) {
         lua_pushnumber(L, double(ms) / 1000.0);
-        CallWithAlert(L, 1, 0);
+        CallWithAlert(L, "TLuaParticleSystem::Update", 1, 0);
     }
     lua_settop(L, top);
     RunAnimStream(ms);

@@ -15,7 +15,10 @@
 // caller, which never touches the box's connection, goes on as after an
 // answer. The child tells it through a pipe that the box could be made,
 // and it ends with _exit only: the program's exit handlers belong to the
-// caller.
+// caller. The child is forked from a threaded program: a lock another
+// thread held at the fork stays held in it, and Xlib takes its global
+// ones while it connects. So the caller waits a bounded time for the word
+// that the box is up, and gives up on a child that stays silent.
 //
 // A line is cut where the box (never wider than the screen) ends: Xlib
 // aborts on a string longer than its requests carry, and measuring all of
@@ -32,12 +35,14 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +57,10 @@ constexpr int kButtonPadX = 28;
 constexpr int kButtonPadY = 6;
 constexpr int kMinWidth = 280;
 constexpr const char* kButtonText = "OK";
+// How long the box may take to come up: Xlib's connection and its font,
+// a few round trips, long ones on a remote display.
+constexpr int kStartLimitMs = 15000;
+int gStartLimitMs = kStartLimitMs;
 
 struct TDisplayClose {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -321,7 +330,36 @@ void ShowHere(const std::string& title, const std::vector<std::string>& lines, i
     XFreeFont(display.get(), font);
 }
 
+enum class TStart { kShown, kNotShown, kSilent };
+
+// The child's word on `fd` within `limitMs`: kShown once its byte came,
+// kNotShown when it closed the pipe without one (it ended), kSilent when
+// the limit passed first.
+TStart WaitForStart(int fd, int limitMs)
+{
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(limitMs);
+    pollfd ready{fd, POLLIN, 0};
+    int polled = 0;
+    do {
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        polled = poll(&ready, 1, int(std::max<decltype(left)>(left, 0)));
+    } while (polled < 0 && errno == EINTR);
+    if (polled <= 0)
+        return TStart::kSilent;
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = read(fd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    return got == 1 ? TStart::kShown : TStart::kNotShown;
+}
+
 } // namespace
+
+void SetX11MessageBoxStartLimit(int milliseconds)
+{
+    gStartLimitMs = milliseconds > 0 ? milliseconds : kStartLimitMs;
+}
 
 bool ShowX11MessageBox(const std::string& title, const std::vector<std::string>& lines)
 {
@@ -349,11 +387,12 @@ bool ShowX11MessageBox(const std::string& title, const std::vector<std::string>&
     close(report[1]);
     bool shown = false;
     if (child > 0) {
-        char byte = 0;
-        ssize_t got = 0;
-        while ((got = read(report[0], &byte, 1)) < 0 && errno == EINTR) {
+        const TStart start = WaitForStart(report[0], gStartLimitMs);
+        shown = start == TStart::kShown;
+        if (start == TStart::kSilent) {
+            kill(child, SIGKILL);
+            ReportFailure("The message box did not come up within %d ms; going on without it", gStartLimitMs);
         }
-        shown = got == 1;
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }

@@ -17,7 +17,14 @@ namespace os {
 // meanwhile ends the box as an answer does. The box runs in a child
 // process that ends with the program. False, with nothing shown, when
 // DISPLAY names no X server that answers or the server has no font to
-// draw with (or no process could be started for the box).
+// draw with (or no process could be started for the box), or when the box
+// is not up within 15 s: its process, forked from a threaded program, may
+// block for good on a lock another thread held at the fork (or on a server
+// that never answers), and is then ended. Once the box is up, the wait is
+// the user's.
 bool ShowX11MessageBox(const std::string& title, const std::vector<std::string>& lines);
+
+// Test hook: the limit above in milliseconds; 0 restores it.
+void SetX11MessageBoxStartLimit(int milliseconds);
 
 } // namespace os

@@ -86,7 +86,7 @@ TWindowScript::TWindowScript()
     mApi->Bind(L);
 
     if (luaL_loadbuffer(L, kConstructorMakerText, sizeof kConstructorMakerText - 1, "WindowTypes") == 0 &&
-        CallWithAlert(L, 0, 1) == 0)
+        CallWithAlert(L, "TWindowScript", 0, 1) == 0)
         mConstructorMaker = std::make_unique<TLuaFunction>(L);
     else
         LogMessage("ERROR: TWindowScript: the window type constructors did not load");
@@ -145,7 +145,7 @@ void TWindowScript::AddWindowType(const TString& name, WindowFactory factory)
     TLuaStackGuard guard(L);
     mConstructorMaker->Push();
     PushLuaString(L, name);
-    if (CallWithAlert(L, 1, 1) != 0)
+    if (CallWithAlert(L, "TWindowScript::AddWindowType", 1, 1) != 0)
         return;
     lua_pushstring(L, name.CStr());
     lua_insert(L, -2);
@@ -155,7 +155,7 @@ void TWindowScript::AddWindowType(const TString& name, WindowFactory factory)
         return 0;
     });
     lua_insert(L, -3);
-    CallWithAlert(L, 2, 0);
+    CallWithAlert(L, "TWindowScript::AddWindowType", 2, 0);
 }
 
 bool TWindowScript::GenericCreate(TLuaTable* description)
@@ -211,7 +211,7 @@ void TWindowScript::QueueTop(const char* queue)
     lua_insert(L, -2);
     lua_pushstring(L, queue);
     lua_insert(L, -2);
-    if (CallWithAlert(L, 2, 0) != 0)
+    if (CallWithAlert(L, "TWindowScript::QueueTop", 2, 0) != 0)
         lua_pop(L, 1);
 }
 

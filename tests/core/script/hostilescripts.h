@@ -65,4 +65,20 @@ inline constexpr const char* kUndoHostile =
 inline constexpr const char* kRaisingAlert =
     "_ALERT = function(message) error('the alert failed too: ' .. tostring(message), 0) end";
 
+// Error reporters a script may leave in _ALERT that cannot take a report:
+// none, one that raises, and callable values that are no function.
+struct THostileAlert {
+    const char* name;
+    const char* text;
+};
+inline constexpr THostileAlert kHostileAlerts[] = {
+    {"no _ALERT", "_ALERT = nil"},
+    {"a raising _ALERT", kRaisingAlert},
+    {"a raising table",
+     "_ALERT = setmetatable({}, {__call = function(self, m) error('refused ' .. tostring(m), 0) end})"},
+    {"a raising proxy",
+     "_ALERT = newproxy(true) "
+     "getmetatable(_ALERT).__call = function(self, m) error('refused ' .. tostring(m), 0) end"},
+};
+
 } // namespace hmtest

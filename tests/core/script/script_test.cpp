@@ -283,11 +283,14 @@ TEST_F(Scripts, AThreadOfAStateWithHostileGlobalsOpensAndRuns)
 }
 
 // Past every protected call the runtime ends the program: the error is
-// logged first.
+// logged first, and the program ends at once. Its exit handlers do not
+// run: other threads may still be using what they would tear down (this
+// one would change the exit status).
 TEST_F(Scripts, AnErrorOutsideEveryProtectedCallIsLoggedBeforeTheProgramEnds)
 {
     EXPECT_EXIT(
         {
+            std::atexit([] { std::_Exit(2); });
             lua_pushstring(L, "nothing caught this");
             lua_error(L);
         },
@@ -336,14 +339,17 @@ TEST_F(Scripts, ErrorReports)
          true,
          {"DoLuaString Lua Error: " + stringParse + "\\n\twhen parsing x = = 1",
           "ERROR: LuaErrorMessage failed: handler broke"}},
+        // An _ALERT that cannot take the error leaves it to the log.
         {"function _ALERT(m) error('alert broke', 0) end",
          "error('boom', 0)",
          true,
-         {"DoLuaString Lua Error: error in error handling\\n\twhen running error('boom', 0)"}},
+         {"ERROR: TScript::RunFunction: boom"}},
+        {"_ALERT = 5", "error('boom', 0)", true, {"ERROR: TScript::RunFunction: boom"}},
+        {"_ALERT = nil", "error('boom', 0)", true, {"ERROR: TScript::RunFunction: boom"}},
         {"_ALERT = 5",
-         "error('boom', 0)",
-         true,
-         {"DoLuaString Lua Error: error in error handling\\n\twhen running error('boom', 0)"}},
+         "@scripts/failing.lua",
+         false,
+         {"ERROR: TScript::RunFunction: from file", "Failed to run script scripts/failing.lua: 1"}},
         {"", "@scripts/missing.lua", false, {}},
         {"",
          "#error('boom', 0)",

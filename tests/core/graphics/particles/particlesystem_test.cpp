@@ -5,6 +5,7 @@
 #include "core/script/lua/src/state.h"
 
 #include "particletestsupport.h"
+#include "tests/core/script/hostilescripts.h"
 
 #include <cmath>
 #include <cstring>
@@ -447,6 +448,22 @@ TEST_F(ParticleTest, AFailingFinalizerInAnUpdateIsLoggedAndTheEffectGoesOn)
     EXPECT_TRUE(files.Logged("boom"));
     system->Update(12);
     EXPECT_EQ(Global(*system, "gSteps"), 2);
+}
+
+// An effect's Update that fails at every step is logged with its own text
+// at every step, whatever the script left in _ALERT, and the effect goes on.
+TEST_F(ParticleTest, AFailingUpdateIsLoggedAtEveryStepWhateverTheAlert)
+{
+    for (const THostileAlert& alert : kHostileAlerts) {
+        SCOPED_TRACE(alert.name);
+        const std::string error = std::string("the effect broke under ") + alert.name;
+        auto system = MakeSystem(std::string(alert.text) + " SetNumParticles(1) pScale:Anim(pScale + 1) " +
+                                 "function Update() CreateParticles(1) error('" + error + "', 0) end");
+        system->Update(12);
+        system->Update(12);
+        EXPECT_EQ(CountLogged(error), 2);
+        EXPECT_EQ(Particle(*system, 0, 4, 1), std::vector<float>({3}));
+    }
 }
 
 TEST_F(ParticleTest, SetTextureLooksTheNameUpAsGivenThenInTheScriptFolder)

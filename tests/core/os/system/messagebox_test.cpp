@@ -8,6 +8,7 @@
 // Xvfb is not installed.
 
 #include "core/os/system/messagebox.h"
+#include "core/os/system/x11messagebox.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -167,12 +171,16 @@ constexpr int kNothingShown = 3;
 // however the test ends.
 class TBoxProcess {
 public:
-    TBoxProcess(const std::string& server, const std::string& text, const std::filesystem::path& errors)
+    // `startLimit`: how long the box may take to come up, in ms (0: as the
+    // program has it).
+    TBoxProcess(const std::string& server, const std::string& text, const std::filesystem::path& errors,
+                int startLimit = 0)
     {
         mPid = fork();
         if (mPid == 0) {
             // A box left waiting by a test that ended goes with it.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
+            os::SetX11MessageBoxStartLimit(startLimit);
             const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 2);
             setenv("DISPLAY", server.c_str(), 1);
@@ -328,6 +336,64 @@ TEST(OsMessageBox, LinesWiderThanAnyScreenShowWhatFitsAndEnterAnswers)
         EXPECT_TRUE(child.WaitEnded()) << "Enter did not answer the box";
         EXPECT_EQ(ExitOf(child.ExitStatus()), ExitOf(0));
     }
+    std::filesystem::remove(errors);
+}
+
+// A server that takes connections and never answers them, as one whose
+// process is stopped does: Xlib waits for it without end. It listens where
+// Xlib looks first for a local display, in the abstract socket namespace,
+// so it needs no file.
+class TSilentServer {
+public:
+    TSilentServer()
+    {
+        for (int number = 4000; number < 4100 && mName.empty(); ++number) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, path.data(), path.size());
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0) {
+                mFd = fd;
+                mName = ":" + std::to_string(number);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~TSilentServer()
+    {
+        if (mFd >= 0)
+            close(mFd);
+    }
+    TSilentServer(const TSilentServer&) = delete;
+    TSilentServer& operator=(const TSilentServer&) = delete;
+
+    // Empty when no free display number was found.
+    const std::string& Name() const { return mName; }
+
+private:
+    int mFd = -1;
+    std::string mName;
+};
+
+// A box whose process blocks before the box is up (here in Xlib, talking to
+// a server that never answers; as well on a lock another thread held when
+// the process was forked): its caller gives up on it and goes on, the
+// message said.
+TEST(OsMessageBox, ABoxThatNeverComesUpLeavesItsCallerGoingOn)
+{
+    TSilentServer server;
+    ASSERT_FALSE(server.Name().empty()) << "no free display number";
+    const std::filesystem::path errors = ErrorsFile();
+    TBoxProcess child(server.Name(), kText, errors, 300);
+    ASSERT_TRUE(child.Started());
+    EXPECT_TRUE(child.WaitEnded()) << "the caller waits for a box that never comes up";
+    EXPECT_EQ(ExitOf(child.ExitStatus()), "exit status " + std::to_string(kNothingShown));
+    EXPECT_EQ(ReadFile(errors), std::string(kTitle) + ": " + kText + "\n");
     std::filesystem::remove(errors);
 }
 

@@ -355,6 +355,41 @@ TEST_F(WindowScript, ADeletedWindowLeavesTheCurrentWindowStack)
     EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
 }
 
+// Whatever a script left in _ALERT, an error of the engine's calls into the
+// window script is logged with its own text, once: a message and a command
+// that could not be queued, a window type whose constructor the globals
+// refuse, and a command run at once for a suspended script.
+TEST_F(WindowScript, ErrorsOfQueueingTypesAndCommandsAreLoggedWhateverTheAlert)
+{
+    Run("function table.insert(queue, value) error('no room for a ' .. type(value), 0) end "
+        "function Refuse() error('the command refused', 0) end");
+    int cases = 0;
+    for (const hmtest::THostileAlert& alert : hmtest::kHostileAlerts) {
+        SCOPED_TRACE(alert.name);
+        Run(alert.text);
+        const int messages = CountLogged("no room for a userdata");
+        const int commands = CountLogged("no room for a function");
+        EXPECT_TRUE(mScript->DeliverToScript(new TCountedMessage(1001, "lost"), Function("Refuse")));
+        EXPECT_EQ(CountLogged("no room for a userdata"), messages + 1);
+        EXPECT_EQ(CountLogged("no room for a function"), commands + 1);
+
+        const std::string type = "Refused" + std::to_string(++cases);
+        Run(hmtest::kReadOnlyGlobals.text);
+        mScript->AddWindowType(type.c_str(), &TWindow::Create);
+        Run(hmtest::kUndoHostile);
+        EXPECT_EQ(CountLogged("read-only global " + type), 1);
+
+        Run("return function() Yield() end");
+        ASSERT_TRUE(mScript->IsSuspended());
+        const int refused = CountLogged("the command refused");
+        EXPECT_FALSE(mScript->DeliverToScript(nullptr, Function("Refuse")));
+        EXPECT_EQ(CountLogged("the command refused"), refused + 1);
+        Due(1);
+        ASSERT_FALSE(mScript->IsSuspended());
+    }
+    Run("collectgarbage()");
+}
+
 // A script may lock its globals or make their lookups yield: a window made
 // from a description, by a script or by the engine, still has its size in
 // gDialogWidth and gDialogHeight, and the current window goes back to the
