@@ -63,16 +63,24 @@ private:
     std::map<std::string, std::map<std::string, std::vector<double>>> mValues;
 };
 
+// The median of the values (0 without any).
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // "median [least-most]" of the values, or "-" without any.
-inline std::string MedianAndRange(std::vector<double> values)
+inline std::string MedianAndRange(const std::vector<double>& values)
 {
     if (values.empty())
         return "-";
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
     char text[80];
-    std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", median, values.front(), values.back());
+    std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", Median(values), *least, *most);
     return text;
 }
 
