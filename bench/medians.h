@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace benchsupport {
 
 // Keeps each repetition's values of the named counters, by benchmark (its
@@ -44,6 +46,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Coloured output or plain; tabular either way.
+    void SetColour(bool colour) { output_options_ = colour ? OO_ColorTabular : OO_Tabular; }
     const std::vector<std::string>& Counters() const { return mCounters; }
     // The benchmarks with a repetition reported, in the order they ran.
     const std::vector<std::string>& Benchmarks() const { return mOrder; }
@@ -85,11 +89,22 @@ inline std::string MedianAndRange(const std::vector<double>& values)
 }
 
 // Runs the benchmarks the command line selects, each repeated 5 times
-// unless it says otherwise, reporting through `reporter`. 1 on an argument
-// the library does not know, else 0.
+// unless it says otherwise, reporting through `reporter`, in colour as
+// --benchmark_color says (by default on a terminal only, as the library's
+// own reporter). 1 on an argument the library does not know, else 0.
 inline int RunRepeated(int argc, char** argv, TRepetitionReporter& reporter)
 {
     std::vector<char*> args(argv, argv + argc);
+    bool colour = isatty(STDOUT_FILENO) != 0;
+    for (const char* arg : args) {
+        const std::string_view flag = arg;
+        if (flag.starts_with("--benchmark_color=")) {
+            const std::string_view value = flag.substr(flag.find('=') + 1);
+            if (value != "auto")
+                colour = value == "true" || value == "yes" || value == "1" || value == "on";
+        }
+    }
+    reporter.SetColour(colour);
     std::string repetitions = "--benchmark_repetitions=5";
     if (std::none_of(args.begin() + 1, args.end(), [](const char* arg) {
             return std::string_view(arg).starts_with("--benchmark_repetitions");
