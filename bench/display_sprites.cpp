@@ -22,8 +22,11 @@
 //
 // Counters: the device's MPix/s and speed_vs_pixman, pixman's time over
 // the device's for the same frame (at or above 1: as fast as pixman or
-// faster), pixman run alternately in the same benchmark.
+// faster), pixman run alternately in the same benchmark. After the run,
+// both are printed for every benchmark as the median over the repetitions
+// (5 unless --benchmark_repetitions says otherwise) with their range.
 
+#include "bench/framecheck.h"
 #include "bench/pixmanratio.h"
 #include "core/os/display/display.h"
 #include "core/os/display/raster/spantable.h"
@@ -34,8 +37,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -350,12 +351,7 @@ public:
         mDevice.Device().EndScene();
         benchmark::DoNotOptimize(mDevice.Target().Bits());
     }
-    uint32_t Pixel(int x, int y) const
-    {
-        uint32_t p;
-        std::memcpy(&p, mDevice.Target().Row(uint32_t(y)) + size_t(x) * 4, 4);
-        return p;
-    }
+    const TSurface& Target() const { return mDevice.Target(); }
 
 private:
     const TScene* mScene = nullptr;
@@ -364,27 +360,12 @@ private:
 };
 
 // Both sides draw the scene once on the same ground; "" when every pixel's
-// colour agrees, else where the first difference is.
+// colour agrees, else how they differ.
 std::string CompareOnce(TDeviceSceneDraw& device, TPixmanScene& pixman)
 {
     device.Draw();
     pixman.Draw();
-    int differing = 0;
-    std::string first;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t ours = device.Pixel(x, y) & 0xFFFFFF;
-            const uint32_t theirs = pixman.Pixels()[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF;
-            if (ours == theirs)
-                continue;
-            if (differing++ == 0) {
-                char text[96];
-                std::snprintf(text, sizeof text, "at (%d, %d) device %06x, pixman %06x", x, y, ours, theirs);
-                first = text;
-            }
-        }
-    return differing == 0 ? std::string()
-                          : std::to_string(differing) + " pixels differ from pixman's, first " + first;
+    return benchsupport::CompareFrames(device.Target(), pixman.Pixels(), 0).failure;
 }
 
 // The device against pixman on one scene, checked once, then timed
@@ -446,4 +427,7 @@ BENCHMARK(BM_PixmanSprites)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsupport::RunAgainstPixman(argc, argv);
+}

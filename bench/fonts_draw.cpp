@@ -1,9 +1,15 @@
 // A 400-glyph paragraph of the built-in font laid out and drawn through the
 // vector drawer on the software display, at three sizes, white over a dark
 // ground, with the glyph cache emptied before every pass (first time) or
-// kept (drawn again). Counters: glyphs per second, and the shares of the
-// time spent drawing the drawer's lines (or runs and masks) on the device
-// and everything else (outline interpretation and scan conversion the first
+// kept (drawn again). Our pens stand at quarter pixels, as the game's text
+// places glyphs, and a glyph is rasterised once for every phase it meets
+// (190 to 220 rasterisations the first time for the paragraph's 28
+// characters); the first time is also timed with our pens rounded to
+// whole pixels (whole_pixels:1), the job the other sides below do: one
+// rasterisation a character. Counters: glyphs per second, the glyphs ours
+// rasterised a pass (rasterised), and the shares of the time spent
+// drawing the drawer's lines (or runs and masks) on the device and
+// everything else (outline interpretation and scan conversion the first
 // time, replay from the cache when drawn again).
 //
 // Beside it, two sides on the font file the built-in font is converted
@@ -21,31 +27,35 @@
 //   composites each glyph over the picture as the other sides draw; the
 //   masked pixman_composite_glyphs gathers the glyphs in a mask over the
 //   paragraph's whole box first, which takes pixman far longer here).
-// First time: every side's caches are emptied before its pass (untimed),
-// so the pass renders each glyph once and makes its image; drawn again:
-// the caches are kept. The sides take turns within each iteration, in an
+// Before every pass its side's picture is filled with the ground and, the
+// first time, the side's caches are emptied (untimed), so a first-time
+// pass renders each glyph once and makes its image; drawn again, the
+// caches are kept. The sides take turns within each iteration, in an
 // order that turns (bench/pixmanratio.h), so none always runs first. The
 // benchmark's time is ours (its CPU time is all three sides'), and
 // speed_vs_freetype and speed_vs_pixman_glyphs are the other sides' time
 // over ours (above 1: ours faster).
 //
-// Before timing, each side draws the paragraph once on black, every other
-// glyph in one picture and the rest in another (so that no glyph has its
-// neighbours beside it), and ours is compared with each of the two others
-// glyph by glyph, once per size. The rasterisers differ (ours covers a
-// pixel in 16 levels from outlines kept in 128ths of an em, at
-// quarter-pixel pen positions; FreeType in 256 levels at whole pixels), so
-// equal bytes cannot be asked. What is asked is the same glyphs at the same
-// places: in the box of each glyph's FreeType bitmap grown by a pixel, with
-// our picture read where our pen stood (the rounding's offset,
-// bilinearly), the glyph's ink (summed coverage) within kInkTolerance of
-// the other side's, the centres of the two inks within kCentreTolerance
-// pixels, the two coverage patterns at least kLikeness alike (cosine), and
-// the ink of all the glyphs within kTotalInkTolerance. The worst of each
-// over both comparisons are reported as counters. After the run, the
-// speeds per size and pass are printed as the median over the repetitions
-// (5 unless --benchmark_repetitions says otherwise) with their range.
+// After the timed passes, the pictures the last turn drew are checked:
+// ours is compared with each of the two others glyph by glyph, and a
+// benchmark whose pictures differ reports the first difference instead of
+// its figures. The rasterisers differ (ours covers a pixel in 16 levels
+// from outlines kept in 128ths of an em, at quarter-pixel pen positions
+// unless rounded; FreeType in 256 levels at whole pixels), so equal bytes
+// cannot be asked. What is asked is the same glyphs at the same places:
+// on each glyph's own pixels (those its FreeType bitmap covers most, and
+// of those no bitmap covers, the ones next to its bitmap), with our
+// picture read where our pen stood (the rounding's offset, bilinearly),
+// the glyph's ink (summed coverage) within kInkTolerance of the other
+// side's, the centres of the two inks within kCentreTolerance pixels, the
+// two coverage patterns at least kLikeness alike (cosine), and the ink of
+// the whole picture within kTotalInkTolerance. The worst of each over both
+// comparisons are reported as counters. After the run, the speeds and our
+// rasterisations per size and pass are printed as the median over the
+// repetitions (5 unless --benchmark_repetitions says otherwise) with their
+// range.
 
+#include "bench/medians.h"
 #include "bench/pixmanratio.h"
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/display/renderer.h"
@@ -72,9 +82,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,15 +144,27 @@ float QuarterScale(const TVectorFont& font, int size)
     return GetGlyphBodyFraction() * float(size) * 4 / (font.GetAscent() + font.GetDescent());
 }
 
+// The paragraph as a pass draws it: the text, the line height in pixels,
+// and where the glyphs stand: at quarter pixels, as the game's text places
+// them (a glyph is rasterised once for every phase it stands at), or at
+// whole pixels, where FreeType's bitmaps go (once per glyph).
+struct TParagraph {
+    std::string text;
+    int size = 12;
+    bool wholePixels = false;
+};
+
 // Lays the text out in lines of at most 760 pixels, breaking at spaces,
 // and hands each glyph with its pen position (quarter pixels from (20, 0))
 // to `place`.
-template <class TPlace>
-void LayOut(const TVectorFont& font, const std::string& text, int size, TPlace&& place)
+template <class TPlace> void LayOut(const TVectorFont& font, const TParagraph& paragraph, TPlace&& place)
 {
-    const float scale = QuarterScale(font, size);
+    const std::string& text = paragraph.text;
+    const float scale = QuarterScale(font, paragraph.size);
     const float lineWidth = 760.0f * 4;
-    float penX = 0, baseline = float(size);
+    // Whole pixels: the pen rounded as PenX and PenY round it.
+    auto pen = [&](int quarters) { return paragraph.wholePixels ? (quarters + 2) / 4 * 4 : quarters; };
+    float penX = 0, baseline = float(paragraph.size);
     size_t word = 0;
     while (word < text.size()) {
         size_t end = text.find(' ', word);
@@ -153,33 +174,22 @@ void LayOut(const TVectorFont& font, const std::string& text, int size, TPlace&&
             width += font.GetAdvance(font.FindGlyph(uint8_t(text[i]))) * scale;
         if (penX > 0 && penX + width > lineWidth) {
             penX = 0;
-            baseline += float(size) * 1.2f;
+            baseline += float(paragraph.size) * 1.2f;
         }
         for (size_t i = word; i < end; ++i) {
             const int glyph = font.FindGlyph(uint8_t(text[i]));
-            place(text[i], glyph, int(std::lround(penX)), int(baseline * 4));
+            place(text[i], glyph, pen(int(std::lround(penX))), pen(int(baseline * 4)));
             penX += font.GetAdvance(glyph) * scale;
         }
         word = end;
     }
 }
 
-// Every glyph of the paragraph, or those whose place in it `keep` (index)
-// says yes to.
-struct TEveryGlyph {
-    bool operator()(int) const { return true; }
-};
-
-template <class TKeep = TEveryGlyph>
-void DrawParagraph(TQzMiniVecDraw& drawer, const TVectorFont& font, const std::string& text, int size,
-                   TKeep keep = TKeep())
+void DrawParagraph(TQzMiniVecDraw& drawer, const TVectorFont& font, const TParagraph& paragraph)
 {
-    const float scale = QuarterScale(font, size);
+    const float scale = QuarterScale(font, paragraph.size);
     drawer.DrawTo(20, 0, nullptr);
-    int n = 0;
-    LayOut(font, text, size, [&](char, int glyph, int x, int y) {
-        if (!keep(n++))
-            return;
+    LayOut(font, paragraph, [&](char, int glyph, int x, int y) {
         drawer.mScaleX = scale;
         drawer.mScaleY = scale * font.GetGlyphScale(glyph);
         drawer.AddGlyph(font.GetGlyphOutline(glyph), x, y);
@@ -187,20 +197,16 @@ void DrawParagraph(TQzMiniVecDraw& drawer, const TVectorFont& font, const std::s
     drawer.Flush();
 }
 
-// The glyphs at even places of the paragraph, or at odd ones: neither
-// picture has a glyph's neighbours beside it.
-auto EveryOther(int parity)
-{
-    return [parity](int n) { return n % 2 == parity; };
-}
-
 constexpr int kWidth = 800, kHeight = 600;
 constexpr uint32_t kGround = 0xFF202020u;
 // What the two sides may differ by, glyph by glyph (see the top of the
-// file). Thin glyphs at 12 pixels differ most in ink (up to a fifth); a
-// glyph half a pixel out of place moves its centre 0.6 pixels or more.
-constexpr double kInkTolerance = 0.25;
-constexpr double kCentreTolerance = 0.4;
+// file). Thin glyphs at 12 pixels, ours at quarter pixels, differ most:
+// in ink by up to a third (the offset spreads their coverage into pixels
+// of their neighbours), centres 0.39 pixels apart, likeness down to 0.82.
+// A glyph drawn half a pixel out of place moves its centre 0.45 to 0.6
+// pixels; one left out has no ink.
+constexpr double kInkTolerance = 0.4;
+constexpr double kCentreTolerance = 0.45;
 constexpr double kLikeness = 0.75;
 constexpr double kTotalInkTolerance = 0.05;
 
@@ -361,6 +367,7 @@ public:
     TPixmanPicture(const TPixmanPicture&) = delete;
     TPixmanPicture& operator=(const TPixmanPicture&) = delete;
 
+    void Fill(uint32_t ground) { std::fill(mPixels.begin(), mPixels.end(), ground); }
     pixman_image_t* Image() const { return mImage; }
     pixman_image_t* White() const { return mWhite; }
     const std::vector<uint32_t>& Pixels() const { return mPixels; }
@@ -454,15 +461,10 @@ public:
         return &glyph;
     }
 
-    // The paragraph (or the glyphs `keep` says yes to) into the picture.
-    template <class TKeep = TEveryGlyph>
-    void Draw(TPixmanPicture& picture, const TVectorFont& font, const std::string& text, int size,
-              TKeep keep = TKeep())
+    // The paragraph into the picture.
+    void Draw(TPixmanPicture& picture, const TVectorFont& font, const TParagraph& paragraph)
     {
-        int n = 0;
-        LayOut(font, text, size, [&](char c, int, int x, int y) {
-            if (!keep(n++))
-                return;
+        LayOut(font, paragraph, [&](char c, int, int x, int y) {
             const TGlyph* g = Glyph(c);
             if (g && g->image)
                 pixman_image_composite32(PIXMAN_OP_OVER, picture.White(), g->image, picture.Image(), 0, 0, 0,
@@ -516,18 +518,13 @@ public:
         mCache = pixman_glyph_cache_create();
     }
 
-    template <class TKeep = TEveryGlyph>
-    void Draw(TPixmanPicture& picture, const TVectorFont& font, const std::string& text, int size,
-              TKeep keep = TKeep())
+    void Draw(TPixmanPicture& picture, const TVectorFont& font, const TParagraph& paragraph)
     {
         if (!mCache)
             return;
         mList.clear();
         pixman_glyph_cache_freeze(mCache);
-        int n = 0;
-        LayOut(font, text, size, [&](char c, int, int x, int y) {
-            if (!keep(n++))
-                return;
+        LayOut(font, paragraph, [&](char c, int, int x, int y) {
             if (const void* glyph = Glyph(c))
                 mList.push_back(pixman_glyph_t{PenX(x), PenY(y), glyph});
         });
@@ -564,17 +561,90 @@ private:
     std::vector<uint32_t> mScratch;
 };
 
-// Coverage of pixel (x, y) of a picture of white on black (its green
-// channel), 0 outside it.
+// Coverage of pixel (x, y) of a picture of white over the ground (from its
+// green channel), 0 outside it.
 double Coverage(const std::vector<uint32_t>& picture, int x, int y)
 {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
         return 0;
-    return double((picture[size_t(y) * kWidth + size_t(x)] >> 8) & 0xFF) / 255.0;
+    const double ground = double((kGround >> 8) & 0xFF);
+    const double green = double((picture[size_t(y) * kWidth + size_t(x)] >> 8) & 0xFF);
+    return std::max(green - ground, 0.0) / (255 - ground);
 }
 
-// How alike two pictures are in the box of one glyph, the first read
-// (dx, dy) pixels away (bilinearly) where its glyph stands that much apart.
+// The box a glyph is compared in: its FreeType bitmap's grown by a pixel,
+// at the glyph's pen (quarter pixels); empty for a blank glyph.
+struct TBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+
+TBox GlyphBox(TFreeTypeImages& boxes, char c, int x, int y)
+{
+    const TFreeTypeImages::TGlyph* g = boxes.Glyph(c);
+    if (!g || !g->image)
+        return TBox();
+    const int left = PenX(x) + g->box.left - 1, top = PenY(y) - g->box.top - 1;
+    return TBox{left, top, left + g->box.width + 2, top + g->box.height + 2};
+}
+
+// Which glyph of the paragraph (its place in it) each pixel of the
+// picture belongs to: the glyph that covers it most on the FreeType side,
+// or where none covers it, the one that covers a pixel next to it most; -1
+// where none does. A glyph is compared on its own pixels only: a neighbour
+// reaching into its box stands off from the other sides by an amount of
+// its own (ours at its pen, theirs at the pen rounded), and only in part.
+std::vector<int16_t> GlyphOwners(TFreeTypeImages& boxes, const TVectorFont& font, const TParagraph& paragraph)
+{
+    std::vector<int16_t> owners(size_t(kWidth) * kHeight, -1);
+    std::vector<int> most(owners.size(), 0);
+    int n = 0;
+    LayOut(font, paragraph, [&](char c, int, int x, int y) {
+        const int16_t glyph = int16_t(n++);
+        const TBox box = GlyphBox(boxes, c, x, y);
+        if (box.Empty())
+            return;
+        const TFreeTypeImages::TGlyph* g = boxes.Glyph(c);
+        const uint8_t* rows = reinterpret_cast<const uint8_t*>(pixman_image_get_data(g->image));
+        const int pitch = pixman_image_get_stride(g->image);
+        // The bitmap's pixel (u, v), 0 outside it.
+        auto at = [&](int u, int v) {
+            return u < 0 || v < 0 || u >= g->box.width || v >= g->box.height
+                       ? 0
+                       : int(rows[ptrdiff_t(v) * pitch + u]);
+        };
+        for (int py = std::max(box.top, 0); py < std::min(box.bottom, kHeight); ++py)
+            for (int px = std::max(box.left, 0); px < std::min(box.right, kWidth); ++px) {
+                // The bitmap starts a pixel into the box.
+                const int u = px - box.left - 1, v = py - box.top - 1;
+                int near = 0;
+                for (int dv = -1; dv <= 1; ++dv)
+                    for (int du = -1; du <= 1; ++du)
+                        near = std::max(near, at(u + du, v + dv));
+                const int cover = at(u, v) * 256 + near;
+                const size_t i = size_t(py) * kWidth + size_t(px);
+                if (cover > most[i]) {
+                    most[i] = cover;
+                    owners[i] = glyph;
+                }
+            }
+    });
+    return owners;
+}
+
+// All the ink of a picture: its summed coverage.
+double Ink(const std::vector<uint32_t>& picture)
+{
+    double ink = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ink += Coverage(picture, x, y);
+    return ink;
+}
+
+// How alike two pictures are on the pixels of glyph `glyph` (`owners`,
+// in `box`), the first read (dx, dy) pixels away (bilinearly) where its
+// glyph stands that much apart.
 struct TGlyphMatch {
     double ink = 0;      // |difference of summed coverage| over the second's
     double centre = 0;   // pixels between the centres of coverage
@@ -582,14 +652,16 @@ struct TGlyphMatch {
     double ours = 0, theirs = 0;
 };
 
-TGlyphMatch MatchGlyph(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& theirs, int left,
-                       int top, int right, int bottom, double dx, double dy)
+TGlyphMatch MatchGlyph(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& theirs,
+                       const std::vector<int16_t>& owners, int glyph, const TBox& box, double dx, double dy)
 {
     const int ix = int(std::floor(dx)), iy = int(std::floor(dy));
     const double wx = dx - ix, wy = dy - iy;
     double sumA = 0, sumF = 0, ax = 0, ay = 0, fx = 0, fy = 0, af = 0, aa = 0, ff = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            if (owners[size_t(y) * kWidth + size_t(x)] != glyph)
+                continue;
             auto at = [&](int u, int v) { return Coverage(ours, x + ix + u, y + iy + v); };
             const double a =
                 (at(0, 0) * (1 - wx) + at(1, 0) * wx) * (1 - wy) + (at(0, 1) * (1 - wx) + at(1, 1) * wx) * wy;
@@ -617,64 +689,46 @@ TGlyphMatch MatchGlyph(const std::vector<uint32_t>& ours, const std::vector<uint
     return m;
 }
 
-// Whether two pictures of the paragraph's glyphs at even places (0) and at
-// odd ones (1) on black, ours and another side's, show the same glyphs at
-// the same places (see the top of the file): "" when they do, else the
-// first glyph that does not, or the totals. The boxes are the FreeType
-// bitmaps' (`boxes` has drawn them). `worst` takes in the largest
-// differences and the least likeness seen.
-std::string CompareGlyphs(const std::vector<uint32_t> (&ours)[2], const std::vector<uint32_t> (&theirs)[2],
-                          TFreeTypeImages& boxes, const TVectorFont& font, const std::string& text, int size,
-                          TGlyphMatch& worst)
+// Whether two pictures of the paragraph, ours and another side's, show the
+// same glyphs at the same places (see the top of the file): "" when they
+// do, else the first glyph that does not, or the totals. The boxes are the
+// FreeType bitmaps' (`boxes` has drawn them), `owners` which glyph each
+// pixel belongs to. `worst` takes in the largest differences and the
+// least likeness seen.
+std::string CompareGlyphs(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& theirs,
+                          TFreeTypeImages& boxes, const std::vector<int16_t>& owners, const TVectorFont& font,
+                          const TParagraph& paragraph, TGlyphMatch& worst)
 {
     std::string failure;
-    double ourTotal = 0, theirTotal = 0;
-    for (const int parity : {0, 1}) {
-        int n = 0;
-        LayOut(font, text, size, [&](char c, int, int x, int y) {
-            if (n++ % 2 != parity || !failure.empty())
-                return;
-            const TFreeTypeImages::TGlyph* g = boxes.Glyph(c);
-            if (!g || !g->image)
-                return;
-            const int left = PenX(x) + g->box.left - 1, top = PenY(y) - g->box.top - 1;
-            const int right = left + g->box.width + 2, bottom = top + g->box.height + 2;
-            // Glyphs cut by the picture's edges are left out.
-            if (left < 0 || top < 0 || right > kWidth || bottom > kHeight)
-                return;
-            // Ours stands at the pen, FreeType's at the pen rounded.
-            const double dx = double(x) / 4 - double((x + 2) / 4), dy = double(y) / 4 - double((y + 2) / 4);
-            const TGlyphMatch m = MatchGlyph(ours[parity], theirs[parity], left, top, right, bottom, dx, dy);
-            ourTotal += m.ours;
-            theirTotal += m.theirs;
-            worst.ink = std::max(worst.ink, m.ink);
-            worst.centre = std::max(worst.centre, m.centre);
-            worst.likeness = std::min(worst.likeness, m.likeness);
-            if (m.ink > kInkTolerance || m.centre > kCentreTolerance || m.likeness < kLikeness) {
-                char line[160];
-                std::snprintf(line, sizeof line,
-                              "'%c' at (%d, %d): ink %.1f / %.1f, centres %.2f pixels apart, likeness %.3f",
-                              c, left + 1, top + 1, m.ours, m.theirs, m.centre, m.likeness);
-                failure = line;
-            }
-        });
+    int n = 0;
+    LayOut(font, paragraph, [&](char c, int, int x, int y) {
+        const int glyph = n++;
         if (!failure.empty())
-            return failure;
-    }
-    if (std::fabs(ourTotal - theirTotal) > kTotalInkTolerance * theirTotal)
-        return "total ink " + std::to_string(ourTotal) + " / " + std::to_string(theirTotal);
+            return;
+        const TBox box = GlyphBox(boxes, c, x, y);
+        // Glyphs cut by the picture's edges are left out.
+        if (box.Empty() || box.left < 0 || box.top < 0 || box.right > kWidth || box.bottom > kHeight)
+            return;
+        // Ours stands at the pen, FreeType's at the pen rounded.
+        const double dx = double(x) / 4 - double((x + 2) / 4), dy = double(y) / 4 - double((y + 2) / 4);
+        const TGlyphMatch m = MatchGlyph(ours, theirs, owners, glyph, box, dx, dy);
+        worst.ink = std::max(worst.ink, m.ink);
+        worst.centre = std::max(worst.centre, m.centre);
+        worst.likeness = std::min(worst.likeness, m.likeness);
+        if (m.ink > kInkTolerance || m.centre > kCentreTolerance || m.likeness < kLikeness) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "'%c' at (%d, %d): ink %.1f / %.1f, centres %.2f pixels apart, likeness %.3f", c,
+                          box.left + 1, box.top + 1, m.ours, m.theirs, m.centre, m.likeness);
+            failure = line;
+        }
+    });
+    if (!failure.empty())
+        return failure;
+    const double ourInk = Ink(ours), theirInk = Ink(theirs);
+    if (std::fabs(ourInk - theirInk) > kTotalInkTolerance * theirInk)
+        return "total ink " + std::to_string(ourInk) + " / " + std::to_string(theirInk);
     return std::string();
-}
-
-// The glyphs at even places of the paragraph on black in one picture and
-// those at odd places in another, drawn by `draw(picture, keep)`.
-template <class TDraw> void DrawApart(std::vector<uint32_t> (&pictures)[2], TDraw&& draw)
-{
-    for (const int parity : {0, 1}) {
-        TPixmanPicture black(0xFF000000u);
-        draw(black, EveryOther(parity));
-        pictures[parity] = black.Pixels();
-    }
 }
 
 struct TCheck {
@@ -682,29 +736,18 @@ struct TCheck {
     TGlyphMatch worst;
 };
 
-// Ours against each of the two other sides at `size` (see the top of the
-// file). Leaves every side's picture and caches as it finds them but for
-// glyphs made.
-TCheck CheckSides(TOurText& ours, TFreeTypeImages& images, TPixmanGlyphs& glyphs, const std::string& text,
-                  int size)
+// Ours against each of the two other sides, on the pictures of a pass of
+// each (see the top of the file).
+TCheck CheckPictures(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& images,
+                     const std::vector<uint32_t>& glyphs, TFreeTypeImages& boxes, const TVectorFont& font,
+                     const TParagraph& paragraph)
 {
-    std::vector<uint32_t> ourPictures[2], imagePictures[2], glyphPictures[2];
-    for (const int parity : {0, 1}) {
-        ours.Fill(0xFF000000u);
-        DrawParagraph(ours.Drawer(), ours.Font(), text, size, EveryOther(parity));
-        ourPictures[parity] = ours.Picture();
-    }
-    DrawApart(imagePictures, [&](TPixmanPicture& picture, auto keep) {
-        images.Draw(picture, ours.Font(), text, size, keep);
-    });
-    DrawApart(glyphPictures, [&](TPixmanPicture& picture, auto keep) {
-        glyphs.Draw(picture, ours.Font(), text, size, keep);
-    });
     TCheck check;
+    const std::vector<int16_t> owners = GlyphOwners(boxes, font, paragraph);
     const std::string againstImages =
-        CompareGlyphs(ourPictures, imagePictures, images, ours.Font(), text, size, check.worst);
+        CompareGlyphs(ours, images, boxes, owners, font, paragraph, check.worst);
     const std::string againstGlyphs =
-        CompareGlyphs(ourPictures, glyphPictures, images, ours.Font(), text, size, check.worst);
+        CompareGlyphs(ours, glyphs, boxes, owners, font, paragraph, check.worst);
     if (!againstImages.empty())
         check.failure = "FreeType + pixman images: " + againstImages;
     else if (!againstGlyphs.empty())
@@ -714,67 +757,61 @@ TCheck CheckSides(TOurText& ours, TFreeTypeImages& images, TPixmanGlyphs& glyphs
 
 enum ESide : size_t { kOurs, kFreeTypeImages, kPixmanGlyphs, kSides };
 
-// The three sides on the paragraph at `size`, first time (range(1) 0) or
-// drawn again, checked once per size, then timed in turns.
+// The three sides on the paragraph at `size` pixels (range(0)), the first
+// time (range(1) 0) or drawn again, ours at quarter pixels or (range(2) 1)
+// at whole ones, timed in turns, each pass on its own picture filled
+// afresh (untimed); the pictures of the last turn are checked.
 void BM_Text(benchmark::State& state)
 {
-    const int size = int(state.range(0));
+    const TParagraph paragraph{Paragraph(), int(state.range(0)), state.range(2) != 0};
     const bool cached = state.range(1) != 0;
-    const std::string text = Paragraph();
     TOurText ours;
     if (!ours.Ready()) {
         state.SkipWithError("no display");
         return;
     }
     const TVectorFont& font = ours.Font();
-    TFreeTypeImages images(FreeTypePpem(font, size));
-    TPixmanGlyphs glyphs(FreeTypePpem(font, size));
+    TFreeTypeImages images(FreeTypePpem(font, paragraph.size));
+    TPixmanGlyphs glyphs(FreeTypePpem(font, paragraph.size));
     if (!images.Ready() || !glyphs.Ready()) {
         state.SkipWithError("no font file");
         return;
     }
-    static std::map<int, TCheck> checks;
-    auto checked = checks.find(size);
-    if (checked == checks.end())
-        checked = checks.emplace(size, CheckSides(ours, images, glyphs, text, size)).first;
-    const TCheck& check = checked->second;
-    if (!check.failure.empty()) {
-        state.SkipWithError(("not the same glyphs at the same places: " + check.failure).c_str());
-        return;
-    }
 
-    ours.Fill(kGround);
     TPixmanPicture imagePicture(kGround), glyphPicture(kGround);
-    ours.Drawer().ClearGlyphCache();
-    images.Empty();
-    glyphs.Empty();
     auto draw = [&](size_t side) {
         switch (side) {
         case kOurs:
-            DrawParagraph(ours.Drawer(), font, text, size);
+            DrawParagraph(ours.Drawer(), font, paragraph);
             break;
         case kFreeTypeImages:
-            images.Draw(imagePicture, font, text, size);
+            images.Draw(imagePicture, font, paragraph);
             benchmark::DoNotOptimize(imagePicture.Pixels().data());
             break;
         default:
-            glyphs.Draw(glyphPicture, font, text, size);
+            glyphs.Draw(glyphPicture, font, paragraph);
             benchmark::DoNotOptimize(glyphPicture.Pixels().data());
             break;
         }
     };
-    auto empty = [&](size_t side) {
-        if (cached)
-            return;
+    // Before each pass: the side's picture filled with the ground, and the
+    // first time its caches emptied.
+    auto prepare = [&](size_t side) {
         switch (side) {
         case kOurs:
-            ours.Drawer().ClearGlyphCache();
+            ours.Fill(kGround);
+            if (!cached)
+                ours.Drawer().ClearGlyphCache();
             break;
         case kFreeTypeImages:
-            images.Empty();
+            imagePicture.Fill(kGround);
+            if (!cached)
+                images.Empty();
             break;
         default:
-            glyphs.Empty();
+            glyphPicture.Fill(kGround);
+            if (!cached)
+                glyphs.Empty();
             break;
         }
     };
@@ -782,79 +819,61 @@ void BM_Text(benchmark::State& state)
         for (size_t side = 0; side < kSides; ++side)
             draw(side);
     ours.Device().lineSeconds = 0;
-    const std::array<double, kSides> seconds = benchsupport::TakeTurns<kSides>(state, draw, empty);
+    const uint64_t rasterisedBefore = ours.Drawer().GetGlyphCache().GetInsertCount();
+    const std::array<double, kSides> seconds = benchsupport::TakeTurns<kSides>(state, draw, prepare);
+    const uint64_t rasterised = ours.Drawer().GetGlyphCache().GetInsertCount() - rasterisedBefore;
 
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    const TCheck check =
+        CheckPictures(ours.Picture(), imagePicture.Pixels(), glyphPicture.Pixels(), images, font, paragraph);
+    if (!check.failure.empty()) {
+        state.SkipWithError(("not the same glyphs at the same places: " + check.failure).c_str());
+        return;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(paragraph.text.size()));
     if (seconds[kOurs] > 0) {
         state.counters["speed_vs_freetype"] = seconds[kFreeTypeImages] / seconds[kOurs];
         state.counters["speed_vs_pixman_glyphs"] = seconds[kPixmanGlyphs] / seconds[kOurs];
         state.counters["line_share"] = ours.Device().lineSeconds / seconds[kOurs];
         state.counters["raster_share"] = 1 - ours.Device().lineSeconds / seconds[kOurs];
     }
+    if (state.iterations() > 0)
+        state.counters["rasterised"] = double(rasterised) / double(state.iterations());
     state.counters["glyph_ink_diff"] = check.worst.ink;
     state.counters["glyph_centre_diff"] = check.worst.centre;
     state.counters["glyph_likeness"] = check.worst.likeness;
 }
 
 BENCHMARK(BM_Text)
-    ->ArgNames({"size", "cached"})
-    ->ArgsProduct({{12, 24, 48}, {0, 1}})
+    ->ArgNames({"size", "cached", "whole_pixels"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const int64_t size : {12, 24, 48}) {
+            b->Args({size, 0, 0});
+            b->Args({size, 0, 1});
+            b->Args({size, 1, 0});
+        }
+    })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Keeps each repetition's speeds, by size and pass.
-class TSpeedReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            for (const char* name : {"speed_vs_freetype", "speed_vs_pixman_glyphs"}) {
-                const auto found = run.counters.find(name);
-                if (found != run.counters.end())
-                    speeds[run.run_name.args][name].push_back(found->second.value);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // args ("size:12/cached:0") -> counter -> one value per repetition
-    std::map<std::string, std::map<std::string, std::vector<double>>> speeds;
-};
-
-// "median [least-most]" of the values, or "-" without any.
-std::string MedianAndRange(std::vector<double> values)
-{
-    if (values.empty())
-        return "-";
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", median, values.front(), values.back());
-    return text;
-}
-
-void PrintSpeeds(const TSpeedReporter& reporter)
+void PrintSpeeds(const benchsupport::TRepetitionReporter& reporter)
 {
     std::printf("\nSpeed ours / theirs (their time over ours; above 1: ours faster), median over the "
-                "repetitions [least-most]:\n");
-    std::printf("%-4s  %-11s  %-26s  %-26s  %s\n", "size", "pass", "vs FreeType + pixman images",
-                "vs pixman glyph cache", "repetitions");
+                "repetitions [least-most], and the glyphs ours rasterised a pass; ours at quarter pixels as "
+                "the game places glyphs, or at whole pixels as the others do:\n");
+    std::printf("%-4s  %-24s  %-27s  %-22s  %-10s  %s\n", "size", "pass", "vs FreeType + pixman images",
+                "vs pixman glyph cache", "rasterised", "repetitions");
     for (const int size : {12, 24, 48})
-        for (const int cached : {0, 1}) {
-            const std::string args = "size:" + std::to_string(size) + "/cached:" + std::to_string(cached);
-            const auto found = reporter.speeds.find(args);
-            if (found == reporter.speeds.end())
+        for (const auto& [args, pass] : {std::pair{"/cached:0/whole_pixels:0", "first time"},
+                                         std::pair{"/cached:0/whole_pixels:1", "first time, whole pixels"},
+                                         std::pair{"/cached:1/whole_pixels:0", "drawn again"}}) {
+            const std::string name = "BM_Text/size:" + std::to_string(size) + args;
+            const std::vector<double> speeds = reporter.Values(name, "speed_vs_freetype");
+            if (speeds.empty())
                 continue;
-            auto values = [&](const char* name) {
-                const auto v = found->second.find(name);
-                return v == found->second.end() ? std::vector<double>() : v->second;
-            };
-            std::printf("%-4d  %-11s  %-26s  %-26s  %zu\n", size, cached ? "drawn again" : "first time",
-                        MedianAndRange(values("speed_vs_freetype")).c_str(),
-                        MedianAndRange(values("speed_vs_pixman_glyphs")).c_str(),
-                        values("speed_vs_freetype").size());
+            std::printf("%-4d  %-24s  %-27s  %-22s  %-10.0f  %zu\n", size, pass,
+                        benchsupport::MedianAndRange(speeds).c_str(),
+                        benchsupport::MedianAndRange(reporter.Values(name, "speed_vs_pixman_glyphs")).c_str(),
+                        benchsupport::Median(reporter.Values(name, "rasterised")), speeds.size());
         }
 }
 
@@ -862,22 +881,9 @@ void PrintSpeeds(const TSpeedReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    // Five repetitions unless asked otherwise: the speeds printed at the
-    // end are their medians.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    if (std::none_of(args.begin() + 1, args.end(), [](const char* arg) {
-            return std::string_view(arg).starts_with("--benchmark_repetitions");
-        }))
-        args.insert(args.begin() + 1, repetitions.data());
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
-    TSpeedReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    benchsupport::TRepetitionReporter reporter({"speed_vs_freetype", "speed_vs_pixman_glyphs", "rasterised"});
+    if (const int failed = benchsupport::RunRepeated(argc, argv, reporter))
+        return failed;
     PrintSpeeds(reporter);
     return 0;
 }

@@ -8,8 +8,10 @@
 // benchmark's time is the device's (register with UseManualTime);
 // counters: the device's MPix/s and speed_vs_pixman, the device's speed
 // over pixman's, that is pixman's time over the device's (at or above 1:
-// as fast as pixman or faster).
+// as fast as pixman or faster). RunAgainstPixman runs such a program's
+// benchmarks repeated and prints both counters' medians.
 
+#include "bench/medians.h"
 #include "bench/turns.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +65,20 @@ void AlternateWithPixman(benchmark::State& state, double pixels, TDeviceFrame&& 
         state.counters["MPix/s"] = pixels * double(state.iterations()) / seconds[0] / 1e6;
         state.counters["speed_vs_pixman"] = seconds[1] / seconds[0];
     }
+}
+
+// The main of a program of such benchmarks: runs those the command line
+// selects, 5 repetitions unless it says otherwise, and prints MPix/s and
+// speed_vs_pixman of each as the median over them.
+inline int RunAgainstPixman(int argc, char** argv)
+{
+    TRepetitionReporter reporter({"MPix/s", "speed_vs_pixman"});
+    if (const int failed = RunRepeated(argc, argv, reporter))
+        return failed;
+    PrintMedians(reporter,
+                 "MPix/s, and speed_vs_pixman (pixman's time over the device's; above 1: the device "
+                 "faster)");
+    return 0;
 }
 
 } // namespace benchsupport
