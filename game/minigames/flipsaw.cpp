@@ -37,7 +37,8 @@ void CFlipsaw::InitGame(TWindowStyle& style)
     if (!mPicture.Build("FlipsawWindow", level.mPicture, level.mTilesAcross, level.mTilesDown, level.mOriginX,
                         level.mOriginY, false))
         return;
-    mRules = std::make_unique<CFlipsawRules>(level.mTilesAcross, level.mTilesDown);
+    // The picture took only a grid that a board holds.
+    mRules = std::make_unique<CFlipsawRules>(uint16_t(level.mTilesAcross), uint16_t(level.mTilesDown));
     mRules->Scramble();
     LayOut();
 

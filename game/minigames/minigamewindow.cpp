@@ -28,8 +28,8 @@ TTileLevel ReadTileLevel(TWindowStyle& style, int defaultGrid)
 {
     TTileLevel level;
     level.mPicture = style.GetString("TileTexture", "");
-    level.mTilesAcross = uint16_t(style.GetInt("gridXSize", defaultGrid));
-    level.mTilesDown = uint16_t(style.GetInt("gridYSize", defaultGrid));
+    level.mTilesAcross = style.GetInt("gridXSize", defaultGrid);
+    level.mTilesDown = style.GetInt("gridYSize", defaultGrid);
     int width = 0, height = 0;
     GetDisplaySize(width, height);
     level.mOriginX = float(style.GetInt("xOrigin", int(float(width) * 0.5f)));

@@ -19,12 +19,13 @@ class TWindowStyle;
 namespace minigame {
 
 // The level keys of the picture-tile games: "TileTexture", "gridXSize" and
-// "gridYSize" (both `defaultGrid` when absent), "xOrigin" and "yOrigin"
-// (the display's centre when absent).
+// "gridYSize" (both `defaultGrid` when absent; held as read, for
+// CTilePicture::Build to refuse a grid no board holds), "xOrigin" and
+// "yOrigin" (the display's centre when absent).
 struct TTileLevel {
     TString mPicture;
-    uint16_t mTilesAcross = 0;
-    uint16_t mTilesDown = 0;
+    int mTilesAcross = 0;
+    int mTilesDown = 0;
     float mOriginX = 0.0f;
     float mOriginY = 0.0f;
 };

@@ -44,7 +44,8 @@ void CSliderSquare::InitGame(TWindowStyle& style)
     if (!mPicture.Build("SquaresWindow", level.mPicture, level.mTilesAcross, level.mTilesDown, level.mOriginX,
                         level.mOriginY, true))
         return;
-    mRules = std::make_unique<CSquaresRules>(level.mTilesAcross, level.mTilesDown);
+    // The picture took only a grid that a board holds.
+    mRules = std::make_unique<CSquaresRules>(uint16_t(level.mTilesAcross), uint16_t(level.mTilesDown));
     mRules->Shuffle();
     LayOutStep();
 }

@@ -9,14 +9,15 @@ CTilePicture::CTilePicture() : mRoot(TSprite::Create(0, nullptr)) {}
 
 CTilePicture::~CTilePicture() = default;
 
-bool CTilePicture::Build(const char* game, const TString& picture, uint16_t tilesAcross, uint16_t tilesDown,
+bool CTilePicture::Build(const char* game, const TString& picture, int tilesAcross, int tilesDown,
                          float originX, float originY, bool leaveLastOut)
 {
     mTiles.clear();
     mRoot->RemoveAllChildren();
     mTexture.reset();
-    if (tilesAcross == 0 || tilesDown == 0) {
-        LogMessage("ERROR: %s: a grid of %d x %d tiles cannot be played", game, tilesAcross, tilesDown);
+    if (!CTileGeometry::IsPlayableGrid(tilesAcross, tilesDown)) {
+        LogMessage("ERROR: %s: a grid of %d x %d tiles cannot be played (1 to %d tiles); level refused", game,
+                   tilesAcross, tilesDown, int(CTileGeometry::kMaxTiles));
         return false;
     }
     std::shared_ptr<TTexture> texture = picture.Length() ? TTexture::Get(picture) : nullptr;
@@ -26,12 +27,12 @@ bool CTilePicture::Build(const char* game, const TString& picture, uint16_t tile
     }
     mGeometry = CTileGeometry(texture->GetWidth(), texture->GetHeight(), tilesAcross, tilesDown, originX, originY);
     if (!mGeometry.IsUsable()) {
-        LogMessage("ERROR: %s: picture \"%s\" is too small for %d x %d tiles", game, picture.CStr(), tilesAcross,
-                   tilesDown);
+        LogMessage("ERROR: %s: picture \"%s\" is too small for %d x %d tiles; level refused", game,
+                   picture.CStr(), tilesAcross, tilesDown);
         return false;
     }
     mTexture = texture;
-    mTilesDown = tilesDown;
+    mTilesDown = uint16_t(tilesDown);
     mTiles.resize(size_t(tilesAcross) * tilesDown);
     const int last = int(mTiles.size()) - 1;
     for (int hx = 0; hx < tilesAcross; ++hx) {

@@ -22,10 +22,12 @@ public:
     ~CTilePicture();
 
     // Loads the picture and makes a sprite per tile (all but the last with
-    // `leaveLastOut`). False, with a log line naming `game`, when the
-    // picture does not load or the grid holds no tile: the game then has
-    // nothing to play and refuses the level.
-    bool Build(const char* game, const TString& picture, uint16_t tilesAcross, uint16_t tilesDown, float originX,
+    // `leaveLastOut`). False, with a log line naming `game`, when the grid
+    // is not playable (CTileGeometry::IsPlayableGrid), the picture does not
+    // load or has fewer pixels than tiles across or down: the game then has
+    // nothing to play and refuses the level. Every tile board is built
+    // here, so a grid that passes fits a TileBoard's 16-bit counts.
+    bool Build(const char* game, const TString& picture, int tilesAcross, int tilesDown, float originX,
                float originY, bool leaveLastOut);
     bool IsBuilt() const { return mTexture != nullptr; }
 

@@ -84,8 +84,11 @@ void TSprite::AddChild(const std::shared_ptr<TSprite>& childIn)
         return;
     if (child->mParent)
         child->mParent->RemoveChild(child);
-    mChildren.push_back(child);
-    SortChildren();
+    // The list is kept sorted, so the child goes after every child of its
+    // layer or a lower one, where a stable sort of the whole list would put
+    // it; sorting on every add made building a large tree quadratic.
+    mChildren.insert(std::upper_bound(mChildren.begin(), mChildren.end(), child, &TSprite::CompareLayers),
+                     child);
     child->mParent = this;
 }
 

@@ -66,8 +66,8 @@ public:
     // Stable sort of the children by layer.
     virtual void SortChildren();
 
-    // Appends `child` in layer order; a child of another sprite moves here;
-    // one already here stays as it is.
+    // Inserts `child` after the children of its layer and below; a child of
+    // another sprite moves here; one already here stays as it is.
     void AddChild(const std::shared_ptr<TSprite>& child);
     void RemoveAllChildren();
 

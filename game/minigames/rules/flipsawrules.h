@@ -22,6 +22,7 @@ struct TFlipsawClick {
 class CFlipsawRules {
 public:
     // Board rows = tiles across, columns = tiles down, every cell filled.
+    // The grid is one CTileGeometry::IsPlayableGrid allows.
     CFlipsawRules(uint16_t tilesAcross, uint16_t tilesDown, TRandomSource random = PlatformRandom());
 
     // Scrambles the board (may leave pieces, or all of them, at home).

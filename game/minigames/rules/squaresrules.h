@@ -16,7 +16,8 @@ struct TSquaresClick {
 
 class CSquaresRules {
 public:
-    // Pieces for every cell but the last, which starts as the gap.
+    // Pieces for every cell but the last, which starts as the gap. The grid
+    // is one CTileGeometry::IsPlayableGrid allows.
     CSquaresRules(uint16_t tilesAcross, uint16_t tilesDown, TRandomSource random = PlatformRandom());
 
     // 100 random slides; neither counts moves nor tests for a solved board.

@@ -12,11 +12,15 @@ TileBoard::TileBoard(uint16_t rowCount, uint16_t columnCount, uint16_t pieceCoun
     : mRandom(std::move(random))
 {
     mRows.resize(rowCount);
+    mByHome.resize(size_t(rowCount) * columnCount);
     for (uint16_t r = 0; r < rowCount; ++r) {
         mRows[r].resize(columnCount);
         for (uint16_t c = 0; c < columnCount; ++c) {
-            if (uint32_t(r) * columnCount + c < pieceCount)
+            const size_t index = size_t(r) * columnCount + c;
+            if (index < pieceCount) {
                 mRows[r][c] = std::make_unique<GamePiece>(r, c);
+                mByHome[index] = mRows[r][c].get();
+            }
         }
     }
 }
@@ -52,13 +56,10 @@ bool TileBoard::MovePiece(uint16_t fromRow, uint16_t fromColumn, uint16_t toRow,
 
 GamePiece* TileBoard::FindPieceByHome(uint16_t homeRow, uint16_t homeColumn) const
 {
-    for (const auto& row : mRows) {
-        for (const auto& piece : row) {
-            if (piece && piece->GetHomeRow() == homeRow && piece->GetHomeColumn() == homeColumn)
-                return piece.get();
-        }
-    }
-    return nullptr;
+    const uint16_t columnCount = GetColumnCount();
+    if (homeRow >= GetRowCount() || homeColumn >= columnCount)
+        return nullptr;
+    return mByHome[size_t(homeRow) * columnCount + homeColumn];
 }
 
 bool TileBoard::IsSolved() const

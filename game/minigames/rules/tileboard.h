@@ -32,7 +32,7 @@ public:
     // Moves a piece into an empty cell; false (nothing changed) when the
     // source is empty or the target occupied. Neighbourhood is the caller's.
     bool MovePiece(uint16_t fromRow, uint16_t fromColumn, uint16_t toRow, uint16_t toColumn);
-    // First piece in row-major order whose home is the cell; null if none.
+    // The piece whose home is the cell (homes are unique); null if none.
     GamePiece* FindPieceByHome(uint16_t homeRow, uint16_t homeColumn) const;
     // True when every piece is at home.
     bool IsSolved() const;
@@ -57,5 +57,8 @@ private:
     bool PickNeighbour(uint16_t row, uint16_t column, TCell& out);
 
     std::vector<std::vector<std::unique_ptr<GamePiece>>> mRows;
+    // Every piece by its home, row-major: the games look each tile's piece
+    // up on every layout, and a scan of the board made that quadratic.
+    std::vector<GamePiece*> mByHome;
     TRandomSource mRandom;
 };

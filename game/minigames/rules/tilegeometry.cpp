@@ -1,13 +1,18 @@
 #include "game/minigames/rules/tilegeometry.h"
 
-CTileGeometry::CTileGeometry(int pictureWidth, int pictureHeight, uint16_t tilesAcross, uint16_t tilesDown,
+CTileGeometry::CTileGeometry(int pictureWidth, int pictureHeight, int tilesAcross, int tilesDown,
                              float originX, float originY)
     : mWidth(pictureWidth), mHeight(pictureHeight), mOriginX(originX), mOriginY(originY)
 {
-    if (tilesAcross > 0 && tilesDown > 0 && pictureWidth > 0 && pictureHeight > 0) {
+    if (IsPlayableGrid(tilesAcross, tilesDown) && pictureWidth > 0 && pictureHeight > 0) {
         mTileWidth = pictureWidth / tilesAcross;
         mTileHeight = pictureHeight / tilesDown;
     }
+}
+
+bool CTileGeometry::IsPlayableGrid(int tilesAcross, int tilesDown)
+{
+    return tilesAcross > 0 && tilesDown > 0 && int64_t(tilesAcross) * tilesDown <= kMaxTiles;
 }
 
 bool CTileGeometry::IsUsable() const

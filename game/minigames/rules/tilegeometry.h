@@ -2,6 +2,8 @@
 // Where the tiles of a picture cut into a grid come from and where they
 // rest, the picture centred on an origin. Tile sizes are integer divisions:
 // a remainder strip at the right or bottom of the picture is never shown.
+// It also holds the rule every tile board's grid follows, which the level
+// description sets.
 
 #include "core/platform/rect.h"
 #include "core/platform/vec.h"
@@ -10,11 +12,17 @@
 
 class CTileGeometry {
 public:
-    CTileGeometry(int pictureWidth, int pictureHeight, uint16_t tilesAcross, uint16_t tilesDown,
-                  float originX, float originY);
+    // A board counts its pieces and cells in 16 bits.
+    static constexpr int64_t kMaxTiles = UINT16_MAX;
 
-    // False for an empty grid or a picture smaller than one pixel per tile;
-    // such a level cannot be played and is refused by its game.
+    CTileGeometry(int pictureWidth, int pictureHeight, int tilesAcross, int tilesDown, float originX,
+                  float originY);
+
+    // At least one tile each way and no more than kMaxTiles in all.
+    static bool IsPlayableGrid(int tilesAcross, int tilesDown);
+    // False for a grid that is not playable or a picture smaller than one
+    // pixel per tile; such a level cannot be played and is refused by its
+    // game.
     bool IsUsable() const;
 
     int GetTileWidth() const { return mTileWidth; }

@@ -1,6 +1,8 @@
 #include "core/platform/dllcollatehandler.h"
 #include "core/platform/tstring.h"
 
+#include "tests/support/costratio.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -428,6 +430,35 @@ TEST(TString, Replace)
     TString self("xy");
     self.Replace("x", self, 0, 0);
     EXPECT_EQ(Bytes(self), "xyy");
+}
+
+// Replacing every occurrence costs in proportion to the text: 256 KiB in
+// which every other byte goes, or is widened to three, within a bounded
+// multiple of one search through the same text. Replacing the matches one
+// by one (measuring the text for every search, moving the rest of it for
+// every match) made both quadratic.
+TEST(TString, ReplacingEveryOccurrenceTakesLinearTime)
+{
+    std::string text;
+    while (text.size() < (256 << 10))
+        text += "a-";
+    const TString source(text.c_str());
+    struct Case {
+        const char* with;
+        size_t length;
+    };
+    for (const Case& c : {Case{"", text.size() / 2}, Case{" - ", text.size() * 2}}) {
+        size_t replaced = 0;
+        const hmtest::TCostRatio cost = hmtest::MeasureCostRatio(
+            5, [&] { EXPECT_EQ(source.Find("#", 0, 0), -1); },
+            [&] {
+                TString copy(source);
+                replaced = size_t(copy.Replace("-", c.with, TString::kAllOccurrences).Length());
+            });
+        EXPECT_EQ(replaced, c.length);
+        EXPECT_LT(cost.Ratio(), 40.0) << "one search in " << cost.mFirstSeconds << " s, replacing with \""
+                                      << c.with << "\" in " << cost.mSecondSeconds << " s";
+    }
 }
 
 TEST(TString, ToLowerChangesOnlyAsciiLetters)

@@ -70,10 +70,18 @@ TEST_F(Sprites, DrawOrderFollowsLayersInsertionAndDepth)
         {"depth 1 leaves out the grandchildren", [] {}, 1, {"-2", "-1", "root", "0a", "0b", "3"}},
         {"SetLayer re-sorts at once", [&] { a->SetLayer(4); }, 1, {"-2", "-1", "root", "0b", "3", "0a"}},
         {"the same layer changes nothing", [&] { b->SetLayer(0); }, 1, {"-2", "-1", "root", "0b", "3", "0a"}},
+        {"a child added later goes after the others of its layer",
+         [&] {
+             root->AddChild(Make("4b", 4));
+             root->AddChild(Make("0c", 0));
+             root->AddChild(Make("-3", -3));
+         },
+         1,
+         {"-3", "-2", "-1", "root", "0b", "0c", "3", "0a", "4b"}},
         {"a hidden sprite hides its subtree",
          [&] { a->SetVisible(false); },
          -1,
-         {"-2", "-1", "root", "0b", "3"}},
+         {"-3", "-2", "-1", "root", "0b", "0c", "3", "4b"}},
         {"a hidden root draws nothing", [&] { root->SetVisible(false); }, -1, {}},
     };
     for (const Case& c : cases) {

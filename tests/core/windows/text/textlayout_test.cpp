@@ -1,6 +1,7 @@
 #include "core/windows/text/textlayout.h"
 #include "core/windows/text/textmarkup.h"
 #include "tests/core/windows/windowtestsupport.h"
+#include "tests/support/costratio.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,26 @@ TEST_F(TextLayout, LessThanSignsOpenTagsOnlyWithAGreaterThanSignAfterThem)
         TLayoutPtr layout = Make(c.text, c.width);
         EXPECT_EQ(Describe(*layout), c.parsed) << c.text << " in " << c.width;
     }
+}
+
+// Laying out costs about the same per byte whatever the bytes: 512 KiB of
+// '<' that open no tag, and as many whose only '>' comes at the end, lay
+// out within a few times the time of 512 KiB of plain text. Searching for
+// a '>' from every '<' made the first quadratic.
+TEST_F(TextLayout, LessThanSignsLayOutInLinearTime)
+{
+    constexpr size_t kBytes = 512 << 10;
+    const std::string plain(kBytes, 'x');
+    const std::string open(kBytes, '<');
+    const std::string closedAtTheEnd = std::string(kBytes - 1, '<') + ">";
+    const TCostRatio cost = MeasureCostRatio(
+        3, [&] { Make(plain); },
+        [&] {
+            Make(open);
+            Make(closedAtTheEnd);
+        });
+    EXPECT_LT(cost.Ratio(), 4.0) << "plain text in " << cost.mFirstSeconds << " s, both texts of '<' in "
+                                 << cost.mSecondSeconds << " s";
 }
 
 TEST_F(TextLayout, DeepTagStacksAreClampedAndBalance)

@@ -1,6 +1,7 @@
 #include "game/minigames/rules/tileboard.h"
 
 #include "tests/game/minigames/rules/randomsources.h"
+#include "tests/support/costratio.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,28 @@ TEST(TileBoard, ShuffleBySlidingKeepsOneGapAndStaysSolvable)
                 inversions += order[i] > order[j];
         EXPECT_EQ(inversions % 2, gapDistance % 2) << "seed " << seed;
     }
+}
+
+// The games look every tile's piece up by its home on each layout: a board
+// of four times the cells, built, scrambled and looked up throughout, costs
+// about four times as much (a scan of the board per lookup costs sixteen).
+TEST(TileBoard, FindingEveryPieceByItsHomeCostsInProportionToTheBoard)
+{
+    auto openBoard = [](uint16_t side) {
+        TileBoard board(side, side, uint16_t(side * side - 1), SeededRandom(7));
+        board.Scramble();
+        int found = 0;
+        for (uint16_t r = 0; r < side; ++r)
+            for (uint16_t c = 0; c < side; ++c)
+                found += board.FindPieceByHome(r, c) != nullptr;
+        EXPECT_EQ(found, side * side - 1);
+        EXPECT_EQ(board.FindPieceByHome(side - 1, side - 1), nullptr);
+        EXPECT_EQ(board.FindPieceByHome(side, 0), nullptr);
+    };
+    const hmtest::TCostRatio cost = hmtest::MeasureCostRatio(
+        3, [&] { openBoard(64); }, [&] { openBoard(128); });
+    EXPECT_LT(cost.Ratio(), 8.0) << "4096 cells in " << cost.mFirstSeconds << " s, 16384 in "
+                                 << cost.mSecondSeconds << " s";
 }
 
 } // namespace

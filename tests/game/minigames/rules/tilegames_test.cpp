@@ -65,14 +65,38 @@ TEST(TileGeometry, CutsAndCentresThePicture)
     EXPECT_EQ(centre.y, 287 + 26);
 }
 
-TEST(TileGeometry, RefusesGridsWithoutTiles)
+// A grid needs a tile each way, no more tiles than a board counts (16-bit)
+// and a pixel of the picture per tile each way.
+TEST(TileGeometry, RefusesGridsNoBoardOrPictureHolds)
 {
     struct Case {
         int width, height;
-        uint16_t across, down;
+        int across, down;
+        bool usable;
     };
-    for (const Case& c : {Case{100, 100, 0, 4}, Case{100, 100, 4, 0}, Case{3, 100, 4, 4}, Case{0, 0, 4, 4}})
-        EXPECT_FALSE(CTileGeometry(c.width, c.height, c.across, c.down, 0, 0).IsUsable());
+    const Case cases[] = {
+        {100, 100, 0, 4, false},
+        {100, 100, 4, 0, false},
+        {100, 100, -1, 4, false},
+        {100, 100, 4, INT32_MIN, false},
+        {3, 100, 4, 4, false},
+        {0, 0, 4, 4, false},
+        {100000, 100000, 255, 257, true},
+        {100000, 100000, 256, 256, false},
+        {100000, 100000, 300, 300, false},
+        {100000, 100000, 65536, 1, false},
+        {100000, 100, 65535, 1, true},
+        {100000, 100, INT32_MAX, INT32_MAX, false},
+        {300, 300, 300, 300, false},
+        {300, 300, 255, 255, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CTileGeometry(c.width, c.height, c.across, c.down, 0, 0).IsUsable(), c.usable)
+            << c.width << " x " << c.height << " in " << c.across << " x " << c.down;
+        if (c.usable) {
+            EXPECT_TRUE(CTileGeometry::IsPlayableGrid(c.across, c.down));
+        }
+    }
 }
 
 // The swapping game solved by selection sort over the board: select the

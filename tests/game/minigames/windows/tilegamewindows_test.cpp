@@ -6,6 +6,7 @@
 #include "tests/core/script/hostilescripts.h"
 #include "tests/game/minigames/slidingsolver.h"
 #include "tests/game/minigames/windows/minigamewindowtest.h"
+#include "tests/support/costratio.h"
 
 #include "core/graphics/sprites/sprite.h"
 
@@ -48,6 +49,18 @@ protected:
             ASSERT_NE(mPlatform->IsFullScreen(), wasFull) << "the display did not switch";
             Pass(64);
         }
+    }
+    // Opens a tile game on `side` x `side` tiles of the 500 x 400 picture
+    // "minigames/mere", then closes it.
+    template <class TGame> void OpenAndClose(const char* kind, int side)
+    {
+        const std::string keys = "TileTexture = 'minigames/mere', gridXSize = " + std::to_string(side) +
+                                 ", gridYSize = " + std::to_string(side);
+        TGame* game = Open<TGame>(Level(kind, keys.c_str()));
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->GetPicture().GetTileCount(), side * side);
+        mManager->PopModal();
+        Pass(16);
     }
 };
 
@@ -92,35 +105,74 @@ TEST_F(MiniGameWindows, FlipsawClickBesideThePictureDoesNothing)
     EXPECT_EQ(game->GetRules()->GetClickCount(), 0);
 }
 
-TEST_F(MiniGameWindows, LevelsWithoutAPlayablePictureAreRefused)
+// A level that cannot be played is refused with a log line, and the game
+// goes on: a picture that does not load, a grid with no tile, more tiles
+// than a board counts (16-bit), fewer pixels than tiles.
+TEST_F(MiniGameWindows, LevelsWithoutAPlayableBoardAreRefused)
 {
     struct Case {
         const char* kind;
         const char* keys;
+        const char* logged;
     };
     const Case cases[] = {
-        {"FlipsawWindow", "TileTexture = 'minigames/none'"},
-        {"FlipsawWindow", "TileTexture = 'minigames/mere', gridXSize = 0"},
-        {"SquaresWindow", "gridYSize = 3"},
-        {"SquaresWindow", "TileTexture = 'minigames/jetty', gridXSize = 0"},
+        {"FlipsawWindow", "TileTexture = 'minigames/none'", "picture \"minigames/none\" not found"},
+        {"FlipsawWindow", "TileTexture = 'minigames/mere', gridXSize = 0", "a grid of 0 x 5 tiles"},
+        {"SquaresWindow", "gridYSize = 3", "picture \"\" not found"},
+        {"SquaresWindow", "TileTexture = 'minigames/jetty', gridXSize = 0", "a grid of 0 x 4 tiles"},
+        {"FlipsawWindow", "TileTexture = 'minigames/mere', gridXSize = 300, gridYSize = 300",
+         "a grid of 300 x 300 tiles"},
+        {"SquaresWindow", "TileTexture = 'minigames/mere', gridXSize = 300, gridYSize = 300",
+         "a grid of 300 x 300 tiles"},
+        {"FlipsawWindow", "TileTexture = 'minigames/mere', gridXSize = 256, gridYSize = 256",
+         "a grid of 256 x 256 tiles"},
+        {"SquaresWindow", "TileTexture = 'minigames/mere', gridXSize = 65536, gridYSize = 1",
+         "a grid of 65536 x 1 tiles"},
+        {"FlipsawWindow", "TileTexture = 'minigames/mere', gridXSize = -1", "a grid of -1 x 5 tiles"},
+        {"SquaresWindow", "TileTexture = 'minigames/mere', gridXSize = 1e300, gridYSize = -1e300",
+         "a grid of 2147483647 x -2147483648 tiles"},
+        {"FlipsawWindow", "TileTexture = 'minigames/mere', gridXSize = 501, gridYSize = 2",
+         "picture \"minigames/mere\" is too small for 501 x 2 tiles"},
+        {"SquaresWindow", "TileTexture = 'minigames/mere', gridXSize = 65535, gridYSize = 1",
+         "picture \"minigames/mere\" is too small for 65535 x 1 tiles"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.keys);
         auto* game = dynamic_cast<TGameWindow*>(Open<TWindow>(Level(c.kind, c.keys)));
-        ASSERT_NE(game, nullptr) << c.kind << " " << c.keys;
+        ASSERT_NE(game, nullptr);
         if (auto* flipsaw = WindowCast<CFlipsaw>(game)) {
-            EXPECT_EQ(flipsaw->GetRules(), nullptr) << c.keys;
+            EXPECT_EQ(flipsaw->GetRules(), nullptr);
         }
         if (auto* squares = WindowCast<CSliderSquare>(game)) {
-            EXPECT_EQ(squares->GetRules(), nullptr) << c.keys;
+            EXPECT_EQ(squares->GetRules(), nullptr);
         }
         BeginPlay();
         Click(400, 300);
         Pass(32);
         EXPECT_FALSE(game->IsLevelCompleted());
+        EXPECT_NE(LogText().find(std::string(c.kind) + ": " + c.logged), std::string::npos) << LogText();
+        EXPECT_NE(LogText().find("level refused"), std::string::npos);
         mManager->PopModal();
         Pass(16);
     }
-    EXPECT_NE(LogText().find("level refused"), std::string::npos);
+}
+
+// Opening a board costs in proportion to its tiles: four times the tiles
+// cost about four times the time (a quadratic opening costs sixteen).
+// Opened and closed in turns; a picture of 500 x 400 cut into 40 x 40 and
+// 80 x 80 tiles.
+TEST_F(MiniGameWindows, OpeningABoardCostsInProportionToItsTiles)
+{
+    auto expectLinear = [](const TCostRatio& cost) {
+        EXPECT_LT(cost.Ratio(), 8.0) << "1600 tiles in " << cost.mFirstSeconds << " s, 6400 in "
+                                     << cost.mSecondSeconds << " s";
+    };
+    expectLinear(MeasureCostRatio(
+        3, [&] { OpenAndClose<CFlipsaw>("FlipsawWindow", 40); },
+        [&] { OpenAndClose<CFlipsaw>("FlipsawWindow", 80); }));
+    expectLinear(MeasureCostRatio(
+        3, [&] { OpenAndClose<CSliderSquare>("SquaresWindow", 40); },
+        [&] { OpenAndClose<CSliderSquare>("SquaresWindow", 80); }));
 }
 
 TEST_F(MiniGameWindows, SquaresPlayedToCompletionWithGlides)
