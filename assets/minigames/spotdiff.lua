@@ -8,7 +8,7 @@ MakeMiniGame("SpotTheDiff", "spotdiff", 180, {
 }, {
   -- The picture behind the counter: the scene puts it here.
   Bitmap({ name = "backgroundimage", x = 0, y = 0, w = 800, h = 600 }),
-  -- Below the countdown's plate, which the game puts at 378, 75 (34 high).
+  -- Below the countdown's plate, which the game puts at 378, 69 (34 high).
   Text({ name = "remainingDiffs", x = 200, y = 112, w = 400, h = 32, label = "", flags = kHAlignCenter,
          font = { "fonts/clarendon", 22, Color(240, 224, 190, 255) } }),
 })

@@ -47,8 +47,17 @@ bool IsConversationShowing()
 void MoveTimerTexts(TWindow& game, const TPoint& timerText, const TPoint& modifier)
 {
     TWindow* grandparent = game.GetParent() ? game.GetParent()->GetParent() : nullptr;
-    MoveNamed(grandparent, "timerPlate", timerText);
-    MoveNamed(grandparent, "timerTxt", timerText);
+    TWindow* text = grandparent ? grandparent->FindChild("timerTxt", -1) : nullptr;
+    TWindow* plate = grandparent ? grandparent->FindChild("timerPlate", -1) : nullptr;
+    // The plate keeps its place around the digits, where the countdown's
+    // script put it: their picture and font are the script's to match.
+    if (plate) {
+        const TRect from = text ? text->GetRect() : plate->GetRect();
+        plate->MoveTo(timerText.x + plate->GetRect().left - from.left,
+                      timerText.y + plate->GetRect().top - from.top);
+    }
+    if (text)
+        text->MoveTo(timerText.x, timerText.y);
     MoveNamed(grandparent, "mod", modifier);
 }
 

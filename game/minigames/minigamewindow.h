@@ -33,8 +33,9 @@ TTileLevel ReadTileLevel(TWindowStyle& style, int defaultGrid);
 
 // A "Dialogue" conversation window exists under the root: clicks wait.
 bool IsConversationShowing();
-// Moves "timerTxt" with its plate "timerPlate", and "mod", looked up under
-// the game window's grandparent; a missing one stays where it is.
+// Moves "timerTxt" to `timerText` with its plate "timerPlate" (which keeps
+// its place around the digits), and "mod", looked up under the game
+// window's grandparent; a missing one stays where it is.
 void MoveTimerTexts(TWindow& game, const TPoint& timerText, const TPoint& modifier);
 // One-shot sound of the effects group.
 void PlayEffect(const char* name);

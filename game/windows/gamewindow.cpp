@@ -499,7 +499,7 @@ void TGameWindow::CompleteLevel()
     // Out of the tree at once, so that nothing finds it; deleted at the
     // next event, as a timer tick may be what completed the level.
     if (TTimer* timer = FindTimer()) {
-        timer->Finish();
+        timer->ClearModAfterItsSecond();
         if (TWindow* parent = timer->GetParent())
             parent->RemoveChild(timer);
         if (TWindowManager* manager = GetWindowManager())

@@ -1,9 +1,11 @@
 #include "game/windows/timer.h"
 
 #include "core/graphics/textures/texture.h"
+#include "core/platform/animtask.h"
 #include "core/platform/color.h"
 #include "core/platform/platform.h"
 #include "core/platform/task.h"
+#include "core/script/message.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/script/scriptwidgets.h"
 #include "core/windows/widgets/image.h"
@@ -65,6 +67,25 @@ void PauseTimerWindow(TWindow* window)
     if (TTimer* timer = WindowCast<TTimer>(window))
         timer->Pause();
 }
+
+// Clears the "mod" text of a countdown that has gone, once its second is
+// over. It runs among the platform's frame tasks, on the platform's time:
+// the level's own tasks stand still while a journal page or the fade
+// covers it. The text is held as a message's target, which reads as none
+// once the window is gone.
+class CModClear : public TAnimTask {
+public:
+    CModClear(TWindow* mod, int ms) : mMod(0, TString(), mod) { Schedule(ms, false, true, false); }
+    bool Animate() override
+    {
+        if (TScriptLabel* label = AsScriptWidget<TScriptLabel>(mMod.GetTarget()))
+            label->SetLabel("");
+        return false;
+    }
+
+private:
+    TMessage mMod;
+};
 
 TString TwoDigits(int value)
 {
@@ -167,9 +188,20 @@ void TTimer::Penalize()
     mTextStamp = GetTimer();
 }
 
-void TTimer::Finish()
+void TTimer::ClearModAfterItsSecond()
 {
-    SetText("mod", "");
+    TWindow* parent = GetParent();
+    TWindow* mod = parent ? parent->FindChild("mod", -1) : nullptr;
+    TScriptLabel* label = AsScriptWidget<TScriptLabel>(mod);
+    if (!label || label->GetLabel().Length() == 0)
+        return;
+    const uint32_t shown = GetTimer() - mTextStamp;
+    TPlatform* platform = TPlatform::GetInstance();
+    if (shown >= kModShownMs || !platform) {
+        label->SetLabel("");
+        return;
+    }
+    platform->AddFrameTask(new CModClear(mod, int(kModShownMs - shown)));
 }
 
 float TTimer::GetFractionLeft() const

@@ -53,10 +53,11 @@ public:
     // Timed mode only.
     void AddBonus(int seconds);
     void Penalize();
-    // The level is complete and the countdown goes: its last bonus or
-    // penalty goes with it at once, as no tick is left to clear it. The
-    // time stays on its plate.
-    void Finish();
+    // The level is complete and the countdown goes out of the tree, where
+    // no tick of its own is left: its last bonus or penalty still lives
+    // out its second and is cleared at its end (at once when it is over),
+    // whatever covers the level meanwhile. The time stays on its plate.
+    void ClearModAfterItsSecond();
     // (limit - elapsed) / limit; below 0 after expiry; 1 without a
     // countdown.
     float GetFractionLeft() const;

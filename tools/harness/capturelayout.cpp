@@ -128,10 +128,13 @@ double BlendDistance(uint32_t pixel, uint32_t ground, uint32_t text, double& sha
 }
 
 // False with the reason when anything but the text and its ground shows in
-// the region, or the text is missing or reaches the region's edge.
+// the region, or the text is missing or reaches the region's edge. `top`
+// and `bottom` get the first and the last row that holds a letter.
 bool CheckClear(const TCapture& picture, int x, int y, int w, int h, uint32_t text, int tolerance,
-                std::string& why)
+                std::string& why, int& top, int& bottom)
 {
+    top = -1;
+    bottom = -1;
     if (w < 3 || h < 3 || x < 0 || y < 0 || x + w > int(picture.width) || y + h > int(picture.height)) {
         why = ": not inside the picture";
         return false;
@@ -161,6 +164,9 @@ bool CheckClear(const TCapture& picture, int x, int y, int w, int h, uint32_t te
             if (share < 0.5)
                 continue;
             ++letters;
+            if (top < 0)
+                top = row;
+            bottom = row;
             const bool edge = row == y || row == y + h - 1 || column == x || column == x + w - 1;
             if (edge && edgeX < 0) {
                 edgeX = column;
@@ -241,19 +247,28 @@ bool CheckLayoutLine(const TCapture& picture, const std::string& line, std::stri
         why = name + why;
         return false;
     }
-    if (kind == "clear") {
+    if (kind == "clear" || kind == "middle") {
         std::string name;
         std::string hex;
         int x = 0, y = 0, w = 0, h = 0, tolerance = 0;
         if (!(words >> name >> x >> y >> w >> h >> hex >> tolerance) || hex.size() != 6) {
-            why = "bad clear line";
+            why = "bad " + kind + " line";
             return false;
         }
         const auto text = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
-        if (CheckClear(picture, x, y, w, h, text, tolerance, why))
-            return true;
-        why = name + why;
-        return false;
+        int top = 0, bottom = 0;
+        if (!CheckClear(picture, x, y, w, h, text, tolerance, why, top, bottom)) {
+            why = name + why;
+            return false;
+        }
+        const int above = top - y;
+        const int below = y + h - 1 - bottom;
+        if (kind == "middle" && std::abs(above - below) > 1) {
+            why = name + ": " + std::to_string(above) + " rows above the text, " + std::to_string(below) +
+                  " below";
+            return false;
+        }
+        return true;
     }
     why = "unknown line \"" + kind + "\"";
     return false;

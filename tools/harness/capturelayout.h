@@ -6,6 +6,7 @@
 //   region NAME X Y W H RRGGBB TOLERANCE   (largest channel difference)
 //   contrast NAME X Y W H RATIO            (text on a ground of its own)
 //   clear NAME X Y W H RRGGBB TOLERANCE    (a text nothing overlaps)
+//   middle NAME X Y W H RRGGBB TOLERANCE   (a clear text halfway down)
 //
 // A region's mean colour must lie within the tolerance of RRGGBB.
 //
@@ -24,6 +25,10 @@
 // there, and lie inside the region: no letter reaches its outermost rows
 // and columns, so a text cut by the region's edge, or moved partly out of
 // it, fails too.
+//
+// A middle region is a clear region whose text stands halfway down it: the
+// rows above its letters and the rows below them differ in number by one
+// at most (a text on a plate, with the plate's edges in the region).
 
 #include <cstdint>
 #include <string>

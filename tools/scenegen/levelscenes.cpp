@@ -109,10 +109,11 @@ TPicture Note(const char* colour)
     return s.Finish();
 }
 
+// Laid at (100, 130): the first thread runs from the first note's pin.
 TPicture Threads()
 {
     TSketch s(600, 360);
-    s.Line(20, 20, 300, 200, "#b02020", 2);
+    s.Line(125, 8, 300, 200, "#b02020", 2);
     s.Line(300, 200, 580, 40, "#b02020", 2);
     s.Line(300, 200, 120, 340, "#b02020", 2);
     s.Line(300, 200, 520, 330, "#b02020", 2);
@@ -199,8 +200,10 @@ std::vector<TScenePlan> LevelScenes()
         plan.folder = "off_boards1";
         plan.stem = board.stem;
         plan.background = Board(board.title);
+        // The first note stands clear of the list of names, whose panel
+        // covers the board's left edge (10 to 140 across, from 117 down).
         plan.decorations = {{"threads", Threads(), 100, 130},
-                            {"note1", Note("#f4ecd8"), 90, 130},
+                            {"note1", Note("#f4ecd8"), 160, 130},
                             {"note2", Note("#e8f0d0"), 580, 110},
                             {"note3", Note("#f0e0d8"), 330, 260}};
         plan.objects = board.objects;

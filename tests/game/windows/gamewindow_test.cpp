@@ -142,24 +142,44 @@ TEST_F(LevelTest, WithoutAConversationTheLevelStillBeginsAndEnds)
     EXPECT_EQ(Global("gNext"), "1");
 }
 
-// The countdown's last bonus or penalty goes with the countdown when the
-// level is complete: no tick is left to clear it, and it must not stay
-// through the closing words and the fade that follows them (or, without
-// closing words, the fade at once).
-TEST_F(LevelTest, TheLastBonusOrPenaltyGoesWithTheCountdown)
+// The countdown goes when the level is complete, but its last bonus or
+// penalty (often the very find that completed the level) still lives out
+// its second, as it does while the countdown stands, and is gone by its
+// end: through the closing words, and under the fade or the journal page
+// that stops every task of the level (or, without closing words, the fade
+// at once, which may close the level and its texts before the second is
+// over). A bonus given a while before the end has only the rest of its
+// second left.
+TEST_F(LevelTest, TheLastBonusOrPenaltyLivesOutItsSecond)
 {
+    const auto bonus = [](TTimer& timer) { timer.AddBonus(15); };
+    const auto penalty = [](TTimer& timer) { timer.Penalize(); };
+    constexpr int kTick = CFade::kTickMs;
     const struct {
+        const char* what;
         const char* keys;
         int advances; // to the end of the opening conversation
         void (*change)(TTimer&);
         const char* shown;
+        int before;    // ms from the change to the end of the level
+        bool onAtOnce; // the closing words moved on at once
+        int step;      // ms the clock moves at a time
+        int shownAt;   // ms after the end: still shown, with `top` on top
+        int goneAt;    // ms after the end: gone (or the level closed)
+        const char* top;
+        const char* gone;
     } cases[] = {
-        {"{}", 2, [](TTimer& timer) { timer.AddBonus(15); }, "+15"},
-        {"{}", 2, [](TTimer& timer) { timer.Penalize(); }, "-10"},
-        {"{ conversation = '' }", 0, [](TTimer& timer) { timer.AddBonus(15); }, "+15"},
+        {"bonus, closing words", "{}", 2, bonus, "+15", 0, false, 10, 990, 1000, "GameModalWindow", ""},
+        {"penalty, closing words", "{}", 2, penalty, "-10", 0, false, 10, 990, 1000, "GameModalWindow", ""},
+        {"bonus a while before", "{}", 2, bonus, "+15", 600, false, 10, 390, 400, "GameModalWindow", ""},
+        {"closing words moved on", "{}", 2, bonus, "+15", 0, true, 10, 990, 1000, "fadeDialog", ""},
+        // The fade closes the level, texts and all, before the second is
+        // over: the clearing finds nothing left to clear.
+        {"no closing words", "{ conversation = '' }", 0, bonus, "+15", 0, false, kTick, 59 * kTick,
+         63 * kTick, "fadeDialog", "<missing>"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.keys) + " " + c.shown);
+        SCOPED_TRACE(c.what);
         TTestLevel* level = Open(c.keys);
         ASSERT_NE(level, nullptr);
         FirstFrame(level);
@@ -170,11 +190,18 @@ TEST_F(LevelTest, TheLastBonusOrPenaltyGoesWithTheCountdown)
         ASSERT_NE(timer, nullptr);
         c.change(*timer);
         EXPECT_EQ(Text("mod"), c.shown);
+        Pass(c.before, c.step);
         level->CompleteLevel();
-        EXPECT_EQ(Text("mod"), "");
-        // A while into the closing words, or into the fade.
-        Pass(10 * CFade::kTickMs, CFade::kTickMs);
-        EXPECT_EQ(Text("mod"), "");
+        EXPECT_EQ(Find<TTimer>("Timer"), nullptr);
+        if (c.onAtOnce)
+            Advance();
+        EXPECT_EQ(Text("mod"), c.shown) << "right after the end";
+        Pass(c.shownAt, c.step);
+        EXPECT_EQ(TopName(), c.top);
+        EXPECT_EQ(Text("mod"), c.shown) << "to the end of its second";
+        Pass(c.goneAt - c.shownAt, c.step);
+        EXPECT_EQ(Text("mod"), c.gone) << "by the end of its second";
+        Pass(20 * kTick, kTick);
         while (TopName() != "base")
             mManager->PopModal();
         Idle();

@@ -840,4 +840,31 @@ TEST(CaptureLayoutTest, AClearTextStandsAloneWholeInItsRegion)
     }
 }
 
+// The text's letters cover rows 5 to 10 of 16: halfway down the whole
+// picture, and within a row of it in a region one row shorter.
+TEST(CaptureLayoutTest, AMiddleTextStandsHalfwayDownItsRegion)
+{
+    const TClearCase cases[] = {
+        {"middle sign 2 0 36 16 f0e6c8 4", false, ""},
+        {"middle sign 2 1 36 15 f0e6c8 4", false, ""},
+        {"middle sign 2 2 36 14 f0e6c8 4", false, "sign: 3 rows above the text, 5 below"},
+        {"middle sign 2 0 36 13 f0e6c8 4", false, "sign: 5 rows above the text, 2 below"},
+        // In the middle, but not alone.
+        {"middle sign 2 0 36 16 f0e6c8 4", true,
+         "sign: 24 pixels are neither the text nor its ground, the first 0a1014 at 20 3"},
+        {"middle sign 2 0 36 16 f0e6c8", false, "bad middle line"},
+    };
+    for (const TClearCase& c : cases) {
+        TCapture capture = TextOnGround();
+        if (c.covered) {
+            for (uint32_t row = 3; row <= 8; ++row)
+                for (uint32_t column = 20; column <= 23; ++column)
+                    capture.argb[row * 40 + column] = 0xFF0A1014;
+        }
+        std::string why;
+        EXPECT_EQ(CheckLayoutLine(capture, c.line, why), c.why[0] == '\0') << c.line;
+        EXPECT_EQ(why, c.why) << c.line;
+    }
+}
+
 } // namespace

@@ -216,14 +216,16 @@ TEST_F(MiniGameWindows, SquaresMissCostsTimeAndShuffleNeverCompletes)
     BeginPlay();
     TTimer* timer = TGameWindow::FindTimer();
     ASSERT_NE(timer, nullptr);
-    // The countdown stands beside the board, on its plate.
+    // The countdown stands beside the board, on its plate, which keeps its
+    // place around the digits as the countdown's script lays it out.
     TWindow* figures = mRoot->FindChild("timerTxt", -1);
     TWindow* plate = mRoot->FindChild("timerPlate", -1);
     ASSERT_NE(figures, nullptr);
     ASSERT_NE(plate, nullptr);
     EXPECT_EQ(figures->GetRect().left, 675);
+    EXPECT_EQ(figures->GetRect().top, 88);
     EXPECT_EQ(plate->GetRect().left, figures->GetRect().left);
-    EXPECT_EQ(plate->GetRect().top, figures->GetRect().top);
+    EXPECT_EQ(plate->GetRect().top, figures->GetRect().top - 6);
     EXPECT_TRUE(plate->IsShown());
     Click(3, 590);
     EXPECT_EQ(Text("mod"), "-10");

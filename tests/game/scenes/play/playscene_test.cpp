@@ -245,6 +245,14 @@ TEST_F(PlayScene, ClickingEveryListedObjectCompletesTheLevel)
         Pass(100);
     }
     EXPECT_TRUE(mScene->IsLevelCompleted());
+    // The last find came quickly too: its bonus shows for its second,
+    // though the same find completed the level and the countdown is gone
+    // (here under the fade the level's end opened at once).
+    EXPECT_EQ(TGameWindow::FindTimer(), nullptr);
+    EXPECT_EQ(Text("mod"), "+15");
+    Pass(500);
+    EXPECT_EQ(TopName(), "fadeDialog");
+    EXPECT_EQ(Text("mod"), "+15");
     EXPECT_EQ(std::string(mScene->DescribeState().CStr()).rfind("hidden\nsolved 1\n", 0), 0u);
     EXPECT_EQ(Progress().HasKeyItem("amulet"), true);
     EXPECT_EQ(Profile()->GetHints(), hintsBefore + 1);
