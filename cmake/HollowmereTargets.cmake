@@ -21,9 +21,11 @@ if(HM_FUZZ AND (HM_SANITIZE OR HM_TSAN))
   message(FATAL_ERROR "HM_FUZZ brings its own sanitizers")
 endif()
 if(HM_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC's "undefined" leaves out float-cast-overflow (clang's, in the fuzz
+  # build, has it): a double from a script converted to int is checked too.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(HM_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

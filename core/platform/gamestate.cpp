@@ -1,4 +1,5 @@
 #include "core/platform/gamestate.h"
+#include "core/platform/intrange.h"
 
 #include "core/platform/platform.h"
 #include "core/platform/soundservice.h"
@@ -68,7 +69,8 @@ void TGameState::SetState(const TString& nameIn, const TString& valueIn)
     TString value = valueIn;
     if (StartsWithPlusPlus(name)) {
         name = name.Mid(2);
-        value = TString::Format("%d", GetState(name).ToInt() + 1);
+        // A count at the top of the int range stays there.
+        value = TString::Format("%d", SaturatedAdd(GetState(name).ToInt(), 1));
     }
 
     auto mute = mStates.find("mute");

@@ -1,6 +1,7 @@
 #include "core/windows/window.h"
 
 #include "core/graphics/display/drawstate.h"
+#include "core/platform/intrange.h"
 #include "core/script/message.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/windowanim.h"
@@ -119,7 +120,7 @@ TRect TWindow::GetScreenRect() const
 {
     TPoint origin;
     LocalToScreen(origin);
-    return TRect(origin.x, origin.y, origin.x + GetWidth(), origin.y + GetHeight());
+    return TRect(origin.x, origin.y, SaturatedAdd(origin.x, GetWidth()), SaturatedAdd(origin.y, GetHeight()));
 }
 
 void TWindow::LocalToScreen(TPoint& point) const
@@ -134,22 +135,25 @@ void TWindow::ScreenToLocal(TPoint& point) const
         w->FromParent(point);
 }
 
+// Positions and sizes come from scripts: every sum saturates, and a
+// rectangle's right and bottom are kept where right - left and bottom - top
+// still fit an int (a window pushed against the edge of the range shrinks).
 void TWindow::ToParent(TPoint& point) const
 {
-    point.x += mLeft;
-    point.y += mTop;
+    point.x = SaturatedAdd(point.x, mLeft);
+    point.y = SaturatedAdd(point.y, mTop);
 }
 
 void TWindow::FromParent(TPoint& point) const
 {
-    point.x -= mLeft;
-    point.y -= mTop;
+    point.x = SaturatedSub(point.x, mLeft);
+    point.y = SaturatedSub(point.y, mTop);
 }
 
 void TWindow::MoveTo(int x, int y)
 {
-    mRight = x + GetWidth();
-    mBottom = y + GetHeight();
+    mRight = SaturatedAdd(x, GetWidth());
+    mBottom = SaturatedAdd(y, GetHeight());
     mLeft = x;
     mTop = y;
     InvalidateScreen();
@@ -157,8 +161,8 @@ void TWindow::MoveTo(int x, int y)
 
 void TWindow::SetSize(int width, int height)
 {
-    mRight = mLeft + width;
-    mBottom = mTop + height;
+    mRight = SaturatedAdd(mLeft, width);
+    mBottom = SaturatedAdd(mTop, height);
     InvalidateScreen();
     TWindowManager* manager = GetWindowManager();
     const TWindow* root = manager ? manager->GetRoot() : nullptr;

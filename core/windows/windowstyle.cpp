@@ -8,6 +8,8 @@
 #include "auxlib.h"
 #include "lua.h"
 
+#include <cmath>
+
 namespace {
 
 // The lookup itself, run protected: a style's metamethods may raise, and
@@ -73,7 +75,8 @@ double TWindowStyle::GetNumber(const char* key, double def)
     lua_State* L = mDescription->GetState();
     const double value = lua_tonumber(L, -1);
     lua_pop(L, 1);
-    return value;
+    // NaN (0/0 in a description) says nothing: the default stands.
+    return std::isnan(value) ? def : value;
 }
 
 int TWindowStyle::GetInt(const char* key, int def)

@@ -24,7 +24,8 @@ public:
     // key as absent.
     explicit TWindowStyle(TLuaTable* description) : mDescription(description) {}
 
-    // Numbers as they are, numeric strings converted, anything else 0.
+    // Numbers as they are, numeric strings converted, anything else 0;
+    // NaN reads as the default.
     double GetNumber(const char* key, double def);
     // GetNumber truncated toward zero (saturated to the int range).
     int GetInt(const char* key, int def);

@@ -2,6 +2,7 @@
 
 #include "core/graphics/display/drawstate.h"
 #include "core/platform/file.h"
+#include "core/platform/intrange.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/windows/text/textlayout.h"
@@ -76,7 +77,9 @@ std::string TCredits::FormatLine(const std::string& part, const TString& headerC
 
 TString TCredits::ColourText(const TColor& colour)
 {
-    const auto byte = [](float channel) { return unsigned(std::clamp(int(channel * 255.0f), 0, 255)); };
+    const auto byte = [](float channel) {
+        return unsigned(std::clamp(TruncateToInt(channel * 255.0f), 0, 255));
+    };
     return TString::Format("%02x%02x%02x%02x", byte(colour.red), byte(colour.green), byte(colour.blue),
                            byte(colour.alpha));
 }
@@ -127,7 +130,8 @@ void TCredits::Init(TWindowStyle& style)
 {
     TWindow::Init(style);
     mFont = style.GetString("font", "");
-    mFontSize = style.GetInt("fontsize", kDefaultFontSize);
+    // Held like a text's size, so that the lines' sums stay in range.
+    mFontSize = std::min(style.GetInt("fontsize", kDefaultFontSize), kTextMaxFontSize);
     mColumnGap = style.GetInt("columngap", 0);
     mCycleTime = style.GetInt("time", 0);
     mIntroPause = style.GetInt("intropause", 0);
@@ -170,8 +174,8 @@ void TCredits::BuildLayouts(const TColumns& columns)
                              &mFontColour);
     mRight = CreateTextLayout(twice(columns.right), mColumnWidth, height, kTextCenter, mFont, mFontSize,
                               &mFontColour);
-    mCentre = CreateTextLayout(twice(columns.centre), mColumnGap + 2 * mColumnWidth, height, kTextCenter,
-                               mFont, mFontSize, &mFontColour);
+    mCentre = CreateTextLayout(twice(columns.centre), SaturateToInt(mColumnGap + 2 * int64_t(mColumnWidth)),
+                               height, kTextCenter, mFont, mFontSize, &mFontColour);
     TRect bounds;
     mLeft->GetBounds(bounds, 1.0f);
     mCycleHeight = std::max(bounds.bottom / 2, 0);
@@ -196,7 +200,7 @@ void TCredits::Draw()
     const float firstLine = float(offset / double(mFontSize));
     const int width = GetWidth();
     const int height = GetHeight();
-    const int rightX = int(unsigned(width) >> 1) + int(unsigned(mColumnGap) >> 1);
+    const int rightX = SaturateToInt(int64_t(unsigned(width) >> 1) + (unsigned(mColumnGap) >> 1));
     struct TColumnPlace {
         TTextLayout* layout;
         int x;
@@ -210,7 +214,7 @@ void TCredits::Draw()
         return;
     EndDraw2dIfBegun end(state->Begin2d());
     for (const TColumnPlace& place : places) {
-        const TRect rect(place.x, -mFontSize, place.x + mColumnWidth, height + 2 * mFontSize);
+        const TRect rect(place.x, -mFontSize, SaturatedAdd(place.x, mColumnWidth), height + 2 * mFontSize);
         TTextLayout::RenderInRect(place.layout, rect, 1.0f, 0, 1.0f, nullptr);
     }
 }

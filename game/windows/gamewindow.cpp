@@ -30,11 +30,17 @@
 #include "lua.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The longest countdown a level may ask for, in seconds either way: the
+// countdown counts milliseconds in an int, and pauses and bonuses add to
+// them (a limit of INT_MAX seconds overflowed).
+constexpr int kMaxTimeLimit = INT_MAX / 2000;
 
 // Live game windows, oldest first. "LevelSkip" completes the newest, and a
 // continuation whose window has gone finds it missing here.
@@ -229,7 +235,7 @@ void TGameWindow::Init(TWindowStyle& style)
     mNextLevelScript = style.GetString("NextLevelScript", kDefaultNextLevel);
     mCutScene = style.GetString("CutScene", "");
     mCutScene2 = style.GetString("CutScene2", "");
-    mTimeLimit = style.GetInt("Time", 0);
+    mTimeLimit = std::clamp(style.GetInt("Time", 0), -kMaxTimeLimit, kMaxTimeLimit);
     mMusic = style.GetString("music", "");
     mAmbient = style.GetString("ambient", "");
 

@@ -1,6 +1,7 @@
 #include "core/windows/text/textlayout.h"
 
 #include "core/os/system/unicode.h"
+#include "core/platform/intrange.h"
 #include "core/platform/settings.h"
 
 #include <climits>
@@ -97,15 +98,15 @@ void TTextLayout::GetBounds(TRect& bounds, float scale) const
         const float x0 = float(line.x) + scale * line.xOffset;
         const TTextRun& first = line.runs.front();
         if (x0 + float(first.xStart) < float(left))
-            left = int(x0 + scale * float(first.xStart));
+            left = TruncateToInt(x0 + scale * float(first.xStart));
         const TTextRun& last = line.runs.back();
         if (x0 + float(last.xEnd) > float(right))
-            right = int(x0 + scale * float(last.xEnd));
+            right = TruncateToInt(x0 + scale * float(last.xEnd));
     }
     bounds.left = left == INT_MAX ? 0 : left;
     bounds.right = right;
-    bounds.top = int(scale * mVerticalOffset) + mTop;
-    bounds.bottom = int(scale * float(mTotalHeight) + float(bounds.top));
+    bounds.top = SaturatedAdd(TruncateToInt(scale * mVerticalOffset), mTop);
+    bounds.bottom = TruncateToInt(scale * float(mTotalHeight) + float(bounds.top));
 }
 
 TString TTextLayout::GetLinkAt(const TPoint& point, int spacing) const
@@ -117,13 +118,13 @@ TString TTextLayout::GetLinkAt(const TPoint& point, int spacing) const
         const TTextLine& line = mLines[i];
         if (y - float(spacing) <= py && py < y + float(line.height)) {
             for (const TTextRun& run : line.runs) {
-                const float from = float(line.x + run.xStart) + line.xOffset;
-                const float to = float(line.x + run.xEnd) + line.xOffset;
+                const float from = float(line.x) + float(run.xStart) + line.xOffset;
+                const float to = float(line.x) + float(run.xEnd) + line.xOffset;
                 if (from <= px && px < to)
                     return run.linkId;
             }
         }
-        y += float(spacing + line.height);
+        y += float(spacing) + float(line.height);
     }
     return TString();
 }
@@ -141,7 +142,7 @@ int TTextLayout::GetMaxFirstLine(float scale, int spacing) const
 {
     float sum = 0;
     for (size_t i = mLines.size(); i-- > 0;) {
-        sum += scale * float(mLines[i].height + spacing);
+        sum += scale * (float(mLines[i].height) + float(spacing));
         if (sum > float(mHeight))
             return int(i) + 1;
     }

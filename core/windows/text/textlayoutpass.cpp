@@ -16,6 +16,7 @@
 #include "core/graphics/fonts/fontcache.h"
 #include "core/graphics/fonts/vectorfont.h"
 #include "core/os/system/unicode.h"
+#include "core/platform/intrange.h"
 #include "core/platform/log.h"
 #include "core/platform/settings.h"
 #include "core/windows/text/textlayout.h"
@@ -31,10 +32,12 @@ constexpr uint32_t kNewline = 10;
 constexpr uint32_t kBlank = 32;
 constexpr uint32_t kSoftHyphen = 173;
 
-// Quarter pixels to whole pixels: to the nearest quarter, then down.
+// Quarter pixels to whole pixels: to the nearest quarter (halves away from
+// zero), then down; saturated, as a pen in a box as wide as the int range
+// may pass it.
 int QuarterToPixels(float pen)
 {
-    return int(std::lround(pen)) / 4;
+    return TruncateToInt(std::round(double(pen))) / 4;
 }
 
 } // namespace
@@ -368,7 +371,7 @@ private:
             line.x = l.mWidth / 2;
             line.xOffset = -float(w) * 0.5f;
         } else if (alignment & kTextRight) {
-            line.x = l.mWidth - int(std::lround(mLastOutline)) - 1;
+            line.x = SaturateToInt(int64_t(l.mWidth) - std::lround(mLastOutline) - 1);
             line.xOffset = -float(w);
         } else {
             line.x = int(std::lround(mFirstOutline));
@@ -378,7 +381,8 @@ private:
         if (mAlignmentEnded)
             mAlignOverride = mMarkup.TopAlignment();
         l.mLeft = std::min(l.mLeft, line.x);
-        l.mTotalHeight += line.height;
+        // Many tall lines may pass the int range: the sum saturates.
+        l.mTotalHeight = SaturatedAdd(l.mTotalHeight, line.height);
         l.mLines.push_back(std::move(line));
     }
 

@@ -13,13 +13,9 @@ namespace {
 
 // Longest normalised tag kept, terminator included.
 constexpr size_t kTagBuffer = 128;
-// Number attributes are held to ranges far beyond any screen, so that the
-// layout's sums and its scaling of them stay inside int: font sizes (and
-// outline widths either way) in pixels, tab positions and line pads in
-// pixels either way.
-constexpr int kMaxFontSize = 4096;
+constexpr int kMaxFontSize = kTextMaxFontSize;
 constexpr int kMaxTabPixels = 65536;
-constexpr int kMaxPadPixels = 4096;
+constexpr int kMaxPadPixels = kTextMaxPadPixels;
 
 // The normalised form of a tag: the characters up to and including the
 // first '>', blanks outside quotes dropped, letters lower-cased except from

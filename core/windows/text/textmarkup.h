@@ -21,6 +21,14 @@
 #include <array>
 #include <cstddef>
 
+// Number attributes are held to ranges far beyond any screen, so that the
+// layout's sums and its scaling of them stay inside int: font sizes (and
+// outline widths either way) up to kTextMaxFontSize pixels, line pads up to
+// kTextMaxPadPixels either way, tab positions up to 65536 pixels either
+// way. A text window's own font size and line spacing are held alike.
+constexpr int kTextMaxFontSize = 4096;
+constexpr int kTextMaxPadPixels = 4096;
+
 // `text` shown as it stands: every '<' and '\' gets a backslash before it.
 TString EscapeTextMarkup(const TString& text);
 

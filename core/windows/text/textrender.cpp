@@ -21,6 +21,7 @@
 #include "core/graphics/fonts/vectorfont.h"
 #include "core/graphics/textures/texture.h"
 #include "core/os/system/unicode.h"
+#include "core/platform/intrange.h"
 #include "core/platform/platform.h"
 #include "core/platform/platformimpl.h"
 #include "core/windows/text/textlayout.h"
@@ -91,7 +92,7 @@ void TTextLayout::RenderInRect(const TTextLayout* layout, const TRect& rect, flo
     if (!layout)
         return;
     const float position[2] = {float(rect.left), float(rect.top)};
-    layout->Render(position, rect.bottom - rect.top, scale, spacing, alpha, target);
+    layout->Render(position, SaturatedSub(rect.bottom, rect.top), scale, spacing, alpha, target);
 }
 
 void TTextLayout::RenderWith(TQzMiniVecDraw& drawer, const float* position, int maxHeight, float scale,
@@ -176,8 +177,8 @@ void TTextLayout::RenderWith(TQzMiniVecDraw& drawer, const float* position, int 
                     y = float(mOriginY) + mSin * dx + mCos * dy;
                 }
                 if (viewportScale) {
-                    x = float(int(factor * px + 0.5f)) + factor * x;
-                    y = float(int(factor * py + 0.5f)) + factor * y;
+                    x = float(TruncateToInt(factor * px + 0.5f)) + factor * x;
+                    y = float(TruncateToInt(factor * py + 0.5f)) + factor * y;
                 } else {
                     x += px;
                     y += py;
@@ -233,7 +234,8 @@ void TTextLayout::RenderWith(TQzMiniVecDraw& drawer, const float* position, int 
                 }
             }
         }
-        y0 += mSpriteRender ? float(line.height + spacing) : float(line.height + spacing) * scale;
+        const float advance = float(line.height) + float(spacing);
+        y0 += mSpriteRender ? advance : advance * scale;
     }
     drawer.Flush();
 }

@@ -3,6 +3,7 @@
 #include "core/graphics/display/drawspec.h"
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/intrange.h"
 #include "core/platform/platform.h"
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowstyle.h"
@@ -18,9 +19,11 @@ void InvalidateScreen()
         manager->Invalidate();
 }
 
+// A scale from a description or a script may be infinite or huge: the side
+// saturates (NaN, from 0 pixels at an infinite scale, gives 0).
 int ScaledSide(int pixels, float scale)
 {
-    return int(float(pixels) * scale + 0.5f);
+    return TruncateToInt(float(pixels) * scale + 0.5f);
 }
 
 } // namespace

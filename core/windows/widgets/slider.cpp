@@ -3,6 +3,7 @@
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/display/vertexsource.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/intrange.h"
 #include "core/script/luatable.h"
 #include "core/script/message.h"
 #include "core/windows/widgets/image.h"
@@ -66,8 +67,8 @@ void TSlider::Init(TWindowStyle& style)
     if (mInitialised)
         return;
     mInitialised = true;
-    const int w = int(style.GetNumber("w", 0));
-    const int h = int(style.GetNumber("h", 0));
+    const int w = style.GetInt("w", 0);
+    const int h = style.GetInt("h", 0);
     if (std::unique_ptr<TLuaTable> hslider{style.GetTable("hslider")})
         mHorizontal = IsTrue(*hslider);
     else
@@ -120,10 +121,12 @@ void TSlider::SetThumbImages(const std::shared_ptr<TTexture>& normal, const std:
 
 void TSlider::PlaceThumb()
 {
+    // Sizes may reach the ends of the int range: the room is taken wide and
+    // the place saturated.
     if (mHorizontal)
-        mThumb->MoveTo(int(mValue * float(GetWidth() - mThumb->GetWidth())), mYOffset);
+        mThumb->MoveTo(TruncateToInt(mValue * float(int64_t(GetWidth()) - mThumb->GetWidth())), mYOffset);
     else
-        mThumb->MoveTo(mYOffset, int(mValue * float(GetHeight() - mThumb->GetHeight())));
+        mThumb->MoveTo(mYOffset, TruncateToInt(mValue * float(int64_t(GetHeight()) - mThumb->GetHeight())));
 }
 
 void TSlider::UpdateThickness()
@@ -131,10 +134,10 @@ void TSlider::UpdateThickness()
     int thickness = 0;
     for (const std::shared_ptr<TTexture>& rail : mRails)
         if (rail)
-            thickness = std::max(thickness, int(mScale * float(rail->GetWidth())));
+            thickness = std::max(thickness, TruncateToInt(mScale * float(rail->GetWidth())));
     if (mThumbTexture) {
         const int thumb = mHorizontal ? mThumb->GetHeight() : mThumb->GetWidth();
-        thickness = std::max(thickness, std::abs(mYOffset) + thumb);
+        thickness = std::max(thickness, SaturateToInt(std::abs(int64_t(mYOffset)) + thumb));
     }
     mThickness = thickness;
     if (mHorizontal)

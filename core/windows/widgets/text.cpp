@@ -1,6 +1,7 @@
 #include "core/windows/widgets/text.h"
 
 #include "core/graphics/display/drawstate.h"
+#include "core/platform/intrange.h"
 #include "core/platform/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/stringtable.h"
@@ -12,6 +13,8 @@
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowstyle.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -82,7 +85,8 @@ void TText::Init(TWindowStyle& style)
     TColor colour(0, 1, 0, 1);
     if (std::unique_ptr<TLuaTable> font{style.GetTable("font")}) {
         face = font->GetStringAt(1, face);
-        size = int(font->GetNumberAt(2, size));
+        // Held like a markup size: NaN keeps the default.
+        size = std::clamp(TruncateToInt(font->GetNumberAt(2, size), size), 0, kTextMaxFontSize);
         float channels[4] = {colour.red, colour.green, colour.blue, colour.alpha};
         font->GetFloat4At(3, channels);
         colour = TColor(channels[0], channels[1], channels[2], channels[3]);
@@ -101,8 +105,12 @@ void TText::Init(TWindowStyle& style)
         label = LookUpLabel(label);
     const int defaultFlags = style.GetInt("defflags", 0);
     const int flags = style.GetInt("flags", defaultFlags);
-    const int padding = style.GetInt("padding", 0);
-    const float rotation = float(style.GetNumber("rotation", 0));
+    // Line spacing is held like a markup line's pad.
+    const int padding = std::clamp(style.GetInt("padding", 0), -kTextMaxPadPixels, kTextMaxPadPixels);
+    // Whole turns drop out; an infinite angle names no direction and turns
+    // nothing.
+    const double degrees = style.GetNumber("rotation", 0);
+    const float rotation = std::isfinite(degrees) ? float(std::fmod(degrees, 360.0)) : 0.0f;
     const int originX = style.GetInt("rotationOriginX", 0);
     const int originY = style.GetInt("rotationOriginY", 0);
     const int rotationAlign = style.GetInt("rotationAlign", 0);

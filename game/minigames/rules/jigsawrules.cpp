@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 CJigsawRules::CJigsawRules(const std::vector<TPoint>& homes)
@@ -26,9 +27,11 @@ void CJigsawRules::Scatter(int stackX, int stackY, int windowWidth, int windowHe
         const uint32_t first = random();
         const uint32_t second = random();
         const uint32_t third = random();
-        const int x = stackX - 20 + int(second % 10);
-        const int y = stackY - 20 + int(first % 10);
-        piece.mPosition = TVec2(float(std::clamp(x, 0, maxX)), float(std::clamp(y, 0, maxY)));
+        // The stack's origin comes from the description: summed wide.
+        const int64_t x = int64_t(stackX) - 20 + second % 10;
+        const int64_t y = int64_t(stackY) - 20 + first % 10;
+        piece.mPosition =
+            TVec2(float(std::clamp<int64_t>(x, 0, maxX)), float(std::clamp<int64_t>(y, 0, maxY)));
         piece.mTransform.Rotate(float(third & 3) * kQuarterTurn);
     }
 }

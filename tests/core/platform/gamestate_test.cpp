@@ -89,7 +89,16 @@ TEST_F(GameState, PlusPlusCountsFromTheCurrentNumber)
     struct {
         const char* before; // null: never set
         const char* after;
-    } const cases[] = {{nullptr, "1"}, {"7", "8"}, {"abc", "1"}, {"-3", "-2"}, {"", "1"}};
+    } const cases[] = {{nullptr, "1"},
+                       {"7", "8"},
+                       {"abc", "1"},
+                       {"-3", "-2"},
+                       {"", "1"},
+                       // Counts beyond the int range read as its ends; the top stays.
+                       {"2147483646", "2147483647"},
+                       {"2147483647", "2147483647"},
+                       {"99999999999", "2147483647"},
+                       {"-99999999999", "-2147483647"}};
     for (const auto& c : cases) {
         TGameState state([] { return nullptr; });
         if (c.before)

@@ -282,6 +282,32 @@ TEST_F(CreditsDrawing, ColumnsScrollUpward)
     ExpectFrame("credits_half.png");
 }
 
+TEST_F(CreditsDrawing, HostileNumbersInTheDescriptionLeaveItRolling)
+{
+    const std::string file = WriteFile("credits.txt", "[AB] | CD\nEFGH\n");
+    // The gap also at -1, the widest it reads unsigned.
+    for (const char* value : {"0/0", "1/0", "-1/0", "1e300", "-1e300", "2147483647", "-2147483648", "-1"}) {
+        SCOPED_TRACE(value);
+        const std::string v = std::string("(") + value + ")";
+        TCredits* credits = Make("file = '" + file + "', fontsize = " + v + ", columnwidth = " + v +
+                                     ", columngap = " + v + ", time = " + v + ", intropause = " + v +
+                                     ", headercolor = { " + v + ", " + v + ", " + v + ", " + v + " }",
+                                 "w = 96, h = 64");
+        ASSERT_NE(credits, nullptr);
+        EXPECT_GE(credits->GetFontSize(), 1);
+        EXPECT_LE(credits->GetFontSize(), kTextMaxFontSize);
+        for (int frame = 0; frame < 3; ++frame) {
+            mManager->Invalidate();
+            mClock.Advance(TWindowManager::kBackgroundFrameMs);
+            mManager->DrawFrame();
+        }
+        EXPECT_FALSE(mManager->IsDirty());
+        Run("DestroyWindow('roll')");
+        Idle();
+        ASSERT_EQ(Find<TCredits>("roll"), nullptr);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include "tests/game/windows/gamewindowtestsupport.h"
 
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -374,6 +376,23 @@ TEST_F(LevelTest, LevelKeys)
     TTestLevel* plain = Open("{ Time = false, NextLevelScript = false }");
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->GetTimeLimit(), 0);
+}
+
+TEST_F(LevelTest, AnyTimeLimitIsHeldAndTheCountdownRuns)
+{
+    for (const char* value : {"0/0", "1/0", "-1/0", "1e300", "-1e300", "2147483647", "-2147483648"}) {
+        SCOPED_TRACE(value);
+        TTestLevel* level = Open(std::string("{ conversation = '', Time = ") + value + " }");
+        ASSERT_NE(level, nullptr);
+        EXPECT_LE(std::abs(level->GetTimeLimit()), INT_MAX / 2000);
+        FirstFrame(level);
+        Fade();
+        ASSERT_NE(Find<TTimer>("Timer"), nullptr);
+        Pass(10 * CFade::kTickMs, CFade::kTickMs);
+        while (TopName() != "base")
+            mManager->PopModal();
+        Idle();
+    }
 }
 
 // The cut scenes a level shows, in order, as the window script's

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -211,6 +212,47 @@ TEST_F(TextLayout, HugeMarkupNumbersAreClamped)
         for (int i = 0; i < 2 && i < layout->GetLineCount(); ++i)
             EXPECT_EQ(layout->GetLines()[size_t(i)].height, c.height[i]) << i;
     }
+}
+
+// Boxes as wide as the int range, many tall lines and any line spacing:
+// the layout's sums saturate instead of overflowing.
+TEST_F(TextLayout, SumsAtTheEndsOfTheRangeSaturate)
+{
+    TRect bounds;
+    std::string tall;
+    for (int i = 0; i < 262145; ++i) // 262145 lines of 4096 + 4096 pixels pass the int range
+        tall += "<br pad='4096'>";
+    for (int flags : {0, int(kTextVCenter)}) {
+        TLayoutPtr layout = Make(tall, 400, 200, flags, 4096);
+        EXPECT_EQ(layout->GetTotalHeight(), INT_MAX);
+        layout->GetBounds(bounds, 1.0f);
+        EXPECT_LE(bounds.top, bounds.bottom);
+        layout->GetBounds(bounds, 1e30f);
+        EXPECT_GT(layout->GetMaxFirstLine(1.0f, INT_MAX), 0);
+    }
+
+    // A right-aligned link in the widest box, found with any spacing.
+    // (Long: near the end of the range a float steps by 256 pixels.)
+    TLayoutPtr wide = Make("<a id='far'>" + std::string(100, 'm') + "</a><br>two", INT_MAX, 200, kTextRight);
+    const TTextLine& first = wide->GetLines()[0];
+    const TTextRun& link = first.runs.front();
+    const TPoint onLink{int(double(first.x) + first.xOffset + (link.xStart + link.xEnd) / 2), 10};
+    EXPECT_STREQ(wide->GetLinkAt(onLink, 0).CStr(), "far");
+    EXPECT_STREQ(wide->GetLinkAt({onLink.x, 30}, INT_MAX).CStr(), "");
+    EXPECT_EQ(wide->GetMaxFirstLine(1.0f, INT_MAX), 2);
+
+    // Bounds at a huge scale, and a box of the most negative width.
+    TLayoutPtr centred = Make("centred", 400, 200, kTextCenter);
+    centred->GetBounds(bounds, 1e30f);
+    EXPECT_LE(bounds.left, 0);
+    TLayoutPtr negative = Make("x", INT_MIN, 200, kTextRight);
+    EXPECT_EQ(negative->GetLines()[0].x, INT_MIN);
+
+    // A line longer than the int range of quarter pixels keeps its runs in
+    // order rather than wrapping to negative places.
+    TLayoutPtr longLine = Make(std::string(300000, 'm'), INT_MAX, 200, 0, 4096);
+    const TTextLine& line = longLine->GetLines()[0];
+    EXPECT_GE(line.runs.back().xEnd, line.runs.front().xStart);
 }
 
 TEST_F(TextLayout, LinksAreFoundAndHovered)

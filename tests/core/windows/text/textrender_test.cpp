@@ -103,6 +103,20 @@ TEST_F(TextRender, LinesOutsideTheHeightAndScalesOfZeroOrLessDrawNothing)
     EXPECT_FALSE(Draw(*sprite, 2.0f).Empty());
 }
 
+// Rectangles, spacings and scales from any caller: sums and glyph places
+// saturate instead of overflowing.
+TEST_F(TextRender, NumbersAtTheEndsOfTheRangeDrawWithoutOverflow)
+{
+    TLayoutPtr layout = Make("one<br>two<br>three", 0);
+    TRecordingDevice device;
+    TQzMiniVecDraw drawer(&device);
+    const float position[2] = {100, 100};
+    layout->RenderWith(drawer, position, 600, 1.0f, INT_MAX, 1.0f, nullptr);
+    EXPECT_FALSE(device.lines.empty()) << "the first line still draws";
+    layout->RenderWith(drawer, position, 600, 1.0f, INT_MIN, 1.0f, nullptr);
+    TTextLayout::RenderInRect(layout.get(), TRect(0, INT_MIN, 10, INT_MAX), 1.0f, 0, 1.0f, nullptr);
+}
+
 // On the game's display, hosted at scale 2.
 class HostedTextRender : public TextRender {
 protected:
@@ -128,6 +142,19 @@ TEST_F(HostedTextRender, TextInARenderTargetPassIsDrawnUnscaled)
     EXPECT_EQ(inPass.top, plain.top);
     EXPECT_EQ(inPass.right, plain.right);
     EXPECT_EQ(inPass.bottom, plain.bottom);
+}
+
+TEST_F(HostedTextRender, ABoxFarOffTheScreenIsPlacedWithoutOverflow)
+{
+    TLayoutPtr layout = Make("Hollow", 0);
+    mPlatform->GetImpl()->SetHosted(false);
+    SetSetting("viewportscale", "2");
+    TRecordingDevice device;
+    TQzMiniVecDraw drawer(&device);
+    for (float far : {2.1e9f, -2.1e9f}) {
+        const float position[2] = {far, far};
+        layout->RenderWith(drawer, position, 600, 1.0f, 0, 1.0f, nullptr);
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(JigsawRules, ScatterFollowsTheDrawsAndStaysInTheWindow)
@@ -14,9 +16,11 @@ TEST(JigsawRules, ScatterFollowsTheDrawsAndStaysInTheWindow)
         float x, y; // with draws first 3, second 7, third 1
     };
     const Case cases[] = {
-        {400, 300, 387.0f, 283.0f}, // 400 - 20 + 7, 300 - 20 + 3
-        {5, 10, 0.0f, 0.0f},        // would be negative: kept on screen
-        {830, 630, 799.0f, 599.0f}, // past the window: kept on screen
+        {400, 300, 387.0f, 283.0f},     // 400 - 20 + 7, 300 - 20 + 3
+        {5, 10, 0.0f, 0.0f},            // would be negative: kept on screen
+        {830, 630, 799.0f, 599.0f},     // past the window: kept on screen
+        {INT_MIN, INT_MIN, 0.0f, 0.0f}, // a description's extremes
+        {INT_MAX, INT_MAX, 799.0f, 599.0f},
     };
     for (const Case& c : cases) {
         CJigsawRules rules({{100, 100}});
