@@ -74,11 +74,19 @@ TModalWindow::TModalWindow() : mTasks(std::make_unique<TTaskList>())
 
 TModalWindow::~TModalWindow()
 {
-    if (TWindowManager* manager = GetWindowManager())
+    // Off the stack before anything goes, and the children deleted while
+    // this still is a modal window: a window deleted inside it walks the
+    // modal windows from the top of the stack down through its ancestors.
+    // The children leave unlinked: a dying modal window takes no reports.
+    TWindowManager* manager = GetWindowManager();
+    if (manager) {
+        manager->ForgetModalWindow(this);
         manager->PostMessage(new TMessage(kModalClosed, GetIdString(), nullptr));
+    }
     mTasks.reset();
     mHotKeys.clear();
     mCovering.clear();
+    DestroyChildren(true);
 }
 
 TWindow* TModalWindow::Identity()

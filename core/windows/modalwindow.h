@@ -23,8 +23,9 @@ class TTask;
 class TModalWindow : public TWindow {
 public:
     TModalWindow();
-    // Posts kModalClosed with the id string (when a window manager exists),
-    // then deletes the tasks.
+    // Leaves the window manager's stack and posts kModalClosed with the id
+    // string (when a window manager exists), then deletes the tasks and the
+    // children.
     ~TModalWindow() override;
 
     static TWindow* Identity();

@@ -49,19 +49,22 @@ TWindow::~TWindow()
     DetachAnimation();
     InvalidateScreen();
     ReportCovering(false);
-    // A dying modal window cannot take its children's reports: they leave
-    // unlinked. Other windows keep them linked so their modal ancestor
-    // forgets them.
-    const bool modal = (mFlags & kWindowModal) != 0;
+    // Linked, so that their modal ancestor forgets them (a modal window has
+    // deleted its own children by now).
+    DestroyChildren(false);
+    if (TWindowManager* manager = GetWindowManager())
+        manager->OnWindowDeleted(this);
+}
+
+void TWindow::DestroyChildren(bool unlink)
+{
     while (!mChildren.empty()) {
         TWindow* child = mChildren.front();
         mChildren.pop_front();
-        if (modal)
+        if (unlink)
             child->mParent = nullptr;
         delete child;
     }
-    if (TWindowManager* manager = GetWindowManager())
-        manager->OnWindowDeleted(this);
 }
 
 TWindow* TWindow::Create()

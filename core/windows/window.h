@@ -201,6 +201,9 @@ protected:
     // Bits 0-7 (kWindowModal... kWindowBeginGroup) are set by the classes
     // that own them.
     void AddClassFlags(uint32_t bits) { mFlags |= bits & 0xFF; }
+    // Deletes every child at once, front to back; `unlink` first takes each
+    // out of the tree, so it reports to no ancestor as it goes.
+    void DestroyChildren(bool unlink);
 
 private:
     friend class TWindowAnim;

@@ -459,12 +459,16 @@ void TWindowManager::OnWindowDeleted(TWindow* window)
     if (mFocus == window)
         mFocus = nullptr;
     RemoveHover(window);
-    // A modal window deleted while still stacked must not stay there.
-    mModalStack.erase(std::remove(mModalStack.begin(), mModalStack.end(), window), mModalStack.end());
+    ForgetModalWindow(window);
     if (mRoot == window)
         mRoot = nullptr;
     for (TWindow* w = GetTopModal(); w && (w->GetFlags() & kWindowModal); w = w->GetParent())
         static_cast<TModalWindow*>(w)->ForgetFocusChild(window);
+}
+
+void TWindowManager::ForgetModalWindow(TWindow* window)
+{
+    mModalStack.erase(std::remove(mModalStack.begin(), mModalStack.end(), window), mModalStack.end());
 }
 
 bool TWindowManager::OnHover(TWindow* window, const TPoint& point)

@@ -141,6 +141,9 @@ public:
 
     // A window's destructor: it is forgotten wherever it is held.
     void OnWindowDeleted(TWindow* window);
+    // A modal window's destructor: it leaves the stack (it may be deleted
+    // without being popped, with the window it lies in).
+    void ForgetModalWindow(TWindow* window);
     // The hover handler's answer for TWindow::OnMouseHover; false without one.
     bool OnHover(TWindow* window, const TPoint& point);
 

@@ -276,4 +276,20 @@ TEST_F(Modal, FocusChildTakesTheFocusWhenTheModalWindowHasIt)
     EXPECT_EQ(mManager->GetFocusWindow(), field);
 }
 
+TEST_F(Modal, StackedWindowsDeletedWithTheirParentLeaveTheStackWhole)
+{
+    // Deleted as a parent's children, not popped: each modal window leaves
+    // the stack while it still is one, and the windows inside it tell a
+    // manager that no longer counts it among the modal windows.
+    TModalWindow* lower = Push("lower");
+    Add(lower, "inLower", TRect());
+    TModalWindow* upper = Push("upper");
+    TProbe* field = Add(upper, "field", TRect());
+    upper->SetFocusChild(field);
+    Add(upper, "other", TRect());
+    mRoot->DeleteChildren(); // deleted at the next event
+    Idle();
+    EXPECT_EQ(mManager->GetTopModal(), mRoot);
+}
+
 } // namespace
