@@ -814,6 +814,21 @@ struct TClearCase {
     const char* why; // empty: holds
 };
 
+template <size_t N> void ExpectClearCases(const TClearCase (&cases)[N])
+{
+    for (const TClearCase& c : cases) {
+        TCapture capture = TextOnGround();
+        if (c.covered) {
+            for (uint32_t row = 3; row <= 8; ++row)
+                for (uint32_t column = 20; column <= 23; ++column)
+                    capture.argb[row * 40 + column] = 0xFF0A1014;
+        }
+        std::string why;
+        EXPECT_EQ(CheckLayoutLine(capture, c.line, why), c.why[0] == '\0') << c.line;
+        EXPECT_EQ(why, c.why) << c.line;
+    }
+}
+
 TEST(CaptureLayoutTest, AClearTextStandsAloneWholeInItsRegion)
 {
     const TClearCase cases[] = {
@@ -827,17 +842,7 @@ TEST(CaptureLayoutTest, AClearTextStandsAloneWholeInItsRegion)
         {"clear sign 30 2 12 12 f0e6c8 4", false, "sign: not inside the picture"},
         {"clear sign 2 2 36 12 f0e6c8", false, "bad clear line"},
     };
-    for (const TClearCase& c : cases) {
-        TCapture capture = TextOnGround();
-        if (c.covered) {
-            for (uint32_t row = 3; row <= 8; ++row)
-                for (uint32_t column = 20; column <= 23; ++column)
-                    capture.argb[row * 40 + column] = 0xFF0A1014;
-        }
-        std::string why;
-        EXPECT_EQ(CheckLayoutLine(capture, c.line, why), c.why[0] == '\0') << c.line;
-        EXPECT_EQ(why, c.why) << c.line;
-    }
+    ExpectClearCases(cases);
 }
 
 // The text's letters cover rows 5 to 10 of 16: halfway down the whole
@@ -854,17 +859,7 @@ TEST(CaptureLayoutTest, AMiddleTextStandsHalfwayDownItsRegion)
          "sign: 24 pixels are neither the text nor its ground, the first 0a1014 at 20 3"},
         {"middle sign 2 0 36 16 f0e6c8", false, "bad middle line"},
     };
-    for (const TClearCase& c : cases) {
-        TCapture capture = TextOnGround();
-        if (c.covered) {
-            for (uint32_t row = 3; row <= 8; ++row)
-                for (uint32_t column = 20; column <= 23; ++column)
-                    capture.argb[row * 40 + column] = 0xFF0A1014;
-        }
-        std::string why;
-        EXPECT_EQ(CheckLayoutLine(capture, c.line, why), c.why[0] == '\0') << c.line;
-        EXPECT_EQ(why, c.why) << c.line;
-    }
+    ExpectClearCases(cases);
 }
 
 } // namespace
