@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libfreetype-dev fonts-dejavu-core libx11-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-apps x11-utils imagemagick
+  xvfb xdotool x11-apps x11-utils imagemagick gdb
 )
 
 missing=()

@@ -47,13 +47,40 @@ fi
 cp "$harness" "$game/assets/qzHarness.dll"
 
 export XDG_DATA_HOME="$work/data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
+# A session that has not ended after `limit` seconds (a minute or two is
+# usual on a loaded machine) shows where each of its threads stands, when
+# gdb is there, and is killed: a hang says where it hangs, and the next
+# session or test goes on.
+limit=${HM_PLAYTHROUGH_SESSION_LIMIT:-400}
+watch_session() {
+  waited=0
+  while kill -0 "$1" 2>/dev/null; do
+    if [ "$waited" -ge "$limit" ]; then
+      echo "playthrough: session $session still runs after ${limit}s"
+      if command -v gdb >/dev/null 2>&1; then
+        gdb -p "$1" -batch -ex "thread apply all bt" </dev/null 2>&1 | grep -E '^(Thread |#)'
+      fi
+      kill -KILL "$1" 2>/dev/null
+      return
+    fi
+    sleep 1
+    waited=$((waited + 1))
+  done
+}
+
 failed=0
 session=0
 for played in "$script" "$@"; do
   session=$((session + 1))
   rm -f "$work/out/harness-result.txt"
-  "$program" "--harness=$played" "--harness-out=$work/out" ${options:+"$options"}
+  "$program" "--harness=$played" "--harness-out=$work/out" ${options:+"$options"} &
+  pid=$!
+  watch_session "$pid" &
+  watchdog=$!
+  wait "$pid"
   status=$?
+  wait "$watchdog"
   if [ "$status" -ne 0 ]; then
     echo "playthrough: session $session: the program ended with status $status"
     failed=1
