@@ -13,9 +13,7 @@ namespace {
 
 // Longest normalised tag kept, terminator included.
 constexpr size_t kTagBuffer = 128;
-constexpr int kMaxFontSize = kTextMaxFontSize;
 constexpr int kMaxTabPixels = 65536;
-constexpr int kMaxPadPixels = kTextMaxPadPixels;
 
 // The normalised form of a tag: the characters up to and including the
 // first '>', blanks outside quotes dropped, letters lower-cased except from
@@ -118,7 +116,7 @@ const TTagEntry kTags[] = {
     {"br",
      [](const TNormalTag& t, TTextMarkupState&, TTextTag& out) {
          out.lineBreak = true;
-         t.IntAttribute("pad", out.pad, -kMaxPadPixels, kMaxPadPixels);
+         t.IntAttribute("pad", out.pad, -kTextMaxPadPixels, kTextMaxPadPixels);
      }},
     {"/p", [](const TNormalTag&, TTextMarkupState&, TTextTag& out) { out.lineBreak = true; }},
     {"a",
@@ -174,7 +172,7 @@ const TTagEntry kTags[] = {
          TTextFontState* font = s.PushFont();
          if (!font)
              return;
-         t.IntAttribute("size", font->size, 0, kMaxFontSize);
+         t.IntAttribute("size", font->size, 0, kTextMaxFontSize);
          t.ColourAttribute("color", font->colour, true);
          t.Attribute("face", font->face);
      }},
@@ -183,7 +181,7 @@ const TTagEntry kTags[] = {
      [](const TNormalTag& t, TTextMarkupState& s, TTextTag&) {
          t.ColourAttribute("color", s.mOutlineColour, false);
          int size = 2;
-         t.IntAttribute("size", size, -kMaxFontSize, kMaxFontSize);
+         t.IntAttribute("size", size, -kTextMaxFontSize, kTextMaxFontSize);
          s.mOutlineSize = float(size);
      }},
     {"/outline",
