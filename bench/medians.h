@@ -15,17 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 namespace benchsupport {
 
 // Keeps each repetition's values of the named counters, by benchmark (its
 // function name and arguments, "BM_Text/size:12/cached:0"), in the order
-// the benchmarks ran.
-class TRepetitionReporter : public benchmark::ConsoleReporter {
+// the benchmarks ran, and shows every run through the library's own display
+// reporter (made as the command line asks: format, colour).
+class TRepetitionReporter : public benchmark::BenchmarkReporter {
 public:
     explicit TRepetitionReporter(std::vector<std::string> counters) : mCounters(std::move(counters)) {}
 
+    bool ReportContext(const Context& context) override { return Display().ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -43,11 +43,10 @@ public:
                     values[counter].push_back(found->second.value);
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        Display().ReportRuns(runs);
     }
+    void Finalize() override { Display().Finalize(); }
 
-    // Coloured output or plain; tabular either way.
-    void SetColour(bool colour) { output_options_ = colour ? OO_ColorTabular : OO_Tabular; }
     const std::vector<std::string>& Counters() const { return mCounters; }
     // The benchmarks with a repetition reported, in the order they ran.
     const std::vector<std::string>& Benchmarks() const { return mOrder; }
@@ -62,6 +61,9 @@ public:
     }
 
 private:
+    // The library keeps it; made on first use, after the command line is read.
+    static benchmark::BenchmarkReporter& Display() { return *benchmark::CreateDefaultDisplayReporter(); }
+
     std::vector<std::string> mCounters;
     std::vector<std::string> mOrder;
     std::map<std::string, std::map<std::string, std::vector<double>>> mValues;
@@ -88,28 +90,20 @@ inline std::string MedianAndRange(const std::vector<double>& values)
     return text;
 }
 
-// Runs the benchmarks the command line selects, each repeated 5 times
-// unless it says otherwise, reporting through `reporter`, in colour as
-// --benchmark_color says (by default on a terminal only, as the library's
-// own reporter). 1 on an argument the library does not know, else 0.
+// Runs the benchmarks the command line selects, each repeated 5 times and
+// its counters shown as a table unless it says otherwise, reporting through
+// `reporter`. 1 on an argument the library does not know, else 0.
 inline int RunRepeated(int argc, char** argv, TRepetitionReporter& reporter)
 {
     std::vector<char*> args(argv, argv + argc);
-    bool colour = isatty(STDOUT_FILENO) != 0;
-    for (const char* arg : args) {
-        const std::string_view flag = arg;
-        if (flag.starts_with("--benchmark_color=")) {
-            const std::string_view value = flag.substr(flag.find('=') + 1);
-            if (value != "auto")
-                colour = value == "true" || value == "yes" || value == "1" || value == "on";
-        }
-    }
-    reporter.SetColour(colour);
     std::string repetitions = "--benchmark_repetitions=5";
-    if (std::none_of(args.begin() + 1, args.end(), [](const char* arg) {
-            return std::string_view(arg).starts_with("--benchmark_repetitions");
-        }))
-        args.insert(args.begin() + 1, repetitions.data());
+    std::string tabular = "--benchmark_counters_tabular=true";
+    for (std::string* flag : {&repetitions, &tabular}) {
+        const std::string_view name = std::string_view(*flag).substr(0, flag->find('='));
+        if (std::none_of(args.begin() + 1, args.end(),
+                         [&](const char* arg) { return std::string_view(arg).starts_with(name); }))
+            args.insert(args.begin() + 1, flag->data());
+    }
     int count = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
