@@ -2,6 +2,7 @@
 
 #include "core/platform/log.h"
 #include "core/script/luabinding.h"
+#include "core/script/scriptapi.h"
 
 #include "auxlib.h"
 #include "lua.h"
@@ -38,8 +39,7 @@ bool TLuaTable::PushLookup()
         lua_insert(L, key);
         lua_insert(L, key + 1);
         if (lua_pcall(L, 2, 1, 0) != 0) {
-            const char* message = lua_tostring(L, -1);
-            LogMessage("ERROR: TLuaTable: reading a field failed: %s", message ? message : "(no message)");
+            LogMessage("ERROR: TLuaTable: reading a field failed: %s", ScriptErrorValueText(L, -1).CStr());
             lua_pop(L, 1);
             return false;
         }

@@ -33,6 +33,16 @@ namespace {
     std::_Exit(EXIT_FAILURE);
 }
 
+// A finalizer runs wherever a collection falls due, so its error reaches
+// no protected call of the engine's: the runtime hands it here, and it is
+// reported as every other script error is. The runtime calls this
+// protected, as it calls the finalizer, so the _ALERT it runs here may do
+// anything a finalizer may.
+void ReportFinalizerError(lua_State* L, void*)
+{
+    ReportScriptError(L, "finalizer");
+}
+
 } // namespace
 
 void ReportScriptError(lua_State* L, const char* what)
@@ -75,7 +85,9 @@ int RunScriptText(lua_State* L, const char* text, size_t size, const char* chunk
 lua_State* OpenScriptState()
 {
     lua_State* L = lua_open();
-    if (L)
+    if (L) {
         lua_atpanic(L, LogPanic);
+        lua_setreporter(L, ReportFinalizerError, nullptr);
+    }
     return L;
 }

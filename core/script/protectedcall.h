@@ -81,5 +81,7 @@ int RunScriptText(lua_State* L, const char* text, size_t size, const char* chunk
 
 // A new state (null when there is no memory for one) whose panic, the last
 // resort for an error outside every protected call, logs the error and ends
-// the program at once, running no exit handlers.
+// the program at once, running no exit handlers. A finalizer's error, which
+// no protected call of the engine's sees, is reported as ReportScriptError
+// does, with `what` "finalizer".
 lua_State* OpenScriptState();

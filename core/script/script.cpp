@@ -17,6 +17,7 @@
 #include "lualib.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -31,11 +32,12 @@ constexpr const char* kGetClosureText = "function GetClosure( f, ... ) return fu
                                         "arg[2], arg[3], arg[4], arg[5], arg[6] ); "
                                         "end; end";
 
-// The error on the top of the stack, fit for the log.
-TString MessageOf(lua_State* L)
+// The error on the top of the stack, fit for the log (its start alone,
+// unless `kept` asks for more).
+TString MessageOf(lua_State* L, size_t kept = kLoggedScriptErrorBytes)
 {
     const char* message = lua_tostring(L, -1);
-    return message ? ScriptErrorText(message, lua_strlen(L, -1)) : ScriptErrorText(nullptr);
+    return message ? ScriptErrorText(message, lua_strlen(L, -1), kept) : ScriptErrorText(nullptr);
 }
 
 void PushGlobal(lua_State* L, const char* name)
@@ -303,13 +305,17 @@ void TScript::DoLuaString(TString text, int length, int nresults)
     int top = lua_gettop(mState);
     int type = lua_type(mState, -1);
     if (type == LUA_TSTRING || type == LUA_TWSTRING || type == LUA_TNUMBER) {
-        TString formed = TString::Format("Lua Error: %s\n\twhen %s", MessageOf(mState).CStr(), phase);
-        LogMessage("DoLuaString %s %s", formed.CStr(), ScriptErrorText(text.CStr(), size_t(size)).CStr());
+        LogMessage("DoLuaString Lua Error: %s\n\twhen %s %s", MessageOf(mState).CStr(), phase,
+                   ScriptErrorText(text.CStr(), size_t(size)).CStr());
         PushGlobal(mState, "LuaErrorMessage");
         bool hasHandler = !lua_isnil(mState, -1);
         lua_pop(mState, 1);
-        if (hasHandler)
+        // The script's own handler is no log: it gets the whole text.
+        if (hasHandler) {
+            const TString formed =
+                TString::Format("Lua Error: %s\n\twhen %s", MessageOf(mState, SIZE_MAX).CStr(), phase);
             CallReporter(mState, "LuaErrorMessage", formed.CStr());
+        }
     }
     lua_settop(mState, top);
 }

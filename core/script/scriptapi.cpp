@@ -10,6 +10,7 @@
 #include "auxlib.h"
 #include "lua.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -121,15 +122,16 @@ TString ScriptErrorText(const char* text)
     return ScriptErrorText(text, text ? std::strlen(text) : 0);
 }
 
-TString ScriptErrorText(const char* text, size_t length)
+TString ScriptErrorText(const char* text, size_t length, size_t kept)
 {
     if (!text)
         return TString("(no message)");
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(length);
+    out.reserve(std::min(length, kept));
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    for (size_t i = 0; i < length;) {
+    size_t i = 0;
+    while (i < length && i < kept) {
         const unsigned char c = bytes[i];
         if (c >= 0x20 && c < 0x7F) {
             out += char(c);
@@ -151,5 +153,7 @@ TString ScriptErrorText(const char* text, size_t length)
         out += kHex[c & 15];
         ++i;
     }
+    if (i < length)
+        out += "... (" + std::to_string(length) + " bytes)";
     return TString(out.c_str(), int(out.size()));
 }

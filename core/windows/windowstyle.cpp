@@ -4,6 +4,7 @@
 #include "core/script/luabinding.h"
 #include "core/script/luafunction.h"
 #include "core/script/luatable.h"
+#include "core/script/scriptapi.h"
 
 #include "auxlib.h"
 #include "lua.h"
@@ -53,8 +54,7 @@ bool TWindowStyle::Lookup(const char* key)
     mDescription->Push();
     lua_pushstring(L, key);
     if (lua_pcall(L, 2, 2, 0) != 0) {
-        const char* message = lua_tostring(L, -1);
-        LogMessage("ERROR: TWindowStyle: reading '%s' failed: %s", key, message ? message : "(no message)");
+        LogMessage("ERROR: TWindowStyle: reading '%s' failed: %s", key, ScriptErrorValueText(L, -1).CStr());
         lua_pop(L, 1);
         return false;
     }

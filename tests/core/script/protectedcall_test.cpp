@@ -172,4 +172,66 @@ TEST_F(ProtectedCall, ScriptTextRunsAndReportsItsFailures)
     }
 }
 
+// A finalizer runs wherever a collection falls due, under no protected call
+// of the engine's, in the main script, a coroutine or a thread script; its
+// error is reported as every other script error is: to _ALERT when that is
+// a function that takes it, else logged under "finalizer".
+TEST_F(ProtectedCall, AFinalizersErrorIsReportedAsEveryScriptErrorIs)
+{
+    struct Case {
+        std::string alert;
+        const char* finalizer; // the body of the failing __gc
+        const char* error;     // what the logged message holds
+    };
+    std::vector<Case> cases;
+    for (const hmtest::THostileAlert& alert : hmtest::kHostileAlerts)
+        cases.push_back({alert.text, "error('boom', 0)", "boom"});
+    cases.push_back({"_ALERT = 'no function'", "error('boom', 0)", "boom"});
+    cases.push_back({"_ALERT = nil", "coroutine.yield()", "attempt to yield"});
+    cases.push_back({hmtest::kRaisingAlert, "coroutine.yield()", "attempt to yield"});
+    const std::string garbage = "local p = newproxy(true) getmetatable(p).__gc = function() %s end "
+                                "p = nil collectgarbage() gAfter = 'ran on'";
+    enum EPlace { kMain, kCoroutine, kThread };
+    for (const Case& c : cases) {
+        for (EPlace place : {kMain, kCoroutine, kThread}) {
+            SCOPED_TRACE(c.alert + " / " + c.finalizer + " / place " + std::to_string(int(place)));
+            mScript = std::make_unique<TScript>();
+            L = mScript->GetState();
+            // A thread script opens the engine's functions, _ALERT among
+            // them, in the globals it shares.
+            std::unique_ptr<TScript> thread(place == kThread ? mScript->NewThread() : nullptr);
+            Run(c.alert.c_str());
+            ClearLog();
+            std::string text = garbage;
+            text.replace(text.find("%s"), 2, c.finalizer);
+            if (place == kMain)
+                Run(text.c_str());
+            else if (place == kCoroutine)
+                Run(("return function() " + text + " end").c_str());
+            else
+                thread->DoLuaString(text.c_str());
+            EXPECT_EQ(GlobalString("gAfter"), "ran on");
+            const std::vector<std::string> messages = LogMessages();
+            EXPECT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+            if (messages.empty())
+                continue;
+            EXPECT_EQ(messages[0].rfind("ERROR: finalizer: ", 0), 0u) << messages[0];
+            EXPECT_NE(messages[0].find(c.error), std::string::npos) << messages[0];
+        }
+    }
+
+    // An _ALERT that takes the report gets it once, and nothing is logged;
+    // without one of the script's own, the engine's logs it.
+    Run("gAlerts = {} function _ALERT(m) table.insert(gAlerts, m) end");
+    ClearLog();
+    Run("getmetatable(newproxy(true)).__gc = function() error('boom', 0) end collectgarbage() "
+        "gAlerts = table.concat(gAlerts, '|')");
+    EXPECT_EQ(GlobalString("gAlerts"), "boom");
+    EXPECT_TRUE(LogMessages().empty());
+    mScript = std::make_unique<TScript>();
+    L = mScript->GetState();
+    Run("getmetatable(newproxy(true)).__gc = function() error('boom', 0) end collectgarbage()");
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{"Lua error: boom"});
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/script/luabinding.h"
 #include "core/script/luatable.h"
+#include "core/script/protectedcall.h"
 #include "core/script/script.h"
 #include "core/script/scriptapi.h"
 
@@ -8,6 +9,8 @@
 
 #include "hostilescripts.h"
 #include "scripttestsupport.h"
+
+#include "tests/support/costratio.h"
 
 #include "auxlib.h"
 
@@ -416,6 +419,106 @@ TEST(ScriptErrors, TextForTheLogWritesOutControlAndStrayBytes)
     for (const TCase& c : cases)
         EXPECT_STREQ(ScriptErrorText(c.text.data(), c.text.size()).CStr(), c.logged) << c.logged;
     EXPECT_STREQ(ScriptErrorText(nullptr).CStr(), "(no message)");
+}
+
+// The log keeps an error's first 4 KiB and its length; a character that
+// starts among them is kept whole, and the bytes kept are the error's own,
+// however many its written-out control bytes take.
+TEST(ScriptErrors, TextForTheLogKeepsTheStartAndStatesTheLength)
+{
+    const std::string start(4095, 'a');
+    struct TCase {
+        std::string text;
+        std::string logged;
+    };
+    const TCase cases[] = {
+        {start + "b", start + "b"},
+        {start + "bc", start + "b... (4097 bytes)"},
+        {start + "\xC3\xA9 and more", start + "\xC3\xA9... (4106 bytes)"},
+        {start + "\xF0\x9F\x8E\xB2", start + "\xF0\x9F\x8E\xB2"},
+        {start + "\xE2\x82", start + "\\xE2... (4097 bytes)"},
+        {std::string(5000, '\n'),
+         [] {
+             std::string out;
+             for (int i = 0; i < 4096; ++i)
+                 out += "\\x0A";
+             return out + "... (5000 bytes)";
+         }()},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(std::string(ScriptErrorText(c.text.data(), c.text.size()).CStr()), c.logged)
+            << c.text.size() << " bytes ending " << c.text.substr(4090);
+}
+
+// A script may raise an error of any length, at every step if it likes,
+// while the log keeps about 100 KB in all: the log gets the error's start
+// and its length, at about the cost of a short error, wherever it goes
+// there from. _ALERT, the script's own, still gets the whole error.
+TEST_F(Scripts, ALongErrorIsLoggedByItsStartAndLengthAtTheCostOfAShortOne)
+{
+    const std::string kept(4096, 'x');
+    const std::string stated = "... (10485760 bytes)";
+    struct TCase {
+        const char* setup;
+        const char* text;
+        std::string logged;
+    };
+    const TCase cases[] = {
+        {"", "error(gLong, 0)", "Lua error: " + kept + stated},
+        {"_ALERT = nil", "error(gLong, 0)", "ERROR: TScript::RunFunction: " + kept + stated},
+        {"", "return function() error(gLong, 0) end", "lua_resume error: " + kept + stated},
+        {"_ALERT = nil",
+         "getmetatable(newproxy(true)).__gc = function() error(gLong, 0) end collectgarbage()",
+         "ERROR: finalizer: " + kept + stated},
+    };
+    const std::string text(10 * 1024 * 1024, 'x');
+    const auto setLong = [&](lua_State* S) {
+        lua_pushstring(S, "gLong");
+        lua_pushlstring(S, text.data(), text.size());
+        lua_rawset(S, LUA_GLOBALSINDEX);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        TScript script;
+        setLong(script.GetState());
+        script.DoLuaString(c.setup);
+        ClearLog();
+        script.DoLuaString(c.text);
+        EXPECT_EQ(LogMessages(), std::vector<std::string>{c.logged});
+    }
+    setLong(L);
+    Run("function _ALERT(m) gAlerted = string.len(m) end error(gLong, 0)");
+    EXPECT_EQ(GlobalString("gAlerted"), "10485760");
+
+    // An engine read of a field, which the table's "__index" refuses.
+    Run("gRefusing = setmetatable({}, {__index = function() error(gLong, 0) end})");
+    lua_settop(L, 0);
+    lua_pushstring(L, "gRefusing");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    ClearLog();
+    EXPECT_STREQ(TLuaTable(L).GetString("missing", "absent").CStr(), "absent");
+    EXPECT_EQ(LogMessages(),
+              std::vector<std::string>{"ERROR: TLuaTable: reading a field failed: " + kept + stated});
+
+    // An error of 10 MiB is logged at the cost of one of the 4 KiB kept.
+    Run("_ALERT = nil");
+    lua_settop(L, 0);
+    lua_pushstring(L, kept.c_str());
+    lua_pushstring(L, "gLong");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const hmtest::TCostRatio cost = hmtest::MeasureCostRatio(
+        5,
+        [&] {
+            lua_pushvalue(L, 1);
+            ReportScriptError(L, "kept whole");
+        },
+        [&] {
+            lua_pushvalue(L, 2);
+            ReportScriptError(L, "cut");
+        });
+    lua_settop(L, 0);
+    EXPECT_LT(cost.Ratio(), 10.0) << cost.mFirstSeconds << " s for 4 KiB, " << cost.mSecondSeconds
+                                  << " s for 10 MiB";
 }
 
 TEST_F(Scripts, AnErrorFromABinaryFileIsLoggedAsText)

@@ -76,6 +76,11 @@ TEST_F(Style, LookupOrderMatrix)
     for (const std::string& line : LogMessages())
         logged = logged || line.find("ERROR: TWindowStyle: reading 'x' failed:") == 0;
     EXPECT_TRUE(logged);
+    // A long error is logged by its start and its length.
+    EXPECT_EQ(Read("setmetatable({}, {__index = function() error(string.rep('x', 5000), 0) end})", "y"),
+              "<absent>");
+    EXPECT_TRUE(
+        Logged("ERROR: TWindowStyle: reading 'y' failed: " + std::string(4096, 'x') + "... (5000 bytes)"));
 }
 
 TEST_F(Style, AParentChainThatLoopsEndsAsAbsent)

@@ -169,6 +169,17 @@ lua_State* lua_mainthread(lua_State* L);
 // then are the last code of the state, and a userdata with a finalizer made
 // by them is freed without it.
 int lua_isclosing(lua_State* L);
+// Where the errors of finalizers go. A finalizer runs wherever a collection
+// falls due, so its error is raised to no code at all: the collector hands
+// it to the state's reporter, called in a protected call of its own on the
+// thread the collection ran on, with the error value on the top (what the
+// reporter leaves on the stack is dropped; an error inside it is lost, and
+// the finalizer's own error goes to the standard error stream). It may call
+// into the state, protected, as a finalizer may. Without a reporter (a new
+// state has none) the error goes to the global _ALERT, and when that is no
+// function or fails, to the standard error stream.
+using lua_Reporter = void (*)(lua_State* L, void* ud);
+void lua_setreporter(lua_State* L, lua_Reporter reporter, void* ud);
 
 // Debug interface: activation records of the running functions.
 inline constexpr int LUA_IDSIZE = 60;

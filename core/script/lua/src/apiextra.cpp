@@ -133,3 +133,9 @@ int lua_isclosing(lua_State* L)
 {
     return G(L)->closing ? 1 : 0;
 }
+
+void lua_setreporter(lua_State* L, lua_Reporter reporter, void* ud)
+{
+    G(L)->reporter = reporter;
+    G(L)->reporterud = ud;
+}

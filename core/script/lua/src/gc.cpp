@@ -434,8 +434,17 @@ void callalert(lua_State* L, void*)
     luaD_call(L, L->top - 2, 0);
 }
 
-// Where the finalizer reports to when _ALERT cannot take it, as a failed
-// lua_dostring does.
+// Calls the state's reporter with a copy of the error value on the top.
+void callreporter(lua_State* L, void*)
+{
+    luaD_checkstack(L, LUA_MINSTACK + 1);
+    setobj(L->top, L->top - 1);
+    L->top++;
+    G(L)->reporter(L, G(L)->reporterud);
+}
+
+// Where the finalizer reports to when neither the reporter nor _ALERT can
+// take it, as a failed lua_dostring does.
 void writeerror(const Value* v)
 {
     if (ttisstring(v))
@@ -448,9 +457,10 @@ void writeerror(const Value* v)
 
 // A collection falls due wherever the running code allocates, inside a
 // protected call or outside any, so a finalizer's error belongs to no code
-// it could be raised in: it is caught here, reported like a failed
-// lua_dostring (to _ALERT, else the standard error stream), and the
-// collection and the interrupted code go on.
+// it could be raised in: it is caught here and handed to the state's
+// reporter, or without one reported like a failed lua_dostring (to _ALERT,
+// else the standard error stream), and the collection and the interrupted
+// code go on.
 void do1gcTM(lua_State* L, Udata* udata)
 {
     const Value* tm = fasttm(L, udata->metatable, TM_GC);
@@ -459,7 +469,7 @@ void do1gcTM(lua_State* L, Udata* udata)
     SFinalizer f{*tm, udata};
     const ptrdiff_t top = savestack(L, L->top);
     if (luaD_pcall(L, callfinalizer, &f, top, 0) != 0 &&
-        luaD_pcall(L, callalert, nullptr, savestack(L, L->top), 0) != 0)
+        luaD_pcall(L, G(L)->reporter ? callreporter : callalert, nullptr, savestack(L, L->top), 0) != 0)
         writeerror(restorestack(L, top));
     L->top = restorestack(L, top);
 }

@@ -101,6 +101,8 @@ void f_luaopen(lua_State* L, void*)
     g->nresumes = 0;
     g->nthreads = 0;
     g->closing = false;
+    g->reporter = nullptr;
+    g->reporterud = nullptr;
     for (auto& tm : g->tmname)
         tm = nullptr;
     for (auto& m : g->typemeta)

@@ -66,6 +66,10 @@ struct global_State {
     int nresumes; // resumes nested on the C stack
     int nthreads; // threads on the collector's list (all but the main one)
     bool closing; // lua_close has started
+
+    // Takes the errors of finalizers (null: they go to _ALERT).
+    lua_Reporter reporter;
+    void* reporterud;
 };
 
 // Process-wide settings, read when a state opens or a thread is made/freed.

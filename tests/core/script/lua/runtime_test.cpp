@@ -373,6 +373,62 @@ TEST(LuaRuntime, AFinalizersErrorIsReportedAndInterruptsNothing)
     EXPECT_EQ(alerts, std::vector<std::string>(2, "boom"));
 }
 
+// A state's reporter takes the errors of finalizers in _ALERT's place, on
+// the thread the collection ran on, and may call into the state; what it
+// raises is contained, and the finalizer's error then goes to the standard
+// error stream. Nulled again, _ALERT takes them back.
+TEST(LuaRuntime, AReporterTakesFinalizersErrorsInPlaceOfAlert)
+{
+    static std::vector<std::string> alerts;
+    static std::vector<std::string> reports;
+    alerts.clear();
+    reports.clear();
+    TScriptState s;
+    lua_State* L = s.L();
+    lua_register(L, "_ALERT", [](lua_State* S) {
+        alerts.push_back(Render(S, -1));
+        return 0;
+    });
+    ASSERT_EQ(s.Run("mt = {__gc = function() error('boom', 0) end} "
+                    "function note(m) gNoted = m error('no note') end"),
+              "");
+    // Notes where it ran, and calls the script's `note` (protected).
+    lua_setreporter(
+        L,
+        [](lua_State* S, void* ud) {
+            static_cast<std::vector<std::string>*>(ud)->push_back(
+                Render(S, -1) + (S == lua_mainthread(S) ? " on the main thread" : " on a coroutine"));
+            lua_pushstring(S, "note");
+            lua_rawget(S, LUA_GLOBALSINDEX);
+            lua_pushvalue(S, -2);
+            lua_pcall(S, 1, 0, 0);
+        },
+        &reports);
+    EXPECT_EQ(s.Run("newud(mt) collect() return 'on', gNoted"), "on,boom");
+    EXPECT_EQ(
+        s.Run("local co = cocreate(function() newud(mt) collect() return 'done' end) return coresume(co)"),
+        "true,done");
+    EXPECT_EQ(reports, (std::vector<std::string>{"boom on the main thread", "boom on a coroutine"}));
+    EXPECT_TRUE(alerts.empty());
+
+    lua_setreporter(
+        L,
+        [](lua_State* S, void*) {
+            lua_pushstring(S, "the reporter broke");
+            lua_error(S);
+        },
+        nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(s.Run("newud(mt) collect() return 'on'"), "on");
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_NE(written.find("boom"), std::string::npos) << written;
+    EXPECT_EQ(written.find("the reporter broke"), std::string::npos) << written;
+
+    lua_setreporter(L, nullptr, nullptr);
+    EXPECT_EQ(s.Run("newud(mt) collect() return 'on'"), "on");
+    EXPECT_EQ(alerts, std::vector<std::string>{"boom"});
+}
+
 // An object a finalizer keeps is alive like any other: the next cycles
 // mark it, and its metatable with it, however the collections come (asked
 // for, by allocation alone, or from inside the finalizer). Run under the
