@@ -201,14 +201,18 @@ void TModalWindow::SetFocusChild(TWindow* child)
         manager->SetFocusWindow(child);
 }
 
-void TModalWindow::NotifyOpaqueChild(TWindow* window, bool covering)
+bool TModalWindow::NotifyOpaqueChild(TWindow* window, bool covering)
 {
     if (covering)
         mCovering.insert(window);
     else
         mCovering.erase(window);
     const uint32_t flags = GetFlags();
-    SetFlags(mCovering.empty() ? flags & ~uint32_t(kWindowOpaque) : flags | kWindowOpaque);
+    const uint32_t now = mCovering.empty() ? flags & ~uint32_t(kWindowOpaque) : flags | kWindowOpaque;
+    if (now == flags)
+        return false;
+    StoreFlags(now);
+    return true;
 }
 
 void TModalWindow::ActivateHotKey(const TString& buttonName)

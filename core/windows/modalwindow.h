@@ -69,8 +69,10 @@ public:
             mFocusChild = nullptr;
     }
     // A descendant reports whether it covers this window; the window is
-    // opaque while any does.
-    void NotifyOpaqueChild(TWindow* window, bool covering);
+    // opaque while any does. True when that changed the window's opacity,
+    // which the caller then reports to the modal window below (this reports
+    // nothing itself).
+    bool NotifyOpaqueChild(TWindow* window, bool covering);
     // The descendant of that name, when it is a button, is activated;
     // otherwise the failure is logged.
     void ActivateHotKey(const TString& buttonName);

@@ -110,13 +110,23 @@ void TWindow::ApplyLayout(TWindowStyle& style)
 
 void TWindow::SetFlags(uint32_t flags)
 {
+    StoreFlags(flags);
+    ReportCovering(CoversModalAncestor());
+}
+
+void TWindow::StoreFlags(uint32_t flags)
+{
     const uint32_t old = mFlags;
     mFlags = (flags & 0xFF00) | (old & 0xFF);
     if ((old ^ mFlags) & kWindowVisible)
         InvalidateScreen();
+}
+
+bool TWindow::CoversModalAncestor() const
+{
     const TModalWindow* modal = GetModalAncestor();
-    ReportCovering((mFlags & kWindowOpaque) && modal && GetWidth() == modal->GetWidth() &&
-                   GetHeight() == modal->GetHeight());
+    return (mFlags & kWindowOpaque) && modal && GetWidth() == modal->GetWidth() &&
+           GetHeight() == modal->GetHeight();
 }
 
 TRect TWindow::GetScreenRect() const
@@ -175,8 +185,17 @@ void TWindow::SetSize(int width, int height)
 
 void TWindow::ReportCovering(bool covering)
 {
-    if (TModalWindow* modal = GetModalAncestor())
-        modal->NotifyOpaqueChild(this, covering);
+    // A modal window whose opacity changed reports in its turn to the modal
+    // window below it, and so on down while each one changes. Scripts stack
+    // modal windows as deep as they like: a loop, never a recursion, and it
+    // stops at the first window that stays as it was.
+    TWindow* window = this;
+    while (TModalWindow* modal = window->GetModalAncestor()) {
+        if (!modal->NotifyOpaqueChild(window, covering))
+            return;
+        covering = modal->CoversModalAncestor();
+        window = modal;
+    }
 }
 
 bool TWindow::AddChild(TWindow* child, bool attach)

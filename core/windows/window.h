@@ -204,6 +204,10 @@ protected:
     // Deletes every child at once, front to back; `unlink` first takes each
     // out of the tree, so it reports to no ancestor as it goes.
     void DestroyChildren(bool unlink);
+    // SetFlags without the report to the modal ancestor.
+    void StoreFlags(uint32_t flags);
+    // Opaque and of its modal ancestor's size.
+    bool CoversModalAncestor() const;
 
 private:
     friend class TWindowAnim;

@@ -397,7 +397,7 @@ void TWindowManager::Deliver(TMessage* message)
 void TWindowManager::DeleteWindowLater(TWindow* window)
 {
     mOutline = nullptr;
-    if (!Contains(mPendingDeletes, window))
+    if (mPendingDeleteSet.insert(window).second)
         mPendingDeletes.push_back(window);
     for (TMessage* message : mQueue) {
         for (const TWindow* w = message->GetTarget(); w; w = w->GetParent()) {
@@ -417,6 +417,7 @@ void TWindowManager::FlushDeletes()
     mOutline = nullptr;
     std::vector<TWindow*> doomed;
     doomed.swap(mPendingDeletes);
+    mPendingDeleteSet.clear();
     for (TWindow* window : doomed)
         delete window;
     Invalidate();

@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TDrawState;
@@ -204,7 +205,10 @@ private:
     bool mDrewFrame = false;
     // Back is the top; the root at the front.
     std::vector<TWindow*> mModalStack;
+    // In the order they were queued; the set answers "queued already?" at
+    // once, as popping a deep modal stack queues every window of it.
     std::vector<TWindow*> mPendingDeletes;
+    std::unordered_set<const TWindow*> mPendingDeleteSet;
     std::vector<TWindow*> mOverlays;
     std::atomic<bool> mSuspended{false};
     bool mInputBlocked = false;

@@ -3,6 +3,7 @@
 // and Enter and Escape with default and cancel buttons.
 
 #include "core/windows/windowmessages.h"
+#include "tests/support/costratio.h"
 #include "windowtestsupport.h"
 
 #include <algorithm>
@@ -289,6 +290,26 @@ TEST_F(Modal, StackedWindowsDeletedWithTheirParentLeaveTheStackWhole)
     Add(upper, "other", TRect());
     mRoot->DeleteChildren(); // deleted at the next event
     Idle();
+    EXPECT_EQ(mManager->GetTopModal(), mRoot);
+}
+
+// Scripts stack modal windows as deep as they like: a push costs the same
+// at any depth, so a stack eight times as deep takes about eight times as
+// long to build (and to pop and delete again).
+TEST_F(Modal, APushCostsTheSameAtAnyDepth)
+{
+    auto stack = [this](int depth) {
+        TModalWindow* first = Push("first");
+        for (int i = 1; i < depth; ++i)
+            Push("m");
+        mManager->PopModalWindow(first);
+        Idle();
+        Take();
+    };
+    const hmtest::TCostRatio cost = hmtest::MeasureCostRatio(
+        3, [&] { stack(1000); }, [&] { stack(8000); });
+    EXPECT_LT(cost.Ratio(), 20.0) << "1000 deep in " << cost.mFirstSeconds << " s, 8000 deep in "
+                                  << cost.mSecondSeconds << " s";
     EXPECT_EQ(mManager->GetTopModal(), mRoot);
 }
 

@@ -121,6 +121,42 @@ TEST_F(WindowScriptApi, ModalWindowsByNameAndId)
     Idle();
 }
 
+// A script may stack modal windows far deeper than any screen does. An
+// opaque backdrop of the top one's size covers every window of the stack
+// down to the screen, and uncovers them all when it goes; popping the
+// lowest leaves the stack as it was before.
+TEST_F(WindowScriptApi, ThirtyThousandModalWindowsStackAndUnwind)
+{
+    Run("first = PushModal('m0') for i = 1, 29999 do PushModal('m' .. i) end");
+    EXPECT_EQ(Eval("GetWindowDepth()"), "30001");
+    TWindow* top = mManager->GetTopModal();
+    EXPECT_EQ(std::string(top->GetName().CStr()), "m29999");
+    EXPECT_EQ(mManager->GetFocusWindow(), top);
+    EXPECT_EQ(mScript->GetCurrentWindow(), top);
+    ASSERT_EQ(mRoot->GetChildren().size(), 1u);
+    TWindow* lowest = mRoot->GetChildren().front();
+    EXPECT_EQ(std::string(lowest->GetIdString().CStr()), Global("first"));
+    auto* backdrop = new TWindow();
+    backdrop->SetSize(800, 600);
+    top->AddChild(backdrop, false);
+    backdrop->SetFlags(kWindowVisible | kWindowOpaque);
+    EXPECT_TRUE(lowest->GetFlags() & kWindowOpaque);
+    EXPECT_TRUE(mRoot->GetFlags() & kWindowOpaque);
+    top->RemoveChild(backdrop);
+    delete backdrop;
+    EXPECT_FALSE(lowest->GetFlags() & kWindowOpaque);
+    EXPECT_FALSE(mRoot->GetFlags() & kWindowOpaque);
+
+    Run("DoPopModal(first)");
+    Idle();
+    EXPECT_EQ(Eval("GetWindowDepth()"), "1");
+    EXPECT_EQ(mManager->GetTopModal(), mRoot);
+    EXPECT_EQ(mManager->GetFocusWindow(), mRoot);
+    EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
+    EXPECT_FALSE(mRoot->GetClock().IsPaused());
+    EXPECT_TRUE(mRoot->GetChildren().empty());
+}
+
 TEST_F(WindowScriptApi, ButtonsKeepTheirActionAndShareTheirToggleByName)
 {
     auto* below = new TScriptButtonWindow("option");

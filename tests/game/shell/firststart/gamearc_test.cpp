@@ -60,12 +60,35 @@ struct TArc {
     // Where the driver stood when it stopped, for the failure message.
     int stage = 0;
     std::string top;
+    // Close requests where the player stands: the quit boxes up after two
+    // of them, after "Stay", and after one more; the top modal window
+    // before them and after "Stay".
+    int boxesAfterTwo = -1;
+    int boxesAfterStay = -1;
+    int boxesAfterThird = -1;
+    std::string placeBefore;
+    std::string placeAfterStay;
 };
 
 TWindow* Find(const char* name)
 {
     TWindowManager* manager = GetWindowManager();
     return manager && manager->GetRoot() ? manager->GetRoot()->FindChild(name, -1) : nullptr;
+}
+
+// The game's question whether to quit, however many times it is up.
+int QuitBoxes(const TWindow* window)
+{
+    int count = std::string(window->GetName().CStr()) == "quitPanel" ? 1 : 0;
+    for (const TWindow* child : window->GetChildren())
+        count += QuitBoxes(child);
+    return count;
+}
+
+int QuitBoxes()
+{
+    TWindowManager* manager = GetWindowManager();
+    return manager && manager->GetRoot() ? QuitBoxes(manager->GetRoot()) : 0;
 }
 
 std::string Top()
@@ -103,6 +126,11 @@ enum class TArcLength {
     kPauseToMenu,
     // Watches the map at rest, then with the pointer on the study's plaque.
     kMapAtRest,
+    // Closes the window twice, stays, and closes it once more: on the main
+    // menu, over the study's pause screen, in the study.
+    kCloseOnMenu,
+    kCloseOverPause,
+    kCloseInLevel,
 };
 
 // The map's watch: steps after its fade-in for the last frames of the
@@ -130,6 +158,8 @@ public:
             return true;
         }
         os::TFakeEventSource& source = mSandbox.GetSource();
+        if (mClosing > 0)
+            return CloseTwice(source);
         const bool settled = Top() == "GameModalWindow";
         if (mLength == TArcLength::kUntilFade && mAsked && Find("fadeLogic")) {
             mArc.sceneOpened = true;
@@ -154,6 +184,10 @@ public:
             mArc.backOnMenu = Find("mainMenu") != nullptr;
             return Finish();
         }
+        if (mLength == TArcLength::kCloseOverPause && Find("pausePanel")) {
+            mArc.paused = true;
+            return CloseTwice(source);
+        }
         if (mLength == TArcLength::kPauseToMenu && Find("pausePanel")) {
             mArc.paused = true;
             Click(source, kPauseMenuX, kPauseMenuY);
@@ -161,6 +195,8 @@ public:
             return true;
         }
         if (Top() == "MainMenu") {
+            if (mFocused && mLength == TArcLength::kCloseOnMenu)
+                return CloseTwice(source);
             if (!mFocused) {
                 source.Window(os::TWindowChange::kFocusGained);
                 mFocused = true;
@@ -203,12 +239,17 @@ public:
             return true;
         }
         // Escape pauses the level; the pause screen leads to the main menu.
-        if (mLength == TArcLength::kPauseToMenu && mTalked && Find(kTrail[mLevel])) {
+        if ((mLength == TArcLength::kPauseToMenu || mLength == TArcLength::kCloseOverPause) && mTalked &&
+            Find(kTrail[mLevel])) {
             mArc.sceneOpened = true;
             source.KeyDown(os::kVkEscape);
             source.KeyUp(os::kVkEscape);
             mWait = 20;
             return true;
+        }
+        if (mLength == TArcLength::kCloseInLevel && mTalked && Find(kTrail[mLevel])) {
+            mArc.sceneOpened = true;
+            return CloseTwice(source);
         }
         // A level is finished once its opening conversation is over.
         if (mTalked && mLevel < int(std::size(kTrail)) && Find(kTrail[mLevel])) {
@@ -224,6 +265,38 @@ public:
     }
 
 private:
+    // One step of the close requests where the player stands, each after
+    // the one before had its events through; true while it goes on.
+    bool CloseTwice(os::TFakeEventSource& source)
+    {
+        switch (mClosing++) {
+        case 0:
+            mArc.placeBefore = Top();
+            source.Window(os::TWindowChange::kClose);
+            break;
+        case 1:
+            // A second press once the first was answered: the platform
+            // reports requests that come together as one.
+            source.Window(os::TWindowChange::kClose);
+            break;
+        case 2:
+            mArc.boxesAfterTwo = QuitBoxes();
+            // "Stay".
+            source.KeyDown(os::kVkEscape);
+            source.KeyUp(os::kVkEscape);
+            break;
+        case 3:
+            mArc.boxesAfterStay = QuitBoxes();
+            mArc.placeAfterStay = Top();
+            source.Window(os::TWindowChange::kClose);
+            break;
+        default:
+            mArc.boxesAfterThird = QuitBoxes();
+            return Finish();
+        }
+        mWait = 20;
+        return true;
+    }
     // One step of the map's watch; true while it goes on.
     bool WatchMap(os::TFakeEventSource& source)
     {
@@ -284,6 +357,7 @@ private:
     bool mDone = false;
     int mWatch = 0;
     int mFrames = 0;
+    int mClosing = 0;
 };
 
 TArc gArc;
@@ -391,6 +465,35 @@ TEST(GameArc, ThePauseScreenLeadsBackToTheMainMenu)
     EXPECT_TRUE(gArc.paused) << "stopped under " << gArc.top;
     EXPECT_TRUE(gArc.backOnMenu) << "stopped under " << gArc.top;
     EXPECT_EQ(gArc.top, "MainMenu");
+}
+
+// Closing the window asks once: while the question is up, another close
+// request changes nothing, on the main menu, over the pause screen and in a
+// level alike. "Stay" takes the one box away and leaves the player where
+// they were; the next close request asks again.
+TEST(GameArc, AFurtherCloseRequestWhileTheQuitBoxIsUpChangesNothing)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    const struct {
+        TArcLength length;
+        const char* place;
+    } cases[] = {
+        {TArcLength::kCloseOnMenu, "on the main menu"},
+        {TArcLength::kCloseOverPause, "over the pause screen"},
+        {TArcLength::kCloseInLevel, "in the study"},
+    };
+    for (const auto& c : cases) {
+        RunArc(sandbox, c.length);
+        if (gArc.steps == 0)
+            GTEST_SKIP() << "no video driver";
+        SCOPED_TRACE(c.place);
+        EXPECT_EQ(gArc.boxesAfterTwo, 1) << "stopped under " << gArc.top;
+        EXPECT_EQ(gArc.boxesAfterStay, 0);
+        EXPECT_EQ(gArc.placeAfterStay, gArc.placeBefore);
+        EXPECT_EQ(gArc.boxesAfterThird, 1);
+    }
 }
 
 } // namespace
