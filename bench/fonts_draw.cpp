@@ -857,11 +857,13 @@ BENCHMARK(BM_Text)
 
 void PrintSpeeds(const benchsupport::TRepetitionReporter& reporter)
 {
-    std::printf("\nSpeed ours / theirs (their time over ours; above 1: ours faster), median over the "
-                "repetitions [least-most], and the glyphs ours rasterised a pass; ours at quarter pixels as "
-                "the game places glyphs, or at whole pixels as the others do:\n");
-    std::printf("%-4s  %-24s  %-27s  %-22s  %-10s  %s\n", "size", "pass", "vs FreeType + pixman images",
-                "vs pixman glyph cache", "rasterised", "repetitions");
+    std::FILE* out = reporter.TableStream();
+    std::fprintf(out,
+                 "\nSpeed ours / theirs (their time over ours; above 1: ours faster), median over the "
+                 "repetitions [least-most], and the glyphs ours rasterised a pass; ours at quarter pixels as "
+                 "the game places glyphs, or at whole pixels as the others do:\n");
+    std::fprintf(out, "%-4s  %-24s  %-27s  %-22s  %-10s  %s\n", "size", "pass", "vs FreeType + pixman images",
+                 "vs pixman glyph cache", "rasterised", "repetitions");
     for (const int size : {12, 24, 48})
         for (const auto& [args, pass] : {std::pair{"/cached:0/whole_pixels:0", "first time"},
                                          std::pair{"/cached:0/whole_pixels:1", "first time, whole pixels"},
@@ -870,10 +872,11 @@ void PrintSpeeds(const benchsupport::TRepetitionReporter& reporter)
             const std::vector<double> speeds = reporter.Values(name, "speed_vs_freetype");
             if (speeds.empty())
                 continue;
-            std::printf("%-4d  %-24s  %-27s  %-22s  %-10.0f  %zu\n", size, pass,
-                        benchsupport::MedianAndRange(speeds).c_str(),
-                        benchsupport::MedianAndRange(reporter.Values(name, "speed_vs_pixman_glyphs")).c_str(),
-                        benchsupport::Median(reporter.Values(name, "rasterised")), speeds.size());
+            std::fprintf(
+                out, "%-4d  %-24s  %-27s  %-22s  %-10.0f  %zu\n", size, pass,
+                benchsupport::MedianAndRange(speeds).c_str(),
+                benchsupport::MedianAndRange(reporter.Values(name, "speed_vs_pixman_glyphs")).c_str(),
+                benchsupport::Median(reporter.Values(name, "rasterised")), speeds.size());
         }
 }
 

@@ -47,6 +47,14 @@ public:
     }
     void Finalize() override { Display().Finalize(); }
 
+    // Where a program's own tables go: standard output under the console
+    // format, else standard error, so that standard output stays all JSON
+    // (or CSV) for the tools that read it.
+    std::FILE* TableStream() const
+    {
+        return dynamic_cast<benchmark::ConsoleReporter*>(&Display()) ? stdout : stderr;
+    }
+
     const std::vector<std::string>& Counters() const { return mCounters; }
     // The benchmarks with a repetition reported, in the order they ran.
     const std::vector<std::string>& Benchmarks() const { return mOrder; }
@@ -115,7 +123,8 @@ inline int RunRepeated(int argc, char** argv, TRepetitionReporter& reporter)
 }
 
 // A table of every benchmark's counters, each as the median over the
-// repetitions with its range, under `heading`.
+// repetitions with its range, under `heading`, on the reporter's table
+// stream.
 inline void PrintMedians(const TRepetitionReporter& reporter, const char* heading)
 {
     const std::vector<std::string>& counters = reporter.Counters();
@@ -138,11 +147,12 @@ inline void PrintMedians(const TRepetitionReporter& reporter, const char* headin
     for (const std::vector<std::string>& row : rows)
         for (size_t i = 0; i < row.size(); ++i)
             widths[i] = std::max(widths[i], int(row[i].size()));
-    std::printf("\n%s, median over the repetitions [least-most]:\n", heading);
+    std::FILE* out = reporter.TableStream();
+    std::fprintf(out, "\n%s, median over the repetitions [least-most]:\n", heading);
     for (const std::vector<std::string>& row : rows) {
         for (size_t i = 0; i + 1 < row.size(); ++i)
-            std::printf("%-*s  ", widths[i], row[i].c_str());
-        std::printf("%s\n", row.back().c_str());
+            std::fprintf(out, "%-*s  ", widths[i], row[i].c_str());
+        std::fprintf(out, "%s\n", row.back().c_str());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/graphics/psd/psdreader.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/intrange.h"
 #include "core/platform/log.h"
 #include "game/scenes/scenenames.h"
 #include "game/scenes/sceneservices.h"
@@ -12,6 +13,13 @@
 #include <vector>
 
 namespace {
+
+// A layer's centre along one axis, on the background. The background's
+// window may sit anywhere in the int range: the difference saturates.
+int CentreOnBackground(int pageOffset, int pageSize, int backgroundOffset)
+{
+    return SaturateToInt(int64_t(pageSize / 2) + pageOffset - backgroundOffset);
+}
 
 // The scene's textures as the reader's pixel target: each layer is decoded
 // straight into its locked texture, with no buffer in between.
@@ -174,8 +182,8 @@ std::shared_ptr<TSprite> CPickableScene::MakeLayerSprite(const TPsdLayer& layer)
     }
     std::shared_ptr<TSprite> sprite = TSprite::Create(1, texture);
     // Sprites are placed by their centre.
-    const TVec2 centre(float(layer.pageWidth / 2 + layer.pageX - mBackgroundLeft),
-                       float(layer.pageHeight / 2 + layer.pageY - mBackgroundTop));
+    const TVec2 centre(float(CentreOnBackground(layer.pageX, layer.pageWidth, mBackgroundLeft)),
+                       float(CentreOnBackground(layer.pageY, layer.pageHeight, mBackgroundTop)));
     sprite->GetSpec() = TDrawSpec(&centre);
     mSceneRoot->AddChild(sprite);
     return sprite;
@@ -188,8 +196,8 @@ void CPickableScene::StripLayer(const TPsdLayer& layer)
     if (CPickableObject* object = AddObjectForName(layer.label)) {
         object->SetSprite(MakeLayerSprite(layer));
         // Home is where the sprite is drawn: its centre on the background.
-        object->SetPosition(layer.pageWidth / 2 + layer.pageX - mBackgroundLeft,
-                            layer.pageHeight / 2 + layer.pageY - mBackgroundTop);
+        object->SetPosition(CentreOnBackground(layer.pageX, layer.pageWidth, mBackgroundLeft),
+                            CentreOnBackground(layer.pageY, layer.pageHeight, mBackgroundTop));
         return;
     }
     if (layer.label.Find("Background") >= 0) {

@@ -3,6 +3,7 @@
 #include "core/graphics/textures/texture.h"
 #include "core/platform/animtask.h"
 #include "core/platform/color.h"
+#include "core/platform/intrange.h"
 #include "core/platform/platform.h"
 #include "core/platform/task.h"
 #include "core/script/message.h"
@@ -174,7 +175,7 @@ void TTimer::AddBonus(int seconds)
 {
     if (!IsTimedMode())
         return;
-    mLimit += seconds * 1000;
+    mLimit = SaturatedAdd(mLimit, seconds * 1000);
     SetText("mod", TString::Format("+%d", seconds), &kBonusColour);
     mTextStamp = GetTimer();
 }
@@ -183,7 +184,7 @@ void TTimer::Penalize()
 {
     if (!IsTimedMode())
         return;
-    mLimit -= kPenaltySeconds * 1000;
+    mLimit = SaturatedSub(mLimit, kPenaltySeconds * 1000);
     SetText("mod", TString::Format("-%d", kPenaltySeconds), &kPenaltyColour);
     mTextStamp = GetTimer();
 }
@@ -250,7 +251,7 @@ bool TTimer::OnAnimate()
     const uint32_t tickAt = GetTimer();
     const int32_t covered = TakeCoveredTime(tickAt);
     if (covered > 0 && !mPaused) {
-        mLimit += covered;
+        mLimit = SaturatedAdd(mLimit, covered);
         mHelpDelayStamp = tickAt;
         mIdleStamp = tickAt;
     }
@@ -265,7 +266,7 @@ bool TTimer::OnAnimate()
     if (mHelpDelayStamp != 0 && now - mHelpDelayStamp >= kHelpDelayMs)
         mHelpDelayStamp = 0;
     if (mPaused) {
-        mLimit += int32_t(now - mPauseStart);
+        mLimit = SaturatedAdd(mLimit, int32_t(now - mPauseStart));
         mHelpDelayStamp = now;
         mIdleStamp = now;
         mPaused = false;

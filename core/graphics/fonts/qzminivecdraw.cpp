@@ -3,6 +3,7 @@
 #include "core/graphics/display/rendererhost.h"
 #include "core/graphics/fonts/vecdrawdevice.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/intrange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,16 @@ uint32_t Argb(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     return (a & 0xFF) << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
 }
 
-// Truncation toward zero that saturates instead of overflowing; NaN is 0.
-int TruncToInt(float v)
+// The origin is held a billion pixels either way and a glyph's place 2^28
+// pixels (in quarters) either way of it, both far off any display, so
+// that their sums with each other, the phase and the rows and cells of a
+// glyph stay inside int.
+constexpr int kFarPixels = 1000000000;
+constexpr int kFarGlyphQuarters = 1 << 30;
+
+int HeldOrigin(float v)
 {
-    if (!(v == v))
-        return 0;
-    return int(std::clamp(v, -1.0e9f, 1.0e9f));
+    return std::clamp(TruncateToInt(v), -kFarPixels, kFarPixels);
 }
 
 } // namespace
@@ -62,7 +67,7 @@ void TQzMiniVecDraw::SetPaletteColour(int n, const TColor& colour, float alphaFa
     const TColor32 packed(colour);
     const uint32_t r = uint32_t(packed.GetRed()), g = uint32_t(packed.GetGreen()),
                    b = uint32_t(packed.GetBlue());
-    const uint32_t alpha = uint32_t(TruncToInt(float(packed.GetAlpha()) * alphaFactor)) & 0xFF;
+    const uint32_t alpha = uint32_t(TruncateToInt(float(packed.GetAlpha()) * alphaFactor)) & 0xFF;
     for (int k = 0; k < 4; ++k)
         mShades[size_t(n)][size_t(k)] = Argb(r, g, b, (kShadeWeights[k] * alpha) >> 8);
     std::array<uint32_t, 32>& ramp = mRamps[size_t(mPlaneOfEntry[size_t(n)])];
@@ -75,10 +80,10 @@ bool TQzMiniVecDraw::DrawTo(float x, float y, const std::shared_ptr<TTexture>& t
 {
     if (!target)
         mDevice.ClearTexture();
-    mOriginX = TruncToInt(x);
-    mOriginY = TruncToInt(y);
-    mPhaseX = TruncToInt(x * 4.0f) % 4;
-    mPhaseY = TruncToInt(y * 4.0f) % 4;
+    mOriginX = HeldOrigin(x);
+    mOriginY = HeldOrigin(y);
+    mPhaseX = TruncateToInt(x * 4.0f) % 4;
+    mPhaseY = TruncateToInt(y * 4.0f) % 4;
     if (target != mTarget) {
         // What is batched belongs to the previous target (or the screen).
         FlushVertices();
@@ -100,8 +105,8 @@ void TQzMiniVecDraw::AddGlyph(const uint8_t* outline, int x, int y)
 {
     if (!outline)
         return;
-    const int gx = x + mPhaseX;
-    const int gy = y + mPhaseY;
+    const int gx = std::clamp(x, -kFarGlyphQuarters, kFarGlyphQuarters) + mPhaseX;
+    const int gy = std::clamp(y, -kFarGlyphQuarters, kFarGlyphQuarters) + mPhaseY;
     mGlyphX = gx >> 2;
     const int p = gx & 3;
     const TGlyphKey key{outline,         uint8_t(p),      uint8_t(gy & 3), mScaleX, mScaleY,
@@ -295,13 +300,13 @@ void TQzMiniVecDraw::BlendIntoTarget()
     for (int i = 0; i + 1 < mVertexCount; i += 2) {
         const TVectorVertex& a = mVertices[size_t(i)];
         const TVectorVertex& b = mVertices[size_t(i) + 1];
-        const int row = TruncToInt(a.y - mYOffset);
+        const int row = TruncateToInt(a.y - mYOffset);
         if (row < 0 || row >= mTargetHeight)
             continue;
-        const int x0 = std::max(TruncToInt(a.x - mStartOffset), 0);
+        const int x0 = std::max(TruncateToInt(a.x - mStartOffset), 0);
         if (x0 >= mTargetWidth)
             continue;
-        const int x1 = std::min(TruncToInt(b.x - mEndOffset), mTargetWidth);
+        const int x1 = std::min(TruncateToInt(b.x - mEndOffset), mTargetWidth);
         const uint32_t alpha = a.diffuse >> 24;
         const uint32_t colour[3] = {a.diffuse & 0xFF, (a.diffuse >> 8) & 0xFF, (a.diffuse >> 16) & 0xFF};
         if (mAccumulateAlpha && alpha == 0)

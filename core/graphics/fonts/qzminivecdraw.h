@@ -77,13 +77,15 @@ public:
     // Entry n (clamped to 0..255) takes the colour with its alpha times
     // `alphaFactor`.
     void SetPaletteColour(int n, const TColor& colour, float alphaFactor);
-    // Sets the origin (whole pixels plus a quarter-pixel phase) and the
-    // target: null draws lines on the screen or the current render target;
-    // a texture is locked and blended into until Flush or the next target.
-    // A texture that does not lock drops what is drawn for it. True.
+    // Sets the origin (whole pixels, held a billion either way, plus a
+    // quarter-pixel phase) and the target: null draws lines on the screen
+    // or the current render target; a texture is locked and blended into
+    // until Flush or the next target. A texture that does not lock drops
+    // what is drawn for it. True.
     bool DrawTo(float x, float y, const std::shared_ptr<TTexture>& target);
     // Draws the outline (a stream ending with command 8) with its origin
-    // (x, y) quarter pixels from the DrawTo origin, under the settings.
+    // (x, y) quarter pixels from the DrawTo origin (held 2^30 quarters
+    // either way), under the settings.
     void AddGlyph(const uint8_t* outline, int x, int y);
     // Draws what is batched; unlocks a target texture (and has the windows
     // redrawn) and forgets it.

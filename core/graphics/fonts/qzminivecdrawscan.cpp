@@ -27,6 +27,7 @@
 #include "core/graphics/fonts/qzminivecdraw.h"
 
 #include "core/graphics/fonts/outlinecommands.h"
+#include "core/platform/intrange.h"
 
 #include <algorithm>
 #include <bit>
@@ -80,7 +81,8 @@ int CeilToInt(float v)
 
 void TQzMiniVecDraw::BeginEdges()
 {
-    const int needed = std::clamp(int(std::fabs(mScaleY) + 1.0f), 1, kMaxBucketScale) * kBucketsPerScale;
+    const int needed =
+        std::clamp(TruncateToInt(std::fabs(mScaleY) + 1.0f), 1, kMaxBucketScale) * kBucketsPerScale;
     if (needed > int(mBuckets.size())) {
         size_t count = mBuckets.size();
         while (count < size_t(needed))

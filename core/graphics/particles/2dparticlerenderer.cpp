@@ -5,6 +5,7 @@
 #include "core/graphics/particles/particledrawtarget.h"
 #include "core/graphics/sprites/animatedtexture.h"
 #include "core/platform/color.h"
+#include "core/platform/intrange.h"
 #include "core/platform/settings.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/intrange.h"
 #include "core/platform/settings.h"
 
 #include <algorithm>
@@ -26,15 +27,6 @@ constexpr int kSixteenBitAlphaCeiling = 240;
 void PublishLiveCount()
 {
     SetSetting("current_sprite_count", TString::Format("%d", gLiveCount));
-}
-
-// Toward zero, held inside int so far-away corners cannot overflow.
-int32_t TruncateToInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    const float limit = 2147483520.0f; // the largest float below 2^31
-    return static_cast<int32_t>(std::clamp(value, -limit, limit));
 }
 
 } // namespace

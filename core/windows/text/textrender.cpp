@@ -67,9 +67,11 @@ const uint8_t* RectPath(int x0, int y0, int x1, int y1)
     return path.data();
 }
 
+// Rounded half away from zero, held in int: a pen far along a long line
+// (or turned off the screen) passes its range.
 int Round(float v)
 {
-    return int(std::lround(v));
+    return TruncateToInt(std::round(double(v)));
 }
 
 struct TPen {
@@ -128,7 +130,7 @@ void TTextLayout::RenderWith(TQzMiniVecDraw& drawer, const float* position, int 
     drawer.mSin = mSin;
 
     float y0 = mSpriteRender ? float(mTop) / scale + mVerticalOffset : mVerticalOffset * scale + float(mTop);
-    const int first = mFirstVisibleLine > 0 ? int(mFirstVisibleLine) : 0;
+    const int first = mFirstVisibleLine > 0 ? TruncateToInt(mFirstVisibleLine) : 0;
     py -= scale * (mFirstVisibleLine - float(first)) * float(mBaseSize);
 
     for (size_t i = size_t(first); i < mLines.size(); ++i) {
@@ -209,7 +211,7 @@ void TTextLayout::RenderWith(TQzMiniVecDraw& drawer, const float* position, int 
                         continue;
                     drawer.mScaleX = effective * run.scale;
                     drawer.mScaleY = font->GetGlyphScale(glyph) * drawer.mScaleX;
-                    drawer.AddGlyph(font->GetGlyphOutline(glyph), Round(pen.x), int(pen.y));
+                    drawer.AddGlyph(font->GetGlyphOutline(glyph), Round(pen.x), TruncateToInt(pen.y));
                     const float w = font->GetAdvance(glyph) * run.scale * effective;
                     pen.x += mCos * w;
                     pen.y += mSin * w;
@@ -223,14 +225,14 @@ void TTextLayout::RenderWith(TQzMiniVecDraw& drawer, const float* position, int 
                     drawer.mScaleX = 1;
                     drawer.mScaleY = run.scale * effective;
                     drawer.AddGlyph(RectPath(0, -Round(font->GetAscent()), 3, Round(font->GetDescent())),
-                                    Round(pen.x), int(pen.y));
+                                    Round(pen.x), TruncateToInt(pen.y));
                 }
                 if (run.underline) {
                     drawer.mSlant = false;
                     drawer.mScaleX = run.scale * effective * advances;
                     drawer.mScaleY = 1;
                     drawer.mStrokeWidth[0] = drawer.mStrokeWidth[1] = 0;
-                    drawer.AddGlyph(RectPath(0, 8, 1, 11), Round(start.x), int(start.y));
+                    drawer.AddGlyph(RectPath(0, 8, 1, 11), Round(start.x), TruncateToInt(start.y));
                 }
             }
         }

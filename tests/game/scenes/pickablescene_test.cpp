@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +154,35 @@ TEST_F(PickableScene, BackgroundOriginShiftsEverySprite)
     EXPECT_EQ(ring.At(2, 1), 13.0f);
     EXPECT_EQ(shifted.GetObjects().front()->GetX(), 15);
     EXPECT_EQ(shifted.GetObjects().front()->GetY(), 13);
+}
+
+// The background's window may stand at either end of the int range: every
+// layer's centre is held there instead of overflowing.
+TEST_F(PickableScene, BackgroundOriginAtTheEndsOfTheRangeHoldsEveryCentre)
+{
+    const struct {
+        int left, top;
+        int x, y;
+    } cases[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                 {INT_MIN, 7, INT_MAX, 13},
+                 {5, INT_MIN, 15, INT_MAX},
+                 {INT_MAX, INT_MAX, 20 - INT_MAX, 20 - INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top);
+        TRecordingScene shifted(mServices);
+        shifted.SetAssetsFolder(AssetsFolder().c_str());
+        shifted.SetSceneName("scn1");
+        shifted.SetPSDFile("room.psd");
+        shifted.SetBackgroundOrigin(c.left, c.top);
+        ASSERT_TRUE(shifted.LoadPSDScene());
+        // The ring: centre (20, 20) on the page.
+        const CPickableObject& ring = *shifted.GetObjects().front();
+        EXPECT_EQ(ring.GetX(), c.x);
+        EXPECT_EQ(ring.GetY(), c.y);
+        const TMat3& matrix = ring.GetSprite()->GetSpec().mMatrix;
+        EXPECT_EQ(matrix.At(2, 0), float(c.x));
+        EXPECT_EQ(matrix.At(2, 1), float(c.y));
+    }
 }
 
 TEST_F(PickableScene, PressesArePixelExactAndTheTopObjectWins)

@@ -8,6 +8,7 @@
 #include "tests/game/scenes/displaychange.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -76,6 +77,32 @@ TEST_F(TimerTest, BonusesAddUpAndTheirTextGoesAfterASecond)
     mTimer->Penalize();
     EXPECT_EQ(mTimer->GetLimitMs(), 80000);
     EXPECT_EQ(Text("mod"), "-10");
+}
+
+// From the longest or shortest limit a level may set, bonuses and
+// penalties enough to pass the int range hold the limit at its end; the
+// countdown still shows, and time given back adds nothing more.
+TEST_F(TimerTest, BonusesAndPenaltiesHoldTheLimitAtTheEndsOfTheRange)
+{
+    constexpr int kLongest = INT_MAX / 2000;
+    mTimer->Start(kLongest);
+    for (int64_t limit = int64_t(kLongest) * 1000; limit <= INT_MAX; limit += 15000)
+        mTimer->AddBonus(15);
+    EXPECT_EQ(mTimer->GetLimitMs(), INT_MAX);
+    mTimer->Pause();
+    Tick(20000);
+    EXPECT_EQ(mTimer->GetLimitMs(), INT_MAX);
+    EXPECT_EQ(Text("timerTxt"), TTimer::FormatTime((INT_MAX - 20000) / 1000).CStr());
+    EXPECT_FALSE(mTimer->IsGameOver());
+
+    mTimer->Start(-kLongest);
+    EXPECT_TRUE(mTimer->IsGameOver());
+    for (int64_t limit = -int64_t(kLongest) * 1000; limit >= INT_MIN; limit -= 10000)
+        mTimer->Penalize();
+    EXPECT_EQ(mTimer->GetLimitMs(), INT_MIN);
+    Tick(100);
+    EXPECT_EQ(Text("timerTxt"), "00:00");
+    EXPECT_EQ(mTimer->GetFractionLeft(), 0.0f);
 }
 
 TEST_F(TimerTest, UntimedPlayShowsNothingAndTakesNoPenalty)

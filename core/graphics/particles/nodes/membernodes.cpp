@@ -2,6 +2,7 @@
 
 #include "core/graphics/particles/luaparticlesystem.h"
 #include "core/platform/failure.h"
+#include "core/platform/intrange.h"
 
 #include <cstdint>
 #include <cstring>

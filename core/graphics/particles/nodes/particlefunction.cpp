@@ -18,14 +18,3 @@ bool TParticleCursor::Push(const float* values, int n)
     top = base;
     return true;
 }
-
-int TruncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(value);
-}

@@ -115,7 +115,3 @@ inline uint8_t OperandSize(uint8_t count, const uint8_t* counts, int i)
 {
     return counts && i < count ? counts[i] : 0;
 }
-
-// Truncation toward zero that saturates at the int range (NaN gives 0), so
-// no script value reaches an undefined conversion.
-int TruncateToInt(double value);

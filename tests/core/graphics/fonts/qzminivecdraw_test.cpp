@@ -9,6 +9,7 @@
 #include "tests/core/graphics/texturepixels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -171,6 +172,41 @@ TEST_F(VecDrawTest, SettingsNotFiniteDrawNothing)
     }
     EXPECT_EQ(drawer.GetGlyphCache().GetInsertCount(), 1u);
     EXPECT_EQ(Draw(square, 10, 20), finite);
+}
+
+// A text whose pen ran far along its line, turned any way, hands the
+// drawer places at the ends of the int range, after an origin with a
+// phase: they are held far off the screen, on their own side, and drawn
+// without overflow. So is a vertical scale past the int range.
+TEST_F(VecDrawTest, FarPlacesAndScalesDrawWithoutOverflow)
+{
+    const TOutline square = TOutline().Rect(0, -4, 4, 0).End();
+    const struct {
+        float cos, sin;
+    } turns[] = {{1, 0}, {0, 1}, {0, -1}, {-0.7071f, 0.7071f}};
+    for (const auto& turn : turns)
+        for (const float origin : {0.75f, -0.75f, 1.0e9f, -2.5e9f})
+            for (const int place : {INT_MAX, INT_MAX - 2, INT_MIN, INT_MIN + 2}) {
+                SCOPED_TRACE(testing::Message() << "turned " << turn.cos << ", " << turn.sin << " from "
+                                                << origin << " to " << place);
+                drawer.mCos = turn.cos;
+                drawer.mSin = turn.sin;
+                const std::vector<TDrawnLine> lines = Draw(square, origin, origin, place, place);
+                ASSERT_FALSE(lines.empty());
+                // 2^28 pixels from the origin, itself held a billion
+                // pixels either way.
+                const double held = std::clamp(double(origin), -1.0e9, 1.0e9);
+                const double far = double(1 << 28) - 16;
+                for (const TDrawnLine& l : lines) {
+                    EXPECT_GT(place > 0 ? l.x0 - held : held - l.x1, far);
+                    EXPECT_GT(place > 0 ? l.row - held : held - l.row, far);
+                }
+            }
+    drawer.mCos = 1;
+    drawer.mSin = 0;
+    drawer.mScaleX = 0;
+    drawer.mScaleY = 3.0e9f;
+    Draw(square, 10, 20);
 }
 
 TEST_F(VecDrawTest, StrokesOutlineTheFillAndNeedStrokeZero)

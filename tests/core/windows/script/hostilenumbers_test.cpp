@@ -2,9 +2,11 @@
 // +-1e300 and the ends of the int range, in descriptions and in calls. The
 // sanitizer build aborts on any overflow or undefined conversion they
 // reach; each case then checks that the game goes on: the screen draws a
-// frame, the pointer moves and clicks over it, hit tests answer and the
-// script still runs.
+// frame (its texts with the game's vector drawer, glyph by glyph), the
+// pointer moves and clicks over it, hit tests answer and the script still
+// runs.
 
+#include "core/graphics/fonts/vecdrawowner.h"
 #include "core/os/display/pngfile.h"
 #include "core/platform/filemap.h"
 #include "core/windows/text/textlayout.h"
@@ -94,6 +96,13 @@ _SetState("++count", "") _SetState("++count", ""))"},
 class HostileNumbers : public WindowScriptTest {
 protected:
     bool WithDisplay() const override { return true; }
+    // The drawer the game's start-up has made by the first frame: without
+    // it texts place no glyph.
+    void AdjustServices(TPlatformServices& services) override
+    {
+        WindowScriptTest::AdjustServices(services);
+        InstallFontServices(services);
+    }
     void SetUp() override
     {
         WindowScriptTest::SetUp();
@@ -102,6 +111,7 @@ protected:
         ASSERT_TRUE(
             os::WritePngFile((mFolder / "pic.png").string(), 8, 8, std::vector<uint32_t>(64, 0xFF806040u)));
         Run("gPic = 'user:pic.png'");
+        ASSERT_NE(GetVecDraw(), nullptr);
     }
 
     // A frame draws, the pointer sweeps the screen with a click at every
@@ -173,6 +183,23 @@ INSTANTIATE_TEST_SUITE_P(All, HostileCase,
                              return std::string(std::get<0>(param.param)->name) + "_" +
                                     std::get<1>(param.param)->name;
                          });
+
+// A pen that runs past the int range along a line turned any way: its
+// glyphs, cursor and underline are placed at the range's end. Spaces take
+// the pen there (a glyph of ink on every step would make each frame draw
+// half a million of them).
+TEST_F(HostileNumbers, APenPastTheRangeAlongATurnedLine)
+{
+    Run(R"(local far = string.rep(" ", 600000)
+MakeDialog({
+  Text({ x = 0, y = 0, w = 1e300, h = 1e300, rotation = 90, font = { "__DEFAULT", 4096 }, label = "#" .. far .. "." }),
+  Text({ x = 10, y = 10, w = 1e300, h = 1e300, rotation = -135, font = { "__DEFAULT", 4096 },
+         label = "#<u>" .. far .. ".<cursor></u>" }),
+})
+done = true)");
+    ASSERT_EQ(Global("done"), "true") << "the script stopped: " << LogText();
+    ExpectTheGameGoesOn();
+}
 
 TEST_F(HostileNumbers, NumbersAreHeldWhereTheyAreRead)
 {

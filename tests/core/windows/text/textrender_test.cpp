@@ -117,6 +117,44 @@ TEST_F(TextRender, NumbersAtTheEndsOfTheRangeDrawWithoutOverflow)
     TTextLayout::RenderInRect(layout.get(), TRect(0, INT_MIN, 10, INT_MAX), 1.0f, 0, 1.0f, nullptr);
 }
 
+// A pen that runs past the int range along a long line, turned any way,
+// and a first visible line past it: glyphs, the cursor and the underline
+// are placed at the end of the range instead of overflowing. The glyphs
+// on the way are spaces, which draw nothing: 11500 of them at 64 times the
+// largest size take the pen some 3.2e9 quarter pixels along, between 2^31
+// and 2^32, where a conversion that wraps would put the cursor far left.
+TEST_F(TextRender, PensPastTheRangeArePlacedWithoutOverflow)
+{
+    const TColor white{1, 1, 1, 1};
+    const std::string text = "<u>" + std::string(11500, ' ') + "<cursor></u>";
+    TLayoutPtr layout(CreateTextLayout(text.c_str(), INT_MAX, 100, 0, "", kTextMaxFontSize, &white));
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->GetLineCount(), 1);
+    TRecordingDevice device;
+    TQzMiniVecDraw drawer(&device);
+    const float position[2] = {100, 100};
+    for (const float angle : {0.0f, 90.0f, -90.0f, 180.0f, 45.0f, -135.0f}) {
+        SCOPED_TRACE(angle);
+        layout->SetRotation(angle, 0, 0);
+        device.lines.clear();
+        layout->RenderWith(drawer, position, INT_MAX, 64.0f, 0, 1.0f, nullptr);
+        EXPECT_FALSE(device.lines.empty());
+        if (angle != 0)
+            continue;
+        // The underline starts at the box, cut where the drawer's row
+        // ends; the cursor lies far right of it.
+        bool far = false;
+        for (const TDrawnLine& line : device.lines) {
+            EXPECT_GE(line.x0, 100 - 1600 - 8);
+            far = far || line.x0 > (1 << 27);
+        }
+        EXPECT_TRUE(far) << "the cursor is drawn far along the line";
+    }
+    layout->SetRotation(0, 0, 0);
+    layout->SetFirstVisibleLine(1.0e30f);
+    layout->RenderWith(drawer, position, INT_MAX, 64.0f, 0, 1.0f, nullptr);
+}
+
 // On the game's display, hosted at scale 2.
 class HostedTextRender : public TextRender {
 protected:
