@@ -385,8 +385,12 @@ int lua_resume(lua_State* L, int nargs)
     if (g->nCcalls + 1 >= MaxCCalls)
         return resume_error(L, "C stack overflow");
     unsigned short oldnCcalls = g->nCcalls;
+    unsigned short oldbase = L->baseCcalls;
     L->baseCcalls = ++g->nCcalls;
     int status = luaD_rawrunprotected(L, resume, &nargs);
+    // Outside its resumes the thread may still be called into; no such
+    // call may yield.
+    L->baseCcalls = oldbase;
     g->nCcalls = oldnCcalls;
     if (status != 0) {
         // The coroutine is dead: drop its frames; only the message remains,

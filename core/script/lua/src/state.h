@@ -100,7 +100,7 @@ struct lua_State : lua::GCObject {
     lua::CallInfo* end_ci;
     lua::CallInfo* base_ci;
     int size_ci;
-    unsigned short baseCcalls; // G->nCcalls where this thread's running resume began
+    unsigned short baseCcalls; // G->nCcalls where its running resume began, else 0
     lua::Value _gt;            // table of globals
     lua::GCObject* openupval;
     lua::GCObject* gclist;
