@@ -263,10 +263,11 @@ int luaD_precall(lua_State* L, StkId func, int nresults)
 
 void luaD_call(lua_State* L, StkId func, int nResults)
 {
-    if (++L->nCcalls >= MaxCCalls) {
-        if (L->nCcalls == MaxCCalls)
+    global_State* g = G(L);
+    if (++g->nCcalls >= MaxCCalls) {
+        if (g->nCcalls == MaxCCalls)
             luaG_runerror(L, "C stack overflow");
-        else if (L->nCcalls >= MaxCCalls + (MaxCCalls >> 3))
+        else if (g->nCcalls >= MaxCCalls + (MaxCCalls >> 3))
             luaD_throw(L, LUA_ERRERR);
     }
     int r = luaD_precall(L, func, nResults);
@@ -274,12 +275,12 @@ void luaD_call(lua_State* L, StkId func, int nResults)
         luaV_execute(L, saveci(L, L->ci));
     else if (r == PCRYIELD)
         luaG_runerror(L, "attempt to yield across metamethod/C-call boundary");
-    L->nCcalls--;
+    g->nCcalls--;
 }
 
 int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t old_top, ptrdiff_t ef)
 {
-    unsigned short oldnCcalls = L->nCcalls;
+    unsigned short oldnCcalls = G(L)->nCcalls;
     ptrdiff_t old_ci = saveci(L, L->ci);
     ptrdiff_t old_errfunc = L->errfunc;
     L->errfunc = ef;
@@ -288,7 +289,7 @@ int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t old_top, ptrdiff_t e
         StkId oldtop = restorestack(L, old_top);
         luaF_close(L, oldtop);
         luaD_seterrorobj(L, status, oldtop);
-        L->nCcalls = oldnCcalls;
+        G(L)->nCcalls = oldnCcalls;
         L->ci = restoreci(L, old_ci);
         L->base = L->ci->base;
         restore_stack_limit(L);
@@ -376,15 +377,21 @@ int lua_resume(lua_State* L, int nargs)
     } else if (!(L->ci->state & CI_YIELD)) {
         return resume_error(L, "cannot resume non-suspended coroutine");
     }
-    // Nested resumes recurse on the C stack; bound them like nested C calls.
-    if (G(L)->nresumes >= MaxCCalls)
+    // The coroutine runs on its resumer's C stack, one C call deeper: the
+    // count goes on from there, so no nesting of resumes and calls can
+    // multiply the bound on either. The resume is refused where a call
+    // would be.
+    global_State* g = G(L);
+    if (g->nCcalls + 1 >= MaxCCalls)
         return resume_error(L, "C stack overflow");
-    ++G(L)->nresumes;
-    unsigned short oldnCcalls = L->nCcalls;
-    L->nCcalls = 0;
+    unsigned short oldnCcalls = g->nCcalls;
+    unsigned short oldbase = L->baseCcalls;
+    L->baseCcalls = ++g->nCcalls;
     int status = luaD_rawrunprotected(L, resume, &nargs);
-    --G(L)->nresumes;
-    L->nCcalls = oldnCcalls;
+    // Outside its resumes the thread may still be called into; no such
+    // call may yield.
+    L->baseCcalls = oldbase;
+    g->nCcalls = oldnCcalls;
     if (status != 0) {
         // The coroutine is dead: drop its frames; only the message remains,
         // so it reads as dead once the message is taken.
@@ -400,7 +407,8 @@ int lua_resume(lua_State* L, int nargs)
 int lua_yield(lua_State* L, int nresults)
 {
     CallInfo* ci = L->ci;
-    if (L->nCcalls > 0)
+    // Only the calls of this resume's own loop may be unwound by a yield.
+    if (G(L)->nCcalls > L->baseCcalls)
         luaG_runerror(L, "attempt to yield across metamethod/C-call boundary");
     if (ci->state & CI_C) {
         // Only the yielded values remain in the frame.

@@ -59,7 +59,7 @@ void preinit_state(lua_State* L)
     L->errorJmp = nullptr;
     L->openupval = nullptr;
     L->size_ci = 0;
-    L->nCcalls = 0;
+    L->baseCcalls = 0;
     L->base_ci = L->ci = L->end_ci = nullptr;
     L->top = L->base = L->stack_last = nullptr;
     L->errfunc = 0;
@@ -98,7 +98,7 @@ void f_luaopen(lua_State* L, void*)
     g->allocud = luaE_allocud;
     g->nblocks = sizeof(lua_State) + sizeof(global_State);
     g->gcmarkhook = nullptr;
-    g->nresumes = 0;
+    g->nCcalls = 0;
     g->nthreads = 0;
     g->closing = false;
     g->reporter = nullptr;
@@ -227,7 +227,7 @@ void lua_close(lua_State* L)
     do {
         L->ci = L->base_ci;
         L->base = L->top = L->ci->base;
-        L->nCcalls = 0;
+        G(L)->nCcalls = 0;
     } while (luaD_rawrunprotected(L, callallgcTM, nullptr) != 0);
     close_state(L);
 }

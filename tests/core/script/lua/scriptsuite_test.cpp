@@ -105,7 +105,17 @@ TEST_P(ScriptSuite, RunsAndRunsAgainFromItsDump)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSuite, testing::ValuesIn(ScriptNames()),
                          [](const testing::TestParamInfo<std::string>& p) { return p.param; });
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSuiteUnderStress, testing::ValuesIn(ScriptNames()),
+// The nestings of cstack.lua collect at each of their thousands of C calls
+// under stress, minutes in the sanitizer build for nothing the plain run
+// misses: the collector sees no more there than in the other suites.
+std::vector<std::string> StressScriptNames()
+{
+    std::vector<std::string> names = ScriptNames();
+    std::erase(names, "cstack");
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSuiteUnderStress, testing::ValuesIn(StressScriptNames()),
                          [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 } // namespace

@@ -307,6 +307,33 @@ size = gDialogWidth .. "x" .. gDialogHeight)");
     EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
 }
 
+// A description whose builder builds the same description again, through a
+// new coroutine every hundredth time: each window is a C call deeper,
+// whatever the coroutines in between, and long before the C stack runs out
+// the innermost description finds no room to read its type. That read is
+// logged and the description makes nothing, so the nesting ends there and
+// the script goes on.
+TEST_F(WindowScript, ADescriptionBuildingItselfAgainEndsInALoggedErrorAndTheScriptGoesOn)
+{
+    Run(R"(
+local level, sinceResume = 0, 0
+local build
+build = Window({ name = "again", w = 5, h = 5, function()
+  level, sinceResume = level + 1, sinceResume + 1
+  if sinceResume < 100 then return build() end
+  sinceResume = 0
+  coroutine.wrap(build)()
+end })
+local ok, err = pcall(MakeDialog, { build })
+caught = tostring(err)
+levels = level)");
+    EXPECT_EQ(Global("caught"), "nil");
+    EXPECT_LT(std::stoi(Global("levels")), 200);
+    EXPECT_NE(LogText().find("C stack overflow"), std::string::npos);
+    Run("later = 'ran'");
+    EXPECT_EQ(Global("later"), "ran");
+}
+
 TEST_F(WindowScript, AnUnknownTypeCreatesNothingAndLeavesTheParentAlone)
 {
     const size_t before = mRoot->GetChildren().size();
