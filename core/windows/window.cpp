@@ -305,6 +305,14 @@ void TWindow::DeleteChildren()
     VisitChildren(spider);
 }
 
+int TWindow::GetDepth() const
+{
+    int depth = 0;
+    for (const TWindow* w = mParent; w; w = w->mParent)
+        ++depth;
+    return depth;
+}
+
 TModalWindow* TWindow::GetModalAncestor() const
 {
     for (TWindow* w = mParent; w; w = w->mParent)

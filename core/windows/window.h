@@ -34,6 +34,14 @@ class TWindowStyle;
 
 using WindowFactory = TWindow* (*)();
 
+// The deepest a script may nest windows, modal windows included (counted as
+// windows in a chain from the root). Drawing, hit tests, deletion and the
+// spiders walk the tree by recursion, one C stack frame a level: at this
+// depth the costliest of them stays well inside the main thread's stack,
+// even with the sanitizers' larger frames. The game's own trees are a few
+// dozen levels at most.
+inline constexpr int kMaxWindowDepth = 4096;
+
 // A new window from `factory`; null for an identity function.
 TWindow* CreateWindowFromFactory(WindowFactory factory);
 
@@ -159,6 +167,8 @@ public:
     void DeleteChildren();
     // The nearest ancestor with kWindowModal; null when none.
     TModalWindow* GetModalAncestor() const;
+    // How many ancestors the window has (the root: 0).
+    int GetDepth() const;
     // Visible, and so is every window above it up to and including its
     // modal boundary (or the root).
     bool IsShown() const;

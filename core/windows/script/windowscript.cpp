@@ -176,6 +176,11 @@ bool TWindowScript::GenericCreate(TLuaTable* description)
 bool TWindowScript::AttachNewWindow(TWindow* window, TLuaTable* description)
 {
     TWindow* parent = GetCurrentWindow();
+    if (parent && parent->GetDepth() + 1 >= kMaxWindowDepth) {
+        LogMessage("ERROR: GenericCreate: windows nest no deeper than %d levels; the window is not made",
+                   kMaxWindowDepth);
+        parent = nullptr;
+    }
     if (!parent || !parent->AddChild(window, true)) {
         // Nobody holds a refused window.
         delete window;

@@ -332,6 +332,11 @@ TString TWindowScriptApi::PushModal(TString name)
     TWindowManager* manager = GetWindowManager();
     if (!manager)
         return TString();
+    if (const TWindow* top = manager->GetTopModal(); top && top->GetDepth() + 1 >= kMaxWindowDepth) {
+        LogMessage("ERROR: PushModal: windows nest no deeper than %d levels; '%s' is not pushed",
+                   kMaxWindowDepth, name.CStr());
+        return TString();
+    }
     auto* modal = new TModalWindow();
     modal->SetName(name);
     manager->PushModal(modal);

@@ -218,8 +218,22 @@ end
 -- A screen whose script is missing or fails closes again at once and is
 -- reported; the caller goes on as if it had been closed. Unprotected, the
 -- error would end the caller's loop too, and the screen under it with it.
+-- PushModal answers "" when windows already nest as deep as they may: the
+-- screen is reported and not shown, and its caller goes on as if it had
+-- been closed.
+function ModalRefused(id, file)
+  if id ~= "" then
+    return false
+  end
+  _ALERT("the screen " .. tostring(file) .. " could not be opened: windows nest too deep")
+  return true
+end
+
 function DoModal(file)
   local id = PushModal(file)
+  if ModalRefused(id, file) then
+    return nil
+  end
   local read, problem = pcall(ReadFile, file)
   if not read then
     ScreenFailed(file, problem, id)
@@ -246,7 +260,9 @@ function ScreenFailed(file, problem, id)
 end
 
 function DoMainWindow(file)
-  PushModal(file)
+  if ModalRefused(PushModal(file), file) then
+    return
+  end
   local depth = GetWindowDepth()
   ReadFile(file)
   DoFitToChildren()
@@ -261,6 +277,9 @@ end
 
 function DisplaySplash(movie, image, duration)
   local id = PushModal("DisplaySplash")
+  if ModalRefused(id, movie) then
+    return
+  end
   local translate = GetTag(gCurrentDefaultStyle, "translate") or false
   local allowInput = GetTag(gCurrentDefaultStyle, "allowInput") or false
   local disableAbort = GetTag(gCurrentDefaultStyle, "disableAbort") or false
@@ -383,6 +402,9 @@ function DisplayDialog(t)
     return
   end
   local id = PushModal(file)
+  if ModalRefused(id, file) then
+    return nil
+  end
   gDialogTable = t
   ReadFile(file)
   WaitForCloseMessage(id)

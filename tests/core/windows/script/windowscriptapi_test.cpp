@@ -121,16 +121,26 @@ TEST_F(WindowScriptApi, ModalWindowsByNameAndId)
     Idle();
 }
 
-// A script may stack modal windows far deeper than any screen does. An
-// opaque backdrop of the top one's size covers every window of the stack
-// down to the screen, and uncovers them all when it goes; popping the
-// lowest leaves the stack as it was before.
-TEST_F(WindowScriptApi, ThirtyThousandModalWindowsStackAndUnwind)
+// A script may stack modal windows as deep as windows may nest, and asks
+// for more in vain: 30000 pushes end with the stack at the bound. An opaque
+// backdrop of the top one's size covers every window of the stack down to
+// the screen, and uncovers them all when it goes; popping the lowest leaves
+// the stack as it was before.
+TEST_F(WindowScriptApi, ThirtyThousandModalPushesEndWithTheStackAtItsBound)
 {
-    Run("first = PushModal('m0') for i = 1, 29999 do PushModal('m' .. i) end");
-    EXPECT_EQ(Eval("GetWindowDepth()"), "30001");
+    Run("first = PushModal('m0') refused = 0 "
+        "for i = 1, 29999 do if PushModal('m' .. i) == '' then refused = refused + 1 end end "
+        "screen = DoModal('screens/never.lua')");
+    EXPECT_EQ(Eval("GetWindowDepth()"), std::to_string(kMaxWindowDepth));
+    EXPECT_EQ(Global("refused"), std::to_string(30000 - (kMaxWindowDepth - 1)));
+    EXPECT_EQ(Global("screen"), "<nil>");
+    const std::string text = LogText();
+    EXPECT_NE(text.find("PushModal: windows nest no deeper than 4096 levels; 'm29999' is not pushed"),
+              std::string::npos);
+    EXPECT_NE(text.find("the screen screens/never.lua could not be opened: windows nest too deep"),
+              std::string::npos);
     TWindow* top = mManager->GetTopModal();
-    EXPECT_EQ(std::string(top->GetName().CStr()), "m29999");
+    EXPECT_EQ(top->GetDepth(), kMaxWindowDepth - 1);
     EXPECT_EQ(mManager->GetFocusWindow(), top);
     EXPECT_EQ(mScript->GetCurrentWindow(), top);
     ASSERT_EQ(mRoot->GetChildren().size(), 1u);
@@ -293,6 +303,33 @@ class WindowScriptFill : public WindowScriptTest {
 protected:
     bool WithDisplay() const override { return true; }
 };
+
+// Windows made inside one another without PopWindow nest no deeper than
+// the bound, and every walk of the tree (drawing, the pointer's hit tests,
+// a press, hiding and showing, deletion) holds at that depth.
+TEST_F(WindowScriptFill, WindowsNestedWithoutEndStopAtTheBoundAndEveryWalkHolds)
+{
+    Run("made = 0 for i = 1, 40000 do "
+        "if GenericCreate({ typename = 'Window', name = 'w' .. i, x = 1, y = 1, w = 700, h = 500 }) then "
+        "made = made + 1 end end");
+    EXPECT_EQ(Global("made"), std::to_string(kMaxWindowDepth - 1));
+    EXPECT_NE(
+        LogText().find("GenericCreate: windows nest no deeper than 4096 levels; the window is not made"),
+        std::string::npos);
+    EXPECT_EQ(mScript->GetCurrentWindow()->GetDepth(), kMaxWindowDepth - 1);
+    mManager->Invalidate();
+    Idle();
+    Send(kEventMouseMove, 300, 300);
+    Send(kEventMouseDown, 300, 300);
+    Send(kEventMouseUp, 300, 300);
+    Send(kEventMouseLeave);
+    Run("EnableWindow('w1', false) EnableWindow('w1', true)");
+    mManager->Invalidate();
+    Idle();
+    Run("ClearModalChildren()");
+    Idle();
+    EXPECT_TRUE(mRoot->GetChildren().empty());
+}
 
 TEST_F(WindowScriptFill, FillRectPaintsAtOnceClippedToTheRoot)
 {
