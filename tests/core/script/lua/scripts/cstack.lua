@@ -113,8 +113,8 @@ for _, case in ipairs(cases) do
 end
 _ALERT = oldAlert
 
--- The resumes of the first report: each failure is caught at its own level
--- and the whole runs to its end.
+-- Resumes nested among protected calls, each failure caught at its own
+-- level: the whole runs to its end.
 local caught
 local inner
 local function nest(n)
