@@ -169,6 +169,9 @@ public:
     TModalWindow* GetModalAncestor() const;
     // How many ancestors the window has (the root: 0).
     int GetDepth() const;
+    // False when a child of this window would nest deeper than
+    // kMaxWindowDepth.
+    bool HasRoomForChild() const { return GetDepth() + 1 < kMaxWindowDepth; }
     // Visible, and so is every window above it up to and including its
     // modal boundary (or the root).
     bool IsShown() const;

@@ -176,7 +176,7 @@ bool TWindowScript::GenericCreate(TLuaTable* description)
 bool TWindowScript::AttachNewWindow(TWindow* window, TLuaTable* description)
 {
     TWindow* parent = GetCurrentWindow();
-    if (parent && parent->GetDepth() + 1 >= kMaxWindowDepth) {
+    if (parent && !parent->HasRoomForChild()) {
         LogMessage("ERROR: GenericCreate: windows nest no deeper than %d levels; the window is not made",
                    kMaxWindowDepth);
         parent = nullptr;

@@ -332,7 +332,7 @@ TString TWindowScriptApi::PushModal(TString name)
     TWindowManager* manager = GetWindowManager();
     if (!manager)
         return TString();
-    if (const TWindow* top = manager->GetTopModal(); top && top->GetDepth() + 1 >= kMaxWindowDepth) {
+    if (const TWindow* top = manager->GetTopModal(); top && !top->HasRoomForChild()) {
         LogMessage("ERROR: PushModal: windows nest no deeper than %d levels; '%s' is not pushed",
                    kMaxWindowDepth, name.CStr());
         return TString();

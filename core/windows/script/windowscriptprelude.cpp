@@ -215,9 +215,6 @@ function WaitForCloseMessage(id)
   gClosedWindows[id] = nil
 end
 
--- A screen whose script is missing or fails closes again at once and is
--- reported; the caller goes on as if it had been closed. Unprotected, the
--- error would end the caller's loop too, and the screen under it with it.
 -- PushModal answers "" when windows already nest as deep as they may: the
 -- screen is reported and not shown, and its caller goes on as if it had
 -- been closed.
@@ -229,6 +226,9 @@ function ModalRefused(id, file)
   return true
 end
 
+-- A screen whose script is missing or fails closes again at once and is
+-- reported; the caller goes on as if it had been closed. Unprotected, the
+-- error would end the caller's loop too, and the screen under it with it.
 function DoModal(file)
   local id = PushModal(file)
   if ModalRefused(id, file) then
