@@ -560,6 +560,11 @@ TEST(LuaRuntime, AProtectedCallRunsOnASuspendedThread)
     ASSERT_EQ(lua_pcall(co, 0, 0, 0), LUA_ERRRUN);
     EXPECT_STREQ(lua_tostring(co, -1), "side failure");
     lua_pop(co, 1);
+    // The call is no part of the suspended resume: it cannot yield.
+    ASSERT_EQ(LoadBuffer(co, "coyield('side')", "=side"), 0);
+    EXPECT_EQ(lua_pcall(co, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(co, -1), "attempt to yield across metamethod/C-call boundary");
+    lua_pop(co, 1);
     lua_pushstring(co, "back");
     ASSERT_EQ(lua_resume(co, 1), 0);
     ASSERT_EQ(lua_gettop(co), 1);
