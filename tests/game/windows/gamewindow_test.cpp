@@ -7,6 +7,7 @@
 // scene, completion only once, "LevelSkip", the pause
 // key, the level keys.
 
+#include "core/graphics/particles/fxsprite.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/gamestate.h"
 #include "core/platform/gamestatehandler.h"
@@ -376,6 +377,40 @@ TEST_F(LevelTest, LevelKeys)
     TTestLevel* plain = Open("{ Time = false, NextLevelScript = false }");
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->GetTimeLimit(), 0);
+}
+
+TEST_F(LevelTest, ALevelMadeDeepInsideTheWindowScriptsCallsLeavesItsEffectTheRoomLeft)
+{
+    // The level's effect runs inside the window script's calls that made
+    // the level, on the same C stack: it nests only as far as they left.
+    Run(R"(
+local effect = [[
+local function nest(n)
+  if n > 0 then
+    local ok, message = pcall(nest, n - 1)
+    if not ok then error(message, 0) end
+  end
+end
+local ok
+ok, gCaught = pcall(nest, 100)
+]]
+local function nest(n)
+  if n > 0 then return pcall(nest, n - 1) end
+  MakeDialog({ Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
+    TestLevel({ name = "test", x = 0, y = 0, w = 800, h = 600, conversation = "", Particle0 = effect }) }) })
+end
+nest(180))");
+    TTestLevel* level = Find<TTestLevel>("test");
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->GetParticles()->GetChildren().size(), 1u);
+    auto effect = ToFxSprite(level->GetParticles()->GetChildren()[0]);
+    ASSERT_NE(effect, nullptr);
+    lua_State* E = effect->GetParticleSystem().GetState();
+    lua_pushstring(E, "gCaught");
+    lua_rawget(E, LUA_GLOBALSINDEX);
+    const char* caught = lua_tostring(E, -1);
+    EXPECT_STREQ(caught ? caught : "(none)", "C stack overflow");
+    lua_pop(E, 1);
 }
 
 TEST_F(LevelTest, AnyTimeLimitIsHeldAndTheCountdownRuns)

@@ -263,11 +263,10 @@ int luaD_precall(lua_State* L, StkId func, int nresults)
 
 void luaD_call(lua_State* L, StkId func, int nResults)
 {
-    global_State* g = G(L);
-    if (++g->nCcalls >= MaxCCalls) {
-        if (g->nCcalls == MaxCCalls)
+    if (++luaE_nCcalls >= MaxCCalls) {
+        if (luaE_nCcalls == MaxCCalls)
             luaG_runerror(L, "C stack overflow");
-        else if (g->nCcalls >= MaxCCalls + (MaxCCalls >> 3))
+        else if (luaE_nCcalls >= MaxCCalls + (MaxCCalls >> 3))
             luaD_throw(L, LUA_ERRERR);
     }
     int r = luaD_precall(L, func, nResults);
@@ -275,12 +274,12 @@ void luaD_call(lua_State* L, StkId func, int nResults)
         luaV_execute(L, saveci(L, L->ci));
     else if (r == PCRYIELD)
         luaG_runerror(L, "attempt to yield across metamethod/C-call boundary");
-    g->nCcalls--;
+    luaE_nCcalls--;
 }
 
 int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t old_top, ptrdiff_t ef)
 {
-    unsigned short oldnCcalls = G(L)->nCcalls;
+    int oldnCcalls = luaE_nCcalls;
     ptrdiff_t old_ci = saveci(L, L->ci);
     ptrdiff_t old_errfunc = L->errfunc;
     L->errfunc = ef;
@@ -289,7 +288,7 @@ int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t old_top, ptrdiff_t e
         StkId oldtop = restorestack(L, old_top);
         luaF_close(L, oldtop);
         luaD_seterrorobj(L, status, oldtop);
-        G(L)->nCcalls = oldnCcalls;
+        luaE_nCcalls = oldnCcalls;
         L->ci = restoreci(L, old_ci);
         L->base = L->ci->base;
         restore_stack_limit(L);
@@ -381,17 +380,16 @@ int lua_resume(lua_State* L, int nargs)
     // count goes on from there, so no nesting of resumes and calls can
     // multiply the bound on either. The resume is refused where a call
     // would be.
-    global_State* g = G(L);
-    if (g->nCcalls + 1 >= MaxCCalls)
+    if (luaE_nCcalls + 1 >= MaxCCalls)
         return resume_error(L, "C stack overflow");
-    unsigned short oldnCcalls = g->nCcalls;
-    unsigned short oldbase = L->baseCcalls;
-    L->baseCcalls = ++g->nCcalls;
+    int oldnCcalls = luaE_nCcalls;
+    int oldbase = L->baseCcalls;
+    L->baseCcalls = ++luaE_nCcalls;
     int status = luaD_rawrunprotected(L, resume, &nargs);
     // Outside its resumes the thread may still be called into; no such
     // call may yield.
     L->baseCcalls = oldbase;
-    g->nCcalls = oldnCcalls;
+    luaE_nCcalls = oldnCcalls;
     if (status != 0) {
         // The coroutine is dead: drop its frames; only the message remains,
         // so it reads as dead once the message is taken.
@@ -408,7 +406,7 @@ int lua_yield(lua_State* L, int nresults)
 {
     CallInfo* ci = L->ci;
     // Only the calls of this resume's own loop may be unwound by a yield.
-    if (G(L)->nCcalls > L->baseCcalls)
+    if (luaE_nCcalls > L->baseCcalls)
         luaG_runerror(L, "attempt to yield across metamethod/C-call boundary");
     if (ci->state & CI_C) {
         // Only the yielded values remain in the frame.

@@ -98,7 +98,6 @@ void f_luaopen(lua_State* L, void*)
     g->allocud = luaE_allocud;
     g->nblocks = sizeof(lua_State) + sizeof(global_State);
     g->gcmarkhook = nullptr;
-    g->nCcalls = 0;
     g->nthreads = 0;
     g->closing = false;
     g->reporter = nullptr;
@@ -224,10 +223,13 @@ void lua_close(lua_State* L)
     luaF_close(L, L->stack);
     luaC_separateudata(L);
     L->errfunc = 0;
+    // A state may close inside a call of another one: its finalizers run
+    // at the depth of C calls the thread is at.
+    const int nCcalls = luaE_nCcalls;
     do {
         L->ci = L->base_ci;
         L->base = L->top = L->ci->base;
-        G(L)->nCcalls = 0;
+        luaE_nCcalls = nCcalls;
     } while (luaD_rawrunprotected(L, callallgcTM, nullptr) != 0);
     close_state(L);
 }

@@ -18,12 +18,14 @@ inline constexpr int ExtraStack = 5;
 inline constexpr int BasicCiSize = 8;
 inline constexpr int BasicStackSize = 2 * LUA_MINSTACK;
 inline constexpr int MaxCalls = 4096; // CallInfo entries ("stack overflow")
-// Nested C calls ("C stack overflow"), counted once for the whole state:
-// a resume runs on its resumer's C stack, so it starts from the resumer's
-// count. Every C-level re-entry of the runtime (a call from C, a metamethod,
-// a resume, a finalizer) is one; the bound keeps the deepest nesting of the
-// costliest of them, with a parse or a pattern match at its innermost call,
-// well inside the smallest stack a script runs on (the main thread's).
+// Nested C calls ("C stack overflow"), counted once for the whole C stack
+// (luaE_nCcalls): a resume runs on its resumer's C stack, so it starts from
+// the resumer's count, and a C function of one state may run code of
+// another (an embedder's child state), which goes on from there too. Every
+// C-level re-entry of the runtime (a call from C, a metamethod, a resume, a
+// finalizer) is one; the bound keeps the deepest nesting of the costliest
+// of them, with a parse or a pattern match at its innermost call, well
+// inside the smallest stack a script runs on (the main thread's).
 inline constexpr int MaxCCalls = 200;
 inline constexpr int MaxStackSize = 1000000;
 
@@ -69,9 +71,8 @@ struct global_State {
     lua_Alloc allocfn;
     void* allocud;
     GCMarkHook gcmarkhook;
-    unsigned short nCcalls; // nested C calls, across every thread of the state
-    int nthreads;           // threads on the collector's list (all but the main one)
-    bool closing;           // lua_close has started
+    int nthreads; // threads on the collector's list (all but the main one)
+    bool closing; // lua_close has started
 
     // Takes the errors of finalizers (null: they go to _ALERT).
     lua_Reporter reporter;
@@ -84,6 +85,10 @@ extern void* luaE_allocud;
 extern size_t luaE_initbuffsize;
 extern ThreadHook luaE_newthreadhook;
 extern ThreadHook luaE_freethreadhook;
+
+// Nested C calls on this thread of the process, in every state and
+// coroutine it runs.
+inline thread_local int luaE_nCcalls = 0;
 
 lua_State* luaE_newthread(lua_State* L);
 void luaE_freethread(lua_State* L, lua_State* L1);
@@ -104,8 +109,8 @@ struct lua_State : lua::GCObject {
     lua::CallInfo* end_ci;
     lua::CallInfo* base_ci;
     int size_ci;
-    unsigned short baseCcalls; // G->nCcalls where its running resume began, else 0
-    lua::Value _gt;            // table of globals
+    int baseCcalls; // luaE_nCcalls where its running resume began, else 0
+    lua::Value _gt; // table of globals
     lua::GCObject* openupval;
     lua::GCObject* gclist;
     lua::ErrorJump* errorJmp;

@@ -220,6 +220,43 @@ TEST_F(FxSpriteTest, AnEffectAndEverythingItSpawnsStayWithinOneLimit)
     EXPECT_EQ(ToFxSprite(effect->GetChildren()[0])->GetScriptName(), TString("fx/smoke.lua"));
 }
 
+TEST_F(FxSpriteTest, AnEffectSpawningItselfDeepInsideItsCallsEndsInAnErrorItCatches)
+{
+    // A child effect's script runs inside its parent's calls, on the same
+    // C stack: their nesting is bounded together, however many states it
+    // crosses.
+    const char* script = "local function nest(n)\n"
+                         "  if n == 0 then return CreateFx({spec = 'deep.lua'}) end\n"
+                         "  %s\n"
+                         "end\n"
+                         "local ok\n"
+                         "ok, gCaught = pcall(nest, 190)";
+    struct Case {
+        const char* name;
+        const char* nesting;
+    };
+    const Case cases[] = {
+        {"pcall", "local ok, message = pcall(nest, n - 1) if not ok then error(message, 0) end"},
+        {"gsub", "string.gsub('x', 'x', function() nest(n - 1) end)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.PutText("fx/deep.lua", TString::Format(script, c.nesting).CStr());
+        auto effect = CreateFxSprite(0, "fx/deep.lua", task.get());
+        EXPECT_EQ(GlobalType(effect->GetParticleSystem(), "gCaught"), "nil");
+        ASSERT_EQ(effect->GetChildren().size(), 1u);
+        auto child = ToFxSprite(effect->GetChildren()[0]);
+        ASSERT_NE(child, nullptr);
+        EXPECT_TRUE(child->GetChildren().empty());
+        lua_State* L = child->GetParticleSystem().GetState();
+        lua_pushstring(L, "gCaught");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        const char* caught = lua_tostring(L, -1);
+        EXPECT_STREQ(caught ? caught : "(none)", "C stack overflow");
+        lua_pop(L, 1);
+    }
+}
+
 TEST_F(FxSpriteTest, DrawingPublishesTheEmitterLocusAndUp)
 {
     auto parent = TSprite::Create(0, nullptr);

@@ -560,10 +560,79 @@ TEST(LuaRuntime, AProtectedCallRunsOnASuspendedThread)
     ASSERT_EQ(lua_pcall(co, 0, 0, 0), LUA_ERRRUN);
     EXPECT_STREQ(lua_tostring(co, -1), "side failure");
     lua_pop(co, 1);
+    // The call is no part of the suspended resume: it cannot yield.
+    ASSERT_EQ(LoadBuffer(co, "coyield('side')", "=side"), 0);
+    EXPECT_EQ(lua_pcall(co, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(co, -1), "attempt to yield across metamethod/C-call boundary");
+    lua_pop(co, 1);
     lua_pushstring(co, "back");
     ASSERT_EQ(lua_resume(co, 1), 0);
     ASSERT_EQ(lua_gettop(co), 1);
     EXPECT_STREQ(lua_tostring(co, -1), "back!");
+}
+
+// enter(n): runs nest(n) in the state its first upvalue names, after
+// opening and closing a state of its own when its second is true; answers
+// nest's result, or raises its error here.
+int Enter(lua_State* L)
+{
+    auto* target = static_cast<lua_State*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (lua_toboolean(L, lua_upvalueindex(2)))
+        lua_close(lua_open());
+    lua_pushstring(target, "nest");
+    lua_gettable(target, LUA_GLOBALSINDEX);
+    lua_pushnumber(target, lua_tonumber(L, 1));
+    const int status = lua_pcall(target, 1, 1, 0);
+    lua_pushstring(L, lua_tostring(target, -1));
+    lua_pop(target, 1);
+    return status == 0 ? 1 : lua_error(L);
+}
+
+void RegisterEnter(lua_State* L, lua_State* target, bool scratch)
+{
+    lua_pushstring(L, "enter");
+    lua_pushlightuserdata(L, target);
+    lua_pushboolean(L, scratch);
+    lua_pushcclosure(L, Enter, 2);
+    lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+TEST(LuaRuntime, NestedCallsAreBoundedForTheThreadWhateverStatesTheyCross)
+{
+    // The C stack is the thread's: a C function of one state running code
+    // of another goes on from the depth it was called at, and a state
+    // opened and closed on the way leaves that depth as it was.
+    struct Case {
+        const char* name;
+        bool twoStates;
+        bool scratch;
+    };
+    const Case cases[] = {
+        {"one state", false, false},
+        {"two states in turn", true, false},
+        {"a state opened and closed at every level", false, true},
+        {"one state again", false, false},
+    };
+    std::string deepest;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptState a;
+        TScriptState b;
+        RegisterEnter(a.L(), c.twoStates ? b.L() : a.L(), c.scratch);
+        RegisterEnter(b.L(), a.L(), c.scratch);
+        for (TScriptState* s : {&a, &b})
+            ASSERT_EQ(s->Run("function nest(depth)\n"
+                             "  local ok, result = pcall(enter, depth + 1)\n"
+                             "  if ok then return result end\n"
+                             "  return depth .. ': ' .. result\n"
+                             "end"),
+                      "");
+        const std::string result = a.Run("return nest(0)");
+        EXPECT_NE(result.find("C stack overflow"), std::string::npos) << result;
+        if (deepest.empty())
+            deepest = result;
+        EXPECT_EQ(result, deepest);
+    }
 }
 
 TEST(LuaRuntime, AForeignExceptionStopsAtTheProtectedCall)

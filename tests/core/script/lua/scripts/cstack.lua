@@ -47,8 +47,8 @@ end
 local recorded
 local function alert(msg) recorded = recorded or msg end
 
-local function loaderror(source)
-  local f, msg = loadstring(source)
+local function loaderror(source, name)
+  local f, msg = loadstring(source, name)
   error(f and "loaded" or msg, 0)
 end
 
@@ -58,6 +58,22 @@ local deepFunctions = string.rep("function f() ", 300) .. string.rep("end ", 300
 local deepBlocks = string.rep("do ", 300) .. string.rep("end ", 300)
 local longSubject = string.rep("a", 400)
 local deepPattern = string.rep("a?", 400)
+
+-- A precompiled chunk of functions nested `levels` deep below its main
+-- one, each holding the next and returning. Fields as string.dump writes
+-- them: the header, then per function no source, line 0, no upvalues,
+-- parameters or varargs, two registers, no line, local, upvalue name or
+-- constant, its functions and its code.
+local function nestedChunk(levels)
+  local empty = string.dump(function() end)
+  local header, ret = string.sub(empty, 1, 22), string.sub(empty, -4)
+  local zero, one = "\0\0\0\0", "\1\0\0\0"
+  local fields = zero .. zero .. "\0\0\0\2" .. zero .. zero .. zero .. zero
+  return header .. string.rep(fields .. one, levels) .. fields .. zero ..
+         string.rep(one .. ret, levels + 1)
+end
+assert(loadstring(nestedChunk(200), "=nested"))
+local deepChunk = nestedChunk(300)
 
 local cases = {
   {"pcall", function(f) rethrow(pcall(f)) end},
@@ -97,6 +113,8 @@ local cases = {
   {"parser blocks", nil, function() loaderror(deepBlocks) end,
    "too many syntax levels"},
   {"pattern", nil, function() string.find(longSubject, deepPattern) end, "pattern too complex"},
+  {"precompiled functions", nil, function() loaderror(deepChunk, "=nested") end,
+   "bad code in nested"},
 }
 
 local oldAlert = _ALERT
