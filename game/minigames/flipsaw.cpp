@@ -8,6 +8,7 @@
 #include "core/windows/modalwindow.h"
 #include "core/windows/windowstyle.h"
 #include "game/minigames/minigamewindow.h"
+#include "game/scenes/ephemeralsprite.h"
 #include "game/windows/timer.h"
 
 namespace {
@@ -68,6 +69,8 @@ void CFlipsaw::ShowHint(THint& hint, const GamePiece& piece)
 {
     if (!hint.mSprite)
         return;
+    TModalWindow* modal = GetModalAncestor();
+    RenewEffect(hint.mSprite, modal ? &modal->GetClock() : nullptr);
     const TPoint centre = mPicture.GetGeometry().GetCellCentre(piece.GetRow(), piece.GetColumn());
     SetPosition(*hint.mSprite, float(centre.x), float(centre.y));
     hint.mShownAt = GetTimer();

@@ -10,6 +10,7 @@
 #include "core/windows/modalwindow.h"
 #include "core/windows/windowstyle.h"
 #include "game/minigames/minigamewindow.h"
+#include "game/scenes/ephemeralsprite.h"
 #include "game/windows/timer.h"
 
 #include <algorithm>
@@ -147,7 +148,11 @@ bool CPairsGame::OnMouseDown(const TPoint& point)
     const EPairsTurn turn = mRules->Turn(hit);
     if (turn == EPairsTurn::kMatch) {
         const auto slots = mRules->GetMatchSlots(mRules->GetFace(hit));
+        TModalWindow* modal = GetModalAncestor();
         for (int e = 0; e < 2; ++e) {
+            // Each match sparkles from the start; an ended sparkle has left the root.
+            RenewEffect(mEffects[e], modal ? &modal->GetClock() : nullptr);
+            mEffectRoot->AddChild(mEffects[e]);
             const TMat3& m = mCards[size_t(slots[size_t(e)])]->GetSpec().mMatrix;
             minigame::PlaceSprite(*mEffects[e], float(int(m.At(2, 0))), float(int(m.At(2, 1))));
         }

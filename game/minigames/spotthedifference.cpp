@@ -13,6 +13,7 @@
 #include "core/windows/widgets/text.h"
 #include "game/minigames/minigamewindow.h"
 #include "game/minigames/rules/minigamescore.h"
+#include "game/scenes/ephemeralsprite.h"
 #include "game/windows/timer.h"
 
 #include <algorithm>
@@ -206,6 +207,12 @@ bool CSpotTheDifference::OnMessage(TMessage* message)
         const TPoint first = minigame::SpritePosition(*mObjects[size_t(hint)]->GetSprite());
         const TPoint second =
             minigame::SpritePosition(*mObjects[size_t(mRules->FindPartner(hint))]->GetSprite());
+        TModalWindow* modal = GetModalAncestor();
+        for (std::shared_ptr<TSprite>& effect : mHintEffects) {
+            // Each hint sparkles from the start; an ended sparkle has left the root.
+            RenewEffect(effect, modal ? &modal->GetClock() : nullptr);
+            mHintRoot->AddChild(effect);
+        }
         minigame::PlaceSprite(*mHintEffects[0], float(first.x), float(first.y));
         minigame::PlaceSprite(*mHintEffects[1], float(second.x), float(second.y));
         mHintShown = true;

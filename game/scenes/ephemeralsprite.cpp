@@ -1,13 +1,32 @@
 #include "game/scenes/ephemeralsprite.h"
 
+#include "core/graphics/particles/fxsprite.h"
 #include "core/graphics/particles/fxspriteanimtask.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/platform.h"
 #include "core/windows/windowmanager.h"
 
+void RenewEffect(std::shared_ptr<TSprite>& sprite, TClock* clock)
+{
+    const std::shared_ptr<TFxSprite> played = ToFxSprite(sprite);
+    if (!played || !played->WasDrawn())
+        return;
+    std::shared_ptr<TFxSprite> fresh = CreateFxSprite(played->GetLayer(), played->GetScriptName(), nullptr);
+    fresh->GetSpec() = played->GetSpec();
+    fresh->SetParticleOffset(played->GetParticleOffset());
+    fresh->SetVisible(played->IsVisible());
+    if (TSprite* parent = played->GetParent()) {
+        parent->RemoveChild(played);
+        parent->AddChild(fresh);
+    }
+    if (TFxSpriteAnimTask* task = TFxSpriteAnimTask::Peek())
+        task->SetClock(clock);
+    sprite = fresh;
+}
+
 CEphemeralSprite::CEphemeralSprite(const std::shared_ptr<TSprite>& sprite,
                                    const std::shared_ptr<TSprite>* parent, TClock* clock)
-    : mSprite(sprite), mParent(parent)
+    : mSprite(sprite), mParent(parent), mClock(clock)
 {
     if (TFxSpriteAnimTask* task = TFxSpriteAnimTask::Get())
         task->SetClock(clock);
@@ -22,6 +41,7 @@ void CEphemeralSprite::Show(int x, int y, uint32_t now)
 {
     if (!mSprite || !mParent || !*mParent)
         return;
+    RenewEffect(mSprite, mClock);
     // 0 means "not showing".
     mStart = now ? now : 1;
     TMat3& place = mSprite->GetSpec().mMatrix;

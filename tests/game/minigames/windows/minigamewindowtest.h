@@ -7,6 +7,7 @@
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/display/renderer.h"
 #include "core/graphics/display/rendererhost.h"
+#include "core/graphics/textures/assetregistry.h"
 #include "core/os/window/fakeeventsource.h"
 #include "core/platform/filemap.h"
 #include "core/platform/gamestate.h"
@@ -19,10 +20,13 @@
 #include "game/windows/gamewindow.h"
 #include "tests/core/windows/script/windowscripttestsupport.h"
 #include "tests/game/scenes/displaychange.h"
+#include "tests/support/frontbuffer.h"
 
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hmtest {
 
@@ -46,6 +50,8 @@ protected:
         const TString folder(mFolder.string().c_str());
         SetDataFolders(folder, folder, folder);
         SetSetting("encryptionkey", "SG9sbG93bWVy");
+        // As the game has them: the effects' pictures load through them.
+        RegisterGraphicsAssetLoaders();
         mSound = std::make_unique<TSoundManager>();
         CreatePlayerProfile(L);
         RegisterGameWindowTypes(*mManager);
@@ -120,6 +126,33 @@ protected:
         mSource.Button(os::TMouseButton::kLeft, false, at.x, at.y);
         Pump();
         mClock.Advance(100);
+    }
+    // An effect shows around each of `points` within the next `playMs`:
+    // one of the frames drawn then and the last frame `endMs` later, when
+    // the effect is over, differ there (in more than 100 pixels of the
+    // square of 81 a side, a channel by more than 24).
+    void ExpectEffectsAround(const std::vector<TPoint>& points, int playMs, int endMs)
+    {
+        TRenderer* renderer = TDrawState::Get()->GetRenderer();
+        ASSERT_TRUE(renderer && renderer->IsDisplayReady());
+        constexpr int kRadius = 40;
+        std::vector<std::vector<std::vector<uint32_t>>> playing(points.size());
+        for (int done = 0; done < playMs; done += 16) {
+            const int drawn = mManager->GetDrawnFrames();
+            Pass(16);
+            if (mManager->GetDrawnFrames() == drawn)
+                continue;
+            for (size_t i = 0; i < points.size(); ++i)
+                playing[i].push_back(FrontBufferAround(*renderer, points[i], kRadius));
+        }
+        Pass(endMs);
+        for (size_t i = 0; i < points.size(); ++i) {
+            const std::vector<uint32_t> after = FrontBufferAround(*renderer, points[i], kRadius);
+            int most = 0;
+            for (const std::vector<uint32_t>& frame : playing[i])
+                most = std::max(most, CountChangedPixels(frame, after, 24));
+            EXPECT_GT(most, 100) << "nothing drawn at " << points[i].x << "," << points[i].y;
+        }
     }
     std::string Text(const char* name)
     {

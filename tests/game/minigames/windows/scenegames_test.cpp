@@ -521,6 +521,22 @@ TEST_F(SpotGame, MissCostsTimeAndHintPointsAtAPair)
     EXPECT_FALSE(game->IsHintShown());
 }
 
+// Every hint sparkles on both pictures of the pair it points at, not only
+// the first.
+TEST_F(SpotGame, EveryHintSparklesOnItsPair)
+{
+    CSpotTheDifference* game = OpenSpot();
+    ASSERT_NE(game, nullptr);
+    BeginPlay();
+    for (int hint = 1; hint <= 3; ++hint) {
+        SCOPED_TRACE("hint " + std::to_string(hint));
+        TMessage message(0, "ShowHint", nullptr);
+        EXPECT_TRUE(game->OnMessage(&message));
+        ExpectEffectsAround({game->GetHintPosition(0), game->GetHintPosition(1)}, 600,
+                            int(CSpotTheDifference::kHintMs));
+    }
+}
+
 // A texture loss reloads the scene: the pairs found stay found, the count
 // stays, and the old sprites go with the old objects.
 TEST_F(SpotGame, TextureLossKeepsWhatWasFound)

@@ -50,6 +50,43 @@ protected:
             Pass(64);
         }
     }
+    CPairsGame* OpenPairs()
+    {
+        return Open<CPairsGame>(
+            Level("PairsWindow", "CardBack = 'pairs/back', Card01 = 'pairs/card01', Card02 = 'pairs/card02',"
+                                 " Card03 = 'pairs/card03', Card04 = 'pairs/card04', Card05 = 'pairs/card05',"
+                                 " Card06 = 'pairs/card06', Card07 = 'pairs/card07', Card08 = 'pairs/card08'"));
+    }
+    // Clicks the card of `slot` inside it where no earlier face-down card
+    // lies.
+    void ClickCard(const CPairsGame& game, int slot)
+    {
+        TRect own;
+        game.GetCard(slot)->GetBounds(own, TDrawSpec(), -1);
+        for (int y = own.top + 2; y < own.bottom; y += 4) {
+            for (int x = own.left + 2; x < own.right; x += 4) {
+                bool covered = false;
+                for (int earlier = 0; earlier < slot && !covered; ++earlier) {
+                    TRect other;
+                    game.GetCard(earlier)->GetBounds(other, TDrawSpec(), -1);
+                    covered = !game.GetRules()->IsFaceUp(earlier) && other.Contains(TPoint{x, y});
+                }
+                if (!covered) {
+                    Click(x, y);
+                    return;
+                }
+            }
+        }
+        ADD_FAILURE() << "no free point on card " << slot;
+    }
+    // The slot of the other card of `slot`'s face.
+    static int Twin(const CPairsRules& rules, int slot)
+    {
+        for (int other = 0; other < CPairsRules::kSlotCount; ++other)
+            if (other != slot && rules.GetFace(other) == rules.GetFace(slot))
+                return other;
+        return -1;
+    }
     // Opens a tile game on `side` x `side` tiles of the 500 x 400 picture
     // "minigames/mere", then closes it.
     template <class TGame> void OpenAndClose(const char* kind, int side)
@@ -296,48 +333,84 @@ TEST_F(MiniGameWindows, GridRotateBeginsTheLevelAndIsPlayedToCompletion)
 // twin, clicking inside the card where no earlier face-down card lies.
 TEST_F(MiniGameWindows, PairsPlayedToCompletion)
 {
-    CPairsGame* game = Open<CPairsGame>(
-        Level("PairsWindow", "CardBack = 'pairs/back', Card01 = 'pairs/card01', Card02 = 'pairs/card02',"
-                             " Card03 = 'pairs/card03', Card04 = 'pairs/card04', Card05 = 'pairs/card05',"
-                             " Card06 = 'pairs/card06', Card07 = 'pairs/card07', Card08 = 'pairs/card08'"));
+    CPairsGame* game = OpenPairs();
     ASSERT_NE(game, nullptr);
     ASSERT_NE(game->GetRules(), nullptr);
     BeginPlay();
     SwitchDisplayTwice();
     const CPairsRules& rules = *game->GetRules();
-    auto clickCard = [&](int slot) {
-        TRect own;
-        game->GetCard(slot)->GetBounds(own, TDrawSpec(), -1);
-        for (int y = own.top + 2; y < own.bottom; y += 4) {
-            for (int x = own.left + 2; x < own.right; x += 4) {
-                bool covered = false;
-                for (int earlier = 0; earlier < slot && !covered; ++earlier) {
-                    TRect other;
-                    game->GetCard(earlier)->GetBounds(other, TDrawSpec(), -1);
-                    covered = !rules.IsFaceUp(earlier) && other.Contains(TPoint{x, y});
-                }
-                if (!covered) {
-                    Click(x, y);
-                    return;
-                }
-            }
-        }
-        ADD_FAILURE() << "no free point on card " << slot;
-    };
     for (int first = 0; first < CPairsRules::kSlotCount; ++first) {
         if (rules.IsFaceUp(first))
             continue;
-        int twin = first + 1;
-        while (!(rules.GetFace(twin) == rules.GetFace(first)))
-            ++twin;
-        clickCard(first);
-        clickCard(twin);
+        const int twin = Twin(rules, first);
+        ClickCard(*game, first);
+        ClickCard(*game, twin);
         EXPECT_TRUE(rules.IsFaceUp(first) && rules.IsFaceUp(twin));
         Pass(32);
     }
     EXPECT_TRUE(game->IsLevelCompleted());
     EXPECT_EQ(rules.GetTurnCount(), 16u);
     ExpectScore(484);
+}
+
+// Every matched pair sparkles on both its cards for its half second, not
+// only the first (the last, which ends the level under its fade, aside).
+TEST_F(MiniGameWindows, EveryMatchedPairSparkles)
+{
+    CPairsGame* game = OpenPairs();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->GetRules(), nullptr);
+    BeginPlay();
+    const CPairsRules& rules = *game->GetRules();
+    const auto centre = [&](int slot) {
+        const TMat3& place = game->GetCard(slot)->GetSpec().mMatrix;
+        return TPoint{int(place.At(2, 0)), int(place.At(2, 1))};
+    };
+    int matched = 0;
+    for (int first = 0; first < CPairsRules::kSlotCount && matched < CPairsRules::kFaceCount - 1; ++first) {
+        if (rules.IsFaceUp(first))
+            continue;
+        const int twin = Twin(rules, first);
+        ClickCard(*game, first);
+        ClickCard(*game, twin);
+        ASSERT_TRUE(rules.IsFaceUp(first) && rules.IsFaceUp(twin));
+        SCOPED_TRACE("pair " + std::to_string(++matched));
+        ExpectEffectsAround({centre(first), centre(twin)}, int(CPairsGame::kMatchEffectMs), 500);
+    }
+    EXPECT_EQ(matched, CPairsRules::kFaceCount - 1);
+}
+
+// Every tile sent home sparkles where it lands, not only the first of each
+// of the two effects (the last, which ends the level, aside).
+TEST_F(MiniGameWindows, EveryTileSentHomeSparkles)
+{
+    CFlipsaw* game =
+        Open<CFlipsaw>(Level("FlipsawWindow", "TileTexture = 'minigames/mere', gridXSize = 4, gridYSize = 3"));
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->GetRules(), nullptr);
+    BeginPlay();
+    const CTileGeometry& geometry = game->GetPicture().GetGeometry();
+    const TileBoard& board = game->GetRules()->GetBoard();
+    int sent = 0;
+    for (uint16_t r = 0; r < 4; ++r) {
+        for (uint16_t c = 0; c < 3; ++c) {
+            const GamePiece* here = board.GetPiece(r, c);
+            if (here->IsHome())
+                continue;
+            const GamePiece* wanted = board.FindPieceByHome(r, c);
+            const TPoint first = CellCentre(geometry, here->GetRow(), here->GetColumn());
+            const TPoint second = CellCentre(geometry, wanted->GetRow(), wanted->GetColumn());
+            Click(first.x, first.y);
+            Click(second.x, second.y);
+            ASSERT_TRUE(wanted->IsHome());
+            if (board.IsSolved())
+                break;
+            SCOPED_TRACE("tile " + std::to_string(++sent));
+            ExpectEffectsAround({geometry.GetCellCentre(r, c)}, 600, int(CFlipsaw::kHintMs));
+        }
+    }
+    EXPECT_TRUE(board.IsSolved());
+    EXPECT_GE(sent, 3) << "the scramble left too few tiles to send home";
 }
 
 TEST_F(MiniGameWindows, PairsWithAMissingCardAreRefused)

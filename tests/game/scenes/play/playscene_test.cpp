@@ -7,6 +7,7 @@
 #include "core/graphics/particles/fxspriteanimtask.h"
 #include "core/os/display/pngfile.h"
 #include "core/graphics/sprites/sprite.h"
+#include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
 // The display the renderer makes, whose faults a test arms.
 #include "core/graphics/display/display.h"
@@ -28,6 +29,7 @@
 
 #include "tests/game/scenes/displaychange.h"
 #include "tests/game/windows/gamewindowtestsupport.h"
+#include "tests/support/frontbuffer.h"
 #include "tests/support/goldenimage.h"
 
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <typeinfo>
 
 namespace {
 
@@ -99,6 +102,8 @@ protected:
     {
         GameWindowTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
+        // As the game has them: the effects' pictures load through them.
+        RegisterGraphicsAssetLoaders();
         const std::string scene = Scene();
         mManifest = ReadManifest(std::string(mAssets) + "find/" + scene + "/" + scene + ".objects");
         ASSERT_GE(mManifest.size(), 17u);
@@ -528,6 +533,63 @@ TEST_F(PlayScene, TheStudyAtRestIsDrawnOnlyWhenSomethingChanges)
         EXPECT_GE(mManager->GetDrawnFrames() - started, int(1000 / TWindowManager::kBackgroundFrameMs) - 1);
         Pass(5000);
         EXPECT_EQ(framesWithinASecond(800), 0) << "drawn on after the effect";
+    }
+}
+
+// Every find, hint and miss shows its effect, not only the first of each:
+// three of each kind, three seconds apart, each draw around its point. A
+// frame a moment after the press and one after the effect's two seconds
+// differ there (in more than 100 pixels of the square of 81 a side, a
+// channel by more than 24). Each miss also shows its "-10" again.
+TEST_F(PlayScene, EveryFindHintAndMissShowsItsEffect)
+{
+    TRenderer* renderer = GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    if (!renderer->IsDisplayReady())
+        GTEST_SKIP() << "no video driver";
+    constexpr int kRadius = 40;
+    // The study is drawn behind other windows: one frame at least.
+    const auto around = [&](TPoint at) {
+        mManager->Invalidate();
+        Pass(int(TWindowManager::kBackgroundFrameMs), 10);
+        return hmtest::FrontBufferAround(*renderer, at, kRadius);
+    };
+    std::vector<const CPickableObject*> plain;
+    for (const auto& object : mScene->GetObjects())
+        if (typeid(*object) == typeid(CPickableObject) && object->GetDisplayName().Find("-req-") < 0 &&
+            plain.size() < 3)
+            plain.push_back(object.get());
+    ASSERT_EQ(plain.size(), 3u);
+    Profile()->SetHints(3);
+    const TPoint miss{560, 60};
+    const std::vector<std::pair<const char*, std::function<TPoint(int)>>> kinds = {
+        {"find", [&](int n) {
+             const THitPoint at = PointOf(*plain[size_t(n)]);
+             Click(at.x, at.y);
+             EXPECT_TRUE(plain[size_t(n)]->IsFound());
+             return TPoint{at.x, at.y};
+         }},
+        {"hint", [&](int n) {
+             Run("ShowHint()");
+             EXPECT_EQ(Profile()->GetHints(), 2 - n);
+             const TMat3& place = mScene->GetHintEffect()->GetSprite()->GetSpec().mMatrix;
+             return TPoint{int(place.At(2, 0)), int(place.At(2, 1))};
+         }},
+        {"miss", [&](int) {
+             Click(miss.x, miss.y);
+             EXPECT_EQ(Text("mod"), "-10");
+             return miss;
+         }},
+    };
+    for (const auto& [kind, show] : kinds) {
+        for (int n = 0; n < 3; ++n) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(n + 1));
+            const TPoint at = show(n);
+            around(at);
+            const std::vector<uint32_t> playing = around(at);
+            Pass(3000, 50);
+            EXPECT_GT(hmtest::CountChangedPixels(playing, around(at), 24), 100) << "nothing drawn";
+        }
     }
 }
 
