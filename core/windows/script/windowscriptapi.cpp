@@ -346,7 +346,7 @@ TString TWindowScriptApi::PushModal(TString name)
         return TString();
     if (const TWindow* top = manager->GetTopModal(); top && !top->HasRoomForChild()) {
         LogMessage("ERROR: PushModal: windows nest no deeper than %d levels; '%s' is not pushed",
-                   kMaxWindowDepth, name.CStr());
+                   kMaxWindowDepth, LoggedText(name).CStr());
         return TString();
     }
     auto* modal = new TModalWindow();
