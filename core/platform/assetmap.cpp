@@ -69,7 +69,7 @@ void TAssetMap::AddAsset(const TString& nameIn, const std::shared_ptr<TAsset>& a
             if (!quiet)
                 LogMessage("TAssetMap::AddAsset: Failed to find asset %s with any standard extension "
                            "(jpg/jp2/png/anm/xml/ogg/mesh)",
-                           requested.CStr());
+                           LoggedText(requested).CStr());
             return;
         }
     }
@@ -93,7 +93,7 @@ void TAssetMap::AddAsset(const TString& nameIn, const std::shared_ptr<TAsset>& a
     }
     if (!loaded) {
         if (!quiet)
-            LogMessage("TAssetMap::AddAsset: Error loading %s", name.CStr());
+            LogMessage("TAssetMap::AddAsset: Error loading %s", LoggedText(name).CStr());
         return;
     }
     // Kept under both names, so asking again the way it was asked finds it.
@@ -124,7 +124,7 @@ std::shared_ptr<TAsset> TAssetMap::GetTyped(const TString& nameIn, TClassId id, 
     }
     if (!asset) {
         if (missingFormat)
-            LogMessage(missingFormat, name.CStr(), mAutoLoad ? "true" : "false");
+            LogMessage(missingFormat, LoggedText(name).CStr(), mAutoLoad ? "true" : "false");
         return nullptr;
     }
     return asset->IsKindOf(id) ? asset : nullptr;

@@ -1,5 +1,9 @@
 #include "core/platform/log.h"
 
+#include "core/os/system/unicode.h"
+
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +161,48 @@ void LogMessage(const char* format, ...)
         state.mPosition = static_cast<unsigned long>(end);
     std::fflush(file);
     std::fclose(file);
+}
+
+TString LoggedText(const char* text, size_t length, size_t kept)
+{
+    static_assert(kLongestLoggedText < INT_MAX / 2, "a logged text fits a TString with a line around it");
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(std::min({length, kept, kLongestLoggedText}));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < length && i < kept) {
+        const unsigned char c = bytes[i];
+        size_t used = 1;
+        if (c >= 0x80) {
+            // A well-formed character is kept; a bad byte decodes alone.
+            os::DecodeUtf8Sequence(bytes + i, length - i, used);
+            used = std::max<size_t>(used, 1);
+        }
+        const bool plain = (c >= 0x20 && c < 0x7F) || used > 1;
+        if (out.size() + (plain ? used : 4) > kLongestLoggedText)
+            break;
+        if (plain) {
+            out.append(text + i, used);
+        } else {
+            const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+            out.append(escape, 4);
+        }
+        i += used;
+    }
+    if (i < length)
+        out += "... (" + std::to_string(length) + " bytes)";
+    return TString(out.c_str(), int(out.size()));
+}
+
+TString LoggedText(const char* text)
+{
+    return text ? LoggedText(text, std::strlen(text)) : TString();
+}
+
+TString LoggedText(const TString& text)
+{
+    return LoggedText(text.CStr(), size_t(text.Length()));
 }
 
 void SetLogFileOpener(TLogFileOpener opener)

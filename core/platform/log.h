@@ -17,6 +17,7 @@
 
 #include "core/platform/tstring.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -35,6 +36,28 @@ TString GetLogFilePath();
 // The 24-character line prefix for `when` in local time, English names
 // whatever the locale: "Thu Mar 04 10:11:12 2010".
 std::string FormatLogTime(std::time_t when);
+
+// The most of one quoted text that a log line carries. Text from outside (a
+// script's error, a name a script chose, a damaged file's bytes) is as
+// long as its author likes, at every step if he likes, while the log keeps
+// about 100 KB in all: its start says what it was.
+inline constexpr size_t kLoggedTextBytes = 4096;
+
+// The longest text LoggedText answers, however much its caller asks it to
+// keep (a script's own error handler asks for the whole error): far more
+// than any reader of an error needs, and far below the 2 GiB a TString
+// holds, so a caller can build a line of its own around it.
+inline constexpr size_t kLongestLoggedText = size_t(1) << 20;
+
+// Text from outside as a log line quotes it. A log line must stay one line
+// of text: control bytes and bytes that are no part of a UTF-8 character
+// become "\xNN"; a backslash stays as it is. Only the first `kept` bytes of
+// the text are written (a character that starts among them is kept whole),
+// and no more than kLongestLoggedText bytes in all; a text cut short is
+// followed by "... (<length> bytes)".
+TString LoggedText(const char* text, size_t length, size_t kept = kLoggedTextBytes);
+TString LoggedText(const char* text);
+TString LoggedText(const TString& text);
 
 // printf-style; appends one line, control characters inside it escaped ("\n", "\x1B"). Never fails
 // towards the caller: a line that cannot be written is dropped and the next call tries again.

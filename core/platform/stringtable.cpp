@@ -190,7 +190,7 @@ TString TStringTable::Lookup(const TString& label, int count, const TString* arg
 {
     TString result;
     if (!Expand(label, count, args, plainArgs, result)) {
-        LogMessage(" ##### : Missing string for label '%s'", label.CStr());
+        LogMessage(" ##### : Missing string for label '%s'", LoggedText(label).CStr());
         return TString("#####");
     }
     if (IsEnabled(TString("stringtest"))) {

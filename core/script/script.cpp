@@ -310,7 +310,8 @@ void TScript::DoLuaString(TString text, int length, int nresults)
         PushGlobal(mState, "LuaErrorMessage");
         bool hasHandler = !lua_isnil(mState, -1);
         lua_pop(mState, 1);
-        // The script's own handler is no log: it gets the whole text.
+        // The script's own handler is no log: it gets the whole text, up to
+        // the longest LoggedText answers.
         if (hasHandler) {
             const TString formed =
                 TString::Format("Lua Error: %s\n\twhen %s", MessageOf(mState, SIZE_MAX).CStr(), phase);

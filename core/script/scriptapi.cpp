@@ -1,7 +1,6 @@
 // _ALERT, DebugOut, toparams and the table listing of every script state.
 #include "core/script/scriptapi.h"
 
-#include "core/os/system/unicode.h"
 #include "core/platform/log.h"
 #include "core/platform/tstring.h"
 #include "core/script/luabinding.h"
@@ -10,9 +9,7 @@
 #include "auxlib.h"
 #include "lua.h"
 
-#include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -124,36 +121,5 @@ TString ScriptErrorText(const char* text)
 
 TString ScriptErrorText(const char* text, size_t length, size_t kept)
 {
-    if (!text)
-        return TString("(no message)");
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(std::min(length, kept));
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < length && i < kept) {
-        const unsigned char c = bytes[i];
-        if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-            ++i;
-            continue;
-        }
-        size_t used = 0;
-        if (c >= 0x80) {
-            // A well-formed character is kept; a bad byte decodes alone.
-            os::DecodeUtf8Sequence(bytes + i, length - i, used);
-            if (used > 1) {
-                out.append(text + i, used);
-                i += used;
-                continue;
-            }
-        }
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-        ++i;
-    }
-    if (i < length)
-        out += "... (" + std::to_string(length) + " bytes)";
-    return TString(out.c_str(), int(out.size()));
+    return text ? LoggedText(text, length, kept) : TString("(no message)");
 }

@@ -3,6 +3,7 @@
 // call through which the engine runs script code, its errors reported to
 // _ALERT.
 
+#include "core/platform/log.h"
 #include "core/platform/tstring.h"
 
 #include <cstddef>
@@ -27,17 +28,12 @@ int CallWithAlert(lua_State* L, const char* what, int nargs, int nresults);
 // raised. Stack height unchanged.
 void CallReporter(lua_State* L, const char* name, const char* text);
 
-// The most of an error's text the log carries. A script makes its errors as
-// long as it likes, at every step if it likes, while the log keeps about
-// 100 KB in all: the start says what went wrong.
-inline constexpr size_t kLoggedScriptErrorBytes = 4096;
+// The most of an error's text the log carries.
+inline constexpr size_t kLoggedScriptErrorBytes = kLoggedTextBytes;
 
-// Script error text as the log may carry it: an error raised while reading
-// a damaged file quotes its bytes, and a log line must stay one line of
-// text. Control bytes and bytes that are no part of a UTF-8 character
-// become "\xNN"; a backslash stays as it is. A null text is "(no message)".
-// Only the first `kept` bytes of the text are written (a character that
-// starts among them is kept whole), followed by "... (<length> bytes)".
+// Script error text as the log may carry it (LoggedText): an error raised
+// while reading a damaged file quotes its bytes, and a script makes its
+// errors as long as it likes. A null text is "(no message)".
 TString ScriptErrorText(const char* text);
 TString ScriptErrorText(const char* text, size_t length, size_t kept = kLoggedScriptErrorBytes);
 // The error value at `index` as the log carries it: the text of a string

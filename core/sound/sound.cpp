@@ -81,7 +81,7 @@ std::shared_ptr<TSound> TSound::Get(const TString& nameIn, bool preload, int gro
     sound->mData->SetGroup(group);
     std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(name, !preload);
     if (!source) {
-        LogMessage("TSound::Get: No valid sound file found: %s", name.CStr());
+        LogMessage("TSound::Get: No valid sound file found: %s", LoggedText(name).CStr());
         return nullptr;
     }
     sound->mData->SetSource(std::move(source));

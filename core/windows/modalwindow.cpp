@@ -221,5 +221,5 @@ void TModalWindow::ActivateHotKey(const TString& buttonName)
     if (button)
         button->Activate();
     else
-        LogMessage("ERROR: Hot key button not found. Button:'%s'", buttonName.CStr());
+        LogMessage("ERROR: Hot key button not found. Button:'%s'", LoggedText(buttonName).CStr());
 }

@@ -119,7 +119,8 @@ bool TWindowStyle::GetBool(const char* key, bool def)
         value = lua_tonumber(L, -1) != 0;
         break;
     case LUA_TSTRING:
-        LogMessage("PopBool used on lua string %s", LuaToString(L, -1).CStr());
+        LogMessage("PopBool used on lua string %s",
+                   LoggedText(lua_tostring(L, -1), lua_strlen(L, -1)).CStr());
         break;
     default:
         LogMessage("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",

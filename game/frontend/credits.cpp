@@ -141,19 +141,20 @@ void TCredits::Init(TWindowStyle& style)
     mFile = style.GetString("file", "");
     // Both divide: the scroll position by the cycle time, lines by the size.
     if (mFontSize < 1) {
-        LogMessage("ERROR: credits '%s': font size %d refused, using %d", GetName().CStr(), mFontSize,
-                   kDefaultFontSize);
+        LogMessage("ERROR: credits '%s': font size %d refused, using %d", LoggedText(GetName()).CStr(),
+                   mFontSize, kDefaultFontSize);
         mFontSize = kDefaultFontSize;
     }
     if (mCycleTime < 1) {
-        LogMessage("ERROR: credits '%s': cycle time %d refused, the credits stand still", GetName().CStr(),
-                   mCycleTime);
+        LogMessage("ERROR: credits '%s': cycle time %d refused, the credits stand still",
+                   LoggedText(GetName()).CStr(), mCycleTime);
         mCycleTime = 0;
     }
 
     TColumns columns{"\n", "\n", "\n"};
     if (!ReadFile(mFile, mHeaderColour, columns))
-        LogMessage("ERROR: credits '%s': cannot open '%s'", GetName().CStr(), mFile.CStr());
+        LogMessage("ERROR: credits '%s': cannot open '%s'", LoggedText(GetName()).CStr(),
+                   LoggedText(mFile).CStr());
     // A window of empty lines after the last credit.
     const std::string tail(unsigned(GetHeight()) / unsigned(mFontSize), '\n');
     columns.left += tail;

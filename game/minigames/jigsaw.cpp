@@ -50,7 +50,8 @@ void CJigsaw::PostInit(TWindowStyle& style)
         mPieces.push_back(object.get());
     }
     if (mPieces.empty())
-        LogMessage("ERROR: Jigsaw %s: no pieces in \"%s\"", GetSceneName().CStr(), GetPSDFile().CStr());
+        LogMessage("ERROR: Jigsaw %s: no pieces in \"%s\"", LoggedText(GetSceneName()).CStr(),
+                   LoggedText(GetPSDFile()).CStr());
     mRules = std::make_unique<CJigsawRules>(homes);
     mRules->Scatter(mStackX, mStackY, 800, 600, PlatformRandom());
     for (size_t i = 0; i < mPieces.size(); ++i)

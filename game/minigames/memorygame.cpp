@@ -79,8 +79,8 @@ void CMemoryGame::PostInit(TWindowStyle& style)
     if (GetParent())
         GetParent()->VisitChildren(keyholes);
     if (keys.empty() || keyholes.mKeyholes.empty())
-        LogMessage("ERROR: MemoryGame %s: %d keys, %d keyholes", GetSceneName().CStr(), int(keys.size()),
-                   int(keyholes.mKeyholes.size()));
+        LogMessage("ERROR: MemoryGame %s: %d keys, %d keyholes", LoggedText(GetSceneName()).CStr(),
+                   int(keys.size()), int(keyholes.mKeyholes.size()));
     mRules = std::make_unique<CKeysRules>(std::move(keys), std::move(keyholes.mKeyholes));
     if (GetConversation().Find("safe") >= 0)
         minigame::MoveTimerTexts(*this, TPoint{207, 87}, TPoint{250, 87});
@@ -173,7 +173,8 @@ void CMemoryGame::PlayUnlock(int keyNumber, const TPoint& at)
         texture->SetCurrentFrame(0);
     // Without a picture there is no size to place it by: no animation.
     if (!texture || texture->GetWidth() <= 0) {
-        LogMessage("MemoryGame %s: no unlock animation \"%s\"", GetSceneName().CStr(), name.CStr());
+        LogMessage("MemoryGame %s: no unlock animation \"%s\"", LoggedText(GetSceneName()).CStr(),
+                   LoggedText(name).CStr());
         return;
     }
     std::shared_ptr<TAnimatedSprite> sprite = TAnimatedSprite::Create(1);

@@ -23,7 +23,8 @@ std::shared_ptr<TTexture> LoadCard(TWindowStyle& style, const char* key)
     const TString name = style.GetString(key, "");
     std::shared_ptr<TTexture> texture = name.Length() ? TTexture::Get(name) : nullptr;
     if (!texture)
-        LogMessage("ERROR: PairsWindow: card \"%s\" (%s) not found; level refused", name.CStr(), key);
+        LogMessage("ERROR: PairsWindow: card \"%s\" (%s) not found; level refused", LoggedText(name).CStr(),
+                   key);
     return texture;
 }
 

@@ -88,8 +88,8 @@ void CSpotTheDifference::PostInit(TWindowStyle& style)
     CPickableObjectGame::PostInit(style);
     mRules = std::make_unique<CSpotDiffRules>();
     if (!LoadObjects()) {
-        LogMessage("ERROR: SpotTheDiff %s: \"%s\" does not pair up; level refused", GetSceneName().CStr(),
-                   GetPSDFile().CStr());
+        LogMessage("ERROR: SpotTheDiff %s: \"%s\" does not pair up; level refused",
+                   LoggedText(GetSceneName()).CStr(), LoggedText(GetPSDFile()).CStr());
         mRules.reset();
         mObjects.clear();
     }
@@ -235,7 +235,8 @@ void CSpotTheDifference::OnTexturesLost()
     ClearScene();
     LoadPSDScene();
     if (mRules && !LoadObjects()) {
-        LogMessage("ERROR: SpotTheDiff %s: the reloaded scene does not pair up", GetSceneName().CStr());
+        LogMessage("ERROR: SpotTheDiff %s: the reloaded scene does not pair up",
+                   LoggedText(GetSceneName()).CStr());
         mRules.reset();
         mObjects.clear();
     }

@@ -22,13 +22,13 @@ bool CTilePicture::Build(const char* game, const TString& picture, int tilesAcro
     }
     std::shared_ptr<TTexture> texture = picture.Length() ? TTexture::Get(picture) : nullptr;
     if (!texture) {
-        LogMessage("ERROR: %s: picture \"%s\" not found; level refused", game, picture.CStr());
+        LogMessage("ERROR: %s: picture \"%s\" not found; level refused", game, LoggedText(picture).CStr());
         return false;
     }
     mGeometry = CTileGeometry(texture->GetWidth(), texture->GetHeight(), tilesAcross, tilesDown, originX, originY);
     if (!mGeometry.IsUsable()) {
         LogMessage("ERROR: %s: picture \"%s\" is too small for %d x %d tiles; level refused", game,
-                   picture.CStr(), tilesAcross, tilesDown);
+                   LoggedText(picture).CStr(), tilesAcross, tilesDown);
         return false;
     }
     mTexture = texture;

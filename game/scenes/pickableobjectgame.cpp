@@ -112,8 +112,8 @@ void CPickableObjectGame::ScanGadgets()
         object->SetGadget(nullptr);
         std::shared_ptr<TTexture> texture = gadget ? gadget->GetTexture() : nullptr;
         if (!texture) {
-            LogMessage("%s: gadget %s has no picture", GetSceneName().CStr(),
-                       object->GetDisplayName().CStr());
+            LogMessage("%s: gadget %s has no picture", LoggedText(GetSceneName()).CStr(),
+                       LoggedText(object->GetDisplayName()).CStr());
             continue;
         }
         const TRect rect = gadget->GetRect();
@@ -287,7 +287,8 @@ void CPickableObjectGame::SetHints(int hints)
 
 void CPickableObjectGame::ShowPrint(const TString& print)
 {
-    LogMessage("%s: print %s found; no print panel to show it", GetSceneName().CStr(), print.CStr());
+    LogMessage("%s: print %s found; no print panel to show it", LoggedText(GetSceneName()).CStr(),
+               LoggedText(print).CStr());
 }
 
 void CPickableObjectGame::ShowKeyItemPopup(const CKeyObject& key)
@@ -299,7 +300,7 @@ void CPickableObjectGame::ShowKeyItemPopup(const CKeyObject& key)
     manager->DoScriptString(below, "DoModal('scripts/keyitem.lua')");
     TWindow* popup = manager->GetTopModal();
     if (!popup || popup == below) {
-        LogMessage("%s: no key-item popup", GetSceneName().CStr());
+        LogMessage("%s: no key-item popup", LoggedText(GetSceneName()).CStr());
         return;
     }
     const TString item = KeyItemName(key.GetLayerName());
@@ -312,7 +313,8 @@ void CPickableObjectGame::ShowKeyItemPopup(const CKeyObject& key)
     const TString picture = TString::Format("%s/%s", KeyPictureFolder(GetPSDFile()).CStr(), item.CStr());
     std::shared_ptr<TTexture> texture = TTexture::Get(picture);
     if (!texture) {
-        LogMessage("%s: no picture %s for the key item", GetSceneName().CStr(), picture.CStr());
+        LogMessage("%s: no picture %s for the key item", LoggedText(GetSceneName()).CStr(),
+                   LoggedText(picture).CStr());
         return;
     }
     image->SetTexture(texture, 1.0f);
@@ -332,7 +334,8 @@ void CPickableObjectGame::ShowRequirement(const TString& item, const TString& re
     // The script's "description" must be a text; anything else is left.
     TText* description = popup ? WindowCast<TText>(popup->FindChild("description", -1)) : nullptr;
     if (!description) {
-        LogMessage("%s: the requirement popup has no text \"description\"", GetSceneName().CStr());
+        LogMessage("%s: the requirement popup has no text \"description\"",
+                   LoggedText(GetSceneName()).CStr());
         return;
     }
     TString text = GetText("requirement");

@@ -111,8 +111,9 @@ bool CPickableScene::LoadPSDScene()
     std::vector<TPsdLayer> layers;
     TPsdReadStatus status = TPsdReadStatus::kRead;
     if (!ReadLayers(layers, &status, &target)) {
-        LogMessage("ERROR: scene %s: its picture \"%s\" is %s; the scene cannot be played", mSceneName.CStr(),
-                   mPSDFile.CStr(), status == TPsdReadStatus::kMissing ? "missing" : "damaged");
+        LogMessage("ERROR: scene %s: its picture \"%s\" is %s; the scene cannot be played",
+                   LoggedText(mSceneName).CStr(), LoggedText(mPSDFile).CStr(),
+                   status == TPsdReadStatus::kMissing ? "missing" : "damaged");
         return false;
     }
     mLayerTextures.clear();
@@ -157,7 +158,8 @@ bool CPickableScene::RefillTextures()
     });
     std::vector<TPsdLayer> layers;
     if (!ReadLayers(layers, nullptr, &target)) {
-        LogMessage("scene %s: no layers from \"%s\" to draw again", mSceneName.CStr(), mPSDFile.CStr());
+        LogMessage("scene %s: no layers from \"%s\" to draw again", LoggedText(mSceneName).CStr(),
+                   LoggedText(mPSDFile).CStr());
         return false;
     }
     bool all = true;
@@ -166,7 +168,7 @@ bool CPickableScene::RefillTextures()
         if (!texture)
             continue;
         if (made.layer >= target.mTextures.size() || target.mTextures[made.layer] != texture) {
-            LogMessage("scene %s: a layer's picture could not be drawn again", mSceneName.CStr());
+            LogMessage("scene %s: a layer's picture could not be drawn again", LoggedText(mSceneName).CStr());
             all = false;
         }
     }
@@ -177,7 +179,8 @@ std::shared_ptr<TSprite> CPickableScene::MakeLayerSprite(const TPsdLayer& layer)
 {
     std::shared_ptr<TTexture> texture = MakeLayerTexture();
     if (!texture) {
-        LogMessage("scene %s: no texture for layer \"%s\"", mSceneName.CStr(), layer.label.CStr());
+        LogMessage("scene %s: no texture for layer \"%s\"", LoggedText(mSceneName).CStr(),
+                   LoggedText(layer.label).CStr());
         return nullptr;
     }
     std::shared_ptr<TSprite> sprite = TSprite::Create(1, texture);
@@ -203,7 +206,7 @@ void CPickableScene::StripLayer(const TPsdLayer& layer)
     if (layer.label.Find("Background") >= 0) {
         std::shared_ptr<TTexture> texture = MakeLayerTexture();
         if (!texture) {
-            LogMessage("scene %s: no texture for the background", mSceneName.CStr());
+            LogMessage("scene %s: no texture for the background", LoggedText(mSceneName).CStr());
             return;
         }
         OnBackgroundLoaded(texture);
@@ -365,7 +368,7 @@ void CPickableScene::SelectHiddenObjects(const std::function<uint32_t()>& random
         moveAll([&](CPickableObject* o) { return o->GetDisplayName() == name; });
     }
     if (draws < kListedNames)
-        LogMessage("scene %s: only %d names to find", mSceneName.CStr(), draws);
+        LogMessage("scene %s: only %d names to find", LoggedText(mSceneName).CStr(), draws);
     ClearObjects();
     mObjects = std::move(chosen);
 }

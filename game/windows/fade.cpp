@@ -46,7 +46,7 @@ bool LevelExists(const std::string& script)
 {
     if (FileExists(script.c_str()))
         return true;
-    LogMessage("Level script %s is missing: the map opens instead", script.c_str());
+    LogMessage("Level script %s is missing: the map opens instead", LoggedText(script.c_str()).CStr());
     return false;
 }
 

@@ -295,7 +295,7 @@ void TGameWindow::StartTimer()
     TWindow* grandparent = GetParent() ? GetParent()->GetParent() : nullptr;
     TWindowManager* manager = GetWindowManager();
     if (!grandparent || !manager) {
-        LogMessage("TGameWindow: no level window around %s to hold the timer", GetName().CStr());
+        LogMessage("TGameWindow: no level window around %s to hold the timer", LoggedText(GetName()).CStr());
         return;
     }
     manager->DoScriptString(grandparent, "ReadFile('scripts/timer.lua')");
@@ -471,7 +471,7 @@ TDialogue* TGameWindow::GetDialogue()
         dialogue = WindowCast<TDialogue>(FindUnderRoot("Dialogue"));
     }
     if (!dialogue) {
-        LogMessage("TGameWindow: no dialogue window for %s", GetName().CStr());
+        LogMessage("TGameWindow: no dialogue window for %s", LoggedText(GetName()).CStr());
         return nullptr;
     }
     dialogue->SetZOrder(1);
@@ -575,7 +575,8 @@ void TGameWindow::OpenJournalPage()
     }
     // A page without its journal window could never lead on: it closes and
     // the fade takes the scene instead.
-    LogMessage("Journal page %s has no window \"%s\"", page.CStr(), name.c_str());
+    LogMessage("Journal page %s has no window \"%s\"", LoggedText(page).CStr(),
+               LoggedText(name.c_str()).CStr());
     manager->PopModalByName(modal->GetIdString());
     FadeTransition(false, true);
 }

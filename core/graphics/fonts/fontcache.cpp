@@ -78,7 +78,7 @@ TVectorFont* LoadVectorFont(const TString& name)
         image = BuiltinImage();
     std::unique_ptr<TVectorFont> font(new (std::nothrow) TVectorFont);
     if (!font)
-        LogMessage("Font not found: %s", key.c_str());
+        LogMessage("Font not found: %s", LoggedText(key.c_str()).CStr());
     else
         font->Init(std::move(image));
     TVectorFont* result = font.get();

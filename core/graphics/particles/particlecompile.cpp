@@ -238,7 +238,7 @@ int TLuaParticleSystem::CompileTable(lua_State* L)
     }
     const int count = lua_tablelength(L, operands);
     if (count < 0 || count > kMaxOperands) {
-        RefusePending(TString::Format("%s with %d operands", command.CStr(), count));
+        RefusePending(TString::Format("%s with %d operands", LoggedText(command).CStr(), count));
         lua_pushnumber(L, 0);
         return 1;
     }
@@ -260,7 +260,7 @@ int TLuaParticleSystem::CompileTable(lua_State* L)
     if (!node) {
         // Its operands are on the pending list already: without their node
         // they would be stray entries for the rest of the stream.
-        RefusePending(TString::Format("unknown node type %s", command.CStr()));
+        RefusePending(TString::Format("unknown node type %s", LoggedText(command).CStr()));
         lua_pushnumber(L, 0);
         return 1;
     }

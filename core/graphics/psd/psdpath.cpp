@@ -52,7 +52,7 @@ std::string PsdAssetName(const std::string& name)
     if (StartsWithAssets(relative))
         relative.erase(0, kAssetsPrefixLength);
     if (const char* refusal = RefusalOf(relative)) {
-        LogMessage("PsdAssetName: %s refused (%s)", name.c_str(), refusal);
+        LogMessage("PsdAssetName: %s refused (%s)", LoggedText(name.c_str()).CStr(), refusal);
         return {};
     }
     return relative;

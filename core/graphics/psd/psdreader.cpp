@@ -41,7 +41,7 @@ bool ReadFileBytes(const std::string& path, const char* name, Magick::Blob& blob
         if (std::filesystem::exists(path, error))
             LogMessage("ERROR: ReadPsdLayers: %s is damaged: it is no file", name);
         else
-            LogMessage("ReadPsdLayers: %s not found", name);
+            LogMessage("ReadPsdLayers: %s not found", LoggedText(name).CStr());
         return false;
     }
     const uintmax_t size = std::filesystem::file_size(path, error);
@@ -66,7 +66,7 @@ bool ReadAssetBytes(const std::string& asset, const char* name, Magick::Blob& bl
 {
     TFile file;
     if (!file.Open(TString(asset.c_str()), kFileReadBinary)) {
-        LogMessage("ReadPsdLayers: %s not found", name);
+        LogMessage("ReadPsdLayers: %s not found", LoggedText(name).CStr());
         result = TPsdReadStatus::kMissing;
         return false;
     }

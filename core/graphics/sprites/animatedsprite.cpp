@@ -159,7 +159,7 @@ bool TAnimatedSprite::IsPlaying(int depth) const
 void TAnimatedSprite::Play(const TString& function)
 {
     if (!FrameTasks()) {
-        LogMessage("TAnimatedSprite::Play: no frame task list to run %s on", function.CStr());
+        LogMessage("TAnimatedSprite::Play: no frame task list to run %s on", LoggedText(function).CStr());
         return;
     }
     TAnimScriptCall call(*this);

@@ -62,7 +62,7 @@ bool TAnimatedTexture::LoadFile(const TString& image, const TString& mask)
         }
     }
     if (path.Length() == 0) {
-        LogMessage("TAnimatedTexture::LoadFile: animation %s not found", name.CStr());
+        LogMessage("TAnimatedTexture::LoadFile: animation %s not found", LoggedText(name).CStr());
         return false;
     }
     bool read = false;
@@ -98,8 +98,8 @@ bool TAnimatedTexture::LoadImage()
         return true;
     if (data->LoadTexture(image, masked ? &mask : nullptr))
         return true;
-    LogMessage("TAnimatedTexture::LoadImage: sheet %s of animation %s does not load", image.CStr(),
-               mSequence.mFileName.CStr());
+    LogMessage("TAnimatedTexture::LoadImage: sheet %s of animation %s does not load",
+               LoggedText(image).CStr(), LoggedText(mSequence.mFileName).CStr());
     return false;
 }
 

@@ -173,7 +173,7 @@ bool ReadAnimationAnm(const TString& path, TAnimSequence& sequence)
 {
     TFile* file = FileOpen(path.CStr(), kFileReadBinary);
     if (!file) {
-        LogMessage("Animation %s cannot be opened", sequence.mFileName.CStr());
+        LogMessage("Animation %s cannot be opened", LoggedText(sequence.mFileName).CStr());
         return false;
     }
     const std::string bytes = FileReadRest(file);

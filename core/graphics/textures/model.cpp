@@ -48,7 +48,7 @@ bool TModel::Init(const TString& path)
         return false;
     TFile file;
     if (!file.Open(path, kFileReadBinary)) {
-        LogMessage("TModel::Init: Failed to load %s", path.CStr());
+        LogMessage("TModel::Init: Failed to load %s", LoggedText(path).CStr());
         return false;
     }
     mMesh = std::make_unique<TMesh>();

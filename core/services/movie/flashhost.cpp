@@ -105,7 +105,7 @@ bool TFlashHost::Start(bool translate, bool allowInput)
 bool TFlashHost::Start(bool loop, bool setTexts, bool interactive)
 {
     if (mPlayer) {
-        LogMessage("TFlashHost::Start: '%s' is already playing", mMovie.CStr());
+        LogMessage("TFlashHost::Start: '%s' is already playing", LoggedText(mMovie).CStr());
         return false;
     }
     TPlatformImpl* impl = GetImpl();
@@ -179,7 +179,7 @@ bool TFlashHost::PlayMovie(bool loop, bool setTexts)
     if (error || !FileExists(path)) {
         path = std::filesystem::absolute(name, error);
         if (error || !FileExists(path)) {
-            LogMessage("TFlashHost::PlayMovie: '%s' not found", mMovie.CStr());
+            LogMessage("TFlashHost::PlayMovie: '%s' not found", LoggedText(mMovie).CStr());
             return false;
         }
     }

@@ -104,7 +104,7 @@ bool TXSellWindow::FillFromDescription(int& games)
         // Room for seven games; further entries are left out.
         if (games == kGameLinks) {
             LogMessage("TXSellWindow::SetupXSell: '%s' lists more than %d games; the rest are left out",
-                       mConfigPath.CStr(), kGameLinks);
+                       LoggedText(mConfigPath).CStr(), kGameLinks);
             break;
         }
         ++games;
@@ -139,7 +139,8 @@ void TXSellWindow::SetupXSell()
 {
     int games = 0;
     if (!FillFromDescription(games))
-        LogMessage("TXSellWindow::SetupXSell: '%s' holds no cross-sell description", mConfigPath.CStr());
+        LogMessage("TXSellWindow::SetupXSell: '%s' holds no cross-sell description",
+                   LoggedText(mConfigPath).CStr());
     for (int n = games + 1; n <= kDescriptionTexts; ++n) {
         Hide(Numbered("descrip", n));
         Hide(Numbered("xsellbutton", n));

@@ -164,7 +164,7 @@ bool TWindowScript::GenericCreate(TLuaTable* description)
     const TString type = style.GetString("typename", "");
     auto it = mWindowTypes.find(type);
     if (it == mWindowTypes.end()) {
-        LogMessage("ERROR: GenericCreate: no window type '%s'", type.CStr());
+        LogMessage("ERROR: GenericCreate: no window type '%s'", LoggedText(type).CStr());
         return false;
     }
     TWindow* window = CreateWindowFromFactory(it->second);
@@ -310,7 +310,7 @@ bool TWindowScript::StartMovie(const TString& file, bool translate, bool allowIn
         return false;
     TMovieHostMaker maker = GetMovieHostMaker();
     if (!maker) {
-        LogMessage("StartMovie: no movie player; '%s' is not played", file.CStr());
+        LogMessage("StartMovie: no movie player; '%s' is not played", LoggedText(file).CStr());
         return false;
     }
     mMovie = maker(file);

@@ -11,6 +11,7 @@
 #include "core/script/luamessagewrapper.h"
 #include "core/script/luatable.h"
 #include "core/script/message.h"
+#include "core/script/protectedcall.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/script/scriptwidgets.h"
 #include "core/windows/script/windowscript.h"
@@ -84,6 +85,16 @@ TString EscapeMarkup(TString text)
     return EscapeTextMarkup(text);
 }
 
+// The prelude's own reports (a screen that could not be opened) go where
+// every script error goes: to _ALERT when that is a function that
+// succeeds, else to the log. Its argument is the report.
+int ReportError(lua_State* L)
+{
+    lua_settop(L, 1);
+    ReportScriptError(L, "window script");
+    return 0;
+}
+
 constexpr TLuaFunctionEntry kFreeFunctions[] = {
     {"GetTimer", &PushBound<&GetTimer>},
     {"GetConfig", &PushBound<&GetConfig>},
@@ -91,6 +102,7 @@ constexpr TLuaFunctionEntry kFreeFunctions[] = {
     {"StringToClipboard", &PushBound<&CopyToClipboard>},
     {"CreateNamedMessage", &PushBound<&CreateNamedMessage>},
     {"EscapeMarkup", &PushBound<&EscapeMarkup>},
+    {"_ReportError", &PushCFunction<&ReportError>},
 };
 
 using TApi = TWindowScriptApi;
@@ -334,7 +346,7 @@ TString TWindowScriptApi::PushModal(TString name)
         return TString();
     if (const TWindow* top = manager->GetTopModal(); top && !top->HasRoomForChild()) {
         LogMessage("ERROR: PushModal: windows nest no deeper than %d levels; '%s' is not pushed",
-                   kMaxWindowDepth, name.CStr());
+                   kMaxWindowDepth, LoggedText(name).CStr());
         return TString();
     }
     auto* modal = new TModalWindow();

@@ -216,13 +216,14 @@ function WaitForCloseMessage(id)
 end
 
 -- PushModal answers "" when windows already nest as deep as they may: the
--- screen is reported and not shown, and its caller goes on as if it had
--- been closed.
-function ModalRefused(id, file)
+-- screen (`screen` names it) is reported and not shown, and its caller goes
+-- on as if it had been closed. The prelude reports through _ReportError,
+-- as every script error is reported, whatever the game left in _ALERT.
+function ModalRefused(id, screen)
   if id ~= "" then
     return false
   end
-  _ALERT("the screen " .. tostring(file) .. " could not be opened: windows nest too deep")
+  _ReportError(screen .. " could not be opened: windows nest too deep")
   return true
 end
 
@@ -231,7 +232,7 @@ end
 -- error would end the caller's loop too, and the screen under it with it.
 function DoModal(file)
   local id = PushModal(file)
-  if ModalRefused(id, file) then
+  if ModalRefused(id, "the screen " .. tostring(file)) then
     return nil
   end
   local read, problem = pcall(ReadFile, file)
@@ -250,7 +251,7 @@ end
 -- the player through its "OnScreenFailed" (file) when it has one. A failure
 -- of the screen that tells it is only logged.
 function ScreenFailed(file, problem, id)
-  _ALERT("the screen " .. file .. " could not be opened: " .. tostring(problem))
+  _ReportError("the screen " .. tostring(file) .. " could not be opened: " .. tostring(problem))
   PopModal(id)
   if OnScreenFailed and not gTellingScreenFailure then
     gTellingScreenFailure = true
@@ -260,7 +261,7 @@ function ScreenFailed(file, problem, id)
 end
 
 function DoMainWindow(file)
-  if ModalRefused(PushModal(file), file) then
+  if ModalRefused(PushModal(file), "the screen " .. tostring(file)) then
     return
   end
   local depth = GetWindowDepth()
@@ -275,9 +276,21 @@ function ModalReturn(v)
   gReturnValue = v
 end
 
+-- A splash screen is named by its movie, else by its picture.
+local function SplashScreen(movie, image)
+  local name = movie
+  if name == nil or name == "" then
+    name = image
+  end
+  if name == nil or name == "" then
+    return "the splash screen"
+  end
+  return "the splash screen " .. tostring(name)
+end
+
 function DisplaySplash(movie, image, duration)
   local id = PushModal("DisplaySplash")
-  if ModalRefused(id, movie) then
+  if ModalRefused(id, SplashScreen(movie, image)) then
     return
   end
   local translate = GetTag(gCurrentDefaultStyle, "translate") or false
@@ -402,7 +415,7 @@ function DisplayDialog(t)
     return
   end
   local id = PushModal(file)
-  if ModalRefused(id, file) then
+  if ModalRefused(id, "the screen " .. tostring(file)) then
     return nil
   end
   gDialogTable = t

@@ -251,7 +251,8 @@ private:
     {
         TTextRun& run = mRun.run;
         if (!run.font) {
-            LogMessage("ERROR: FONT missing in text when attempting to render string %s.", mLayout.mText.CStr());
+            LogMessage("ERROR: FONT missing in text when attempting to render string %s.",
+                       LoggedText(mLayout.mText).CStr());
             return true;
         }
         if (mFallbackMode && run.namedFont && run.namedFont->FindGlyph(code) >= 0) {

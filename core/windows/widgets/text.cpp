@@ -116,8 +116,8 @@ void TText::Init(TWindowStyle& style)
     const int rotationAlign = style.GetInt("rotationAlign", 0);
     TWindow::Init(style);
     if (GetWidth() == 0 || GetHeight() == 0) {
-        LogMessage("ERROR: Attempting to create text window of size(0,0): named '%s', label '%s'", name.CStr(),
-                   label.CStr());
+        LogMessage("ERROR: Attempting to create text window of size(0,0): named '%s', label '%s'",
+                   LoggedText(name).CStr(), LoggedText(label).CStr());
         return;
     }
     mLineSpacing = padding;
@@ -230,9 +230,9 @@ bool TText::OnMouseUp(const TPoint& point)
     if (TButton* button = WindowCast<TButton>(window))
         button->Click();
     else if (window)
-        LogMessage("ERROR: Command window %s not a derived class of TButton", command.CStr());
+        LogMessage("ERROR: Command window %s not a derived class of TButton", LoggedText(command).CStr());
     else
-        LogMessage("ERROR: Command window %s not found", command.CStr());
+        LogMessage("ERROR: Command window %s not found", LoggedText(command).CStr());
     return true;
 }
 

@@ -24,8 +24,8 @@ bool CSpotDiffRules::Load(const std::vector<TString>& names)
         for (const TString& other : names)
             paired = paired || other == partner;
         if (!paired) {
-            LogMessage("Spot the difference: object \"%s\" has no partner \"%s\"; level refused", name.CStr(),
-                       partner.CStr());
+            LogMessage("Spot the difference: object \"%s\" has no partner \"%s\"; level refused",
+                       LoggedText(name).CStr(), LoggedText(partner).CStr());
             return false;
         }
     }

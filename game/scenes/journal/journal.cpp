@@ -122,7 +122,8 @@ void CJournal::OnModalPopped()
     mCloseRequested = false;
     CFade* fade = CFade::Open();
     if (!fade) {
-        LogMessage("journal %s: no fade to lead on to %s", GetName().CStr(), mNextLevelScript.CStr());
+        LogMessage("journal %s: no fade to lead on to %s", LoggedText(GetName()).CStr(),
+                   LoggedText(mNextLevelScript).CStr());
         return;
     }
     fade->StartFadeOut(mNextLevelScript.CStr(), mSolvedScene.CStr());
@@ -149,7 +150,7 @@ void CJournal::HandOver(TWindow* journal, const TString& nextLevel, const TStrin
         page->SetCompletion(nextLevel, solved);
     else
         LogMessage("journal: %s is no journal page; %s is not recorded",
-                   journal ? journal->GetName().CStr() : "-", solved.CStr());
+                   journal ? LoggedText(journal->GetName()).CStr() : "-", LoggedText(solved).CStr());
 }
 
 int CJournal::PageNumber(const TString& windowName)

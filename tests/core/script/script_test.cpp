@@ -15,6 +15,7 @@
 #include "auxlib.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -448,6 +449,40 @@ TEST(ScriptErrors, TextForTheLogKeepsTheStartAndStatesTheLength)
     for (const TCase& c : cases)
         EXPECT_EQ(std::string(ScriptErrorText(c.text.data(), c.text.size()).CStr()), c.logged)
             << c.text.size() << " bytes ending " << c.text.substr(4090);
+}
+
+// The script's own error handler asks for an error whole; what it gets
+// stays far below the 2 GiB a TString holds, with room for the line built
+// around it, however long the error and however its bytes are written out
+// (an error quoting about 600 MiB of control bytes would take 2.4 GB).
+// Shown on 256 KiB of control bytes, 1 MiB written out, and on four-byte
+// characters, which are never split.
+TEST(ScriptErrors, TextAskedForWholeStopsAtTheLongestLoggedText)
+{
+    const auto repeat = [](const std::string& unit, size_t count) {
+        std::string text;
+        text.reserve(unit.size() * count);
+        while (count-- > 0)
+            text.append(unit);
+        return text;
+    };
+    const size_t controls = kLongestLoggedText / 4 + 1;
+    const std::string dice = "\xF0\x9F\x8E\xB2";
+    struct TCase {
+        std::string text;
+        std::string written; // before the stated length
+    };
+    const TCase cases[] = {
+        {std::string(controls, '\0'), repeat("\\x00", controls - 1)},
+        {"ab" + repeat(dice, kLongestLoggedText / 4), "ab" + repeat(dice, kLongestLoggedText / 4 - 1)},
+    };
+    for (const TCase& c : cases) {
+        const TString written = ScriptErrorText(c.text.data(), c.text.size(), SIZE_MAX);
+        const std::string stated = "... (" + std::to_string(c.text.size()) + " bytes)";
+        ASSERT_LE(size_t(written.Length()), kLongestLoggedText + stated.size());
+        EXPECT_TRUE(written.CStr() == c.written + stated)
+            << written.Length() << " bytes, ending " << written.CStr() + std::max(written.Length() - 40, 0);
+    }
 }
 
 // A script may raise an error of any length, at every step if it likes,

@@ -3,6 +3,7 @@
 #include "core/graphics/particles/luaparticlesystem.h"
 #include "core/platform/failure.h"
 #include "core/platform/intrange.h"
+#include "core/platform/log.h"
 
 #include <cstdint>
 #include <cstring>
@@ -22,9 +23,9 @@ bool InsideRecord(const TParticleContext& context, int64_t index)
 
 void ReportOutOfRange(int k, const TString* name)
 {
-    const TString message =
-        name ? TString::Format("Out of range parameter index [%d] when indexing %s", k, name->CStr())
-             : TString::Format("Out of range parameter index [%d]", k);
+    const TString message = name ? TString::Format("Out of range parameter index [%d] when indexing %s", k,
+                                                   LoggedText(*name).CStr())
+                                 : TString::Format("Out of range parameter index [%d]", k);
     TFailure::GetInstance()->Report(message.CStr(), __LINE__, __FILE_NAME__);
 }
 

@@ -162,6 +162,65 @@ end)");
     }
 }
 
+// At the depth bound no screen opens: every dialog call answers as for a
+// screen that could not be opened, and reports it where every script error
+// goes, to _ALERT when that is a function that succeeds, else to the log; so
+// does a screen whose script fails. A splash screen is named by its movie,
+// else by its picture.
+TEST_F(Prelude, AScreenThatCannotOpenIsReportedWhateverTheAlertAndTheCallerGoesOn)
+{
+    struct TAlert {
+        const char* setup;
+        bool takes; // the report reaches _ALERT, not the log
+    };
+    const TAlert alerts[] = {
+        {"function _ALERT(m) gAlerted = m end", true},
+        {"_ALERT = nil", false},
+        {"function _ALERT(m) error('the alert fails too') end", false},
+        {"_ALERT = 'no function'", false},
+    };
+    // Each call with each _ALERT answers nil, leaves the depth as it was and
+    // reports a text that begins with `report`.
+    const auto expectReported = [&](const std::string& call, const std::string& report) {
+        for (const TAlert& alert : alerts) {
+            SCOPED_TRACE(std::string(alert.setup) + "; " + call);
+            Run(std::string(alert.setup) + " gAlerted = nil before = GetWindowDepth()");
+            OpenLog(mFolder.string().c_str());
+            Run("local ok, result = pcall(function() return " + call +
+                " end) answer = tostring(ok) .. ',' .. tostring(result) same = GetWindowDepth() == before");
+            EXPECT_EQ(Global("answer"), "true,nil");
+            EXPECT_EQ(Global("same"), "true");
+            const std::string log = LogText();
+            if (alert.takes) {
+                EXPECT_EQ(Global("gAlerted").rfind(report, 0), 0u) << Global("gAlerted");
+                EXPECT_EQ(log.find(report), std::string::npos) << log;
+            } else {
+                EXPECT_EQ(Global("gAlerted"), "<nil>");
+                EXPECT_NE(log.find("ERROR: window script: " + report), std::string::npos) << log;
+            }
+        }
+    };
+
+    Run("first = PushModal('bottom') for i = 2, " + std::to_string(kMaxWindowDepth - 1) +
+        " do PushModal('m') end refused = PushModal('over')");
+    ASSERT_EQ(Global("refused"), "");
+    const std::pair<const char*, const char*> refused[] = {
+        {"DoModal('screens/a.lua')", "the screen screens/a.lua"},
+        {"DisplayDialog({ 'screens/b.lua' })", "the screen screens/b.lua"},
+        {"DoMainWindow('screens/c.lua')", "the screen screens/c.lua"},
+        {"DisplaySplash('intro.swf', 'intro.png', 100)", "the splash screen intro.swf"},
+        {"DisplaySplash('', 'intro.png', 100)", "the splash screen intro.png"},
+        {"DisplaySplash(nil, nil, 100)", "the splash screen"},
+    };
+    for (const auto& [call, screen] : refused)
+        expectReported(call, std::string(screen) + " could not be opened: windows nest too deep");
+    Run("DoPopModal(first) depth = GetWindowDepth()");
+    EXPECT_EQ(Global("depth"), "1");
+
+    expectReported("DoModal('screens/missing.lua')", "the screen screens/missing.lua could not be opened: ");
+    Idle();
+}
+
 TEST_F(Prelude, AClosingNoticeForAnotherDialogIsRememberedForItsWait)
 {
     Run(R"(

@@ -8,6 +8,7 @@
 #include "core/platform/filemap.h"
 #include "windowscripttestsupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -165,6 +166,53 @@ TEST_F(WindowScriptApi, ThirtyThousandModalPushesEndWithTheStackAtItsBound)
     EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
     EXPECT_FALSE(mRoot->GetClock().IsPaused());
     EXPECT_TRUE(mRoot->GetChildren().empty());
+}
+
+// A script names windows, types, files and labels as long as it likes: a
+// log line quotes each such text by its start and its length, one line of
+// text whatever the text holds.
+TEST_F(WindowScriptApi, ALogLineQuotesALongScriptTextByItsStartAndLength)
+{
+    Run("gLong = string.rep('\\1', 1048576)");
+    std::string cut;
+    for (size_t i = 0; i < kLoggedTextBytes; ++i)
+        cut += "\\x01";
+    cut += "... (1048576 bytes)";
+    struct TCase {
+        std::string script;
+        std::string logged; // the line quotes the text's cut after this
+        int keyPress;       // pressed after the script when not 0
+    };
+    const TCase cases[] = {
+        {"GenericCreate({ typename = gLong })", "ERROR: GenericCreate: no window type '", 0},
+        {"MakeDialog({ Bitmap({ name = 'b', alpha = gLong }) })", "PopBool used on lua string ", 0},
+        {"MakeDialog({ Text({ name = 'empty', label = gLong }) })",
+         "ERROR: Attempting to create text window of size(0,0): named 'empty', label '", 0},
+        {"MakeDialog({ Text({ name = gLong }) })", "ERROR: Attempting to create text window of size(0,0): named '",
+         0},
+        {"StartMovie(gLong, false, false)", "StartMovie: no movie player; '", 0},
+        {"_GetString(gLong, '', '', '', '', '')", " ##### : Missing string for label '", 0},
+        {"gHot = PushModal('hot') _RegisterHotkey('@k', gLong)", "ERROR: Hot key button not found. Button:'", 'K'},
+        {"local first = PushModal('m') for i = 2, " + std::to_string(kMaxWindowDepth - 1) +
+             " do PushModal('m') end PushModal(gLong) DoPopModal(first)",
+         "ERROR: PushModal: windows nest no deeper than 4096 levels; '", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 60));
+        OpenLog(mFolder.string().c_str());
+        Run(c.script);
+        if (c.keyPress)
+            Send(kEventKeyDown, 0, 0, c.keyPress);
+        const std::string log = LogText();
+        EXPECT_NE(log.find(c.logged + cut), std::string::npos) << log.substr(0, 300);
+        // No line of it quotes more, whatever else the road logs.
+        for (size_t start = 0, end; start < log.size(); start = end + 1) {
+            end = std::min(log.find('\n', start), log.size());
+            EXPECT_LT(end - start, 2 * cut.size() + 200) << log.substr(start, 300);
+        }
+    }
+    Run("DoPopModal(gHot)");
+    Idle();
 }
 
 TEST_F(WindowScriptApi, ButtonsKeepTheirActionAndShareTheirToggleByName)

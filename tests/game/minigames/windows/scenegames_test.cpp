@@ -144,6 +144,45 @@ protected:
     }
 };
 
+// A level names its scene and its picture as it likes: every log line of
+// a level that cannot be played quotes such a name by its start and its
+// length, one line of text whatever the name holds.
+TEST_F(SceneGames, ALevelsLongNamesAreLoggedByTheirStartAndLength)
+{
+    Run("gLong = string.rep('\\1', 1048576)");
+    std::string cut;
+    for (size_t i = 0; i < kLoggedTextBytes; ++i)
+        cut += "\\x01";
+    cut += "... (1048576 bytes)";
+    struct TCase {
+        const char* level;
+        const char* logged; // the line quotes the name's cut after this
+    };
+    const TCase cases[] = {
+        {"MakeMiniGame('SpotTheDiff', 'spotdiff', 180, { PSDFile = gLong, scene = 'spot' })",
+         "ERROR: scene spot: its picture \""},
+        {"MakeMiniGame('SpotTheDiff', 'spotdiff', 180, { PSDFile = 'minigames/jigsaw/jigsaw.psd', scene = gLong })",
+         "ERROR: SpotTheDiff "},
+        {"MakeMiniGame('Jigsaw', 'jigsaw', 180, { PSDFile = gLong, scene = 'jigsaw' })",
+         "ERROR: Jigsaw jigsaw: no pieces in \""},
+        {"MakeMiniGame('MemoryGame', 'keys', 240, { PSDFile = 'minigames/keys/keys.psd', scene = gLong })",
+         "ERROR: MemoryGame "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.level);
+        OpenLog(mFolder.string().c_str());
+        Open<TWindow>(std::string("ReadFile('minigames/minigame.lua') ") + c.level);
+        const std::string log = LogText();
+        EXPECT_NE(log.find(c.logged + cut), std::string::npos) << log.substr(0, 300);
+        for (size_t start = 0, end; start < log.size(); start = end + 1) {
+            end = std::min(log.find('\n', start), log.size());
+            EXPECT_LT(end - start, 2 * cut.size() + 200) << log.substr(start, 300);
+        }
+        Run("DoPopModal('level')");
+        Idle();
+    }
+}
+
 class JigsawGame : public SceneGames {
 protected:
     // Solver: press on the pile (the piece on top is taken), turn it
