@@ -198,6 +198,26 @@ TEST_F(WindowScript, AFailedScriptRunsAClosureOnceAndThenDropsItsMessages)
     EXPECT_EQ(Global("seen"), "again");
 }
 
+// A finalizer falling due while a message is handed to the waiting script
+// runs on top of its wait; a message it delivers then is queued for the
+// wait, which takes both, instead of resuming a coroutine that cannot be
+// resumed.
+TEST_F(WindowScript, WhatAFinalizerDeliversWhileTheWaitIsHandedAMessageIsQueued)
+{
+    Run(R"(
+getmetatable(newproxy(true)).__gc = function() TestDeliver(1002, "from the finalizer") end
+return function()
+  gSeen = ""
+  while true do gSeen = gSeen .. WaitForMessage().name .. ";" end
+end)");
+    ASSERT_TRUE(Waiting());
+    CollectionFallsDue(L);
+    TestDeliver(1001, "delivered");
+    EXPECT_EQ(Global("gSeen"), "delivered;from the finalizer;");
+    EXPECT_FALSE(mScript->HasFailed());
+    EXPECT_TRUE(Waiting());
+}
+
 TEST_F(WindowScript, ASuspendedScriptNotWaitingRunsTheCommandAndDropsTheMessage)
 {
     Run(R"(
