@@ -5,17 +5,15 @@
 --
 -- While the question is up, asking again does nothing: a second press on
 -- the window's close button would otherwise stack a second, identical box
--- that wants its own answer. The mark is a global, so the copies of this
--- file that other scripts read share it, and reading the file again keeps
--- it.
+-- that wants its own answer. Whether it is up is asked of the windows
+-- themselves: a mark of the script's own would outlive a box whose asker
+-- failed, and any script could set it.
 
 function AskToQuit()
-  if gAskingToQuit then
+  if IsModalOpen("scripts/quitpanel.lua") then
     return
   end
-  gAskingToQuit = true
   local answer = DoModal("scripts/quitpanel.lua")
-  gAskingToQuit = nil
   if answer == "quit" then
     PostMessage(CreateNamedMessage(kQuitNow, "quit"))
   end

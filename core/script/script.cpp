@@ -235,6 +235,11 @@ int TScript::StartThread(TString* error)
     return 0;
 }
 
+bool TScript::IsResumable() const
+{
+    return mSuspended && lua_isyielded(mState);
+}
+
 int TScript::Resume(int nargs)
 {
     DeletePending();

@@ -50,7 +50,8 @@ public:
     // holds nothing but the message (index 1), as lua_resume leaves it. While
     // the coroutine is suspended and at most one result is wanted, the call
     // goes through DeliverClosure; when that takes it, nresults nils stand in
-    // for the results.
+    // for the results; when it refuses (the base always does, and so must a
+    // coroutine that is not resumable), the closure is called at once.
     int RunFunction(int nargs, int nresults);
     // Compiles and runs `text` (`length` bytes, zeros and precompiled
     // chunks included, at most its buffer; -1: up to its first zero). With
@@ -82,6 +83,12 @@ public:
     virtual bool DeliverClosure();
     // The coroutine is inside a yield.
     bool IsSuspended() const { return mSuspended; }
+    // Suspended with nothing running on top of the yield, so that a resume
+    // takes the coroutine up where it stopped. Code the engine calls into a
+    // suspended script (a command run at once, a finalizer falling due)
+    // runs on top of its yield, on the same thread: until it returns the
+    // coroutine can take nothing.
+    bool IsResumable() const;
     // The last coroutine ended in an error (a failed start or resume); a
     // coroutine that starts afterwards clears it.
     bool HasFailed() const { return mFailed; }

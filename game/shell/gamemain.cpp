@@ -140,6 +140,16 @@ bool RunGameScript(const char* file)
     return false;
 }
 
+// A question waits for its answer inside the main script's coroutine, so
+// only a main script that waits can ask one; one that has ended (failed,
+// say) cannot.
+bool CanAsk()
+{
+    TWindowManager* windows = GetWindowManager();
+    TWindowScriptLink* script = windows ? windows->GetScript() : nullptr;
+    return script && script->GetScript().IsResumable();
+}
+
 // The game's window types in the order they are registered. Types whose
 // screens are not part of this build yet are left out; the rest keep
 // their places.
@@ -264,7 +274,7 @@ int GameMain(TPlatform* platform, const char* commandLine)
         // The script asks and, when the player agrees, quits; the close
         // request itself goes on to the window manager as every event does.
         // Without a script that can ask, the window still closes.
-        if (event.type == kEventClose && !RunGameScript(kQuitVerifyScript))
+        if (event.type == kEventClose && !(CanAsk() && RunGameScript(kQuitVerifyScript)))
             platform->Quit(0);
         // The platform has switched already; the next start opens the same
         // way.

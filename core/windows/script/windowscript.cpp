@@ -226,7 +226,10 @@ bool TWindowScript::DeliverToScript(TMessage* message, TLuaFunction* command)
     std::unique_ptr<TLuaFunction> action(command);
     lua_State* L = GetState();
 
-    if (IsSuspended() && mWaitState == kStateWaiting) {
+    // Code running on top of the wait (a finalizer falling due here, say)
+    // has the thread: what it delivers is queued for the wait, as while the
+    // script runs.
+    if (IsResumable() && mWaitState == kStateWaiting) {
         PushMessage(owned ? owned.release() : new TMessage(kCommandOnly, TString(), nullptr));
         int count = 1;
         if (action) {
@@ -238,7 +241,7 @@ bool TWindowScript::DeliverToScript(TMessage* message, TLuaFunction* command)
             mWaitState = kStateFailed;
         return true;
     }
-    if (IsSuspended()) {
+    if (IsSuspended() && mWaitState != kStateWaiting) {
         if (action) {
             TLuaStackGuard guard(L);
             action->Call();
@@ -267,7 +270,9 @@ bool TWindowScript::DeliverToScript(TMessage* message, TLuaFunction* command)
 bool TWindowScript::DeliverClosure()
 {
     lua_State* L = GetState();
-    if (!IsSuspended()) {
+    // Resumed now, a coroutine with code running on top of its yield would
+    // fail, and with it the script; refused, the closure runs at once.
+    if (!IsResumable()) {
         lua_pop(L, 1);
         return false;
     }

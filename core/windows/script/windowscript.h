@@ -17,9 +17,11 @@
 // answers nil.
 //
 // Delivery. DeliverToScript hands over a message and an optional command:
-//   - coroutine not suspended (running, or not yet waiting): the message's
-//     script value joins "gMessageQueue" and the command "gCommandQueue",
-//     where the next waits find them, newest first;
+//   - coroutine not suspended (running, or not yet waiting), or waiting
+//     with code running on top of its wait (a finalizer falling due in a
+//     delivery): the message's script value joins "gMessageQueue" and the
+//     command "gCommandQueue", where the next waits find them, newest
+//     first;
 //   - waiting in "HandleGetMessage": the coroutine is resumed with the
 //     message (a command-only message when there is none) and the command,
 //     which become the results of "HandleGetMessage";
@@ -33,7 +35,9 @@
 // resumes the coroutine with nil and the closure. WaitForMessage runs it
 // inside the coroutine, so the called code (a script file run on a close
 // request, say) may itself wait, and stores its result in "gYieldResult"
-// for the engine to read at the next yield.
+// for the engine to read at the next yield. While code runs on top of the
+// yield (a command run at once, a finalizer) the coroutine cannot be
+// resumed: the closure is refused and runs at once, on top.
 //
 // Current windows. Script calls act on the top of a stack of windows that
 // follows the modal stack (the window manager resets it on every push and
@@ -93,7 +97,8 @@ public:
 
     // Resumes the suspended coroutine with nil and the closure on the top.
     // True when the coroutine took the closure (a resume that then fails is
-    // logged); false when nothing is suspended (the closure is popped).
+    // logged); false, the closure popped, when the coroutine is not
+    // resumable: nothing is suspended, or code runs on top of its yield.
     bool DeliverClosure() override;
     // The task's resume, with the wait state kept.
     bool Animate() override;

@@ -142,6 +142,7 @@ constexpr TLuaMemberEntry<TApi> kMemberFunctions[] = {
     {"ImageLoaded", &PushBoundMember<&TApi::ImageLoaded>},
     {"DestroyWindow", &PushBoundMember<&TApi::DestroyWindow>},
     {"DoFitToChildren", &PushBoundMember<&TApi::DoFitToChildren>},
+    {"IsModalOpen", &PushBoundMember<&TApi::IsModalOpen>},
 };
 
 } // namespace
@@ -479,4 +480,16 @@ void TWindowScriptApi::DoFitToChildren()
 {
     if (TWindow* window = mScript.GetCurrentWindow())
         window->FitToChildren();
+}
+
+// Whether a modal window pushed under `name` is on the stack: what a script
+// asks before it opens a screen that must not stand twice, from the
+// windows themselves, so that no mark of its own can outlive the screen.
+bool TWindowScriptApi::IsModalOpen(TString name)
+{
+    for (TWindow* window = TopModal(); window; window = window->GetParent()) {
+        if ((window->GetFlags() & kWindowModal) && window->GetName() == name)
+            return true;
+    }
+    return false;
 }

@@ -1,6 +1,8 @@
 #include "core/windows/script/windowscriptprelude.h"
 
 #include "core/platform/log.h"
+#include "core/script/luabinding.h"
+#include "core/script/protectedcall.h"
 
 #include "auxlib.h"
 #include "lua.h"
@@ -348,6 +350,30 @@ function FlushMessages()
   gMessageQueue = {}
 end
 
+-- Taken once, so that no script changes what runs the commands.
+local create, resume, yield, status = coroutine.create, coroutine.resume, coroutine.yield, coroutine.status
+local unpack, rawget, ReportError = unpack, rawget, _ReportError
+
+-- A command (a button's, or a call the engine hands over) runs in a
+-- coroutine of its own: its error ends the command alone and is reported,
+-- the answer is nil, and the wait it came to goes on. A protected call
+-- could not wait; this coroutine may: what it yields is yielded on to the
+-- engine, and what the engine resumes with is handed back to it.
+local function RunCommand(f)
+  local co = create(function() return f() end)
+  local function Settle(ok, ...)
+    if not ok then
+      ReportError(rawget(arg, 1))
+      return nil
+    end
+    if status(co) == "dead" then
+      return rawget(arg, 1)
+    end
+    return Settle(resume(co, yield(unpack(arg))))
+  end
+  return Settle(resume(co))
+end
+
 -- Queued messages come back newest first; a command that came with the
 -- wait (or the newest queued one) runs here, and its result goes back to
 -- the engine with the next wait.
@@ -361,12 +387,12 @@ function WaitForMessage(timeout, skipQueue)
   end
   local m, f = HandleGetMessage(timeout)
   if f then
-    gYieldResult = f()
+    gYieldResult = RunCommand(f)
   else
     local c = table.getn(gCommandQueue)
     if c > 0 then
       local command = table.remove(gCommandQueue, c)
-      gYieldResult = command()
+      gYieldResult = RunCommand(command)
     end
   end
   return m
@@ -469,10 +495,24 @@ function RegisterHotkey(key, button)
 end
 )";
 
+// "_ReportError" (value): reports the value as every script error is, to
+// _ALERT, or to the log when that is no function or fails.
+int ReportError(lua_State* L)
+{
+    lua_settop(L, 1);
+    ReportScriptError(L, "command");
+    return 0;
+}
+
+constexpr TLuaFunctionEntry kPreludeFunctions[] = {
+    {"_ReportError", PushCFunction<ReportError>},
+};
+
 } // namespace
 
 bool RunWindowScriptPrelude(lua_State* L)
 {
+    RegisterLuaFunctions(L, kPreludeFunctions);
     const int top = lua_gettop(L);
     const bool ran = lua_dobuffer(L, kPreludeText, sizeof kPreludeText - 1, "gScreenInit") == 0;
     if (!ran) {

@@ -11,6 +11,7 @@
 #include "core/graphics/sprites/sprite.h"
 #include "core/platform/gamestate.h"
 #include "core/platform/gamestatehandler.h"
+#include "core/script/lua/src/state.h"
 #include "game/windows/dialogue.h"
 #include "game/windows/fade.h"
 #include "game/windows/levelselect.h"
@@ -20,6 +21,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -347,6 +350,62 @@ TEST_F(LevelTest, EscapePausesUnlessTheGameTakesTheKey)
     EXPECT_EQ(Global("gPauses"), "1");
     EXPECT_EQ(TopName(), "scripts/pause.lua");
     EXPECT_TRUE(Find<TTimer>("Timer")->IsPaused());
+}
+
+// A restart asked for while code runs on the level's script: a button's
+// command run at once while the script stands in a plain yield (as the
+// game-over panel's "Try again" may find it), or a finalizer falling due
+// while a message is handed to the waiting script. The fade's script then
+// runs at once, beside that code, instead of being handed to a coroutine
+// that cannot take it: the level opens again once, and the script goes on
+// taking messages.
+TEST_F(LevelTest, ARestartAskedWhileCodeRunsOnTheScriptRestartsOnceAndTheScriptGoesOn)
+{
+    Run("function TryAgain() RestartLevel() end function Handled() gHandled = (gHandled or 0) + 1 end");
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    enum class TRoad { kCommandWhileYielding, kFinalizerInADelivery };
+    const struct {
+        const char* name;
+        TRoad road;
+    } roads[] = {
+        {"a command run at once", TRoad::kCommandWhileYielding},
+        {"a finalizer in a delivery", TRoad::kFinalizerInADelivery},
+    };
+    std::function<int(TWindow*)> levels = [&](TWindow* window) {
+        int count = std::string(window->GetName().CStr()) == "test" ? 1 : 0;
+        for (TWindow* child : window->GetChildren())
+            count += levels(child);
+        return count;
+    };
+    int handled = 0;
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.name);
+        if (r.road == TRoad::kCommandWhileYielding) {
+            // One step of the script out of its wait, into a plain yield.
+            Run("HandleGetMessage(0) Yield()");
+            Due(0);
+            ASSERT_TRUE(mScript->IsSuspended());
+            ASSERT_FALSE(Waiting());
+            EXPECT_FALSE(mScript->DeliverToScript(nullptr, Function("TryAgain")));
+        } else {
+            Run("getmetatable(newproxy(true)).__gc = function() RestartLevel() end");
+            // The next allocation collects: the message's own, in the delivery.
+            lua::G(L)->GCthreshold = 0;
+            EXPECT_TRUE(mScript->DeliverToScript(new TMessage(1001, "poke", nullptr), nullptr));
+        }
+        EXPECT_EQ(TopName(), "fadeDialog");
+        Fade();
+        TTestLevel* again = Find<TTestLevel>("test");
+        EXPECT_NE(again, level) << "a new level window";
+        EXPECT_EQ(levels(mRoot), 1) << "the level restarted once";
+        EXPECT_EQ(TopName(), "GameModalWindow");
+        level = again;
+        EXPECT_FALSE(mScript->HasFailed());
+        ASSERT_TRUE(Waiting());
+        mScript->DeliverToScript(new TMessage(1002, "later", nullptr), Function("Handled"));
+        EXPECT_EQ(Global("gHandled"), std::to_string(++handled));
+    }
 }
 
 TEST_F(LevelTest, ScoresComeFromTheTimeLeft)

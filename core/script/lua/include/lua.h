@@ -165,6 +165,10 @@ int lua_setboxedpointer(lua_State* L, int idx, void* p);
 // The main thread of L's state (the one lua_open answered), which lives
 // until lua_close; coroutine threads may be collected before.
 lua_State* lua_mainthread(lua_State* L);
+// 1 when L waits in a yield with nothing called on top of it since, so
+// that lua_resume takes it up where it stopped; 0 when L is idle, dead, or
+// running (a call made into a yielded thread runs on top of its yield).
+int lua_isyielded(lua_State* L);
 // 1 from the moment lua_close starts on L's state: the finalizers it runs
 // then are the last code of the state, and a userdata with a finalizer made
 // by them is freed without it.

@@ -1,6 +1,6 @@
 // Embedding-interface extensions: wide-string pushes, the per-type
 // metatables, table lengths without the "n" convention, boxed pointers and
-// the main thread.
+// the main thread, whether a thread waits in a yield.
 #include "core/script/lua/src/calls.h"
 #include "core/script/lua/src/gc.h"
 #include "core/script/lua/src/stringtable.h"
@@ -127,6 +127,11 @@ int lua_setboxedpointer(lua_State* L, int idx, void* p)
 lua_State* lua_mainthread(lua_State* L)
 {
     return G(L)->mainthread;
+}
+
+int lua_isyielded(lua_State* L)
+{
+    return L->ci != L->base_ci && (L->ci->state & CI_YIELD) ? 1 : 0;
 }
 
 int lua_isclosing(lua_State* L)

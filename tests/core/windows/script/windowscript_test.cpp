@@ -173,15 +173,18 @@ innerWaited = WaitForMessage().name
     EXPECT_EQ(Global("outerName"), "for outer");
 }
 
+// A file run while the script waits that breaks the wait itself: the file
+// ran once, as a closure, and the coroutine ended after it.
 TEST_F(WindowScript, AFailedScriptRunsAClosureOnceAndThenDropsItsMessages)
 {
-    AddFile("scripts/broken.lua", "runs = (runs or 0) + 1 error('broken', 0)");
+    AddFile("scripts/broken.lua", "runs = (runs or 0) + 1 gMessageQueue = nil");
     Run("return function() while true do WaitForMessage() end end");
     ASSERT_TRUE(Waiting());
     EXPECT_TRUE(mManager->RunWindowScript(mRoot, "scripts/broken.lua"));
     EXPECT_EQ(Global("runs"), "1");
     EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kStateFailed);
     EXPECT_TRUE(mScript->HasFailed());
+    Run("gMessageQueue = {}");
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(mScript->DeliverToScript(new TCountedMessage(1001, "lost"), Function("print")));
     EXPECT_EQ(hmtest::gCountedMessages, 0);
@@ -196,6 +199,96 @@ TEST_F(WindowScript, AFailedScriptRunsAClosureOnceAndThenDropsItsMessages)
     Run("return function() seen = WaitForMessage().name end");
     TestDeliver(1003, "again");
     EXPECT_EQ(Global("seen"), "again");
+}
+
+// A command that fails, a button's or a file's the engine runs while the
+// script waits, at once or after it waited itself, ends alone: its error is
+// reported as every script error is, whatever _ALERT does, the wait
+// answers nil for it, and the script goes on taking messages. A command
+// that waits and answers still hands its answer to the wait.
+TEST_F(WindowScript, AFailingCommandIsReportedAndTheWaitGoesOn)
+{
+    AddFile("scripts/broken.lua", "error('the file failed', 0)");
+    Run(R"(
+function FailAtOnce() error('failed at once', 0) end
+function FailAfterAWait() WaitForMessage() error('failed after a wait', 0) end
+function AnswerAfterAWait() return 'answered ' .. WaitForMessage().name end
+return function()
+  while true do
+    local m = WaitForMessage()
+    gLast = m and m.name or "none"
+    gAnswer = tostring(gYieldResult)
+  end
+end)");
+    enum class TCommand { kButton, kFile, kButtonWaiting };
+    const struct {
+        const char* name;
+        TCommand command;
+        const char* function;
+        const char* error;
+        const char* last;
+        const char* answer;
+    } cases[] = {
+        {"a button's command", TCommand::kButton, "FailAtOnce", "failed at once", "pressed", "nil"},
+        {"a file run as a closure", TCommand::kFile, "", "the file failed", "none", "nil"},
+        {"a command that waits first", TCommand::kButtonWaiting, "FailAfterAWait", "failed after a wait",
+         "pressed", "nil"},
+        {"a command that waits and answers", TCommand::kButtonWaiting, "AnswerAfterAWait", nullptr, "pressed",
+         "answered inner"},
+    };
+    std::vector<const char*> alerts = {"_ALERT = gEngineAlert"};
+    for (const hmtest::THostileAlert& alert : hmtest::kHostileAlerts)
+        alerts.push_back(alert.text);
+    Run("gEngineAlert = _ALERT");
+    for (const char* alert : alerts) {
+        Run(alert);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(alert) + ": " + c.name);
+            ASSERT_TRUE(Waiting());
+            const int reported = c.error ? CountLogged(c.error) : 0;
+            // An answer left from before, set without running script code.
+            lua_pushstring(L, "gYieldResult");
+            lua_pushstring(L, "stale");
+            lua_rawset(L, LUA_GLOBALSINDEX);
+            if (c.command == TCommand::kFile)
+                EXPECT_TRUE(mManager->RunWindowScript(mRoot, "scripts/broken.lua"));
+            else
+                EXPECT_TRUE(mScript->DeliverToScript(new TCountedMessage(1001, "pressed"), Function(c.function)));
+            if (c.command == TCommand::kButtonWaiting) {
+                ASSERT_TRUE(Waiting()) << "the command waits";
+                TestDeliver(1002, "inner");
+            }
+            if (c.error) {
+                EXPECT_EQ(CountLogged(c.error), reported + 1);
+            }
+            EXPECT_EQ(Global("gLast"), c.last);
+            EXPECT_EQ(Global("gAnswer"), c.answer);
+            EXPECT_FALSE(mScript->HasFailed());
+            ASSERT_TRUE(Waiting());
+            TestDeliver(1003, "next");
+            EXPECT_EQ(Global("gLast"), "next");
+        }
+    }
+}
+
+// A finalizer falling due while a message is handed to the waiting script
+// runs on top of its wait; a message it delivers then is queued for the
+// wait, which takes both, instead of resuming a coroutine that cannot be
+// resumed.
+TEST_F(WindowScript, WhatAFinalizerDeliversWhileTheWaitIsHandedAMessageIsQueued)
+{
+    Run(R"(
+getmetatable(newproxy(true)).__gc = function() TestDeliver(1002, "from the finalizer") end
+return function()
+  gSeen = ""
+  while true do gSeen = gSeen .. WaitForMessage().name .. ";" end
+end)");
+    ASSERT_TRUE(Waiting());
+    CollectionFallsDue(L);
+    TestDeliver(1001, "delivered");
+    EXPECT_EQ(Global("gSeen"), "delivered;from the finalizer;");
+    EXPECT_FALSE(mScript->HasFailed());
+    EXPECT_TRUE(Waiting());
 }
 
 TEST_F(WindowScript, ASuspendedScriptNotWaitingRunsTheCommandAndDropsTheMessage)

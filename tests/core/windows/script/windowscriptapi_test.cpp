@@ -115,9 +115,15 @@ TEST_F(WindowScriptApi, ModalWindowsByNameAndId)
     EXPECT_EQ(std::string(mManager->GetTopModal()->GetName().CStr()), "same");
     EXPECT_EQ(mScript->GetCurrentWindow(), mManager->GetTopModal());
     EXPECT_EQ(Eval("GetWindowDepth()"), "3");
+    // Whether one is open is asked by its name; a window of another name
+    // inside it, modal window of none, does not count.
+    Run("MakeDialog({ Window({ name = 'inside', x = 0, y = 0, w = 10, h = 10 }) })");
+    EXPECT_EQ(Eval("IsModalOpen('same')"), "true");
+    EXPECT_EQ(Eval("IsModalOpen('inside')"), "false");
     // Popping by the first id takes the one above it too.
     Run("DoPopModal(first)");
     EXPECT_EQ(Eval("GetWindowDepth()"), "1");
+    EXPECT_EQ(Eval("IsModalOpen('same')"), "false");
     EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
     Idle();
 }

@@ -4,7 +4,10 @@
 // on the same profile.
 
 #include "core/graphics/sprites/sprite.h"
+#include "core/platform/platform.h"
+#include "core/script/script.h"
 #include "core/windows/windowmanager.h"
+#include "core/windows/windowscriptlink.h"
 #include "game/shell/profile/gameprogress.h"
 #include "game/shell/profile/playerprofile.h"
 #include "game/windows/levelselect.h"
@@ -68,6 +71,14 @@ struct TArc {
     int boxesAfterThird = -1;
     std::string placeBefore;
     std::string placeAfterStay;
+    // A close request after a script left the question in a state of its
+    // own: the quit boxes up after the first request and after the one
+    // that follows; whether the main script had ended, and whether that
+    // request ended the program.
+    int boxesAfterFirst = -1;
+    int boxesAfterNext = -1;
+    bool scriptEnded = false;
+    bool quitByClose = false;
 };
 
 TWindow* Find(const char* name)
@@ -131,6 +142,15 @@ enum class TArcLength {
     kCloseOnMenu,
     kCloseOverPause,
     kCloseInLevel,
+    // On the main menu: the main script ends while the quit box is up, and
+    // the window is closed again.
+    kCloseAfterTheScriptEnded,
+    // On the main menu: the question's box cannot be opened (DoModal
+    // raises) once, and the window is closed twice.
+    kCloseAfterAFailedQuestion,
+    // In the study: the level sets the mark an earlier quit question kept
+    // in a global, and the window is closed.
+    kCloseAfterALevelSetTheMark,
 };
 
 // The map's watch: steps after its fade-in for the last frames of the
@@ -160,6 +180,8 @@ public:
         os::TFakeEventSource& source = mSandbox.GetSource();
         if (mClosing > 0)
             return CloseTwice(source);
+        if (mScripted > 0)
+            return CloseAfterAScript(source);
         const bool settled = Top() == "GameModalWindow";
         if (mLength == TArcLength::kUntilFade && mAsked && Find("fadeLogic")) {
             mArc.sceneOpened = true;
@@ -197,6 +219,9 @@ public:
         if (Top() == "MainMenu") {
             if (mFocused && mLength == TArcLength::kCloseOnMenu)
                 return CloseTwice(source);
+            if (mFocused && (mLength == TArcLength::kCloseAfterTheScriptEnded ||
+                             mLength == TArcLength::kCloseAfterAFailedQuestion))
+                return CloseAfterAScript(source);
             if (!mFocused) {
                 source.Window(os::TWindowChange::kFocusGained);
                 mFocused = true;
@@ -251,6 +276,10 @@ public:
             mArc.sceneOpened = true;
             return CloseTwice(source);
         }
+        if (mLength == TArcLength::kCloseAfterALevelSetTheMark && mTalked && Find(kTrail[mLevel])) {
+            mArc.sceneOpened = true;
+            return CloseAfterAScript(source);
+        }
         // A level is finished once its opening conversation is over.
         if (mTalked && mLevel < int(std::size(kTrail)) && Find(kTrail[mLevel])) {
             mTalked = false;
@@ -296,6 +325,67 @@ private:
         }
         mWait = 20;
         return true;
+    }
+    // One step of a close request after a script had its say about the
+    // question, run where the player stands; true while it goes on.
+    bool CloseAfterAScript(os::TFakeEventSource& source)
+    {
+        TWindowManager* manager = GetWindowManager();
+        const bool ending = mLength == TArcLength::kCloseAfterTheScriptEnded;
+        switch (mScripted++) {
+        case 0:
+            if (ending)
+                source.Window(os::TWindowChange::kClose);
+            else if (mLength == TArcLength::kCloseAfterAFailedQuestion)
+                manager->DoScriptString(manager->GetTopModal(),
+                                        "local open = DoModal "
+                                        "DoModal = function(file) DoModal = open error('no box for ' .. file) end");
+            else
+                manager->DoScriptString(manager->GetTopModal(), "gAskingToQuit = true");
+            break;
+        case 1:
+            if (ending) {
+                mArc.boxesAfterFirst = QuitBoxes();
+                // The wait under the box breaks, and the main script with it.
+                manager->DoScriptString(manager->GetTopModal(), "WaitForMessage = nil");
+                mArc.scriptEnded = !manager->GetScript()->GetScript().IsSuspended();
+            } else {
+                source.Window(os::TWindowChange::kClose);
+            }
+            break;
+        case 2:
+            if (ending) {
+                // Ends the program before this task runs again.
+                mArc.quitByClose = true;
+                source.Window(os::TWindowChange::kClose);
+                break;
+            }
+            mArc.boxesAfterFirst = QuitBoxes();
+            if (mArc.boxesAfterFirst == 0)
+                source.Window(os::TWindowChange::kClose);
+            break;
+        case 3:
+            if (ending) {
+                mArc.quitByClose = false;
+                return QuitWithoutAsking();
+            }
+            mArc.boxesAfterNext = QuitBoxes();
+            // "Stay".
+            source.KeyDown(os::kVkEscape);
+            source.KeyUp(os::kVkEscape);
+            break;
+        default:
+            return QuitWithoutAsking();
+        }
+        mWait = 20;
+        return true;
+    }
+    // Ends the run even where the question would not come.
+    bool QuitWithoutAsking()
+    {
+        mArc.top = Top();
+        TPlatform::GetInstance()->Quit(0);
+        return false;
     }
     // One step of the map's watch; true while it goes on.
     bool WatchMap(os::TFakeEventSource& source)
@@ -358,6 +448,7 @@ private:
     int mWatch = 0;
     int mFrames = 0;
     int mClosing = 0;
+    int mScripted = 0;
 };
 
 TArc gArc;
@@ -493,6 +584,41 @@ TEST(GameArc, AFurtherCloseRequestWhileTheQuitBoxIsUpChangesNothing)
         EXPECT_EQ(gArc.boxesAfterStay, 0);
         EXPECT_EQ(gArc.placeAfterStay, gArc.placeBefore);
         EXPECT_EQ(gArc.boxesAfterThird, 1);
+    }
+}
+
+// Whether the question is up follows the quit box itself. A main script
+// that ended while the box was up cannot ask any more: the next close
+// request ends the program. A question whose box could not open leaves
+// nothing behind that keeps the next one away, and neither does a level
+// that sets the global an earlier question kept its mark in.
+TEST(GameArc, NoScriptLeftBehindKeepsTheQuitQuestionAway)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    RunArc(sandbox, TArcLength::kCloseAfterTheScriptEnded);
+    if (gArc.steps == 0)
+        GTEST_SKIP() << "no video driver";
+    {
+        SCOPED_TRACE("the main script ended under the box");
+        EXPECT_EQ(gArc.boxesAfterFirst, 1);
+        EXPECT_TRUE(gArc.scriptEnded);
+        EXPECT_TRUE(gArc.quitByClose) << "still running under " << gArc.top;
+    }
+    const struct {
+        TArcLength length;
+        const char* place;
+        int boxesAfterFirst;
+    } cases[] = {
+        {TArcLength::kCloseAfterAFailedQuestion, "after a question whose box could not open", 0},
+        {TArcLength::kCloseAfterALevelSetTheMark, "after the study set the old mark", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        RunArc(sandbox, c.length);
+        EXPECT_EQ(gArc.boxesAfterFirst, c.boxesAfterFirst) << "stopped under " << gArc.top;
+        EXPECT_EQ(gArc.boxesAfterNext, 1);
     }
 }
 
