@@ -85,9 +85,9 @@ TString EscapeMarkup(TString text)
     return EscapeTextMarkup(text);
 }
 
-// The prelude's own reports (a screen that could not be opened) go where
-// every script error goes: to _ALERT when that is a function that
-// succeeds, else to the log. Its argument is the report.
+// The prelude's own reports (a screen that could not be opened, a command
+// that failed) go where every script error goes: to _ALERT when that is a
+// function that succeeds, else to the log. Its argument is the report.
 int ReportError(lua_State* L)
 {
     lua_settop(L, 1);

@@ -1,8 +1,6 @@
 #include "core/windows/script/windowscriptprelude.h"
 
 #include "core/platform/log.h"
-#include "core/script/luabinding.h"
-#include "core/script/protectedcall.h"
 
 #include "auxlib.h"
 #include "lua.h"
@@ -495,24 +493,10 @@ function RegisterHotkey(key, button)
 end
 )";
 
-// "_ReportError" (value): reports the value as every script error is, to
-// _ALERT, or to the log when that is no function or fails.
-int ReportError(lua_State* L)
-{
-    lua_settop(L, 1);
-    ReportScriptError(L, "command");
-    return 0;
-}
-
-constexpr TLuaFunctionEntry kPreludeFunctions[] = {
-    {"_ReportError", PushCFunction<ReportError>},
-};
-
 } // namespace
 
 bool RunWindowScriptPrelude(lua_State* L)
 {
-    RegisterLuaFunctions(L, kPreludeFunctions);
     const int top = lua_gettop(L);
     const bool ran = lua_dobuffer(L, kPreludeText, sizeof kPreludeText - 1, "gScreenInit") == 0;
     if (!ran) {
