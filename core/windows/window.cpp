@@ -2,6 +2,7 @@
 
 #include "core/graphics/display/drawstate.h"
 #include "core/platform/intrange.h"
+#include "core/platform/log.h"
 #include "core/script/message.h"
 #include "core/windows/modalwindow.h"
 #include "core/windows/windowanim.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -201,14 +204,24 @@ void TWindow::ReportCovering(bool covering)
 bool TWindow::AddChild(TWindow* child, bool attach)
 {
     if (std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end()) {
+        // Every road into the tree comes through here: a new child brings
+        // its own tree, built anywhere, whose deepest window must stay
+        // within the bound too.
+        if (!HasRoomFor(*child)) {
+            LogMessage("ERROR: windows nest no deeper than %d levels; window %s (%s) is not added",
+                       kMaxWindowDepth, child->GetIdString().CStr(), child->GetClassName().CStr());
+            return false;
+        }
         mChildren.push_front(child);
         child->mParent = this;
+        child->SetTreeDepth(mDepth + 1);
     }
     if (!attach || child->OnAttached())
         return true;
     // Refused: the child leaves again (the child itself, wherever it
     // stands in the list), and reports its size once more.
     child->mParent = nullptr;
+    child->SetTreeDepth(0);
     mChildren.remove(child);
     child->SetSize(child->GetWidth(), child->GetHeight());
     return false;
@@ -223,6 +236,41 @@ void TWindow::RemoveChild(TWindow* child)
     }
     child->ReportCovering(false);
     child->mParent = nullptr;
+    child->SetTreeDepth(0);
+}
+
+void TWindow::SetTreeDepth(int depth)
+{
+    // Each child lies one level below its parent wherever the tree stands:
+    // a tree that keeps its top's depth keeps every other one too. A loop:
+    // the tree may be as deep as the bound.
+    if (mDepth == depth)
+        return;
+    if (mChildren.empty()) {
+        mDepth = depth;
+        return;
+    }
+    std::vector<std::pair<TWindow*, int>> pending{{this, depth}};
+    while (!pending.empty()) {
+        const auto [window, level] = pending.back();
+        pending.pop_back();
+        window->mDepth = level;
+        for (TWindow* child : window->mChildren)
+            pending.emplace_back(child, level + 1);
+    }
+}
+
+int TWindow::GetLevelsBelow() const
+{
+    int deepest = mDepth;
+    std::vector<const TWindow*> pending(mChildren.begin(), mChildren.end());
+    while (!pending.empty()) {
+        const TWindow* window = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, window->mDepth);
+        pending.insert(pending.end(), window->mChildren.begin(), window->mChildren.end());
+    }
+    return deepest - mDepth;
 }
 
 void TWindow::SetZOrderRelative(int mode, TWindow* sibling)
@@ -303,14 +351,6 @@ void TWindow::DeleteChildren()
 {
     ChildrenDelete spider(this);
     VisitChildren(spider);
-}
-
-int TWindow::GetDepth() const
-{
-    int depth = 0;
-    for (const TWindow* w = mParent; w; w = w->mParent)
-        ++depth;
-    return depth;
 }
 
 TModalWindow* TWindow::GetModalAncestor() const

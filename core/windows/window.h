@@ -34,12 +34,13 @@ class TWindowStyle;
 
 using WindowFactory = TWindow* (*)();
 
-// The deepest a script may nest windows, modal windows included (counted as
-// windows in a chain from the root). Drawing, hit tests, deletion and the
-// spiders walk the tree by recursion, one C stack frame a level: at this
-// depth the costliest of them stays well inside the main thread's stack,
-// even with the sanitizers' larger frames. The game's own trees are a few
-// dozen levels at most.
+// The deepest windows nest, modal windows included (counted as windows in a
+// chain from the root). Drawing, hit tests, deletion and the spiders walk
+// the tree by recursion, one C stack frame a level: at this depth the
+// costliest of them stays well inside the main thread's stack, even with
+// the sanitizers' larger frames. AddChild holds it wherever trees are
+// joined (a modal push too), counting the height of the tree it joins.
+// The game's own trees are a few dozen levels at most.
 inline constexpr int kMaxWindowDepth = 4096;
 
 // A new window from `factory`; null for an identity function.
@@ -85,7 +86,9 @@ public:
     virtual void PostDraw() {}
     // Inserts `child` at the front (topmost) unless it is a child already.
     // With `attach` the child's OnAttached may refuse: it is taken out again
-    // and the answer is false.
+    // and the answer is false. A new child whose own tree would nest a
+    // window past kMaxWindowDepth is refused too (logged) and left as it
+    // was. A refused child stays its caller's.
     virtual bool AddChild(TWindow* child, bool attach);
     // Unlinks `child` (not deleted).
     virtual void RemoveChild(TWindow* child);
@@ -167,11 +170,19 @@ public:
     void DeleteChildren();
     // The nearest ancestor with kWindowModal; null when none.
     TModalWindow* GetModalAncestor() const;
-    // How many ancestors the window has (the root: 0).
-    int GetDepth() const;
+    // How many ancestors the window has (the root: 0); kept as windows are
+    // added and removed.
+    int GetDepth() const { return mDepth; }
+    // How many levels the deepest window under this one lies below it (0
+    // without children).
+    int GetLevelsBelow() const;
     // False when a child of this window would nest deeper than
-    // kMaxWindowDepth.
-    bool HasRoomForChild() const { return GetDepth() + 1 < kMaxWindowDepth; }
+    // kMaxWindowDepth; HasRoomFor counts the child's own tree too.
+    bool HasRoomForChild() const { return mDepth + 1 < kMaxWindowDepth; }
+    bool HasRoomFor(const TWindow& child) const
+    {
+        return mDepth + 1 + child.GetLevelsBelow() < kMaxWindowDepth;
+    }
     // Visible, and so is every window above it up to and including its
     // modal boundary (or the root).
     bool IsShown() const;
@@ -232,6 +243,8 @@ private:
     // Falls through to the siblings behind this window, then the parent.
     bool PassOn(const TEvent& event, bool focusTaken);
     void ReportCovering(bool covering);
+    // Gives this window `depth` and every window under it its own depth.
+    void SetTreeDepth(int depth);
 
     TWindow* mParent = nullptr;
     std::list<TWindow*> mChildren;
@@ -243,6 +256,7 @@ private:
     uint32_t mFlags = kWindowVisible;
     uint32_t mId;
     TWindowAnim* mAnimation = nullptr;
+    int32_t mDepth = 0;
 };
 
 // `window` as a T when it is one (T::GetFactory identifies the class).

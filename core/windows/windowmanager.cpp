@@ -266,8 +266,16 @@ bool TWindowManager::SetRoot(TWindow* root)
     return root->OnAttached();
 }
 
-void TWindowManager::PushModal(TWindow* window)
+bool TWindowManager::PushModal(TWindow* window)
 {
+    // Joined first: a window whose tree has no room above the top (built
+    // before its push, or the stack as deep as windows nest) changes
+    // nothing here and goes the way of every window dropped.
+    TWindow* previous = GetTopModal();
+    if (previous && !previous->AddChild(window, false)) {
+        DeleteWindowLater(window);
+        return false;
+    }
     mOutline = nullptr;
     if (!mHover.empty()) {
         std::vector<TWindow*> leaving;
@@ -275,13 +283,9 @@ void TWindowManager::PushModal(TWindow* window)
         for (TWindow* hover : leaving)
             hover->OnMouseLeave();
     }
-    TWindow* previous = GetTopModal();
     mModalStack.push_back(window);
-    if (previous) {
-        previous->AddChild(window, false);
-        if (TModalWindow* modal = WindowCast<TModalWindow>(previous))
-            modal->GetClock().Pause();
-    }
+    if (TModalWindow* modal = WindowCast<TModalWindow>(previous))
+        modal->GetClock().Pause();
     SetFocusWindow(window);
     if (mScript)
         mScript->ResetCurrentWindow(window);
@@ -289,6 +293,7 @@ void TWindowManager::PushModal(TWindow* window)
     if (window->GetWidth() == 0 && window->GetParent())
         window->SetSize(window->GetParent()->GetWidth(), window->GetParent()->GetHeight());
     Invalidate();
+    return true;
 }
 
 void TWindowManager::PopModal()

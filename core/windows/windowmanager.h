@@ -103,8 +103,10 @@ public:
     TWindow* GetRoot() const { return mRoot; }
 
     // Makes `window` (owned from now on) the top modal window, a child of
-    // the previous top, whose clock pauses; it gets the focus.
-    void PushModal(TWindow* window);
+    // the previous top, whose clock pauses; it gets the focus. False when
+    // the window's tree would nest past kMaxWindowDepth there (logged):
+    // nothing changes and the window goes to the deferred deletion.
+    bool PushModal(TWindow* window);
     // Unlinks the top modal window and hands it to the deferred deletion;
     // the window below becomes the top again and its clock resumes.
     void PopModal();

@@ -146,6 +146,5 @@ void TMainMenu::SetWelcomeName()
 
 void TMainMenu::StartGame(const TString& script)
 {
-    if (CFade* fade = CFade::Open())
-        fade->StartFadeOut(script.CStr(), "");
+    CFade::FadeOut(script.CStr(), "");
 }

@@ -12,6 +12,7 @@
 #include "game/shell/profile/playerprofile.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,14 @@ std::string& OpenedTarget()
 {
     static std::string target;
     return target;
+}
+
+// The fades Open made that are alive. A level's own "Fade" window is not
+// one: it covers no change of scene.
+std::vector<CFade*>& OpenedFades()
+{
+    static std::vector<CFade*> fades;
+    return fades;
 }
 
 float Clamp01(float value)
@@ -59,7 +68,10 @@ CFade::CFade() : mOverlay(std::make_unique<TImage>(true))
     mOverlay->SetTexture(TTexture::Get(kPicture), 1.0f);
 }
 
-CFade::~CFade() = default;
+CFade::~CFade()
+{
+    std::erase(OpenedFades(), this);
+}
 
 TWindow* CFade::Create()
 {
@@ -78,6 +90,7 @@ void CFade::Begin(float level, bool fadingIn)
 {
     mLevel = level;
     mFadingIn = fadingIn;
+    mRunning = true;
     mOverlay->SetAlpha(LevelAlpha());
     StartAnimation(kTickMs, true, true, false);
     if (TWindowManager* manager = GetWindowManager())
@@ -131,6 +144,7 @@ bool CFade::OnAnimate()
     if (!ended)
         return true;
     DetachAnimation();
+    mRunning = false;
     if (manager)
         manager->PopModalByName(kFadeDialogName);
     if (!mFadingIn) {
@@ -149,9 +163,14 @@ CFade* CFade::Open()
     TModalWindow* modal = new TModalWindow();
     modal->SetName(kFadeModalName);
     manager->RunWindowScript(modal, kFadeScript);
-    manager->PushModal(modal);
+    if (!manager->PushModal(modal)) {
+        LogMessage("ERROR: no room for a fade over the windows shown: the scene stays");
+        return nullptr;
+    }
     CFade* fade = WindowCast<CFade>(modal->FindChild(kFadeLogicName, -1));
-    if (!fade)
+    if (fade)
+        OpenedFades().push_back(fade);
+    else
         LogMessage("ERROR: %s made no fade window \"%s\"", kFadeScript, kFadeLogicName);
     return fade;
 }
@@ -171,6 +190,40 @@ void CFade::RecordSolved(CGameProgress& progress, const std::string& scene)
     for (const TBoard& board : kBoards)
         if (count == board.solvedCount)
             progress.AddBoardDue(board.script);
+}
+
+const CFade* CFade::RunningOnTop()
+{
+    TWindowManager* manager = GetWindowManager();
+    const TWindow* top = manager ? manager->GetTopModal() : nullptr;
+    for (const CFade* fade : OpenedFades())
+        if (fade->mRunning && top && fade->GetModalAncestor() == top)
+            return fade;
+    return nullptr;
+}
+
+bool CFade::IsLeaving()
+{
+    const CFade* fade = RunningOnTop();
+    return fade && !fade->mFadingIn && !fade->mTarget.empty();
+}
+
+bool CFade::FadeOut(const std::string& target, const std::string& solved)
+{
+    if (IsLeaving())
+        return true;
+    CFade* fade = Open();
+    if (fade)
+        fade->StartFadeOut(target, solved);
+    return fade != nullptr;
+}
+
+void CFade::FadeIn()
+{
+    if (RunningOnTop())
+        return;
+    if (CFade* fade = Open())
+        fade->StartFadeIn();
 }
 
 std::string CFade::OpenTarget(std::string target, const std::string& solved)
@@ -219,7 +272,13 @@ std::string CFade::OpenTarget(std::string target, const std::string& solved)
     modal->SetName(kGameModalName);
     OpenedTarget() = target;
     manager->RunWindowScript(modal, target.c_str());
-    manager->PushModal(modal);
+    // A level whose own script leaves it as it opens (a restart, a skip)
+    // is not shown: the fade-out it began leads on. A level with no room
+    // above the bottom screen is not shown either (logged).
+    if (IsLeaving())
+        manager->DeleteWindowLater(modal);
+    else
+        manager->PushModal(modal);
     if (profile && target != kOffice)
         profile->SetCompletedLevelName(target.c_str());
     return target;

@@ -68,8 +68,21 @@ public:
     static void RecordSolved(CGameProgress& progress, const std::string& scene);
 
     // Opens a fade modal window from "scripts/fade.lua" and answers its
-    // "fadeLogic"; null (logged) when the script made none.
+    // "fadeLogic"; null (logged) when the script made none or the stack has
+    // no room for it.
     static CFade* Open();
+    // True while a fade-out that Open made runs towards a target in the
+    // top modal window: the scene is being left already.
+    static bool IsLeaving();
+    // The scene fades out towards `target` with `solved` (see OpenTarget)
+    // in a new fade, unless it is being left already: that fade leads on
+    // alone, so any number of calls before it ends change the scene once.
+    // A fade-in under way is covered by the new fade. False when no fade
+    // leads on.
+    static bool FadeOut(const std::string& target, const std::string& solved);
+    // The scene fades in, unless a fade that Open made runs in the top
+    // modal window already.
+    static void FadeIn();
     // The end of a fade-out: the modal windows above the bottom one close
     // and `target` opens in a new "GameModalWindow", which becomes the
     // player's "Level" (not the office). "level/level.lua" is resolved
@@ -90,6 +103,9 @@ public:
 
 private:
     void Begin(float level, bool fadingIn);
+    // The fade that Open made running in the top modal window; null when
+    // none.
+    static const CFade* RunningOnTop();
     // level / 256, clamped to 0..1.
     float LevelAlpha() const;
 
@@ -98,4 +114,6 @@ private:
     std::unique_ptr<TImage> mOverlay;
     float mLevel = 0.0f;
     bool mFadingIn = true;
+    // From the start of a half to its end.
+    bool mRunning = false;
 };

@@ -387,8 +387,7 @@ void TGameWindow::BeginLevel()
         // An empty room with the level's conversation and countdown over
         // it would leave the player nothing to do but quit the game.
         mCutScene2 = "";
-        if (CFade* fade = CFade::Open())
-            fade->StartFadeOut(CFade::kLevelMap, "");
+        CFade::FadeOut(CFade::kLevelMap, "");
         return;
     }
     if (TDialogue* dialogue = GetDialogue())
@@ -528,6 +527,10 @@ void TGameWindow::CompleteLevel()
 
 void TGameWindow::RestartLevel()
 {
+    // A fade-out under way leaves the level already: any number of
+    // restarts before it ends restart the level once.
+    if (CFade::IsLeaving())
+        return;
     // The level is the script the last fade opened; a level opened some
     // other way starts the player again from the map.
     std::string script = CFade::GetOpenedTarget();
@@ -535,8 +538,7 @@ void TGameWindow::RestartLevel()
         script = CFade::kLevelMap;
     if (CPlayerProfile* profile = CPlayerProfile::Instance())
         profile->RevertProgress();
-    if (CFade* fade = CFade::Open())
-        fade->StartFadeOut(script, "");
+    CFade::FadeOut(script, "");
 }
 
 void TGameWindow::OnClosingConversationEnded()
@@ -560,7 +562,11 @@ void TGameWindow::OpenJournalPage()
     const TString page = profile->GetJournalPage();
     TModalWindow* modal = new TModalWindow();
     manager->RunWindowScript(modal, page);
-    manager->PushModal(modal);
+    if (!manager->PushModal(modal)) {
+        // No room for the page (logged): the fade takes the scene instead.
+        FadeTransition(false, true);
+        return;
+    }
     // "folder/name.lua" names its journal window "name".
     std::string name = page.CStr();
     const size_t dot = name.find('.');
@@ -583,13 +589,10 @@ void TGameWindow::OpenJournalPage()
 
 void TGameWindow::FadeTransition(bool fadeIn, bool toNext)
 {
-    CFade* fade = CFade::Open();
-    if (!fade)
-        return;
     if (fadeIn)
-        fade->StartFadeIn();
+        CFade::FadeIn();
     else if (toNext)
-        fade->StartFadeOut(mNextLevelScript.CStr(), mSolved.CStr());
+        CFade::FadeOut(mNextLevelScript.CStr(), mSolved.CStr());
     else
-        fade->StartFadeOut("", "");
+        CFade::FadeOut("", "");
 }

@@ -20,13 +20,21 @@ struct TCostRatio {
     double Ratio() const { return mSecondSeconds / std::max(mFirstSeconds, 1e-9); }
 };
 
+// A job whose untimed `prepare` (when set) runs before each timed `run`:
+// the part of a larger job that a guard measures apart.
+struct TPreparedJob {
+    std::function<void()> prepare;
+    std::function<void()> run;
+};
+
 // `repetitions` turns of `first` then `second`, each timed alone.
-inline TCostRatio MeasureCostRatio(int repetitions, const std::function<void()>& first,
-                                   const std::function<void()>& second)
+inline TCostRatio MeasureCostRatio(int repetitions, const TPreparedJob& first, const TPreparedJob& second)
 {
-    auto seconds = [](const std::function<void()>& job) {
+    auto seconds = [](const TPreparedJob& job) {
+        if (job.prepare)
+            job.prepare();
         const auto start = std::chrono::steady_clock::now();
-        job();
+        job.run();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     TCostRatio cost;
@@ -35,6 +43,12 @@ inline TCostRatio MeasureCostRatio(int repetitions, const std::function<void()>&
         cost.mSecondSeconds = std::min(cost.mSecondSeconds, seconds(second));
     }
     return cost;
+}
+
+inline TCostRatio MeasureCostRatio(int repetitions, const std::function<void()>& first,
+                                   const std::function<void()>& second)
+{
+    return MeasureCostRatio(repetitions, TPreparedJob{nullptr, first}, TPreparedJob{nullptr, second});
 }
 
 } // namespace hmtest

@@ -352,7 +352,8 @@ TString TWindowScriptApi::PushModal(TString name)
     }
     auto* modal = new TModalWindow();
     modal->SetName(name);
-    manager->PushModal(modal);
+    if (!manager->PushModal(modal))
+        return TString();
     return modal->GetIdString();
 }
 

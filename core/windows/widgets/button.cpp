@@ -187,9 +187,12 @@ void TButton::Init(TWindowStyle& style)
             }
             SetCurrentLayer(i);
             // An empty entry files the image before it in this layer too.
-            // Images never refuse their parent.
-            if (last)
-                AddChild(last, true);
+            // Images never refuse their parent; a button at the last level
+            // windows may take has no room for them, and stands without.
+            if (last && !AddChild(last, true)) {
+                delete last;
+                last = nullptr;
+            }
         }
         FitToChildren();
     }

@@ -120,13 +120,9 @@ void CJournal::OnModalPopped()
     if (!mCloseRequested || mNextLevelScript.Length() == 0)
         return;
     mCloseRequested = false;
-    CFade* fade = CFade::Open();
-    if (!fade) {
+    if (!CFade::FadeOut(mNextLevelScript.CStr(), mSolvedScene.CStr()))
         LogMessage("journal %s: no fade to lead on to %s", LoggedText(GetName()).CStr(),
                    LoggedText(mNextLevelScript).CStr());
-        return;
-    }
-    fade->StartFadeOut(mNextLevelScript.CStr(), mSolvedScene.CStr());
 }
 
 void CJournal::SetCompletion(const TString& nextLevel, const TString& solved)
@@ -170,6 +166,8 @@ void CJournal::TurnPage(int step)
         manager->PopModalByName(modal->GetIdString());
     auto* next = new TModalWindow();
     manager->RunWindowScript(next, script);
-    manager->PushModal(next);
-    PauseTimer();
+    // With no room for the page (logged) the player is back where the
+    // journal was opened.
+    if (manager->PushModal(next))
+        PauseTimer();
 }

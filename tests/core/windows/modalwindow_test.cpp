@@ -293,23 +293,99 @@ TEST_F(Modal, StackedWindowsDeletedWithTheirParentLeaveTheStackWhole)
     EXPECT_EQ(mManager->GetTopModal(), mRoot);
 }
 
-// Scripts stack modal windows as deep as they like: a push costs the same
-// at any depth, so a stack eight times as deep takes about eight times as
-// long to build (and to pop and delete again).
+// A modal window the engine builds before it pushes it brings its own
+// tree: the push is refused where the deepest window of that tree would
+// lie past the bound, and leaves the stack, the focus, the clocks and the
+// script's window as they were; the refused window goes with the next
+// event, as every dropped window does.
+TEST_F(Modal, ATreeBuiltBeforeItsPushIsRefusedWherePastTheBound)
+{
+    const struct {
+        int stacked; // modal windows over the root before the push
+        int height;  // levels under the pushed window
+        bool pushed;
+    } cases[] = {
+        {0, kMaxWindowDepth - 2, true},  {0, kMaxWindowDepth - 1, false}, {3, kMaxWindowDepth - 5, true},
+        {3, kMaxWindowDepth - 4, false}, {kMaxWindowDepth - 2, 0, true},  {kMaxWindowDepth - 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stacked << " stacked, " << c.height << " under");
+        for (int i = 0; i < c.stacked; ++i)
+            Push("m");
+        auto* top = WindowCast<TModalWindow>(mManager->GetTopModal());
+        ASSERT_NE(top, nullptr);
+        auto* modal = new TModalWindow();
+        TWindow* deepest = modal;
+        for (int i = 0; i < c.height; ++i) {
+            auto* next = new TWindow();
+            deepest->AddChild(next, false);
+            deepest = next;
+        }
+        const std::string id = modal->GetIdString().CStr();
+        mManager->PushModal(modal);
+        if (c.pushed) {
+            EXPECT_EQ(mManager->GetTopModal(), modal);
+            EXPECT_EQ(deepest->GetDepth(), kMaxWindowDepth - 1);
+        } else {
+            EXPECT_EQ(mManager->GetTopModal(), top);
+            EXPECT_EQ(modal->GetParent(), nullptr);
+            EXPECT_EQ(mManager->GetFocusWindow(), top);
+            EXPECT_EQ(mScript->Current(), top);
+            EXPECT_FALSE(top->GetClock().IsPaused());
+            Take();
+            Idle();
+            const TLines lines = Take();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "script: message 6 " + id), lines.end())
+                << "the refused window's closing notice";
+        }
+        while (mManager->GetTopModal() != mRoot)
+            mManager->PopModal();
+        Idle();
+        Take();
+    }
+    EXPECT_NE(LogText().find("windows nest no deeper than 4096 levels"), std::string::npos);
+}
+
+// Scripts stack modal windows as deep as windows nest: a push costs the
+// same at any depth, and so does a pop, which hands the window it pops to
+// the deferred deletion. So a stack sixteen times as deep takes about
+// sixteen times as long to build, and to pop again. Each half is timed
+// apart, so that either one growing with the depth of the stack shows
+// plainly: a search of the windows waiting for deletion at each pop made
+// the pops about 95 times as slow, not 16.
 TEST_F(Modal, APushCostsTheSameAtAnyDepth)
 {
-    auto stack = [this](int depth) {
-        TModalWindow* first = Push("first");
-        for (int i = 1; i < depth; ++i)
-            Push("m");
-        mManager->PopModalWindow(first);
+    TModalWindow* first = nullptr;
+    auto clear = [&] {
+        while (mManager->GetTopModal() != mRoot)
+            mManager->PopModal();
         Idle();
         Take();
     };
-    const hmtest::TCostRatio cost = hmtest::MeasureCostRatio(
-        3, [&] { stack(1000); }, [&] { stack(8000); });
-    EXPECT_LT(cost.Ratio(), 20.0) << "1000 deep in " << cost.mFirstSeconds << " s, 8000 deep in "
-                                  << cost.mSecondSeconds << " s";
+    auto build = [&](int depth) {
+        first = Push("first");
+        for (int i = 1; i < depth; ++i)
+            Push("m");
+    };
+    // Untimed: a stack of `depth` for the pops.
+    auto stacked = [&](int depth) {
+        return [&, depth] {
+            clear();
+            build(depth);
+        };
+    };
+    auto pop = [&] { mManager->PopModalWindow(first); };
+    constexpr int kShallow = 250;
+    constexpr int kDeep = 4000;
+    static_assert(kDeep < kMaxWindowDepth);
+    const hmtest::TCostRatio pushes =
+        hmtest::MeasureCostRatio(5, {clear, [&] { build(kShallow); }}, {clear, [&] { build(kDeep); }});
+    const hmtest::TCostRatio pops =
+        hmtest::MeasureCostRatio(5, {stacked(kShallow), pop}, {stacked(kDeep), pop});
+    for (const auto& [what, cost] : {std::pair{"pushes", pushes}, std::pair{"pops", pops}})
+        EXPECT_LT(cost.Ratio(), 40.0) << what << ": " << kShallow << " in " << cost.mFirstSeconds << " s, "
+                                      << kDeep << " in " << cost.mSecondSeconds << " s";
+    clear();
     EXPECT_EQ(mManager->GetTopModal(), mRoot);
 }
 

@@ -82,6 +82,47 @@ TEST(WindowTree, RefusedAttachmentTakesOutTheChildItself)
     delete c;
 }
 
+// A window joins a tree with the whole tree under it: it is refused when
+// the deepest window it brings would lie past the bound, wherever that
+// tree was built, and left as it was. Every window of a tree joined or
+// taken out again counts its depth from the new top.
+TEST(WindowTree, AChildIsRefusedWhenItsOwnTreeWouldNestPastTheBound)
+{
+    // A chain of `levels` new windows under `top`; the last of them.
+    auto chain = [](TWindow* top, int levels) {
+        TWindow* last = top;
+        for (int i = 0; i < levels; ++i) {
+            auto* next = new TWindow();
+            EXPECT_TRUE(last->AddChild(next, false));
+            last = next;
+        }
+        return last;
+    };
+    const struct {
+        int parentDepth;
+        int height;
+        bool added;
+    } cases[] = {
+        {kMaxWindowDepth - 2, 0, true},       {kMaxWindowDepth - 1, 0, false},
+        {0, kMaxWindowDepth - 2, true},       {0, kMaxWindowDepth - 1, false},
+        {2000, kMaxWindowDepth - 2002, true}, {2000, kMaxWindowDepth - 2001, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.parentDepth << " + 1 + " << c.height);
+        TWindow root;
+        TWindow* parent = chain(&root, c.parentDepth);
+        auto* child = new TWindow();
+        TWindow* deepest = chain(child, c.height);
+        ASSERT_EQ(deepest->GetDepth(), c.height);
+        EXPECT_EQ(parent->AddChild(child, true), c.added);
+        EXPECT_EQ(child->GetParent(), c.added ? parent : nullptr);
+        EXPECT_EQ(deepest->GetDepth(), c.added ? c.parentDepth + 1 + c.height : c.height);
+        parent->RemoveChild(child);
+        EXPECT_EQ(deepest->GetDepth(), c.height);
+        delete child;
+    }
+}
+
 TEST(WindowTree, ZOrderModes)
 {
     struct {

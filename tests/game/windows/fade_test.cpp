@@ -96,6 +96,34 @@ TEST_F(FadeTest, AFadeOutOpensItsTargetOverTheBottomScreen)
     EXPECT_STREQ(Profile()->GetCompletedLevelName().CStr(), "find/test/next.lua");
 }
 
+// However many times the scene is left before its fade-out ends (the
+// menu's start, a restart, a level's end), one fade runs and its target
+// opens once. A fade-in under way is covered by a fade-out, never by a
+// second fade-in.
+TEST_F(FadeTest, AFadeOutUnderWayIsNotStackedAgain)
+{
+    for (int i = 0; i < 30000; ++i)
+        CFade::FadeOut("find/test/next.lua", "");
+    EXPECT_EQ(TopName(), "fadeDialog");
+    EXPECT_EQ(mManager->GetTopModal()->GetParent(), mBase);
+    Pass(60 * CFade::kTickMs, CFade::kTickMs);
+    EXPECT_EQ(Global("gNext"), "1");
+    EXPECT_EQ(TopName(), "GameModalWindow");
+
+    TWindow* level = mManager->GetTopModal();
+    CFade::FadeIn();
+    CFade::FadeIn();
+    EXPECT_EQ(TopName(), "fadeDialog");
+    EXPECT_EQ(mManager->GetTopModal()->GetParent(), level);
+    CFade::FadeOut("find/test/next.lua", "");
+    CFade::FadeOut("find/test/next.lua", "");
+    EXPECT_EQ(mManager->GetTopModal()->GetParent()->GetParent(), level);
+    Pass(60 * CFade::kTickMs, CFade::kTickMs);
+    EXPECT_EQ(Global("gNext"), "2");
+    EXPECT_EQ(TopName(), "GameModalWindow");
+    EXPECT_EQ(mManager->GetTopModal()->GetParent(), mBase);
+}
+
 TEST_F(FadeTest, TheMapRecordsTheSolvedSceneAndSendsThePlayerToTheBoards)
 {
     const struct {

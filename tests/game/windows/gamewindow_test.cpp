@@ -233,8 +233,8 @@ TEST_F(LevelTest, CompletionHappensOnce)
 }
 
 // The journal page takes a solved scene when it can lead on; a page that
-// is missing or holds no journal window gives way to the fade, which
-// records the scene on the way to the map.
+// is missing, holds no journal window or nests too deep to be shown gives
+// way to the fade, which records the scene on the way to the map.
 TEST_F(LevelTest, TheJournalPageTakesTheSceneOrGivesWayToTheFade)
 {
     static int handedOver = 0;
@@ -246,6 +246,7 @@ TEST_F(LevelTest, TheJournalPageTakesTheSceneOrGivesWayToTheFade)
         {"journal/page.lua", 1},
         {"journal/absent.lua", 0},
         {"journal/blank.lua", 0},
+        {"journal/deep.lua", 0},
     };
     for (const auto& c : cases) {
         handedOver = 0;
@@ -335,6 +336,66 @@ TEST_F(LevelTest, ARestartOpensTheLevelAgainFromItsLastSave)
     EXPECT_TRUE(Progress().HasKeyItem("saved"));
     EXPECT_FALSE(Progress().HasKeyItem("lamp")) << "the attempt's finds go";
     EXPECT_STREQ(CFade::GetOpenedTarget().c_str(), "find/test/test.lua");
+}
+
+// A level may ask for a restart any number of times before the fade it
+// began ends: one fade runs over a few modal windows, the frames go on,
+// and the level opens again once. Asked while the level is up, and by the
+// level's own script as it opens, which asks again at every opening (that
+// level is not shown: the fade leads on).
+TEST_F(LevelTest, AnyNumberOfRestartsBeforeTheFadeEndsRestartTheLevelOnce)
+{
+    auto oneFadeAndTheFramesGoOn = [this] {
+        EXPECT_EQ(TopName(), "fadeDialog");
+        EXPECT_LE(mManager->GetTopModal()->GetDepth(), 3) << "root, base, level, fade";
+        const int frames = mManager->GetFrameCount();
+        Pass(TWindowManager::kBackgroundFrameMs + CFade::kTickMs, CFade::kTickMs);
+        EXPECT_GT(mManager->GetFrameCount(), frames);
+    };
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    Fade();
+    ASSERT_EQ(Global("gTestOpened"), "1");
+    Run("for i = 1, 30000 do RestartLevel() end");
+    oneFadeAndTheFramesGoOn();
+    Fade();
+    EXPECT_EQ(Global("gTestOpened"), "2");
+    EXPECT_EQ(TopName(), "GameModalWindow");
+    EXPECT_NE(Find<TTestLevel>("test"), level);
+
+    CFade::OpenTarget("find/test/restarting.lua", "");
+    EXPECT_EQ(Global("gTestOpened"), "3");
+    oneFadeAndTheFramesGoOn();
+    Fade();
+    EXPECT_EQ(Global("gTestOpened"), "4");
+    oneFadeAndTheFramesGoOn();
+}
+
+// With the stack as deep as windows nest, a restart finds no room for its
+// fade: the fade is refused (logged) and nothing is left half-made; once
+// the windows above the level are gone, a restart restarts it.
+TEST_F(LevelTest, ARestartWithNoRoomForItsFadeLeavesTheLevelAsItIs)
+{
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    FirstFrame(level);
+    Fade();
+    Run("first = PushModal('m0') for i = 1, 5000 do PushModal('m' .. i) end");
+    TWindow* top = mManager->GetTopModal();
+    ASSERT_EQ(top->GetDepth(), kMaxWindowDepth - 1);
+    Run("RestartLevel()");
+    EXPECT_EQ(mManager->GetTopModal(), top);
+    EXPECT_EQ(mRoot->GetLevelsBelow(), kMaxWindowDepth - 1);
+    EXPECT_NE(LogText().find("no room for a fade"), std::string::npos);
+    Idle();
+    Run("DoPopModal(first)");
+    EXPECT_EQ(TopName(), "GameModalWindow");
+    Run("RestartLevel()");
+    EXPECT_EQ(TopName(), "fadeDialog");
+    Fade();
+    EXPECT_EQ(Global("gTestOpened"), "2");
+    EXPECT_NE(Find<TTestLevel>("test"), level);
 }
 
 TEST_F(LevelTest, EscapePausesUnlessTheGameTakesTheKey)

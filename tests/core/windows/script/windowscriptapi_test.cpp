@@ -129,10 +129,10 @@ TEST_F(WindowScriptApi, ModalWindowsByNameAndId)
 }
 
 // A script may stack modal windows as deep as windows may nest, and asks
-// for more in vain: 30000 pushes end with the stack at the bound. An opaque
-// backdrop of the top one's size covers every window of the stack down to
-// the screen, and uncovers them all when it goes; popping the lowest leaves
-// the stack as it was before.
+// for more in vain: 30000 pushes end with the stack at the bound, where no
+// window takes a child. The top one made opaque covers every window of the
+// stack down to the screen, and uncovers them all when it is clear again;
+// popping the lowest leaves the stack as it was before.
 TEST_F(WindowScriptApi, ThirtyThousandModalPushesEndWithTheStackAtItsBound)
 {
     Run("first = PushModal('m0') refused = 0 "
@@ -154,13 +154,13 @@ TEST_F(WindowScriptApi, ThirtyThousandModalPushesEndWithTheStackAtItsBound)
     TWindow* lowest = mRoot->GetChildren().front();
     EXPECT_EQ(std::string(lowest->GetIdString().CStr()), Global("first"));
     auto* backdrop = new TWindow();
-    backdrop->SetSize(800, 600);
-    top->AddChild(backdrop, false);
-    backdrop->SetFlags(kWindowVisible | kWindowOpaque);
-    EXPECT_TRUE(lowest->GetFlags() & kWindowOpaque);
-    EXPECT_TRUE(mRoot->GetFlags() & kWindowOpaque);
+    EXPECT_FALSE(top->AddChild(backdrop, false));
     top->RemoveChild(backdrop);
     delete backdrop;
+    top->SetFlags(kWindowVisible | kWindowOpaque);
+    EXPECT_TRUE(lowest->GetFlags() & kWindowOpaque);
+    EXPECT_TRUE(mRoot->GetFlags() & kWindowOpaque);
+    top->SetFlags(kWindowVisible);
     EXPECT_FALSE(lowest->GetFlags() & kWindowOpaque);
     EXPECT_FALSE(mRoot->GetFlags() & kWindowOpaque);
 
@@ -383,6 +383,39 @@ TEST_F(WindowScriptFill, WindowsNestedWithoutEndStopAtTheBoundAndEveryWalkHolds)
     Run("ClearModalChildren()");
     Idle();
     EXPECT_TRUE(mRoot->GetChildren().empty());
+}
+
+// A widget that adds a child of its own as it is made (a button its
+// images, a slider its thumb) may stand at the last level windows may
+// take: there the child is refused, and the widget stands without it, is
+// drawn, pressed and deleted.
+TEST_F(WindowScriptFill, AWidgetAtTheLastLevelStandsWithoutTheChildItWouldAdd)
+{
+    Run("for i = 1, " + std::to_string(kMaxWindowDepth - 2) +
+        " do GenericCreate({ typename = 'Window', name = 'w' .. i, x = 0, y = 0, w = 700, h = 500 }) end");
+    ASSERT_EQ(mScript->GetCurrentWindow()->GetDepth(), kMaxWindowDepth - 2);
+    for (const char* widget : {"typename = 'Button', graphics = { 'a', 'b', 'c', 'd' }, type = 2",
+                               "typename = 'Slider', w = 100, h = 10, sliderimage = 'a'"}) {
+        SCOPED_TRACE(widget);
+        Run(std::string("made = GenericCreate({ name = 'widget', x = 1, y = 1, w = 50, h = 50, ") + widget +
+            " }) PopWindow()");
+        EXPECT_EQ(Global("made"), "true");
+        TWindow* made = mScript->GetCurrentWindow()->FindChild("widget", 1);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetDepth(), kMaxWindowDepth - 1);
+        EXPECT_TRUE(made->GetChildren().empty());
+        mManager->Invalidate();
+        Idle();
+        Send(kEventMouseMove, 5, 5);
+        Send(kEventMouseDown, 5, 5);
+        Send(kEventMouseUp, 5, 5);
+        Send(kEventMouseMove, 300, 300);
+        made->GetParent()->RemoveChild(made);
+        mManager->DeleteWindowLater(made);
+        Idle();
+    }
+    Run("ClearModalChildren()");
+    Idle();
 }
 
 TEST_F(WindowScriptFill, FillRectPaintsAtOnceClippedToTheRoot)

@@ -6,3 +6,4 @@ MakeDialog({ Window({ name = "levelArea", x = 0, y = 0, w = 800, h = 600,
   TestLevel(d),
   Window({ name = "title", x = 0, y = 0, w = 10, h = 10 }),
   Window({ name = "notime", x = 0, y = 20, w = 10, h = 10 }) }) })
+gTestOpened = (gTestOpened or 0) + 1
