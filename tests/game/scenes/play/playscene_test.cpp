@@ -718,7 +718,7 @@ TEST_F(PlayScene, TheSilhouetteShowsTheObjectsPictureInBlack)
     };
     // ".png." and ".jpg." are cut from the name; an unknown name keeps the
     // picture before it.
-    const Case cases[] = {{"nothing", false}, {"cup", true}, {"c.png.up", true}, {"none", true}};
+    const Case cases[] = {{"nothing", false}, {"teacup", true}, {"tea.png.cup", true}, {"none", true}};
     for (const Case& c : cases) {
         silhouette->SetImage(c.name);
         EXPECT_STREQ(silhouette->GetImageName().CStr(), c.name);
