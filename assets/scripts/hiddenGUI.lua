@@ -17,9 +17,11 @@ end
 -- The list and the hint counter lie on panels of their own, so they read
 -- on any scene. The panels lie behind the HUD and keep the clicks on them
 -- from reaching the scene: a press beside the names is no wrong click.
+-- Their mask puts them nowhere for the pointer's moves, so they never
+-- hold it: a press on a name, or on a hint button, reaches it.
 local function Panel(name, x, y, image)
   local looks = { image, image, image }
-  return Button({ name = name, x = x, y = y, graphics = looks })
+  return Button({ name = name, x = x, y = y, graphics = looks, mask = "backgrounds/panelmask.png" })
 end
 
 MakeDialog({

@@ -62,6 +62,14 @@ TString MakeDisplayName(const TString& name)
     return shown;
 }
 
+TString SilhouettePictureName(const TString& displayName)
+{
+    TString picture = displayName;
+    picture.Replace(".png.", "");
+    picture.Replace(".jpg.", "");
+    return picture;
+}
+
 bool SplitRequirement(const TString& displayName, TString& item, TString& required)
 {
     const int at = displayName.Find(kRequirementMarker);

@@ -21,6 +21,11 @@ TObjectKind ObjectKindOf(const TString& name);
 // into blanks. "scn1-pick-old_brass_key" shows as "old brass key".
 TString MakeDisplayName(const TString& name);
 
+// The picture a silhouette of `displayName` loads: the name without its
+// first ".png." and then its first ".jpg.". The scene generator names its
+// silhouettes by the same rule.
+TString SilhouettePictureName(const TString& displayName);
+
 // Marker between an object's own name and the item it needs.
 inline constexpr const char* kRequirementMarker = "-req-";
 

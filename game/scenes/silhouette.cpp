@@ -3,6 +3,7 @@
 #include "core/graphics/display/drawstate.h"
 #include "core/graphics/sprites/sprite.h"
 #include "core/graphics/textures/texture.h"
+#include "game/scenes/scenenames.h"
 
 TWindow* TSilhouette::Create()
 {
@@ -12,10 +13,7 @@ TWindow* TSilhouette::Create()
 void TSilhouette::SetImage(const TString& name)
 {
     mImageName = name;
-    TString file = name;
-    file.Replace(".png.", "");
-    file.Replace(".jpg.", "");
-    std::shared_ptr<TTexture> texture = TTexture::Get(file);
+    std::shared_ptr<TTexture> texture = TTexture::Get(SilhouettePictureName(name));
     if (!texture)
         return;
     mSprite = TSprite::Create(0, texture);

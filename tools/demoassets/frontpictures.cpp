@@ -110,6 +110,11 @@ int WriteFrontPictures(const std::string& root)
         // every scene.
         {"backgrounds/listpanel.png", DrawFramed(kListPanelWidth, kListPanelHeight, 2, kBrass, kBrassShadow, kInk)},
         {"backgrounds/hintpanel.png", DrawFramed(244, 42, 2, kBrass, kBrassShadow, kInk)},
+        // Those panels' hit mask, black: nowhere on the button, so a panel
+        // takes the presses on it but no move, and never holds the
+        // pointer (a button that does gets every press until the pointer
+        // leaves it, the names in front of it included).
+        {"backgrounds/panelmask.png", TImage(4, 4)},
         // The conversation band's ground, as dark: a line spoken over a
         // busy picture or a game's board would not read.
         {"backgrounds/convband.png", DrawFramed(720, 150, 2, kBrass, kBrassShadow, kInk)},

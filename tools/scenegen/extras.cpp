@@ -3,6 +3,9 @@
 #include "objects.h"
 #include "sketch.h"
 
+#include "core/platform/stringtable.h"
+#include "game/scenes/scenenames.h"
+
 #include <Magick++.h>
 
 #include <cmath>
@@ -21,25 +24,21 @@ std::string KeyItem(const std::string& label)
     return at == std::string::npos ? std::string() : label.substr(at + 5);
 }
 
-// The name the player sees for a layer without a label of its own in the
-// string table: the part after "<scene>-<kind>-", underscores as blanks
-// (the game's rule for the first two).
-std::string DisplayName(const std::string& label)
+// The name the item list shows for a layer, as the game finds it: the
+// string table's text for the layer name, or, when the table has none
+// ("#####"), the layer name cleaned.
+TString ListedName(TStringTable& texts, const std::string& label)
 {
-    std::string name = label;
-    const size_t first = name.find('-');
-    if (first != std::string::npos)
-        name.erase(0, first + 1);
-    const size_t second = name.find('-', 1);
-    if (second != std::string::npos)
-        name.erase(0, second + 1);
-    for (int i = 0; i < 2; ++i) {
-        const size_t underscore = name.find('_');
-        if (underscore == std::string::npos)
-            break;
-        name[underscore] = ' ';
-    }
-    return name;
+    const TString layer(label.c_str());
+    const TString text = texts.GetStringWithArgs(layer);
+    return text == TString("#####") ? MakeDisplayName(layer) : text;
+}
+
+// Every object but the hints and the prints can be named in the list.
+bool IsListed(const std::string& label)
+{
+    const TObjectKind kind = ObjectKindOf(TString(label.c_str()));
+    return kind == TObjectKind::kOrdinary || kind == TObjectKind::kKey || kind == TObjectKind::kInventory;
 }
 
 // A picture as a silhouette shows it: every pixel black, the outline kept.
@@ -155,14 +154,23 @@ TPicture Torch()
     return s.Finish();
 }
 
-bool WriteExtras(const std::vector<TScenePlan>& scenes, const std::filesystem::path& assets)
+bool WriteExtras(const std::vector<TScenePlan>& scenes, const std::filesystem::path& assets,
+                 TStringTable& texts)
 {
     for (const TScenePlan& plan : scenes) {
         for (const TLayerPlan& object : plan.objects) {
-            // The silhouette of each ordinary object, named as the item list
-            // names it.
-            if (object.label.find("-pick-") != std::string::npos)
-                Write(Shape(DrawObject(object.thing)), assets / (DisplayName(object.label) + ".png"));
+            // The silhouette of each object the list can name, under the
+            // name the silhouette window looks its picture up by.
+            if (IsListed(object.label)) {
+                const std::string name = SilhouettePictureName(ListedName(texts, object.label)).CStr();
+                const std::filesystem::path file = std::filesystem::path(name + ".png").lexically_normal();
+                if (name.empty() || file.is_absolute() || *file.begin() == "..") {
+                    std::fprintf(stderr, "scenegen: \"%s\" is listed as \"%s\", no name for a picture\n",
+                                 object.label.c_str(), name.c_str());
+                    return false;
+                }
+                Write(Shape(DrawObject(object.thing)), assets / file);
+            }
             const std::string item = KeyItem(object.label);
             if (item.empty())
                 continue;

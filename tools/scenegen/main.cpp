@@ -1,6 +1,7 @@
 // Draws the hidden-object scenes and writes each as a layered PSD file with
 // a manifest of its layers. The build runs it once into the generated
-// assets folder:  scenegen <generated assets>
+// assets folder, with the game's string table (the names the scenes'
+// item lists show):  scenegen <generated assets> <strings.xml>
 //
 // Written per scene, under find/<folder>/ (with the scene's own stem
 // where two share a folder):
@@ -20,12 +21,17 @@
 #include "objects.h"
 #include "scenes.h"
 
+#include "core/platform/filemap.h"
+#include "core/platform/stringtable.h"
+
 #include <Magick++.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <list>
+#include <string>
 
 using namespace scenegen;
 
@@ -154,9 +160,18 @@ bool WriteScene(const TScenePlan& plan, const std::filesystem::path& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: scenegen <generated assets folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: scenegen <generated assets folder> <string table>\n");
         return 2;
+    }
+    // The table is read as the game reads it, through the engine's files.
+    std::ifstream in(argv[2], std::ios::binary);
+    const std::string strings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TStringTable texts;
+    RegisterMemoryFile("strings.xml", strings.data(), strings.size());
+    if (!in || !texts.LoadStringTable("strings.xml")) {
+        std::fprintf(stderr, "scenegen: cannot read the string table %s\n", argv[2]);
+        return 1;
     }
     Magick::InitializeMagick(argv[0]);
     try {
@@ -169,7 +184,7 @@ int main(int argc, char** argv)
             if (!WriteScene(plan, folder))
                 return 1;
         }
-        if (!WriteExtras(Scenes(), argv[1]) || !WriteMiniGamePictures(argv[1]))
+        if (!WriteExtras(Scenes(), argv[1], texts) || !WriteMiniGamePictures(argv[1]))
             return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "scenegen: %s\n", error.what());

@@ -780,7 +780,7 @@ TEST_F(PlayScene, TheSilhouetteShowsTheObjectsPictureInBlack)
     };
     // ".png." and ".jpg." are cut from the name; an unknown name keeps the
     // picture before it.
-    const Case cases[] = {{"nothing", false}, {"cup", true}, {"c.png.up", true}, {"none", true}};
+    const Case cases[] = {{"nothing", false}, {"teacup", true}, {"tea.png.cup", true}, {"none", true}};
     for (const Case& c : cases) {
         silhouette->SetImage(c.name);
         EXPECT_STREQ(silhouette->GetImageName().CStr(), c.name);
@@ -790,6 +790,40 @@ TEST_F(PlayScene, TheSilhouetteShowsTheObjectsPictureInBlack)
         EXPECT_NE(silhouette->GetSprite()->GetTexture()->GetFileName().Find("cup"), -1) << c.name;
         EXPECT_EQ(silhouette->GetSprite()->GetSpec().mColor.red, 0.0f);
     }
+}
+
+// A player's pointer crosses the list's panel before it presses a name.
+// The panel keeps presses beside the names from the scene but never holds
+// the pointer: each name pressed shows its silhouette, and a press beside
+// the names is no wrong click.
+TEST_F(PlayScene, APointerOverTheListShowsEachNamesSilhouette)
+{
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    std::vector<TWindow*> entries;
+    for (TWindow* child : hud->GetChildren())
+        if (WindowCast<TText>(child))
+            entries.push_back(child);
+    ASSERT_GE(entries.size(), 2u);
+    // From the scene onto the panel's margin, then to the point.
+    auto moveAndClick = [&](int x, int y) {
+        for (const TPoint at : {TPoint{300, 250}, TPoint{14, y}, TPoint{x, y}})
+            Send(kEventMouseMove, at.x, at.y);
+        Click(x, y);
+    };
+    const std::vector<std::string> listed = Listed();
+    const std::string before = Text("mod");
+    for (TWindow* entry : {entries[0], entries[1], entries[0]}) {
+        const TRect r = entry->GetRect();
+        moveAndClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        auto* silhouette = Find<TSilhouette>("Silhouette");
+        ASSERT_NE(silhouette, nullptr) << entry->GetName().CStr();
+        EXPECT_EQ(silhouette->GetImageName(), entry->GetName());
+        // Beside the names, below the last of them.
+        moveAndClick(75, 395);
+        EXPECT_EQ(Text("mod"), before) << "no wrong click";
+    }
+    EXPECT_EQ(Listed(), listed) << "nothing found";
 }
 
 // The first scene a player meets explains itself.
