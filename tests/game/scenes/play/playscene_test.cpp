@@ -618,6 +618,50 @@ TEST_F(PlayScene, TheHudsHintButtonSpendsAHintOnTheScene)
     EXPECT_FALSE(hud->FindChild("hint1", -1)->GetFlags() & kWindowVisible) << "one button less";
 }
 
+// One "?" button for each hint left, whatever the count, from the moment
+// the HUD is made, after a hint is spent and after one is earned (the
+// hint object's way). The HUD has three buttons, "hint0" to "hint2".
+TEST_F(PlayScene, TheHintButtonsFollowTheCount)
+{
+    struct Case {
+        int count;
+        const char *made, *spent, *earned;
+    };
+    const Case cases[] = {
+        {0, "", "", "0"},
+        {1, "0", "", "0"},
+        {2, "01", "0", "01"},
+        {3, "012", "01", "012"},
+        {4, "012", "012", "012"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Profile()->SetHints(c.count);
+        // The HUD of a level begun with that count.
+        TModalWindow* level = Push("hudLevel");
+        mManager->DoScriptString(level, "ReadFile('scripts/hiddenGUI.lua')");
+        THints* hints = WindowCast<THints>(level->FindChild("Hints", -1));
+        ASSERT_NE(hints, nullptr);
+        const auto shown = [&] {
+            std::string numbers;
+            for (const char* n : {"0", "1", "2"}) {
+                TWindow* button = hints->FindChild(TString("hint") + n, -1);
+                if (button && (button->GetFlags() & kWindowVisible))
+                    numbers += n;
+            }
+            return numbers;
+        };
+        EXPECT_EQ(shown(), c.made);
+        Run("ShowHint()");
+        EXPECT_EQ(shown(), c.spent);
+        mScene->SetHints(Profile()->GetHints() + 1);
+        EXPECT_EQ(shown(), c.earned);
+        EXPECT_EQ(Profile()->GetHints(), std::max(c.count - 1, 0) + 1);
+        mManager->PopModal();
+        Pass(16);
+    }
+}
+
 TEST_F(PlayScene, TorchWithoutAPictureLetsThePointerPass)
 {
     Run("MakeDialog({ Torch({ name = 'torch', x = 0, y = 0, w = 800, h = 600,"
