@@ -8,6 +8,7 @@
 #include "game/scenes/silhouette.h"
 #include "game/windows/timer.h"
 
+#include <algorithm>
 #include <vector>
 
 TWindow* CHiddenObjectGameGUI::Create()
@@ -125,12 +126,17 @@ void CHiddenObjectGameGUI::AnimatePrintsPanel(uint32_t now)
         return;
     const int width = mPanel ? mPanel->GetRect().right - mPanel->GetRect().left : 0;
     if (int32_t(mPanelHideTime - now) > 0) {
-        if (mPanelHideTime - now >= 1000)
-            mPanelOffset = mPanelOffset > 0 ? mPanelOffset - 2 : 0;
-        else
-            mPanelOffset = mPanelOffset < width ? mPanelOffset + 2 : width;
-        if (mPanelOffset < 0)
-            mPanelOffset = 0;
+        // The slide follows the clock, not the count of draws: the HUD is
+        // drawn as seldom as the game's ticks, or less behind other
+        // windows. In over the first half second, out over the last.
+        const uint32_t left = std::min(mPanelHideTime - now, kPanelMs);
+        const uint32_t shown = kPanelMs - left;
+        uint32_t out = 0; // of kPanelSlideMs: 0 in, kPanelSlideMs out
+        if (shown < kPanelSlideMs)
+            out = kPanelSlideMs - shown;
+        else if (left < kPanelSlideMs)
+            out = kPanelSlideMs - left;
+        mPanelOffset = std::max(0, int(int64_t(width) * out / kPanelSlideMs));
         PlacePanel();
     } else {
         if (mPanel)

@@ -4,6 +4,7 @@
 // completes. Wrong clicks and presses under a dialogue find nothing.
 
 #include "core/graphics/display/renderer.h"
+#include "core/graphics/fonts/vecdrawowner.h"
 #include "core/graphics/particles/fxspriteanimtask.h"
 #include "core/os/display/pngfile.h"
 #include "core/graphics/sprites/sprite.h"
@@ -31,6 +32,7 @@
 #include "tests/support/goldenimage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -660,6 +662,64 @@ TEST_F(PlayScene, TheHintButtonsFollowTheCount)
         mManager->PopModal();
         Pass(16);
     }
+}
+
+// A print found: within the panel's three seconds the print comes on
+// screen at its place in the panel, in the frames the game draws.
+TEST_F(PlayScene, AFoundPrintShowsInThePanelWithinItsThreeSeconds)
+{
+    TRenderer* renderer = GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    if (!renderer->IsDisplayReady())
+        GTEST_SKIP() << "no video driver";
+    // The drawer the game's start-up makes for every text.
+    struct TTextDrawer {
+        TTextDrawer() { CreateVecDraw(); }
+        ~TTextDrawer() { DestroyVecDraw(); }
+    } drawer;
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    // The panel lies at its place, hidden, until a print is found.
+    const TRect place = hud->FindChild("print1", -1)->GetScreenRect();
+    const auto area = [&] {
+        const std::shared_ptr<os::TSurface> front = renderer->GetContext().GetFrontBuffer();
+        const std::vector<uint32_t> pixels = os::ReadSurfacePixels(*front);
+        const size_t width = front->GetDesc().width;
+        std::vector<uint32_t> inside;
+        for (int y = place.top; y < place.bottom; ++y)
+            for (int x = place.left; x < place.right; ++x)
+                inside.push_back(pixels[size_t(y) * width + size_t(x)]);
+        return inside;
+    };
+    mManager->Invalidate();
+    Pass(int(TWindowManager::kBackgroundFrameMs), 10);
+    const std::vector<uint32_t> before = area();
+
+    CPickableObject& print = *mScene->GetObjects()[2];
+    ASSERT_STREQ(print.GetDisplayName().CStr(), "print1");
+    Click(print);
+    int most = 0;
+    for (int waited = 0; waited < int(CHiddenObjectGameGUI::kPanelMs); waited += 10) {
+        const int frames = mManager->GetDrawnFrames();
+        Pass(10, 10);
+        if (mManager->GetDrawnFrames() == frames)
+            continue;
+        const std::vector<uint32_t> now = area();
+        int changed = 0;
+        for (size_t i = 0; i < now.size(); ++i) {
+            int difference = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                difference += std::abs(int((now[i] >> shift) & 0xFF) - int((before[i] >> shift) & 0xFF));
+            changed += difference > 96;
+        }
+        most = std::max(most, changed);
+    }
+    // The "#1" of the print, in the panel's colours, over the scene.
+    EXPECT_GT(most, 30) << "the print never came on screen";
+    // The next frame takes the panel away.
+    Pass(int(TWindowManager::kBackgroundFrameMs) + 20, 10);
+    EXPECT_EQ(hud->GetPanelHideTime(), 0u);
+    EXPECT_FALSE(hud->GetPanel()->GetFlags() & kWindowVisible);
 }
 
 TEST_F(PlayScene, TorchWithoutAPictureLetsThePointerPass)
