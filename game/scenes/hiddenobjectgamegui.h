@@ -16,8 +16,12 @@ public:
     static constexpr int kListTop = 125;
     static constexpr int kLineHeight = 20;
     static constexpr uint32_t kPanelMs = 3000;
-    // How long the prints panel takes to slide in, and out.
+    // How long the prints panel takes to slide in, and out; how long the
+    // new print is on, and off, while it blinks; the last part of the
+    // panel's time, in which the print stays on.
     static constexpr uint32_t kPanelSlideMs = 500;
+    static constexpr uint32_t kPrintBlinkMs = 250;
+    static constexpr uint32_t kPrintSteadyMs = 1000;
     static constexpr int kPrintBonus = 30;
 
     static TWindow* Create();

@@ -722,6 +722,42 @@ TEST_F(PlayScene, AFoundPrintShowsInThePanelWithinItsThreeSeconds)
     EXPECT_FALSE(hud->GetPanel()->GetFlags() & kWindowVisible);
 }
 
+// However often the HUD is drawn, the prints panel is in from its first
+// half second to its last, the new print blinks a quarter second on and
+// a quarter off until the last second, when it stays, and the panel goes
+// at the end of its three seconds.
+TEST_F(PlayScene, ThePrintsPanelFollowsTheClockAtAnyDrawRate)
+{
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    TWindow* panel = hud->GetPanel();
+    TWindow* print = hud->FindChild("print1", -1);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(print, nullptr);
+    const int home = panel->GetRect().left;
+    constexpr uint32_t kFound = 100000;
+    for (const uint32_t step : {4u, 50u, 200u}) {
+        SCOPED_TRACE(step);
+        hud->ShowPrint("print1", kFound);
+        for (uint32_t since = 0; since < CHiddenObjectGameGUI::kPanelMs; since += step) {
+            hud->AnimatePrintsPanel(kFound + since);
+            const bool in = since >= CHiddenObjectGameGUI::kPanelSlideMs &&
+                            since <= CHiddenObjectGameGUI::kPanelMs - CHiddenObjectGameGUI::kPanelSlideMs;
+            if (in)
+                ASSERT_EQ(panel->GetRect().left, home) << since;
+            else
+                ASSERT_LT(panel->GetRect().left, home) << since;
+            const bool on = since >= CHiddenObjectGameGUI::kPanelMs - CHiddenObjectGameGUI::kPrintSteadyMs ||
+                            (since / CHiddenObjectGameGUI::kPrintBlinkMs) % 2 == 0;
+            ASSERT_EQ((print->GetFlags() & kWindowVisible) != 0, on) << since;
+        }
+        hud->AnimatePrintsPanel(kFound + CHiddenObjectGameGUI::kPanelMs);
+        EXPECT_FALSE(panel->GetFlags() & kWindowVisible);
+        EXPECT_TRUE(print->GetFlags() & kWindowVisible);
+        EXPECT_EQ(hud->GetBlinkingPrint(), nullptr);
+    }
+}
+
 TEST_F(PlayScene, TorchWithoutAPictureLetsThePointerPass)
 {
     Run("MakeDialog({ Torch({ name = 'torch', x = 0, y = 0, w = 800, h = 600,"
