@@ -12,3 +12,7 @@ MakeMiniGame("SpotTheDiff", "spotdiff", 180, {
   Text({ name = "remainingDiffs", x = 200, y = 112, w = 400, h = 32, label = "", flags = kHAlignCenter,
          font = { "fonts/clarendon", 22, Color(240, 224, 190, 255) } }),
 })
+-- The hint counter, as the scenes have it, over the game: a hint sparkles
+-- on a difference not yet found.
+ReadFile("scripts/hintcounter.lua")
+MakeDialog({ HintPanel(), HintCounter() })

@@ -3,20 +3,16 @@
 -- the left when a fingerprint is found. Along the top edge, where the
 -- scenes hide nothing, the hint counter (a button for each hint left) and
 -- the journal.
-local function HintButton(n)
-  return Button({ name = "hint" .. n, x = 120 + n * 34, y = 2, w = 30, h = 30,
-                  graphics = { "ui/hint.png", "ui/hint_down.png", "ui/hint_over.png" },
-                  command = function() ShowHint() end })
-end
+ReadFile("scripts/hintcounter.lua")
 
 local function Print(n, x)
   return Text({ name = "print" .. n, x = x, y = 8, w = 40, h = 24, label = "#" .. n,
                 font = { "fonts/clarendon", 18, Color(255, 220, 160, 255) } })
 end
 
--- The list and the hint counter lie on panels of their own, so they read
--- on any scene. The panels lie behind the HUD and keep the clicks on them
--- from reaching the scene: a press beside the names is no wrong click.
+-- The list lies on a panel of its own, so it reads on any scene, as the
+-- hint counter does. The panels lie behind the HUD and keep the clicks on
+-- them from reaching the scene: a press beside the names is no wrong click.
 -- Their mask puts them nowhere for the pointer's moves, so they never
 -- hold it: a press on a name, or on a hint button, reaches it.
 local function Panel(name, x, y, image)
@@ -26,15 +22,9 @@ end
 
 MakeDialog({
   Panel("listPanel", 10, 117, "backgrounds/listpanel.png"),
-  Panel("hintPanel", 4, 2, "backgrounds/hintpanel.png"),
+  HintPanel(),
   HiddenGUI({ name = "HiddenGUI", x = 0, y = 0, w = 800, h = 600,
-    Hints({ name = "Hints", x = 10, y = 8, w = 230, h = 36,
-      Text({ name = "hintTitle", x = 4, y = 4, w = 70, h = 28, label = "hintTitle",
-             font = { "fonts/clarendon", 20, Color(255, 220, 160, 255) } }),
-      Text({ name = "numHints", x = 80, y = 4, w = 36, h = 28, label = "#",
-             font = { "fonts/clarendon", 20, Color(255, 244, 214, 255) } }),
-      HintButton(0), HintButton(1), HintButton(2),
-    }),
+    HintCounter(),
     Button({ name = "journalButton", x = 490, y = 2, w = 180, h = 32,
              graphics = { "ui/button_up.png", "ui/button_down.png", "ui/button_roll.png" },
              command = function() DoModal("journal/journal0.lua") end,

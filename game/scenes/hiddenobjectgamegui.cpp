@@ -8,6 +8,7 @@
 #include "game/scenes/silhouette.h"
 #include "game/windows/timer.h"
 
+#include <algorithm>
 #include <vector>
 
 TWindow* CHiddenObjectGameGUI::Create()
@@ -123,14 +124,21 @@ void CHiddenObjectGameGUI::AnimatePrintsPanel(uint32_t now)
 {
     if (mPanelHideTime == 0)
         return;
-    const int width = mPanel ? mPanel->GetRect().right - mPanel->GetRect().left : 0;
-    if (int32_t(mPanelHideTime - now) > 0) {
-        if (mPanelHideTime - now >= 1000)
-            mPanelOffset = mPanelOffset > 0 ? mPanelOffset - 2 : 0;
-        else
-            mPanelOffset = mPanelOffset < width ? mPanelOffset + 2 : width;
-        if (mPanelOffset < 0)
-            mPanelOffset = 0;
+    // Slide and blink follow the clock, not the count of draws: the HUD is
+    // drawn with the game's ticks, less often behind other windows, and on
+    // every frame while anything moves.
+    const bool showing = int32_t(mPanelHideTime - now) > 0;
+    const uint32_t left = showing ? std::min(mPanelHideTime - now, kPanelMs) : 0;
+    const uint32_t shown = kPanelMs - left;
+    if (showing) {
+        // In over the first half second, out over the last.
+        const int width = mPanel ? mPanel->GetRect().right - mPanel->GetRect().left : 0;
+        uint32_t out = 0; // of kPanelSlideMs: 0 in, kPanelSlideMs out
+        if (shown < kPanelSlideMs)
+            out = kPanelSlideMs - shown;
+        else if (left < kPanelSlideMs)
+            out = kPanelSlideMs - left;
+        mPanelOffset = std::max(0, int(int64_t(width) * out / kPanelSlideMs));
         PlacePanel();
     } else {
         if (mPanel)
@@ -138,12 +146,13 @@ void CHiddenObjectGameGUI::AnimatePrintsPanel(uint32_t now)
         mPanelHideTime = 0;
     }
     if (mBlinkingPrint) {
-        if (uint32_t(mPanelHideTime - now) >= 1000) {
-            mBlinkingPrint->SetFlags(mBlinkingPrint->GetFlags() ^ kWindowVisible);
-        } else {
-            mBlinkingPrint->SetFlags(mBlinkingPrint->GetFlags() | kWindowVisible);
+        // The new print blinks until the last second, then stays.
+        const bool blinking = left >= kPrintSteadyMs;
+        const uint32_t others = mBlinkingPrint->GetFlags() & ~uint32_t(kWindowVisible);
+        const bool on = !blinking || (shown / kPrintBlinkMs) % 2 == 0;
+        mBlinkingPrint->SetFlags(on ? others | kWindowVisible : others);
+        if (!blinking)
             mBlinkingPrint = nullptr;
-        }
     }
 }
 

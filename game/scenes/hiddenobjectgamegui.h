@@ -16,6 +16,12 @@ public:
     static constexpr int kListTop = 125;
     static constexpr int kLineHeight = 20;
     static constexpr uint32_t kPanelMs = 3000;
+    // How long the prints panel takes to slide in, and out; how long the
+    // new print is on, and off, while it blinks; the last part of the
+    // panel's time, in which the print stays on.
+    static constexpr uint32_t kPanelSlideMs = 500;
+    static constexpr uint32_t kPrintBlinkMs = 250;
+    static constexpr uint32_t kPrintSteadyMs = 1000;
     static constexpr int kPrintBonus = 30;
 
     static TWindow* Create();
@@ -36,7 +42,7 @@ public:
     // A fingerprint was found: the panel slides in and its print blinks.
     void ShowPrint(const TString& name);
     void ShowPrint(const TString& name, uint32_t now);
-    // One animation step of the panel at `now`.
+    // The panel at `now`: where its slide has come to, and the blink.
     void AnimatePrintsPanel(uint32_t now);
 
     TWindow* GetPanel() const { return mPanel; }

@@ -12,6 +12,8 @@
 
 #include "lua.h"
 
+#include <cstring>
+
 namespace {
 
 TScriptGlobalLenders<THints>& Counters()
@@ -29,6 +31,42 @@ void ScriptShowHint()
 void BindShowHint(bool bound)
 {
     BindWindowScriptGlobal("ShowHint", bound ? &ScriptShowHint : nullptr);
+}
+
+// The n of a button named "hint<n>" (n in plain decimal); -1 for any
+// other name.
+int HintButtonNumber(const TString& name)
+{
+    const char* text = name.CStr();
+    const int length = name.Length();
+    constexpr int kPrefix = 4;
+    if (length <= kPrefix || length > kPrefix + 6 || std::strncmp(text, "hint", kPrefix) != 0)
+        return -1;
+    if (text[kPrefix] == '0' && length > kPrefix + 1)
+        return -1;
+    int number = 0;
+    for (int i = kPrefix; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        number = number * 10 + (text[i] - '0');
+    }
+    return number;
+}
+
+// Every hint button under `window` shows exactly when its number is below
+// `count`: one button for each hint left.
+void ShowHintButtons(TWindow& window, int count)
+{
+    for (TWindow* child : window.GetChildren()) {
+        if (TButton* button = WindowCast<TButton>(child)) {
+            const int number = HintButtonNumber(button->GetName());
+            if (number >= 0) {
+                const uint32_t flags = button->GetFlags() & ~uint32_t(kWindowVisible);
+                button->SetFlags(number < count ? flags | kWindowVisible : flags);
+            }
+        }
+        ShowHintButtons(*child, count);
+    }
 }
 
 } // namespace
@@ -62,8 +100,10 @@ void THints::PostInit(TWindowStyle& style)
 void THints::UpdateCount()
 {
     CPlayerProfile* profile = CPlayerProfile::Instance();
+    const int hints = profile ? profile->GetHints() : 0;
     if (TText* count = WindowCast<TText>(FindChild("numHints", -1)))
-        count->SetText(TString::Format("%d", profile ? profile->GetHints() : 0));
+        count->SetText(TString::Format("%d", hints));
+    ShowHintButtons(*this, hints);
 }
 
 void THints::ShowHint()
@@ -74,7 +114,6 @@ void THints::ShowHint()
     const int left = profile->GetHints() - 1;
     profile->SetHints(left);
     SendMessage(new TMessage(0, "ShowHint", nullptr));
-    if (TButton* button = WindowCast<TButton>(FindChild(TString::Format("hint%d", left), -1)))
-        button->SetFlags(button->GetFlags() & ~uint32_t(kWindowVisible));
+    // The button of the hint spent goes with the count.
     UpdateCount();
 }

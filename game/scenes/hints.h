@@ -1,8 +1,8 @@
 #pragma once
 // The hint counter ("Hints"): shows the player's hints in its text
-// "numHints" and owns the script function ShowHint, which spends one, asks
-// the scene for a hint ("ShowHint" message) and hides the button
-// "hint<n>" of the hint spent. The newest living counter is bound; when it
+// "numHints", a button "hint<n>" (n from 0) for each hint left, and owns
+// the script function ShowHint, which spends one and asks the scene for a
+// hint ("ShowHint" message). The newest living counter is bound; when it
 // goes, the one before it takes over, and the function goes with the last.
 // Main thread only.
 
@@ -21,7 +21,8 @@ public:
     void Init(TWindowStyle& style) override;
     void PostInit(TWindowStyle& style) override;
 
-    // "numHints" := the player's hint count.
+    // "numHints" := the player's hint count; the buttons "hint<n>" show
+    // for n below it and hide from it on.
     void UpdateCount();
     // The script function's work for this counter.
     void ShowHint();

@@ -46,6 +46,11 @@ void CKeyObject::OnPicked()
     mServices.ShowKeyItemPopup(*this);
 }
 
+CBonusObject::CBonusObject(CSceneServices& services, TWindow* gadget, const TString& name)
+    : CPickableObject(services, gadget, name), mPrintName(name)
+{
+}
+
 void CBonusObject::PlaySound()
 {
     mServices.PlaySound("audio/sfx/print.ogg");
@@ -53,7 +58,7 @@ void CBonusObject::PlaySound()
 
 void CBonusObject::OnPicked()
 {
-    mServices.ShowPrint(GetDisplayName());
+    mServices.ShowPrint(mPrintName);
 }
 
 void CInventoryObject::OnPicked()

@@ -73,12 +73,17 @@ private:
     TString mLayerName;
 };
 
-// A fingerprint, shown in the hidden-object HUD's print panel.
+// A fingerprint, shown in the hidden-object HUD's print panel. Its print
+// there is the window named as the object was ("print1".."print5"),
+// whatever text the string table gives the object to show.
 class CBonusObject : public CPickableObject {
 public:
-    using CPickableObject::CPickableObject;
+    CBonusObject(CSceneServices& services, TWindow* gadget, const TString& name);
     void PlaySound() override;
     void OnPicked() override;
+
+private:
+    TString mPrintName;
 };
 
 // An inventory item of the current scene, which "-req-" objects consume.

@@ -38,6 +38,19 @@ TEST(PickableObject, EachKindPlaysItsSoundAndCollects)
     EXPECT_EQ(services.hints, 3);
 }
 
+// A found print shows in the HUD's panel as the print it is: the string
+// table may give it a text to show ("fingerprint", as the game's does),
+// and the panel's print is still the one named like the object.
+TEST(PickableObject, APrintShowsAsItsOwnPrintWhateverItsText)
+{
+    TFakeSceneServices services;
+    services.texts["print3"] = "fingerprint";
+    CBonusObject print(services, nullptr, "print3");
+    EXPECT_STREQ(print.GetDisplayName().CStr(), "fingerprint");
+    print.OnPicked();
+    EXPECT_EQ(services.prints, std::vector<std::string>{"print3"});
+}
+
 TEST(PickableObject, HintFoundInAnUnfinishedSceneIsTakenBack)
 {
     struct Case {

@@ -10,7 +10,10 @@
 
 #include "core/graphics/sprites/animatedsprite.h"
 #include "core/graphics/sprites/sprite.h"
+#include "core/graphics/textures/assetregistry.h"
 #include "core/graphics/textures/texture.h"
+#include "core/platform/assetmap.h"
+#include "core/os/display/pngfile.h"
 #include "core/platform/gamestate.h"
 #include "core/script/message.h"
 
@@ -574,6 +577,64 @@ TEST_F(SpotGame, EveryHintSparklesOnItsPair)
         ExpectEffectsAround({game->GetHintPosition(0), game->GetHintPosition(1)}, 600,
                             int(CSpotTheDifference::kHintMs));
     }
+}
+
+// The level carries the hint counter, a button for each hint left: a
+// press on one spends a hint, and the hint sparkles on both pictures of a
+// difference not yet found.
+TEST_F(SpotGame, AHintButtonSparklesOnADifferenceNotYetFound)
+{
+    CPlayerProfile::Instance()->SetHints(2);
+    CSpotTheDifference* game = OpenSpot();
+    ASSERT_NE(game, nullptr);
+    BeginPlay();
+    TWindow* counter = mLevel->FindChild("Hints", -1);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(dynamic_cast<TScriptLabel*>(counter->FindChild("numHints", -1))->GetLabel(), "2");
+    std::string id;
+    TPoint at;
+    ASSERT_TRUE(NextDifference(*game, id, at));
+    Click(at.x, at.y);
+    ASSERT_EQ(game->GetRules()->GetFoundCount(), 1);
+    Pass(500);
+    TRenderer* renderer = TDrawState::Get()->GetRenderer();
+    const auto frame = [&] { return os::ReadSurfacePixels(*renderer->GetContext().GetFrontBuffer()); };
+    const std::vector<uint32_t> before = frame();
+
+    TWindow* button = counter->FindChild("hint0", -1);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsShown());
+    const TRect place = button->GetScreenRect();
+    Click((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    EXPECT_EQ(CPlayerProfile::Instance()->GetHints(), 1);
+    ASSERT_TRUE(game->IsHintShown());
+    // The hint's two places: an object not found and its partner.
+    const int hinted = game->GetRules()->GetHintObject();
+    ASSERT_GE(hinted, 0);
+    EXPECT_FALSE(game->GetObject(hinted)->IsFound());
+    const CPickableObject* pair[] = {game->GetObject(hinted),
+                                     game->GetObject(game->GetRules()->FindPartner(hinted))};
+    // Sparkles drawn about each place, within the hint's time.
+    int most[2] = {0, 0};
+    for (int waited = 0; waited < int(CSpotTheDifference::kHintMs) - 200; waited += 100) {
+        Pass(100);
+        const std::vector<uint32_t> now = frame();
+        const size_t width = renderer->GetContext().GetFrontBuffer()->GetDesc().width;
+        for (int i = 0; i < 2; ++i) {
+            const TPoint centre = game->GetHintPosition(i);
+            EXPECT_EQ(centre.x, PositionOf(*pair[i]->GetSprite()).x);
+            EXPECT_EQ(centre.y, PositionOf(*pair[i]->GetSprite()).y);
+            int changed = 0;
+            for (int y = std::max(0, centre.y - 40); y < std::min(600, centre.y + 40); ++y)
+                for (int x = std::max(0, centre.x - 40); x < std::min(800, centre.x + 40); ++x) {
+                    const size_t pixel = size_t(y) * width + size_t(x);
+                    changed += (now[pixel] & 0xFFFFFF) != (before[pixel] & 0xFFFFFF);
+                }
+            most[i] = std::max(most[i], changed);
+        }
+    }
+    EXPECT_GT(most[0], 100) << "no sparkle on the difference";
+    EXPECT_GT(most[1], 100) << "no sparkle on its partner";
 }
 
 // A texture loss reloads the scene: the pairs found stay found, the count

@@ -4,6 +4,7 @@
 // completes. Wrong clicks and presses under a dialogue find nothing.
 
 #include "core/graphics/display/renderer.h"
+#include "core/graphics/fonts/vecdrawowner.h"
 #include "core/graphics/particles/fxspriteanimtask.h"
 #include "core/os/display/pngfile.h"
 #include "core/graphics/sprites/sprite.h"
@@ -33,6 +34,7 @@
 #include "tests/support/goldenimage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -678,6 +680,144 @@ TEST_F(PlayScene, TheHudsHintButtonSpendsAHintOnTheScene)
     EXPECT_EQ(Profile()->GetHints(), 1);
     EXPECT_TRUE(mScene->GetHintEffect()->IsShowing());
     EXPECT_FALSE(hud->FindChild("hint1", -1)->GetFlags() & kWindowVisible) << "one button less";
+}
+
+// One "?" button for each hint left, whatever the count, from the moment
+// the HUD is made, after a hint is spent and after one is earned (the
+// hint object's way). The HUD has three buttons, "hint0" to "hint2".
+TEST_F(PlayScene, TheHintButtonsFollowTheCount)
+{
+    struct Case {
+        int count;
+        const char *made, *spent, *earned;
+    };
+    const Case cases[] = {
+        {0, "", "", "0"},
+        {1, "0", "", "0"},
+        {2, "01", "0", "01"},
+        {3, "012", "01", "012"},
+        {4, "012", "012", "012"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Profile()->SetHints(c.count);
+        // The HUD of a level begun with that count.
+        TModalWindow* level = Push("hudLevel");
+        mManager->DoScriptString(level, "ReadFile('scripts/hiddenGUI.lua')");
+        THints* hints = WindowCast<THints>(level->FindChild("Hints", -1));
+        ASSERT_NE(hints, nullptr);
+        const auto shown = [&] {
+            std::string numbers;
+            for (const char* n : {"0", "1", "2"}) {
+                TWindow* button = hints->FindChild(TString("hint") + n, -1);
+                if (button && (button->GetFlags() & kWindowVisible))
+                    numbers += n;
+            }
+            return numbers;
+        };
+        EXPECT_EQ(shown(), c.made);
+        Run("ShowHint()");
+        EXPECT_EQ(shown(), c.spent);
+        mScene->SetHints(Profile()->GetHints() + 1);
+        EXPECT_EQ(shown(), c.earned);
+        EXPECT_EQ(Profile()->GetHints(), std::max(c.count - 1, 0) + 1);
+        mManager->PopModal();
+        Pass(16);
+    }
+}
+
+// A print found: within the panel's three seconds the print comes on
+// screen at its place in the panel, in the frames the game draws.
+TEST_F(PlayScene, AFoundPrintShowsInThePanelWithinItsThreeSeconds)
+{
+    TRenderer* renderer = GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    if (!renderer->IsDisplayReady())
+        GTEST_SKIP() << "no video driver";
+    // The drawer the game's start-up makes for every text.
+    struct TTextDrawer {
+        TTextDrawer() { CreateVecDraw(); }
+        ~TTextDrawer() { DestroyVecDraw(); }
+    } drawer;
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    // The panel lies at its place, hidden, until a print is found.
+    const TRect place = hud->FindChild("print1", -1)->GetScreenRect();
+    const auto area = [&] {
+        const std::shared_ptr<os::TSurface> front = renderer->GetContext().GetFrontBuffer();
+        const std::vector<uint32_t> pixels = os::ReadSurfacePixels(*front);
+        const size_t width = front->GetDesc().width;
+        std::vector<uint32_t> inside;
+        for (int y = place.top; y < place.bottom; ++y)
+            for (int x = place.left; x < place.right; ++x)
+                inside.push_back(pixels[size_t(y) * width + size_t(x)]);
+        return inside;
+    };
+    mManager->Invalidate();
+    Pass(int(TWindowManager::kBackgroundFrameMs), 10);
+    const std::vector<uint32_t> before = area();
+
+    CPickableObject& print = *mScene->GetObjects()[2];
+    ASSERT_STREQ(print.GetDisplayName().CStr(), "print1");
+    Click(print);
+    int most = 0;
+    for (int waited = 0; waited < int(CHiddenObjectGameGUI::kPanelMs); waited += 10) {
+        const int frames = mManager->GetDrawnFrames();
+        Pass(10, 10);
+        if (mManager->GetDrawnFrames() == frames)
+            continue;
+        const std::vector<uint32_t> now = area();
+        int changed = 0;
+        for (size_t i = 0; i < now.size(); ++i) {
+            int difference = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                difference += std::abs(int((now[i] >> shift) & 0xFF) - int((before[i] >> shift) & 0xFF));
+            changed += difference > 96;
+        }
+        most = std::max(most, changed);
+    }
+    // The "#1" of the print, in the panel's colours, over the scene.
+    EXPECT_GT(most, 30) << "the print never came on screen";
+    // The next frame takes the panel away.
+    Pass(int(TWindowManager::kBackgroundFrameMs) + 20, 10);
+    EXPECT_EQ(hud->GetPanelHideTime(), 0u);
+    EXPECT_FALSE(hud->GetPanel()->GetFlags() & kWindowVisible);
+}
+
+// However often the HUD is drawn, the prints panel is in from its first
+// half second to its last, the new print blinks a quarter second on and
+// a quarter off until the last second, when it stays, and the panel goes
+// at the end of its three seconds.
+TEST_F(PlayScene, ThePrintsPanelFollowsTheClockAtAnyDrawRate)
+{
+    auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
+    ASSERT_NE(hud, nullptr);
+    TWindow* panel = hud->GetPanel();
+    TWindow* print = hud->FindChild("print1", -1);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(print, nullptr);
+    const int home = panel->GetRect().left;
+    constexpr uint32_t kFound = 100000;
+    for (const uint32_t step : {4u, 50u, 200u}) {
+        SCOPED_TRACE(step);
+        hud->ShowPrint("print1", kFound);
+        for (uint32_t since = 0; since < CHiddenObjectGameGUI::kPanelMs; since += step) {
+            hud->AnimatePrintsPanel(kFound + since);
+            const bool in = since >= CHiddenObjectGameGUI::kPanelSlideMs &&
+                            since <= CHiddenObjectGameGUI::kPanelMs - CHiddenObjectGameGUI::kPanelSlideMs;
+            if (in)
+                ASSERT_EQ(panel->GetRect().left, home) << since;
+            else
+                ASSERT_LT(panel->GetRect().left, home) << since;
+            const bool on = since >= CHiddenObjectGameGUI::kPanelMs - CHiddenObjectGameGUI::kPrintSteadyMs ||
+                            (since / CHiddenObjectGameGUI::kPrintBlinkMs) % 2 == 0;
+            ASSERT_EQ((print->GetFlags() & kWindowVisible) != 0, on) << since;
+        }
+        hud->AnimatePrintsPanel(kFound + CHiddenObjectGameGUI::kPanelMs);
+        EXPECT_FALSE(panel->GetFlags() & kWindowVisible);
+        EXPECT_TRUE(print->GetFlags() & kWindowVisible);
+        EXPECT_EQ(hud->GetBlinkingPrint(), nullptr);
+    }
 }
 
 TEST_F(PlayScene, TorchWithoutAPictureLetsThePointerPass)
