@@ -15,6 +15,8 @@ namespace {
 
 using hmtest::TLabelWindow;
 using hmtest::TScriptButtonWindow;
+using hmtest::ExpectLongTextCut;
+using hmtest::kLongScriptText;
 using hmtest::WindowScriptTest;
 
 class WindowScriptApi : public WindowScriptTest {
@@ -179,11 +181,7 @@ TEST_F(WindowScriptApi, ThirtyThousandModalPushesEndWithTheStackAtItsBound)
 // text whatever the text holds.
 TEST_F(WindowScriptApi, ALogLineQuotesALongScriptTextByItsStartAndLength)
 {
-    Run("gLong = string.rep('\\1', 1048576)");
-    std::string cut;
-    for (size_t i = 0; i < kLoggedTextBytes; ++i)
-        cut += "\\x01";
-    cut += "... (1048576 bytes)";
+    Run(kLongScriptText);
     struct TCase {
         std::string script;
         std::string logged; // the line quotes the text's cut after this
@@ -209,13 +207,7 @@ TEST_F(WindowScriptApi, ALogLineQuotesALongScriptTextByItsStartAndLength)
         Run(c.script);
         if (c.keyPress)
             Send(kEventKeyDown, 0, 0, c.keyPress);
-        const std::string log = LogText();
-        EXPECT_NE(log.find(c.logged + cut), std::string::npos) << log.substr(0, 300);
-        // No line of it quotes more, whatever else the road logs.
-        for (size_t start = 0, end; start < log.size(); start = end + 1) {
-            end = std::min(log.find('\n', start), log.size());
-            EXPECT_LT(end - start, 2 * cut.size() + 200) << log.substr(start, 300);
-        }
+        ExpectLongTextCut(LogText(), c.logged);
     }
     Run("DoPopModal(gHot)");
     Idle();

@@ -11,6 +11,7 @@
 #include "core/windows/script/windowscript.h"
 #include "tests/core/windows/windowtestsupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -122,5 +123,23 @@ protected:
     TWindowScript* mScript = nullptr;
     lua_State* L = nullptr;
 };
+
+// A script's text as long as it likes: "gLong", 1 MiB of control bytes.
+inline constexpr const char* kLongScriptText = "gLong = string.rep('\\1', 1048576)";
+
+// `log` quotes gLong after `logged` by its start and its length, and no
+// line of it quotes more, whatever else was logged.
+inline void ExpectLongTextCut(const std::string& log, const std::string& logged)
+{
+    std::string cut;
+    for (size_t i = 0; i < kLoggedTextBytes; ++i)
+        cut += "\\x01";
+    cut += "... (1048576 bytes)";
+    EXPECT_NE(log.find(logged + cut), std::string::npos) << log.substr(0, 300);
+    for (size_t start = 0, end; start < log.size(); start = end + 1) {
+        end = std::min(log.find('\n', start), log.size());
+        EXPECT_LT(end - start, 2 * cut.size() + 200) << log.substr(start, 300);
+    }
+}
 
 } // namespace hmtest

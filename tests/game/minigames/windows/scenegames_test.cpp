@@ -152,11 +152,7 @@ protected:
 // length, one line of text whatever the name holds.
 TEST_F(SceneGames, ALevelsLongNamesAreLoggedByTheirStartAndLength)
 {
-    Run("gLong = string.rep('\\1', 1048576)");
-    std::string cut;
-    for (size_t i = 0; i < kLoggedTextBytes; ++i)
-        cut += "\\x01";
-    cut += "... (1048576 bytes)";
+    Run(kLongScriptText);
     struct TCase {
         const char* level;
         const char* logged; // the line quotes the name's cut after this
@@ -175,12 +171,7 @@ TEST_F(SceneGames, ALevelsLongNamesAreLoggedByTheirStartAndLength)
         SCOPED_TRACE(c.level);
         OpenLog(mFolder.string().c_str());
         Open<TWindow>(std::string("ReadFile('minigames/minigame.lua') ") + c.level);
-        const std::string log = LogText();
-        EXPECT_NE(log.find(c.logged + cut), std::string::npos) << log.substr(0, 300);
-        for (size_t start = 0, end; start < log.size(); start = end + 1) {
-            end = std::min(log.find('\n', start), log.size());
-            EXPECT_LT(end - start, 2 * cut.size() + 200) << log.substr(start, 300);
-        }
+        ExpectLongTextCut(LogText(), c.logged);
         Run("DoPopModal('level')");
         Idle();
     }

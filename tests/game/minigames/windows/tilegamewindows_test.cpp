@@ -50,6 +50,22 @@ protected:
             Pass(64);
         }
     }
+    // Sends the flipsaw's tile that belongs in cell (r, c) home: the tile
+    // there, then that one, are clicked. False when the cell held its own.
+    bool SendHome(CFlipsaw& game, uint16_t r, uint16_t c)
+    {
+        const TileBoard& board = game.GetRules()->GetBoard();
+        const GamePiece* here = board.GetPiece(r, c);
+        if (here->IsHome())
+            return false;
+        const CTileGeometry& geometry = game.GetPicture().GetGeometry();
+        const GamePiece* wanted = board.FindPieceByHome(r, c);
+        const TPoint first = CellCentre(geometry, here->GetRow(), here->GetColumn());
+        const TPoint second = CellCentre(geometry, wanted->GetRow(), wanted->GetColumn());
+        Click(first.x, first.y);
+        Click(second.x, second.y);
+        return true;
+    }
     CPairsGame* OpenPairs()
     {
         return Open<CPairsGame>(
@@ -110,19 +126,11 @@ TEST_F(MiniGameWindows, FlipsawPlayedToCompletion)
     ASSERT_NE(game->GetRules(), nullptr);
     BeginPlay();
     SwitchDisplayTwice();
-    const CTileGeometry& geometry = game->GetPicture().GetGeometry();
     const TileBoard& board = game->GetRules()->GetBoard();
     for (uint16_t r = 0; r < 3 && !game->IsLevelCompleted(); ++r) {
         for (uint16_t c = 0; c < 2 && !game->IsLevelCompleted(); ++c) {
-            const GamePiece* here = board.GetPiece(r, c);
-            if (here->IsHome())
-                continue;
-            const GamePiece* wanted = board.FindPieceByHome(r, c);
-            const TPoint first = CellCentre(geometry, here->GetRow(), here->GetColumn());
-            const TPoint second = CellCentre(geometry, wanted->GetRow(), wanted->GetColumn());
-            Click(first.x, first.y);
-            Click(second.x, second.y);
-            Pass(32);
+            if (SendHome(*game, r, c))
+                Pass(32);
         }
     }
     EXPECT_TRUE(board.IsSolved());
@@ -394,15 +402,9 @@ TEST_F(MiniGameWindows, EveryTileSentHomeSparkles)
     int sent = 0;
     for (uint16_t r = 0; r < 4; ++r) {
         for (uint16_t c = 0; c < 3; ++c) {
-            const GamePiece* here = board.GetPiece(r, c);
-            if (here->IsHome())
+            if (!SendHome(*game, r, c))
                 continue;
-            const GamePiece* wanted = board.FindPieceByHome(r, c);
-            const TPoint first = CellCentre(geometry, here->GetRow(), here->GetColumn());
-            const TPoint second = CellCentre(geometry, wanted->GetRow(), wanted->GetColumn());
-            Click(first.x, first.y);
-            Click(second.x, second.y);
-            ASSERT_TRUE(wanted->IsHome());
+            ASSERT_TRUE(board.GetPiece(r, c)->IsHome());
             if (board.IsSolved())
                 break;
             SCOPED_TRACE("tile " + std::to_string(++sent));
