@@ -1,13 +1,16 @@
 #pragma once
 // Complexity guards: how a job's cost grows with its size, measured inside
 // one test. Two jobs run in turns, a few times each, and each keeps its
-// fastest run: a loaded machine slows both sides alike, and one slow run
-// (a page fault, another program's burst) does not count. A guard bounds
-// the ratio generously: only a change of growth (linear to quadratic)
-// should cross it.
+// fastest run, timed in the processor time the test program spent: on a
+// machine with more work than cores (the other tests, a build beside them)
+// a longer job loses more of the wall clock to the others than a short
+// one, which its own processor time does not show. One slow run (a page
+// fault, a cache emptied by another program) does not count either. A
+// guard bounds the ratio generously: only a change of growth (linear to
+// quadratic) should cross it.
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <limits>
 
@@ -33,9 +36,9 @@ inline TCostRatio MeasureCostRatio(int repetitions, const TPreparedJob& first, c
     auto seconds = [](const TPreparedJob& job) {
         if (job.prepare)
             job.prepare();
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         job.run();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return double(std::clock() - start) / CLOCKS_PER_SEC;
     };
     TCostRatio cost;
     for (int turn = 0; turn < repetitions; ++turn) {
