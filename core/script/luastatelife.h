@@ -2,9 +2,10 @@
 // Whether a script state is still open, for engine objects that hold on to
 // it (wrappers, threads, queued messages) and may outlive its lua_close.
 //
-// One per state, made on first use and kept in the state's registry as a
-// userdata whose finalizer closes it; lua_close runs every finalizer, so
-// from then on every holder's copy answers false.
+// One per state, made on first use and kept by the state's close notice:
+// lua_close tells it once the state's last finalizer has run, without
+// running any script code, so from then on every holder's copy answers
+// false.
 
 #include <memory>
 
@@ -24,7 +25,7 @@ public:
     lua_State* GetMainThread() const { return mOpen ? mMainThread : nullptr; }
 
 private:
-    static int Close(lua_State* L);
+    static void Close(void* held);
 
     lua_State* mMainThread;
     bool mOpen = true;

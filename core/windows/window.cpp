@@ -64,6 +64,7 @@ void TWindow::DestroyChildren(bool unlink)
     while (!mChildren.empty()) {
         TWindow* child = mChildren.front();
         mChildren.pop_front();
+        child->mListedIn = nullptr;
         if (unlink)
             child->mParent = nullptr;
         delete child;
@@ -203,7 +204,7 @@ void TWindow::ReportCovering(bool covering)
 
 bool TWindow::AddChild(TWindow* child, bool attach)
 {
-    if (std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end()) {
+    if (child->mListedIn != this) {
         // Every road into the tree comes through here: a new child brings
         // its own tree, built anywhere, whose deepest window must stay
         // within the bound too.
@@ -213,6 +214,8 @@ bool TWindow::AddChild(TWindow* child, bool attach)
             return false;
         }
         mChildren.push_front(child);
+        child->mListedIn = this;
+        child->mSlot = mChildren.begin();
         child->mParent = this;
         child->SetTreeDepth(mDepth + 1);
     }
@@ -222,18 +225,24 @@ bool TWindow::AddChild(TWindow* child, bool attach)
     // stands in the list), and reports its size once more.
     child->mParent = nullptr;
     child->SetTreeDepth(0);
-    mChildren.remove(child);
+    Unlist(child);
     child->SetSize(child->GetWidth(), child->GetHeight());
     return false;
 }
 
+bool TWindow::Unlist(TWindow* child)
+{
+    if (child->mListedIn != this)
+        return false;
+    mChildren.erase(child->mSlot);
+    child->mListedIn = nullptr;
+    return true;
+}
+
 void TWindow::RemoveChild(TWindow* child)
 {
-    auto it = std::find(mChildren.begin(), mChildren.end(), child);
-    if (it != mChildren.end()) {
+    if (Unlist(child))
         InvalidateScreen();
-        mChildren.erase(it);
-    }
     child->ReportCovering(false);
     child->mParent = nullptr;
     child->SetTreeDepth(0);

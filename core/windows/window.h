@@ -245,9 +245,16 @@ private:
     void ReportCovering(bool covering);
     // Gives this window `depth` and every window under it its own depth.
     void SetTreeDepth(int depth);
+    // Takes `child` out of the list of children; false when it is not in it.
+    bool Unlist(TWindow* child);
 
     TWindow* mParent = nullptr;
     std::list<TWindow*> mChildren;
+    // The window whose list of children holds this one (null when none
+    // does) and its place there: a child joins, leaves or is refused
+    // without a search of its siblings, however many it has.
+    TWindow* mListedIn = nullptr;
+    std::list<TWindow*>::iterator mSlot;
     int32_t mLeft = 0;
     int32_t mTop = 0;
     int32_t mRight = 0;

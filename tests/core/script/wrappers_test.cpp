@@ -8,6 +8,8 @@
 
 #include "scripttestsupport.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string gRead;
@@ -234,6 +236,107 @@ TEST_F(Wrappers, AnchorsOutlivingTheirStateReleaseNothing)
     child.reset();
     table.reset();
     queued.reset();
+}
+
+std::unique_ptr<TScript> gInner;
+int gInnerFinalized = 0;
+
+void CloseInner()
+{
+    gInner.reset();
+}
+
+void CountInnerFinalized()
+{
+    ++gInnerFinalized;
+}
+
+class TCountedMessage : public TMessage {
+public:
+    TCountedMessage() : TMessage(5, "owned by the state", nullptr) {}
+    ~TCountedMessage() override { ++gInnerFinalized; }
+};
+
+// A state closed deep inside another state's calls (an effect giving way to
+// a fresh one when a level asks for a hint from inside its protected calls)
+// runs every finalizer as it closes, however deep the calls stand: what its
+// userdata own goes with it, and engine code holding its values learns that
+// it is gone. Past the deepest nesting the calls reach, the state closes
+// after them.
+TEST_F(Wrappers, AStateClosedDeepInsideAnotherStatesCallsLetsGoOfEverything)
+{
+    const TLuaFunctionEntry outer[] = {{"CloseInner", PushBound<CloseInner>}};
+    RegisterLuaFunctions(L, outer);
+    Run("function nest(n) if n == 0 then CloseInner() else pcall(nest, n - 1) end end");
+    for (int depth = 150; depth <= 240; ++depth) {
+        SCOPED_TRACE(depth);
+        gInner = std::make_unique<TScript>();
+        lua_State* S = gInner->GetState();
+        InstallMessageMetatable(S);
+        const TLuaFunctionEntry inner[] = {{"CountFinalized", PushBound<CountInnerFinalized>}};
+        RegisterLuaFunctions(S, inner);
+        lua_pushstring(S, "message");
+        PushLuaMessage(S, new TCountedMessage());
+        lua_rawset(S, LUA_GLOBALSINDEX);
+        gInner->DoLuaString(
+            "proxy = newproxy(true) getmetatable(proxy).__gc = function() CountFinalized() end "
+            "function f() end");
+        lua_pushstring(S, "f");
+        lua_rawget(S, LUA_GLOBALSINDEX);
+        TLuaFunction function(S);
+        gInnerFinalized = 0;
+        Run(TString::Format("nest(%d)", depth).CStr());
+        gInner.reset();
+        EXPECT_EQ(gInnerFinalized, 2) << "the script's finalizer and the message's";
+        EXPECT_EQ(function.GetState(), nullptr);
+    }
+    EXPECT_TRUE(LogMessages().empty());
+}
+
+std::vector<std::unique_ptr<TScript>> gChain;
+
+void CloseInChain(int k)
+{
+    if (k >= 0 && size_t(k) < gChain.size())
+        gChain[size_t(k)].reset();
+}
+
+// Scripts each closed by a finalizer of the one before (each finalizer
+// parsing a deeply nested text first): the chain goes only as deep as
+// finalizers may nest, and the script whose finalizer finds no room is
+// closed all the same. Engine code learns of every state that closed,
+// that one's too.
+TEST_F(Wrappers, ScriptsClosedByEachOthersFinalizersEachLetGo)
+{
+    constexpr int kScripts = 300;
+    const std::string nested = "return " + std::string(190, '(') + "1" + std::string(190, ')');
+    std::vector<std::unique_ptr<TLuaFunction>> held;
+    for (int k = 0; k < kScripts; ++k) {
+        auto script = std::make_unique<TScript>();
+        lua_State* S = script->GetState();
+        const TLuaFunctionEntry entries[] = {{"CloseInChain", PushBound<CloseInChain>}};
+        RegisterLuaFunctions(S, entries);
+        script->DoLuaString(("nested = '" + nested +
+                             "' proxy = newproxy(true) getmetatable(proxy).__gc = function() "
+                             "assert(loadstring(nested)) CloseInChain(" +
+                             std::to_string(k + 1) + ") end function f() end")
+                                .c_str());
+        lua_pushstring(S, "f");
+        lua_rawget(S, LUA_GLOBALSINDEX);
+        held.push_back(std::make_unique<TLuaFunction>(S));
+        gChain.push_back(std::move(script));
+    }
+    gChain[0].reset();
+    const auto open = std::count_if(gChain.begin(), gChain.end(), [](const auto& s) { return s != nullptr; });
+    EXPECT_GT(open, 0) << "the chain stops";
+    for (int k = 0; k < kScripts; ++k)
+        EXPECT_EQ(held[size_t(k)]->GetState() == nullptr, gChain[size_t(k)] == nullptr) << k;
+    const std::vector<std::string> messages = LogMessages();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages.empty() ? std::string::npos : messages[0].find("C stack overflow"), std::string::npos);
+    gChain.clear();
+    for (const auto& function : held)
+        EXPECT_EQ(function->GetState(), nullptr);
 }
 
 TEST_F(Wrappers, AnchoringIgnoresMetamethodsOnTables)

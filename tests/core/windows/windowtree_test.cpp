@@ -4,6 +4,7 @@
 
 #include "core/windows/windowanim.h"
 #include "core/windows/windowspider.h"
+#include "tests/support/costratio.h"
 #include "windowtestsupport.h"
 
 namespace {
@@ -121,6 +122,49 @@ TEST(WindowTree, AChildIsRefusedWhenItsOwnTreeWouldNestPastTheBound)
         EXPECT_EQ(deepest->GetDepth(), c.height);
         delete child;
     }
+}
+
+class TRefusingWindow : public TWindow {
+public:
+    bool OnAttached() override { return false; }
+};
+
+// Scripts make windows as wide as they like: a join costs the same however
+// many siblings the child gets, whether it is taken, refused by its own
+// OnAttached, or a child already (the one at the back, here). So a
+// thousand joins under a window of 64000 children cost about what they
+// cost under one of 1000; a search of the siblings at each join made
+// them some 40 times as slow.
+TEST(WindowTree, AJoinCostsTheSameHoweverManySiblingsThereAre)
+{
+    std::unique_ptr<TWindow> parent;
+    TWindow* back = nullptr;
+    auto widen = [&](int siblings) {
+        return [&, siblings] {
+            parent = std::make_unique<TWindow>();
+            back = new TWindow();
+            parent->AddChild(back, false);
+            for (int i = 1; i < siblings; ++i)
+                parent->AddChild(new TWindow(), false);
+        };
+    };
+    constexpr int kJoins = 1000;
+    auto join = [&] {
+        for (int i = 0; i < kJoins; ++i) {
+            EXPECT_TRUE(parent->AddChild(new TWindow(), true));
+            auto* refusing = new TRefusingWindow();
+            EXPECT_FALSE(parent->AddChild(refusing, true));
+            delete refusing;
+            EXPECT_TRUE(parent->AddChild(back, false));
+        }
+    };
+    constexpr int kFew = 1000;
+    constexpr int kMany = 64000;
+    const hmtest::TCostRatio cost = hmtest::MeasureCostRatio(5, {widen(kFew), join}, {widen(kMany), join});
+    EXPECT_LT(cost.Ratio(), 8.0) << kJoins << " joins beside " << kFew << " in " << cost.mFirstSeconds
+                                 << " s, beside " << kMany << " in " << cost.mSecondSeconds << " s";
+    EXPECT_EQ(parent->GetChildren().size(), size_t(kMany + kJoins));
+    EXPECT_EQ(parent->GetChildren().back(), back);
 }
 
 TEST(WindowTree, ZOrderModes)

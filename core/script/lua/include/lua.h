@@ -184,6 +184,15 @@ int lua_isclosing(lua_State* L);
 // function or fails, to the standard error stream.
 using lua_Reporter = void (*)(lua_State* L, void* ud);
 void lua_setreporter(lua_State* L, lua_Reporter reporter, void* ud);
+// Told once by lua_close, after the state's last finalizer has run and
+// before its memory goes, whatever the finalizers did or could not do: for
+// whoever keeps track of the state from outside. A plain function, given
+// only its own value; it may not use the state. One per state: setting
+// another replaces it; lua_getclosenotice answers it (null for none) and
+// its value.
+using lua_CloseNotice = void (*)(void* ud);
+void lua_setclosenotice(lua_State* L, lua_CloseNotice notice, void* ud);
+lua_CloseNotice lua_getclosenotice(lua_State* L, void** ud);
 
 // Debug interface: activation records of the running functions.
 inline constexpr int LUA_IDSIZE = 60;

@@ -144,3 +144,16 @@ void lua_setreporter(lua_State* L, lua_Reporter reporter, void* ud)
     G(L)->reporter = reporter;
     G(L)->reporterud = ud;
 }
+
+void lua_setclosenotice(lua_State* L, lua_CloseNotice notice, void* ud)
+{
+    G(L)->closenotice = notice;
+    G(L)->closenoticeud = ud;
+}
+
+lua_CloseNotice lua_getclosenotice(lua_State* L, void** ud)
+{
+    if (ud)
+        *ud = G(L)->closenoticeud;
+    return G(L)->closenotice;
+}

@@ -261,6 +261,21 @@ int luaD_precall(lua_State* L, StkId func, int nresults)
     return PCRC;
 }
 
+namespace {
+
+// A counted call, once the count has room for it.
+void callcounted(lua_State* L, StkId func, int nResults)
+{
+    int r = luaD_precall(L, func, nResults);
+    if (r == PCRLUA)
+        luaV_execute(L, saveci(L, L->ci));
+    else if (r == PCRYIELD)
+        luaG_runerror(L, "attempt to yield across metamethod/C-call boundary");
+    luaE_nCcalls--;
+}
+
+} // namespace
+
 void luaD_call(lua_State* L, StkId func, int nResults)
 {
     if (++luaE_nCcalls >= MaxCCalls) {
@@ -269,12 +284,14 @@ void luaD_call(lua_State* L, StkId func, int nResults)
         else if (luaE_nCcalls >= MaxCCalls + (MaxCCalls >> 3))
             luaD_throw(L, LUA_ERRERR);
     }
-    int r = luaD_precall(L, func, nResults);
-    if (r == PCRLUA)
-        luaV_execute(L, saveci(L, L->ci));
-    else if (r == PCRYIELD)
-        luaG_runerror(L, "attempt to yield across metamethod/C-call boundary");
-    luaE_nCcalls--;
+    callcounted(L, func, nResults);
+}
+
+void luaD_callclosing(lua_State* L, StkId func, int nResults)
+{
+    if (++luaE_nCcalls >= MaxCloseCCalls)
+        luaG_runerror(L, "C stack overflow");
+    callcounted(L, func, nResults);
 }
 
 int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t old_top, ptrdiff_t ef)

@@ -25,6 +25,9 @@ int luaD_protectedparser(lua_State* L, TZio* z, const char* name);
 
 // Calls the function at func with the arguments above it.
 void luaD_call(lua_State* L, StkId func, int nresults);
+// luaD_call for a closing state's finalizers and the reports of their
+// errors: refused only from MaxCloseCCalls on.
+void luaD_callclosing(lua_State* L, StkId func, int nresults);
 // Prepares a call of the value at func (through "__call" if needed): sets up
 // a script frame (PCRLUA; luaV_execute runs it), or runs a C function at
 // once (PCRC, results moved into place) which may have yielded (PCRYIELD).

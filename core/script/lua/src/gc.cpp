@@ -408,6 +408,17 @@ struct SFinalizer {
     Udata* udata;
 };
 
+// A finalizer of a closing state runs wherever the state is closed, below
+// a ceiling of its own; any other collection's, and their reports, count
+// as every call does.
+void callgcfunction(lua_State* L, StkId func)
+{
+    if (G(L)->closing)
+        luaD_callclosing(L, func, 0);
+    else
+        luaD_call(L, func, 0);
+}
+
 void callfinalizer(lua_State* L, void* ud)
 {
     const SFinalizer* f = static_cast<const SFinalizer*>(ud);
@@ -415,7 +426,7 @@ void callfinalizer(lua_State* L, void* ud)
     setobj(L->top, &f->tm);
     setuvalue(L->top + 1, f->udata);
     L->top += 2;
-    luaD_call(L, L->top - 2, 0);
+    callgcfunction(L, L->top - 2);
 }
 
 // Calls the global _ALERT (read raw) with a copy of the error value on the
@@ -431,7 +442,7 @@ void callalert(lua_State* L, void*)
     setobj(L->top, alert);
     setobj(L->top + 1, L->top - 1);
     L->top += 2;
-    luaD_call(L, L->top - 2, 0);
+    callgcfunction(L, L->top - 2);
 }
 
 // Calls the state's reporter with a copy of the error value on the top.

@@ -102,6 +102,8 @@ void f_luaopen(lua_State* L, void*)
     g->closing = false;
     g->reporter = nullptr;
     g->reporterud = nullptr;
+    g->closenotice = nullptr;
+    g->closenoticeud = nullptr;
     for (auto& tm : g->tmname)
         tm = nullptr;
     for (auto& m : g->typemeta)
@@ -223,13 +225,18 @@ void lua_close(lua_State* L)
     luaF_close(L, L->stack);
     luaC_separateudata(L);
     L->errfunc = 0;
-    // A state may close inside a call of another one: its finalizers run
-    // at the depth of C calls the thread is at.
+    // A state may close inside a call of another one, or of an error
+    // handler or a finalizer: its finalizers go on from the depth of C
+    // calls the thread is at, under their own ceiling (MaxCloseCCalls), and
+    // the count is left as it was.
     const int nCcalls = luaE_nCcalls;
     do {
         L->ci = L->base_ci;
         L->base = L->top = L->ci->base;
         luaE_nCcalls = nCcalls;
     } while (luaD_rawrunprotected(L, callallgcTM, nullptr) != 0);
+    luaE_nCcalls = nCcalls;
+    if (G(L)->closenotice)
+        G(L)->closenotice(G(L)->closenoticeud);
     close_state(L);
 }

@@ -27,6 +27,16 @@ inline constexpr int MaxCalls = 4096; // CallInfo entries ("stack overflow")
 // of them, with a parse or a pattern match at its innermost call, well
 // inside the smallest stack a script runs on (the main thread's).
 inline constexpr int MaxCCalls = 200;
+// Past MaxCCalls only error handlers run, up to MaxCCalls + MaxCCalls / 8
+// ("error in error handling" beyond). A closing state's finalizers free
+// what its userdata own, so they run wherever the state is closed, an
+// error handler's last call included: their calls, and the reports of
+// their errors, go on from the thread's count as every call does, but are
+// refused ("C stack overflow") only from this ceiling (250) on. The count
+// never goes down on the way in, so nothing nests past the ceiling: a
+// finalizer that closes another state, whose finalizers close another,
+// goes one call deeper at least each time, and the chain stops there.
+inline constexpr int MaxCloseCCalls = MaxCCalls + 2 * (MaxCCalls >> 3);
 inline constexpr int MaxStackSize = 1000000;
 
 // CallInfo state bits.
@@ -73,6 +83,9 @@ struct global_State {
     GCMarkHook gcmarkhook;
     int nthreads; // threads on the collector's list (all but the main one)
     bool closing; // lua_close has started
+    // Told by lua_close once the last finalizer has run.
+    lua_CloseNotice closenotice;
+    void* closenoticeud;
 
     // Takes the errors of finalizers (null: they go to _ALERT).
     lua_Reporter reporter;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -633,6 +634,111 @@ TEST(LuaRuntime, NestedCallsAreBoundedForTheThreadWhateverStatesTheyCross)
             deepest = result;
         EXPECT_EQ(result, deepest);
     }
+}
+
+// A closing state's finalizers are the last code it runs, and they free
+// what its userdata own: every one runs whatever depth of nested C calls
+// the state is closed at (inside another state's calls, an error handler's,
+// or a finalizer's of a state closing itself), its errors are reported as
+// ever, and the count is left where it was.
+TEST(LuaRuntime, EveryFinalizerRunsWhenAStateClosesAtAnyDepth)
+{
+    static int finalized;
+    static std::vector<std::string> alerts;
+    const int before = lua::luaE_nCcalls;
+    for (int depth = 150; depth <= 240; ++depth) {
+        SCOPED_TRACE(depth);
+        finalized = 0;
+        alerts.clear();
+        {
+            TScriptState s;
+            lua_register(s.L(), "count", [](lua_State*) {
+                finalized++;
+                return 0;
+            });
+            lua_register(s.L(), "_ALERT", [](lua_State* L) {
+                alerts.push_back(Render(L, -1));
+                return 0;
+            });
+            // A finalizer of C, one of script calling C, and one that fails.
+            ASSERT_EQ(s.Run("live = {newud({__gc = count}), newud({__gc = function() count() end}), "
+                            "newud({__gc = function() count() error('boom', 0) end})}"),
+                      "");
+            lua::luaE_nCcalls = depth;
+        }
+        EXPECT_EQ(lua::luaE_nCcalls, depth);
+        lua::luaE_nCcalls = before;
+        EXPECT_EQ(finalized, 3);
+        EXPECT_EQ(alerts, std::vector<std::string>{"boom"});
+    }
+}
+
+// A finalizer may close another state, whose finalizers run a call deeper:
+// a chain of states, each closed by a finalizer of the one before, is
+// bounded as every nesting of C calls is. The finalizer that would go past
+// the bound is not run (reported on the standard error stream, as a state
+// without _ALERT reports), and the chain stops there; its state is closed
+// all the same, and its close notice told.
+struct TChainLink {
+    lua_State* state = nullptr;
+    bool finalized = false;
+    bool told = false;
+};
+using TClosingChain = std::vector<TChainLink>;
+int gChainDeepest = 0;
+
+int CloseNextInChain(lua_State* L)
+{
+    auto* chain = static_cast<TClosingChain*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const size_t k = size_t(lua_tonumber(L, lua_upvalueindex(2)));
+    (*chain)[k].finalized = true;
+    gChainDeepest = std::max(gChainDeepest, lua::luaE_nCcalls);
+    if (k + 1 < chain->size() && (*chain)[k + 1].state)
+        lua_close(std::exchange((*chain)[k + 1].state, nullptr));
+    return 0;
+}
+
+TEST(LuaRuntime, StatesClosedByEachOthersFinalizersNestOnlySoDeep)
+{
+    constexpr size_t kStates = 300;
+    TClosingChain chain(kStates);
+    for (size_t k = 0; k < kStates; ++k) {
+        lua_State* L = lua_open();
+        ASSERT_NE(L, nullptr);
+        lua_pushstring(L, "held");
+        lua_newuserdata(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, "__gc");
+        lua_pushlightuserdata(L, &chain);
+        lua_pushnumber(L, double(k));
+        lua_pushcclosure(L, CloseNextInChain, 2);
+        lua_rawset(L, -3);
+        lua_setmetatable(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        lua_setclosenotice(
+            L, [](void* told) { *static_cast<bool*>(told) = true; }, &chain[k].told);
+        chain[k].state = L;
+    }
+    const int before = lua::luaE_nCcalls;
+    gChainDeepest = 0;
+    testing::internal::CaptureStderr();
+    lua_close(std::exchange(chain[0].state, nullptr));
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lua::luaE_nCcalls, before);
+    EXPECT_EQ(gChainDeepest, lua::MaxCloseCCalls - 1);
+    // State k's finalizer runs k + 1 calls deep.
+    const size_t refused = size_t(lua::MaxCloseCCalls - 1 - before);
+    for (size_t k = 0; k <= refused; ++k) {
+        EXPECT_EQ(chain[k].finalized, k < refused) << k;
+        EXPECT_TRUE(chain[k].told) << k;
+    }
+    EXPECT_NE(written.find("C stack overflow"), std::string::npos) << written;
+    // What the refused finalizer would have closed closes from the top.
+    for (TChainLink& link : chain)
+        if (link.state)
+            lua_close(std::exchange(link.state, nullptr));
+    for (size_t k = refused + 1; k < kStates; ++k)
+        EXPECT_TRUE(chain[k].finalized && chain[k].told) << k;
 }
 
 TEST(LuaRuntime, AForeignExceptionStopsAtTheProtectedCall)
