@@ -205,6 +205,8 @@ intptr_t TPlatformImpl::WindowProc(const os::TMessage& message)
 {
     switch (message.message) {
     case os::kWmDestroy:
+        // Another program destroyed the window, or the host it lived in went.
+        LogMessage("The main window was destroyed: the game ends");
         mQueue->PostQuitMessage(0);
         return 0;
     case os::kWmSize:

@@ -43,6 +43,7 @@ enum class TWindowChange : uint8_t {
     kFocusGained,
     kFocusLost,
     kClose,
+    kDestroyed, // another program destroyed the window
 };
 
 enum class TMouseButton : uint8_t { kNone, kLeft, kMiddle, kRight, kX1, kX2 };

@@ -5,6 +5,7 @@
 #include "core/os/window/desktoppointer.h"
 #include "core/os/window/messagequeue.h"
 #include "core/os/window/windowregistry.h"
+#include "core/os/window/x11windowwatch.h"
 
 #include <SDL2/SDL.h>
 
@@ -92,10 +93,13 @@ TMainWindow::TMainWindow(TMessageQueue& queue) : mQueue(queue), mHasWindowManage
 TMainWindow::~TMainWindow()
 {
     mRegistration.reset();
-    if (mWindow)
+    if (mWindow) {
+        mWatch->BeforeDelete();
         SDL_DestroyWindow(Sdl(mWindow));
+    }
     if (mVideoStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    mWatch.reset();
 }
 
 TNativeWindow* TMainWindow::GetNativeWindow() const
@@ -119,6 +123,8 @@ bool TMainWindow::Create(std::string_view title, int x, int y, int width, int he
     // it into a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!mVideoStarted) {
+        if (!mWatch)
+            mWatch = std::make_unique<TX11WindowWatch>();
         const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         const std::string asked = hint ? hint : "";
         const bool choose = asked.empty() && !WaylandCanConnect();
@@ -149,6 +155,7 @@ bool TMainWindow::Create(std::string_view title, int x, int y, int width, int he
         mFailureReason = std::string("the system refused it: ") + SDL_GetError();
         return false;
     }
+    mWatch->Watch(Sdl(mWindow));
     NotePlacement();
     if (!className.empty())
         mRegistration = std::make_unique<TWindowRegistration>(std::string(className), MakeQueuePoster(mQueue),

@@ -2,6 +2,8 @@
 // The program's one top-level window over SDL. Its client area is exactly
 // the size asked for and the user cannot resize or maximise it; closing it
 // from the frame only sends a close request through the message queue.
+// Destroyed by another program, it sends its destruction notice, and the
+// requests still made on it fail quietly until it is deleted.
 // Main thread only.
 
 #include "core/os/window/messages.h"
@@ -19,6 +21,7 @@ struct TNativeWindow;
 class TCursor;
 class TMessageQueue;
 class TWindowRegistration;
+class TX11WindowWatch;
 
 class TMainWindow {
 public:
@@ -92,6 +95,8 @@ private:
     void NotePlacement();
 
     TMessageQueue& mQueue;
+    // From before SDL's video starts until after it ends.
+    std::unique_ptr<TX11WindowWatch> mWatch;
     std::unique_ptr<TWindowRegistration> mRegistration;
     TNativeWindow* mWindow = nullptr;
     bool mVideoStarted = false;

@@ -372,6 +372,9 @@ void TMessageQueue::TranslateWindowEvent(const TInputEvent& event)
     case TWindowChange::kClose:
         Send(kWmClose, 0, 0);
         break;
+    case TWindowChange::kDestroyed:
+        Send(kWmDestroy, 0, 0);
+        break;
     case TWindowChange::kOther:
         break;
     }

@@ -4,13 +4,13 @@
 // expects.
 //
 // Two kinds of delivery, as on the desktop. Notifications (sizing,
-// position, activation, mouse activation, close request, display change,
-// capture change) are "sent": they go straight to the installed window
-// procedure while the queue reads its input, and are never returned by
-// PeekMessage. Input, characters, hover and leave, and messages posted by
-// the program are "posted": PeekMessage returns them in arrival order; the
-// caller dispatches them. When nothing is posted, a pending quit comes
-// first, then a pending repaint, then a due timer.
+// position, activation, mouse activation, close request, destruction,
+// display change, capture change) are "sent": they go straight to the
+// installed window procedure while the queue reads its input, and are
+// never returned by PeekMessage. Input, characters, hover and leave, and
+// messages posted by the program are "posted": PeekMessage returns them in
+// arrival order; the caller dispatches them. When nothing is posted, a
+// pending quit comes first, then a pending repaint, then a due timer.
 //
 // Characters come from the queue itself, right after the key-down that
 // made them: the control characters 8, 9, 13, 27 and Ctrl+letter (1..26)

@@ -1,6 +1,7 @@
 #include "core/os/window/sdlinput.h"
 
 #include "core/os/window/keymap.h"
+#include "core/os/window/x11windowwatch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -79,6 +80,12 @@ bool InputEventFromSdl(const SDL_Event& event, TInputEvent& out)
     switch (event.type) {
     case SDL_WINDOWEVENT:
         return FromWindowEvent(event.window, out);
+    case SDL_SYSWMEVENT:
+        if (!TX11WindowWatch::IsDestroyed(event))
+            return false;
+        out.kind = TInputKind::kWindow;
+        out.change = TWindowChange::kDestroyed;
+        return true;
     case SDL_DISPLAYEVENT:
         out.kind = TInputKind::kDisplayChanged;
         return true;

@@ -1,13 +1,18 @@
 // The game as a process: started with an environment of its own in a data
-// home of its own, sent a signal, and waited for. These look at what only a
-// whole program shows: its exit status, what it leaves in the data folder
-// and whether the single-instance lock is free again afterwards.
+// home of its own, sent a signal or its window destroyed, and waited for.
+// These look at what only a whole program shows: its exit status, what it
+// leaves in the data folder and whether the single-instance lock is free
+// again afterwards.
 
 #include "core/platform/prefsdb.h"
 #include "core/platform/settings.h"
 #include "game/shell/gamemain.h"
+#include "tests/support/xvfb.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -123,6 +129,7 @@ public:
     }
 
     void Signal(int signal) { kill(mPid, signal); }
+    pid_t Pid() const { return mPid; }
 
     // The exit status; -1 when it did not end in time (then it is killed),
     // 128 + n when signal n ended it.
@@ -236,6 +243,88 @@ TEST(Program, AStopSignalEndsTheGameCleanly)
             << log;
         EXPECT_TRUE(run.LocksAreFree());
     }
+}
+
+struct TDisplayClose {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// The shown top-level window of process `pid` (SDL names its process on
+// its windows), or 0.
+Window FindShownWindowOf(Display* display, pid_t pid)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (pidAtom == None ||
+        !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XWindowAttributes attributes;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data && format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(pid) &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Another X client destroys the game's window, as a "close window" tool
+// does: the game ends as after a confirmed quit (status 0, the player's
+// preferences saved on the way out, nothing left half-written, the lock
+// free, the reason in the log), and no X error is said or ends it. On an
+// X server of the test's own, without a window manager; skipped only where
+// Xvfb is not installed.
+TEST(Program, AWindowDestroyedByAnotherClientEndsTheGameCleanly)
+{
+    if (!hmtest::TXvfb::IsInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    hmtest::TXvfb server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    TProgramRun run("destroyed");
+    WritePlayer(run.DataFolder(), "Ada");
+    // A sanitizer build reports the system D-Bus library's own allocation,
+    // which SDL's X11 video opens; nothing of ours.
+    std::ofstream(run.Home() / "lsan.supp") << "leak:libdbus-1.so\n";
+    run.Start({{"SDL_VIDEODRIVER", "x11"},
+               {"DISPLAY", server.Name()},
+               {"WAYLAND_DISPLAY", ""},
+               {"WAYLAND_SOCKET", ""},
+               {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + (run.Home() / "lsan.supp").string()}});
+    ASSERT_TRUE(run.WaitUntilPlaying()) << run.Errors();
+    const std::unique_ptr<Display, TDisplayClose> other(XOpenDisplay(server.Name().c_str()));
+    ASSERT_TRUE(other);
+    Window window = 0;
+    for (int i = 0; i < 200 && !(window = FindShownWindowOf(other.get(), run.Pid())); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(window, 0u) << "the game shows no window";
+    const fs::path prefs = run.DataFolder() / "prefsdb.dat";
+    const fs::file_time_type before = fs::last_write_time(prefs);
+
+    XDestroyWindow(other.get(), window);
+    XSync(other.get(), False);
+
+    EXPECT_EQ(run.WaitForEnd(), 0) << run.Errors();
+    EXPECT_EQ(run.Errors().find("X Error"), std::string::npos) << run.Errors();
+    EXPECT_GT(fs::last_write_time(prefs), before) << "the preferences are saved on the way out";
+    EXPECT_STREQ(ReadPlayer(run.DataFolder()).CStr(), "Ada");
+    EXPECT_FALSE(fs::exists(run.DataFolder() / "prefsdb.dat-journal"));
+    const std::string log = ReadFile(run.DataFolder() / "logfile.txt");
+    EXPECT_NE(log.find("The main window was destroyed: the game ends"), std::string::npos) << log;
+    EXPECT_TRUE(run.LocksAreFree());
 }
 
 // No display (no DISPLAY, no Wayland, or a DISPLAY where nothing answers;

@@ -9,6 +9,7 @@
 
 #include "core/os/system/messagebox.h"
 #include "core/os/system/x11messagebox.h"
+#include "tests/support/xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -42,72 +43,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kTitle = "Hollowmere";
 constexpr const char* kText = "The game's data is damaged.";
-
-// An X server on a free display number, ended with the test however the
-// test ends: a check that aborts the program or a timeout's SIGKILL skips
-// the destructor, and the server would stay behind.
-class TXvfb {
-public:
-    TXvfb()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "800x600x24", "-nolisten",  "tcp",      nullptr};
-        const pid_t test = getpid();
-        mPid = fork();
-        if (mPid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != test)
-                _exit(127);
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0)
-                dup2(null, 2);
-            execvp("Xvfb", const_cast<char* const*>(argv));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (mPid < 0) {
-            mPid = 0;
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it takes connections;
-        // one that could not start writes nothing.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            mName = ":" + number;
-    }
-    ~TXvfb() { End(SIGTERM); }
-    TXvfb(const TXvfb&) = delete;
-    TXvfb& operator=(const TXvfb&) = delete;
-
-    // Empty when no server started.
-    const std::string& Name() const { return mName; }
-
-    // The server ends at `signal` (SIGTERM as at a shutdown, SIGKILL as
-    // when it crashes) and is waited for.
-    void End(int signal)
-    {
-        if (mPid > 0) {
-            kill(mPid, signal);
-            waitpid(mPid, nullptr, 0);
-            mPid = 0;
-        }
-    }
-
-private:
-    pid_t mPid = 0;
-    std::string mName;
-};
 
 std::string ReadFile(const std::filesystem::path& path)
 {
@@ -264,7 +199,7 @@ std::string ExitOf(int status)
 
 TEST(OsMessageBox, OnXWithoutAWindowManagerItSaysSoFirstAndEnterOrEscapeAnswer)
 {
-    TXvfb server;
+    hmtest::TXvfb server;
     if (server.Name().empty())
         GTEST_SKIP() << "no Xvfb";
     const TDisplayPtr connection(XOpenDisplay(server.Name().c_str()));
@@ -297,7 +232,7 @@ TEST(OsMessageBox, OnXWithoutAWindowManagerItSaysSoFirstAndEnterOrEscapeAnswer)
 // Lines the box cannot show whole: it shows what fits, and Enter answers.
 TEST(OsMessageBox, LinesWiderThanAnyScreenShowWhatFitsAndEnterAnswers)
 {
-    TXvfb server;
+    hmtest::TXvfb server;
     if (server.Name().empty())
         GTEST_SKIP() << "no Xvfb";
     const TDisplayPtr connection(XOpenDisplay(server.Name().c_str()));
@@ -404,7 +339,7 @@ TEST(OsMessageBox, AServerThatGoesAwayEndsTheBoxAsAnAnswer)
     const std::filesystem::path errors = ErrorsFile();
     for (const int signal : {SIGKILL, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
-        TXvfb server;
+        hmtest::TXvfb server;
         if (server.Name().empty())
             GTEST_SKIP() << "no Xvfb";
         TDisplayPtr display(XOpenDisplay(server.Name().c_str()));

@@ -479,6 +479,7 @@ TEST_F(MessageQueueTest, WindowNotificationsAreSentNotPosted)
     mSource.DisplayChanged();
     mSource.Window(TWindowChange::kFocusGained);
     mSource.Window(TWindowChange::kFocusGained);
+    mSource.Window(TWindowChange::kDestroyed);
     mSource.SetDesktopSize(1280, 1024);
     const auto posted = Drain();
     ASSERT_EQ(posted.size(), 1u);
@@ -492,7 +493,8 @@ TEST_F(MessageQueueTest, WindowNotificationsAreSentNotPosted)
                                             kWmClose,
                                             kWmClose,
                                             kWmDisplayChange,
-                                            kWmActivateApp};
+                                            kWmActivateApp,
+                                            kWmDestroy};
     ASSERT_EQ(SentCodes(), expected);
     // Minimised: far off screen, then the size notice.
     EXPECT_EQ(mSent[0].pos.x, -32000);
