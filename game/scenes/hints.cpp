@@ -28,6 +28,16 @@ void ScriptShowHint()
         newest->ShowHint();
 }
 
+// Every living counter follows the player's count, whoever changed it:
+// a counter made before a count changes (a failed attempt's star taken
+// back as its scene goes after the new attempt's counter is made) shows
+// the new count too.
+void UpdateCounters()
+{
+    for (THints* counter : Counters().All())
+        counter->UpdateCount();
+}
+
 void BindShowHint(bool bound)
 {
     BindWindowScriptGlobal("ShowHint", bound ? &ScriptShowHint : nullptr);
@@ -71,7 +81,10 @@ void ShowHintButtons(TWindow& window, int count)
 
 } // namespace
 
-THints::THints() = default;
+THints::THints()
+{
+    CPlayerProfile::SetHintsListener(&UpdateCounters);
+}
 
 THints::~THints()
 {
@@ -111,9 +124,7 @@ void THints::ShowHint()
     CPlayerProfile* profile = CPlayerProfile::Instance();
     if (!profile || profile->GetHints() < 1)
         return;
-    const int left = profile->GetHints() - 1;
-    profile->SetHints(left);
+    // The counters show the count left, and the spent hint's button goes.
+    profile->SetHints(profile->GetHints() - 1);
     SendMessage(new TMessage(0, "ShowHint", nullptr));
-    // The button of the hint spent goes with the count.
-    UpdateCount();
 }

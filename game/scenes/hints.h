@@ -4,7 +4,8 @@
 // the script function ShowHint, which spends one and asks the scene for a
 // hint ("ShowHint" message). The newest living counter is bound; when it
 // goes, the one before it takes over, and the function goes with the last.
-// Main thread only.
+// Every living counter follows each change of the player's count, whoever
+// makes it: the profile tells them. Main thread only.
 
 #include "core/windows/window.h"
 

@@ -11,7 +11,6 @@
 #include "core/windows/widgets/text.h"
 #include "core/windows/windowmanager.h"
 #include "core/windows/windowstyle.h"
-#include "game/scenes/hints.h"
 #include "game/scenes/scenenames.h"
 #include "game/shell/audio/audiomanager.h"
 #include "game/shell/profile/gameprogress.h"
@@ -276,13 +275,9 @@ int CPickableObjectGame::GetHints()
 
 void CPickableObjectGame::SetHints(int hints)
 {
-    // The count never goes below zero.
+    // The count never goes below zero; the profile tells the counters.
     if (CPlayerProfile* profile = CPlayerProfile::Instance())
         profile->SetHints(hints < 0 ? 0 : hints);
-    TWindowManager* manager = GetWindowManager();
-    TWindow* top = manager ? manager->GetTopModal() : nullptr;
-    if (THints* counter = top ? WindowCast<THints>(top->FindChild("Hints", -1)) : nullptr)
-        counter->UpdateCount();
 }
 
 void CPickableObjectGame::ShowPrint(const TString& print)

@@ -39,6 +39,7 @@ public:
         return mWindows.empty();
     }
     T* Newest() const { return mWindows.empty() ? nullptr : mWindows.back(); }
+    const std::vector<T*>& All() const { return mWindows; }
 
 private:
     std::vector<T*> mWindows;

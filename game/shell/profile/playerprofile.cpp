@@ -23,6 +23,7 @@ namespace {
 
 CPlayerProfile* gProfile = nullptr;
 CPlayerProfile::TTimerPause gTimerPause = nullptr;
+CPlayerProfile::THintsListener gHintsListener = nullptr;
 
 constexpr int kGlobal = -1;
 constexpr int kEffectsGroup = 1000;
@@ -279,6 +280,13 @@ int CPlayerProfile::GetHints()
 void CPlayerProfile::SetHints(int hints)
 {
     SetUserInt("Hints", hints);
+    if (gHintsListener)
+        gHintsListener();
+}
+
+void CPlayerProfile::SetHintsListener(THintsListener listener)
+{
+    gHintsListener = listener;
 }
 
 int CPlayerProfile::GetUserTimedMode()

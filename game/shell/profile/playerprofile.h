@@ -78,7 +78,12 @@ public:
     void SetUserString(const TString& key, const TString& value);
 
     int GetHints();
+    // Stores the count, then tells the hint counters (SetHintsListener).
     void SetHints(int hints);
+    using THintsListener = void (*)();
+    // The function told after every change of the hint count, whoever
+    // makes it (null: none). Outlives profiles.
+    static void SetHintsListener(THintsListener listener);
     // 1 or 0, default 1.
     int GetUserTimedMode();
     void SetUserTimedMode(bool timed);

@@ -655,7 +655,9 @@ TEST_F(PlayScene, HintCounterSpendsHintsUntilNoneAreLeft)
     EXPECT_EQ(Profile()->GetHints(), 2);
     EXPECT_STREQ(count().CStr(), "2");
     EXPECT_FALSE(hints->FindChild("hint2", -1)->GetFlags() & kWindowVisible);
-    EXPECT_TRUE(hudHints->FindChild("hint2", -1)->GetFlags() & kWindowVisible) << "the older one is left";
+    // The older one follows the count too.
+    EXPECT_STREQ(WindowCast<TText>(hudHints->FindChild("numHints", -1))->GetText().CStr(), "2");
+    EXPECT_FALSE(hudHints->FindChild("hint2", -1)->GetFlags() & kWindowVisible);
     Profile()->SetHints(0);
     Run("ShowHint()");
     EXPECT_EQ(Profile()->GetHints(), 0);
@@ -723,6 +725,82 @@ TEST_F(PlayScene, TheHintButtonsFollowTheCount)
         EXPECT_EQ(Profile()->GetHints(), std::max(c.count - 1, 0) + 1);
         mManager->PopModal();
         Pass(16);
+    }
+}
+
+// "Try again" after the hint star was found: the failed attempt takes the
+// star back when its scene goes, which is either before the new attempt's
+// counter is made or after it, when the new attempt's first frame has put
+// its fade-in on top. Either way the new counter shows the player's count,
+// and each "?" it shows spends one.
+TEST_F(PlayScene, ARetryShowsTheCountLeftOnceTheFoundStarIsTakenBack)
+{
+    struct Case {
+        const char* name;
+        int count; // before the star was found
+        bool sceneGoesFirst;
+    };
+    const Case cases[] = {
+        {"none left, the scene goes after the counter is made", 0, false},
+        {"none left, the scene goes before the counter is made", 0, true},
+        {"two left, the scene goes after the counter is made", 2, false},
+        {"two left, the scene goes before the counter is made", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile()->SetHints(c.count);
+        CPickableObject* star = mScene->GetObjects()[1].get();
+        ASSERT_NE(dynamic_cast<CHintObject*>(star), nullptr);
+        Click(*star);
+        ASSERT_EQ(Profile()->GetHints(), c.count + 1);
+
+        CHiddenObjectGame* failed = mScene;
+        Run("RestartLevel()");
+        if (c.sceneGoesFirst) {
+            failed->GetParent()->RemoveChild(failed);
+            delete failed;
+        }
+        // The fade-out ends as the level opens again.
+        for (int tick = 0; tick < 100 && TopName() != "GameModalWindow"; ++tick)
+            Pass(CFade::kTickMs, CFade::kTickMs);
+        mScene = Find<CHiddenObjectGame>("study");
+        ASSERT_NE(mScene, nullptr);
+        ASSERT_EQ(Profile()->GetHints(), c.sceneGoesFirst ? c.count : c.count + 1)
+            << "the star goes with its scene";
+        // The new level's first frame begins its fade-in; the failed
+        // level's windows go at the next event.
+        mScene->Draw();
+        Due(0);
+        EXPECT_EQ(TopName(), "fadeDialog");
+        Idle();
+        Pass(61 * CFade::kTickMs, CFade::kTickMs);
+        ASSERT_EQ(Profile()->GetHints(), c.count);
+
+        THints* hints = Find<THints>("Hints");
+        ASSERT_NE(hints, nullptr);
+        const auto shown = [&] {
+            std::vector<TButton*> buttons;
+            for (const char* n : {"0", "1", "2"}) {
+                auto* button = WindowCast<TButton>(hints->FindChild(TString("hint") + n, -1));
+                if (button && (button->GetFlags() & kWindowVisible))
+                    buttons.push_back(button);
+            }
+            return buttons;
+        };
+        const auto count = [&] {
+            return std::string(WindowCast<TText>(hints->FindChild("numHints", -1))->GetText().CStr());
+        };
+        EXPECT_EQ(count(), std::to_string(c.count));
+        std::vector<TButton*> buttons = shown();
+        EXPECT_EQ(int(buttons.size()), c.count);
+        // From the last "?" back to the first, each spends one.
+        for (int left = int(buttons.size()) - 1; left >= 0; --left) {
+            const TRect at = buttons[size_t(left)]->GetScreenRect();
+            Click((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+            EXPECT_EQ(Profile()->GetHints(), left);
+            EXPECT_EQ(count(), std::to_string(left));
+            EXPECT_EQ(shown().size(), size_t(left));
+        }
     }
 }
 
