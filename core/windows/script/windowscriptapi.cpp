@@ -483,14 +483,12 @@ void TWindowScriptApi::DoFitToChildren()
         window->FitToChildren();
 }
 
-// Whether a modal window pushed under `name` is on the stack: what a script
-// asks before it opens a screen that must not stand twice, from the
-// windows themselves, so that no mark of its own can outlive the screen.
-bool TWindowScriptApi::IsModalOpen(TString name)
+// Whether the modal window whose id string PushModal answered is still on
+// the stack: what a script asks of a screen it opened and must not open
+// twice, from the windows themselves, so that no mark of its own can
+// outlive the screen, and known by its id, which no other window bears.
+bool TWindowScriptApi::IsModalOpen(TString id)
 {
-    for (TWindow* window = TopModal(); window; window = window->GetParent()) {
-        if ((window->GetFlags() & kWindowModal) && window->GetName() == name)
-            return true;
-    }
-    return false;
+    TWindowManager* manager = GetWindowManager();
+    return manager && id.Length() > 0 && manager->IsModalOpen(id);
 }

@@ -61,7 +61,7 @@ public:
     bool ImageLoaded(TString name);
     void DestroyWindow(TString name);
     void DoFitToChildren();
-    bool IsModalOpen(TString name);
+    bool IsModalOpen(TString id);
 
 private:
     // The descendant of the top modal window of that name; null when none.

@@ -63,14 +63,16 @@ struct TArc {
     // Where the driver stood when it stopped, for the failure message.
     int stage = 0;
     std::string top;
-    // Close requests where the player stands: the quit boxes up after two
-    // of them, after "Stay", and after one more; the top modal window
-    // before them and after "Stay".
-    int boxesAfterTwo = -1;
+    // Close requests where the player stands: the quit boxes up after the
+    // first, after "Stay", and after one more; the top modal window before
+    // them and after "Stay"; whether the close request that came with the
+    // box up ended the program.
+    int boxesAfterClose = -1;
     int boxesAfterStay = -1;
     int boxesAfterThird = -1;
     std::string placeBefore;
     std::string placeAfterStay;
+    bool quitByFurtherClose = false;
     // A close request after a script left the question in a state of its
     // own: the quit boxes up after the first request and after the one
     // that follows; whether the main script had ended, and whether that
@@ -145,8 +147,8 @@ enum class TArcLength {
     // On the main menu: the main script ends while the quit box is up, and
     // the window is closed again.
     kCloseAfterTheScriptEnded,
-    // On the main menu: the question's box cannot be opened (DoModal
-    // raises) once, and the window is closed twice.
+    // On the main menu: DoModal raises once, and the window is closed
+    // (twice, when the first brings no box).
     kCloseAfterAFailedQuestion,
     // In the study: the level sets the mark an earlier quit question kept
     // in a global, and the window is closed.
@@ -304,24 +306,25 @@ private:
             source.Window(os::TWindowChange::kClose);
             break;
         case 1:
-            // A second press once the first was answered: the platform
-            // reports requests that come together as one.
-            source.Window(os::TWindowChange::kClose);
-            break;
-        case 2:
-            mArc.boxesAfterTwo = QuitBoxes();
+            mArc.boxesAfterClose = QuitBoxes();
             // "Stay".
             source.KeyDown(os::kVkEscape);
             source.KeyUp(os::kVkEscape);
             break;
-        case 3:
+        case 2:
             mArc.boxesAfterStay = QuitBoxes();
             mArc.placeAfterStay = Top();
             source.Window(os::TWindowChange::kClose);
             break;
-        default:
+        case 3:
             mArc.boxesAfterThird = QuitBoxes();
-            return Finish();
+            // Ends the program before this task runs again.
+            mArc.quitByFurtherClose = true;
+            source.Window(os::TWindowChange::kClose);
+            break;
+        default:
+            mArc.quitByFurtherClose = false;
+            return QuitWithoutAsking();
         }
         mWait = 20;
         return true;
@@ -558,11 +561,11 @@ TEST(GameArc, ThePauseScreenLeadsBackToTheMainMenu)
     EXPECT_EQ(gArc.top, "MainMenu");
 }
 
-// Closing the window asks once: while the question is up, another close
-// request changes nothing, on the main menu, over the pause screen and in a
-// level alike. "Stay" takes the one box away and leaves the player where
-// they were; the next close request asks again.
-TEST(GameArc, AFurtherCloseRequestWhileTheQuitBoxIsUpChangesNothing)
+// Closing the window asks, on the main menu, over the pause screen and in
+// a level alike. "Stay" takes the box away and leaves the player where they
+// were; the next close request asks again, and a further one while the box
+// is up quits: the player can always leave, whatever became of the box.
+TEST(GameArc, AFurtherCloseRequestWhileTheQuitBoxIsUpQuits)
 {
     hmtest::TEngineSandbox sandbox("gamearc", 10);
     ASSERT_FALSE(sandbox.GetRoot().empty());
@@ -580,18 +583,19 @@ TEST(GameArc, AFurtherCloseRequestWhileTheQuitBoxIsUpChangesNothing)
         if (gArc.steps == 0)
             GTEST_SKIP() << "no video driver";
         SCOPED_TRACE(c.place);
-        EXPECT_EQ(gArc.boxesAfterTwo, 1) << "stopped under " << gArc.top;
+        EXPECT_EQ(gArc.boxesAfterClose, 1) << "stopped under " << gArc.top;
         EXPECT_EQ(gArc.boxesAfterStay, 0);
         EXPECT_EQ(gArc.placeAfterStay, gArc.placeBefore);
         EXPECT_EQ(gArc.boxesAfterThird, 1);
+        EXPECT_TRUE(gArc.quitByFurtherClose) << "still running under " << gArc.top;
     }
 }
 
 // Whether the question is up follows the quit box itself. A main script
 // that ended while the box was up cannot ask any more: the next close
-// request ends the program. A question whose box could not open leaves
-// nothing behind that keeps the next one away, and neither does a level
-// that sets the global an earlier question kept its mark in.
+// request ends the program. A DoModal that raises once keeps no question
+// away (the question opens its box itself), and neither does a level that
+// sets the global an earlier question kept its mark in.
 TEST(GameArc, NoScriptLeftBehindKeepsTheQuitQuestionAway)
 {
     hmtest::TEngineSandbox sandbox("gamearc", 10);
@@ -611,7 +615,7 @@ TEST(GameArc, NoScriptLeftBehindKeepsTheQuitQuestionAway)
         const char* place;
         int boxesAfterFirst;
     } cases[] = {
-        {TArcLength::kCloseAfterAFailedQuestion, "after a question whose box could not open", 0},
+        {TArcLength::kCloseAfterAFailedQuestion, "after DoModal raised", 1},
         {TArcLength::kCloseAfterALevelSetTheMark, "after the study set the old mark", 1},
     };
     for (const auto& c : cases) {
