@@ -153,6 +153,14 @@ void TWindowScriptApi::Bind(lua_State* L)
     RegisterLuaFunctions(L, kFreeFunctions);
 }
 
+int TWindowScriptApi::PushPreludeSide(lua_State* L)
+{
+    PushBoundRawMember<TApi, &TApi::PreludeWait>(L, this);
+    PushBoundMember<&TApi::CanWait>(L, this);
+    PushBoundRawMember<TApi, &TApi::ResumeCommand>(L, this);
+    return 3;
+}
+
 TWindow* TWindowScriptApi::FindNamed(const TString& name) const
 {
     TWindow* top = TopModal();
@@ -384,7 +392,23 @@ void TWindowScriptApi::DoPopModal(TString name)
 
 int TWindowScriptApi::HandleGetMessage(lua_State* L)
 {
-    return mScript.HandleGetMessage(L);
+    return mScript.Wait(L, false);
+}
+
+int TWindowScriptApi::PreludeWait(lua_State* L)
+{
+    return mScript.Wait(L, true);
+}
+
+bool TWindowScriptApi::CanWait()
+{
+    TWindowManager* manager = GetWindowManager();
+    return manager && manager->GetScript() == &mScript;
+}
+
+int TWindowScriptApi::ResumeCommand(lua_State* L)
+{
+    return mScript.ResumeCommand(L);
 }
 
 bool TWindowScriptApi::GenericCreate(TLuaTable* description)

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -81,6 +84,9 @@ struct TArc {
     int boxesAfterNext = -1;
     bool scriptEnded = false;
     bool quitByClose = false;
+    // A level's script, then a close request: the quit boxes up after it,
+    // and what ended the program (the action taken last before it ended).
+    std::string ended;
 };
 
 TWindow* Find(const char* name)
@@ -102,6 +108,17 @@ int QuitBoxes()
 {
     TWindowManager* manager = GetWindowManager();
     return manager && manager->GetRoot() ? QuitBoxes(manager->GetRoot()) : 0;
+}
+
+// The quit question's modal windows on the stack, whatever is left in
+// them.
+int QuitQuestions()
+{
+    int count = 0;
+    TWindowManager* manager = GetWindowManager();
+    for (const TWindow* window = manager ? manager->GetTopModal() : nullptr; window; window = window->GetParent())
+        count += std::string(window->GetName().CStr()) == "scripts/quitpanel.lua" ? 1 : 0;
+    return count;
 }
 
 std::string Top()
@@ -153,7 +170,22 @@ enum class TArcLength {
     // In the study: the level sets the mark an earlier quit question kept
     // in a global, and the window is closed.
     kCloseAfterALevelSetTheMark,
+    // Where gLevel says: its script runs, the window is closed, and the quit
+    // box is answered "Leave" (or, when the level has a script for the box,
+    // that runs, then "Stay" and a close request come).
+    kCloseAfterALevel,
 };
+
+// What a level does before the close request of kCloseAfterALevel: its
+// script, run where the player stands (on the main menu or in the study),
+// and one run while the quit box is up.
+struct TLevel {
+    const char* name;
+    bool inStudy;
+    const char* script;
+    const char* whileAsked = nullptr;
+};
+TLevel gLevel;
 
 // The map's watch: steps after its fade-in for the last frames of the
 // way in (the fade's end, the music's start), steps at rest, steps with
@@ -184,6 +216,8 @@ public:
             return CloseTwice(source);
         if (mScripted > 0)
             return CloseAfterAScript(source);
+        if (mLevelSteps > 0)
+            return CloseAfterALevel(source);
         const bool settled = Top() == "GameModalWindow";
         if (mLength == TArcLength::kUntilFade && mAsked && Find("fadeLogic")) {
             mArc.sceneOpened = true;
@@ -224,6 +258,8 @@ public:
             if (mFocused && (mLength == TArcLength::kCloseAfterTheScriptEnded ||
                              mLength == TArcLength::kCloseAfterAFailedQuestion))
                 return CloseAfterAScript(source);
+            if (mFocused && mLength == TArcLength::kCloseAfterALevel && !gLevel.inStudy)
+                return CloseAfterALevel(source);
             if (!mFocused) {
                 source.Window(os::TWindowChange::kFocusGained);
                 mFocused = true;
@@ -281,6 +317,10 @@ public:
         if (mLength == TArcLength::kCloseAfterALevelSetTheMark && mTalked && Find(kTrail[mLevel])) {
             mArc.sceneOpened = true;
             return CloseAfterAScript(source);
+        }
+        if (mLength == TArcLength::kCloseAfterALevel && gLevel.inStudy && mTalked && Find(kTrail[mLevel])) {
+            mArc.sceneOpened = true;
+            return CloseAfterALevel(source);
         }
         // A level is finished once its opening conversation is over.
         if (mTalked && mLevel < int(std::size(kTrail)) && Find(kTrail[mLevel])) {
@@ -383,6 +423,52 @@ private:
         mWait = 20;
         return true;
     }
+    // One step of a level's script and the close request after it; true
+    // while it goes on. Each action that may end the program is noted in
+    // `ended` first: the next step, when there is one, notes that it did
+    // not.
+    bool CloseAfterALevel(os::TFakeEventSource& source)
+    {
+        TWindowManager* manager = GetWindowManager();
+        switch (mLevelSteps++) {
+        case 0:
+            manager->DoScriptString(manager->GetTopModal(), gLevel.script);
+            break;
+        case 1:
+            mArc.ended = "the close request";
+            source.Window(os::TWindowChange::kClose);
+            break;
+        case 2:
+            mArc.boxesAfterFirst = QuitBoxes();
+            if (gLevel.whileAsked) {
+                manager->DoScriptString(manager->GetTopModal(), gLevel.whileAsked);
+                mArc.ended = "";
+                break;
+            }
+            mArc.ended = "Leave";
+            PressEnter(source);
+            break;
+        case 3:
+            if (gLevel.whileAsked) {
+                // "Stay", which the box may no longer have.
+                source.KeyDown(os::kVkEscape);
+                source.KeyUp(os::kVkEscape);
+                break;
+            }
+            mArc.ended = "";
+            return QuitWithoutAsking();
+        case 4:
+            mArc.boxesAfterNext = QuitQuestions();
+            mArc.ended = "a further close request";
+            source.Window(os::TWindowChange::kClose);
+            break;
+        default:
+            mArc.ended = "";
+            return QuitWithoutAsking();
+        }
+        mWait = 20;
+        return true;
+    }
     // Ends the run even where the question would not come.
     bool QuitWithoutAsking()
     {
@@ -452,6 +538,7 @@ private:
     int mFrames = 0;
     int mClosing = 0;
     int mScripted = 0;
+    int mLevelSteps = 0;
 };
 
 TArc gArc;
@@ -480,6 +567,12 @@ void RunArc(hmtest::TEngineSandbox& sandbox, TArcLength length)
     SetPlatformServices(TPlatformServices());
     hmtest::CurrentGameRun() = hmtest::TGameRun();
     gSandbox = nullptr;
+}
+
+void RunLevel(hmtest::TEngineSandbox& sandbox, const TLevel& level)
+{
+    gLevel = level;
+    RunArc(sandbox, TArcLength::kCloseAfterALevel);
 }
 
 // The menu opens the map, and the study's plaque starts
@@ -624,6 +717,89 @@ TEST(GameArc, NoScriptLeftBehindKeepsTheQuitQuestionAway)
         EXPECT_EQ(gArc.boxesAfterFirst, c.boxesAfterFirst) << "stopped under " << gArc.top;
         EXPECT_EQ(gArc.boxesAfterNext, 1);
     }
+}
+
+// A level that stands in a plain yield (Yield(), resumed on every pass)
+// when the window is closed: the quit script runs at once beside it, the
+// question shows, and "Leave" quits.
+TEST(GameArc, ALevelInAYieldIsAskedWhenTheWindowCloses)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    RunLevel(sandbox, {"a level looping on Yield()", true, "HandleGetMessage(0) while true do Yield() end"});
+    if (gArc.steps == 0)
+        GTEST_SKIP() << "no video driver";
+    EXPECT_TRUE(gArc.sceneOpened) << "stopped under " << gArc.top;
+    EXPECT_EQ(gArc.boxesAfterFirst, 1) << "stopped under " << gArc.top;
+    EXPECT_EQ(gArc.ended, "Leave") << "still running under " << gArc.top;
+}
+
+// No level silences the quit question, or ends the main script, through
+// what the prelude and the question rely on: a close request shows the
+// question and "Leave" quits. A level command that takes the buttons or
+// the panel from the box while it is up leaves the player a close request
+// that quits.
+TEST(GameArc, NoLevelSilencesTheQuitQuestion)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    const TLevel levels[] = {
+        {"a level that replaces IsModalOpen", false, "function IsModalOpen() return true end"},
+        {"a level with a modal window named as the quit box", true, "PushModal('scripts/quitpanel.lua')"},
+        {"a level that takes the message queue's global away", false, "gMessageQueue = nil"},
+        {"a level that takes _ReportError away", false, "_ReportError = nil"},
+        {"a level command that destroys the quit box's buttons", false, "",
+         "DestroyWindow('quitYes') DestroyWindow('quitNo')"},
+        {"a level command that destroys the quit box's panel", true, "", "DestroyWindow('quitPanel')"},
+    };
+    for (const TLevel& level : levels) {
+        SCOPED_TRACE(level.name);
+        RunLevel(sandbox, level);
+        if (gArc.steps == 0)
+            GTEST_SKIP() << "no video driver";
+        EXPECT_EQ(gArc.boxesAfterFirst, 1) << "stopped under " << gArc.top;
+        if (level.whileAsked) {
+            EXPECT_EQ(gArc.boxesAfterNext, 1) << "\"Stay\" takes no box away";
+            EXPECT_EQ(gArc.ended, "a further close request") << "still running under " << gArc.top;
+        } else {
+            EXPECT_EQ(gArc.ended, "Leave") << "still running under " << gArc.top;
+        }
+    }
+}
+
+// Objects a level leaves behind whose finalizers open a screen, show a
+// dialog and run the game's quit script: they run as the game ends, once
+// the window script's functions are gone. Every screen then answers as one
+// that cannot open and no wait waits, so the program ends (a hang would
+// end in the alarm).
+TEST(GameArc, TheGameEndsWhateverTheFinalizersOfALevelOpen)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    static constexpr const char* kLeftBehind = R"(
+gLeftBehind = {}
+for _, open in ipairs({
+  function() DoModal("scripts/options.lua") end,
+  function() DisplayDialog({ "scripts/options.lua" }) end,
+  function() ReadFile("scripts/quitverify.lua") end,
+}) do
+  local kept = newproxy(true)
+  getmetatable(kept).__gc = open
+  table.insert(gLeftBehind, kept)
+end)";
+    EXPECT_EXIT(
+        {
+            alarm(120);
+            RunLevel(sandbox, {"a level leaving finalizers that open screens", false, kLeftBehind});
+            const bool left = gArc.steps == 0 || gArc.ended == "Leave";
+            std::filesystem::remove_all(sandbox.GetRoot());
+            std::_Exit(left ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
