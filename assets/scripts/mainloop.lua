@@ -7,6 +7,10 @@
 -- menu through a fade and goes back to it through "QuitToMainMenu", which
 -- closes every screen, the menu's too: the menu then opens anew.
 
+-- The question whether to quit (the menu's Quit, a level's pause screen,
+-- the window's close button), read once, before any level runs.
+ReadFile("scripts/askquit.lua")
+
 return function()
   while true do
     local menu = PushModal("MainMenu")

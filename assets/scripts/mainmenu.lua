@@ -6,8 +6,6 @@
 
 kMapScript = "level/level.lua"
 
-ReadFile("scripts/askquit.lua")
-
 local kButtonFont = { "__DEFAULT", 20, { 0.94, 0.90, 0.78, 1 } }
 
 -- A menu button: three looks, the click and roll-over sounds, and its

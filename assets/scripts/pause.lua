@@ -3,7 +3,6 @@
 -- leave for the main menu or ask whether to quit.
 
 ReadFile("scripts/panelbutton.lua")
-ReadFile("scripts/askquit.lua")
 PauseTimer()
 MakeDialog({
   Bitmap({ name = "pausePanelBackground", x = 190, y = 190, image = "backgrounds/smallpanel" }),

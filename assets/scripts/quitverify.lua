@@ -1,5 +1,5 @@
 -- Run when the player closes the window: asks first, and quits only when
--- the player agrees.
+-- the player agrees (scripts/askquit.lua, which the main loop read as the
+-- game started).
 
-ReadFile("scripts/askquit.lua")
 AskToQuit()

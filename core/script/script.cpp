@@ -179,6 +179,7 @@ int TScript::RunFunction(int nargs, int nresults)
 
 int TScript::ResumeFromBase(int function)
 {
+    ++mResumes;
     mSuspended = false;
     int status = lua_resume(mState, 0);
     mFailed = status != 0;
@@ -248,6 +249,7 @@ int TScript::Resume(int nargs)
         LogMessage("lua_resume ERROR: %s", "the script is not suspended");
         return LUA_ERRRUN;
     }
+    ++mResumes;
     mSuspended = false;
     int status = lua_resume(mState, nargs);
     if (status != 0) {

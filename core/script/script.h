@@ -92,6 +92,9 @@ public:
     // The last coroutine ended in an error (a failed start or resume); a
     // coroutine that starts afterwards clears it.
     bool HasFailed() const { return mFailed; }
+    // How many times the coroutine was started or resumed so far: what a
+    // coroutine noted while it ran holds until the next one.
+    unsigned GetResumeCount() const { return mResumes; }
     // Takes ownership of `wrapper` until this script next runs.
     void DeferDelete(TLuaObjectWrapper* wrapper);
 
@@ -132,6 +135,7 @@ private:
     std::vector<std::unique_ptr<TLuaObjectWrapper>> mPendingDeletes;
     bool mSuspended = false;
     bool mFailed = false;
+    unsigned mResumes = 0;
     // Stack height of the base frame below the coroutine's function.
     int mCoroutineBase = 0;
     TString mSearchPath; // empty: the process-wide one

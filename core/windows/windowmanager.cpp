@@ -347,6 +347,12 @@ bool TWindowManager::PopModalWindow(TWindow* window)
     return true;
 }
 
+bool TWindowManager::IsModalOpen(const TString& id) const
+{
+    return std::any_of(mModalStack.begin(), mModalStack.end(),
+                       [&](const TWindow* window) { return window->GetIdString() == id; });
+}
+
 void TWindowManager::ResumeTopClock()
 {
     if (TModalWindow* top = TopModalWindow())

@@ -117,6 +117,9 @@ public:
     // Pops down to, and including, `window` when it is on the modal stack;
     // false (nothing done) when it is not.
     bool PopModalWindow(TWindow* window);
+    // Whether the modal window whose id string is `id` is on the stack: a
+    // window known by the id its push gave, which no other window bears.
+    bool IsModalOpen(const TString& id) const;
     // Null when the stack is empty.
     TWindow* GetTopModal() const { return mModalStack.empty() ? nullptr : mModalStack.back(); }
     // Draw only the top modal window (scripts: "SetTopModalOnly").

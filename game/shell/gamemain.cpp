@@ -140,14 +140,58 @@ bool RunGameScript(const char* file)
     return false;
 }
 
-// A question waits for its answer inside the main script's coroutine, so
-// only a main script that waits can ask one; one that has ended (failed,
-// say) cannot.
+// The question's buttons answer through the main script, so only a main
+// script that stands suspended can ask; one that has ended (failed, say)
+// cannot.
 bool CanAsk()
 {
     TWindowManager* windows = GetWindowManager();
     TWindowScriptLink* script = windows ? windows->GetScript() : nullptr;
     return script && script->GetScript().IsResumable();
+}
+
+// The id of the top modal window; empty when there is none.
+TString TopModalId(const TWindowManager& windows)
+{
+    const TWindow* top = windows.GetTopModal();
+    return top ? top->GetIdString() : TString();
+}
+
+// Whether `window` was pushed over the window whose id is `below`.
+bool StandsOver(const TWindow* window, const TString& below)
+{
+    for (const TWindow* under = window ? window->GetParent() : nullptr; under; under = under->GetParent()) {
+        if (under->GetIdString() == below)
+            return true;
+    }
+    return false;
+}
+
+// A close request. The quit script asks whether to quit; the question it
+// opened is known by its window (the modal window the script pushed over
+// the one on top before), which no script can rename or replace. While
+// that window is up, a further close request quits: the player can always
+// leave, whatever a level did to the question or its buttons. So does a
+// close request that opens no question: the main script has ended, the
+// script fails, or it shows nothing.
+void AnswerCloseRequest(TPlatform& platform, TString& quitBox)
+{
+    TWindowManager* windows = GetWindowManager();
+    if (!windows || (quitBox.Length() > 0 && windows->IsModalOpen(quitBox))) {
+        platform.Quit(0);
+        return;
+    }
+    const TString before = TopModalId(*windows);
+    quitBox = TString();
+    if (!(CanAsk() && RunGameScript(kQuitVerifyScript))) {
+        platform.Quit(0);
+        return;
+    }
+    const TWindow* top = windows->GetTopModal();
+    if (top && before.Length() > 0 && StandsOver(top, before))
+        quitBox = top->GetIdString();
+    else
+        platform.Quit(0);
 }
 
 // The game's window types in the order they are registered. Types whose
@@ -267,15 +311,15 @@ int GameMain(TPlatform* platform, const char* commandLine)
     RunGameScript(kMainLoopScript);
     NoteEngineStep("game: main loop script");
     TEvent event;
+    TString quitBox;
     for (;;) {
         platform->GetEvent(event);
         if (event.type == kEventQuit)
             break;
         // The script asks and, when the player agrees, quits; the close
         // request itself goes on to the window manager as every event does.
-        // Without a script that can ask, the window still closes.
-        if (event.type == kEventClose && !(CanAsk() && RunGameScript(kQuitVerifyScript)))
-            platform->Quit(0);
+        if (event.type == kEventClose)
+            AnswerCloseRequest(*platform, quitBox);
         // The platform has switched already; the next start opens the same
         // way.
         if (event.type == kEventToggleFullscreen) {

@@ -56,21 +56,6 @@ return function(name)
 end
 )";
 
-// Arguments: the queue's global name and the value; table.insert does the
-// rest, so the queues keep the table library's idea of their length.
-int InsertIntoQueue(lua_State* L)
-{
-    lua_pushstring(L, "table");
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    lua_pushstring(L, "insert");
-    lua_gettable(L, -2);
-    lua_pushvalue(L, 1);
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    lua_pushvalue(L, 2);
-    lua_call(L, 2, 0);
-    return 0;
-}
-
 void SetGlobalNumber(lua_State* L, const char* name, double value)
 {
     lua_pushnumber(L, value);
@@ -94,7 +79,7 @@ TWindowScript::TWindowScript()
         AddWindowType(type.name, type.factory);
 
     InstallMessageMetatable(L);
-    RunWindowScriptPrelude(L);
+    mQueue = RunWindowScriptPrelude(L, *mApi);
     // The prelude names a search path of its own; the engine's holds.
     ApplySearchPath();
 }
@@ -209,15 +194,21 @@ void TWindowScript::PushMessage(TMessage* message)
     PushLuaMessage(L, message);
 }
 
-void TWindowScript::QueueTop(const char* queue)
+bool TWindowScript::IsOwnThread(lua_State* L) const
 {
-    lua_State* L = GetState();
-    lua_pushcfunction(L, InsertIntoQueue);
-    lua_insert(L, -2);
-    lua_pushstring(L, queue);
-    lua_insert(L, -2);
-    if (CallWithAlert(L, "TWindowScript::QueueTop", 2, 0) != 0)
-        lua_pop(L, 1);
+    if (L == GetState())
+        return true;
+    return !mCommandThreads.empty() && mCommandThreads.back().thread == L && mCommandThreads.back().ours;
+}
+
+bool TWindowScript::IsWaitMarked() const
+{
+    return mWaitState == kStateWaiting && mWaitMark == GetResumeCount();
+}
+
+int TWindowScript::GetWaitState() const
+{
+    return mWaitState == kStateWaiting && !IsWaitMarked() ? kStateReady : mWaitState;
 }
 
 bool TWindowScript::DeliverToScript(TMessage* message, TLuaFunction* command)
@@ -229,7 +220,7 @@ bool TWindowScript::DeliverToScript(TMessage* message, TLuaFunction* command)
     // Code running on top of the wait (a finalizer falling due here, say)
     // has the thread: what it delivers is queued for the wait, as while the
     // script runs.
-    if (IsResumable() && mWaitState == kStateWaiting) {
+    if (IsResumable() && IsWaitMarked()) {
         PushMessage(owned ? owned.release() : new TMessage(kCommandOnly, TString(), nullptr));
         int count = 1;
         if (action) {
@@ -241,7 +232,7 @@ bool TWindowScript::DeliverToScript(TMessage* message, TLuaFunction* command)
             mWaitState = kStateFailed;
         return true;
     }
-    if (IsSuspended() && mWaitState != kStateWaiting) {
+    if (IsSuspended() && !IsWaitMarked()) {
         if (action) {
             TLuaStackGuard guard(L);
             action->Call();
@@ -255,24 +246,33 @@ bool TWindowScript::DeliverToScript(TMessage* message, TLuaFunction* command)
         return false;
     }
     mFailureReported = false;
+    if (!mQueue || !mQueue->GetState()) {
+        LogMessage("ERROR: the window script has no queues: a message is dropped");
+        return false;
+    }
     TLuaStackGuard guard(L);
-    if (owned) {
+    mQueue->Push();
+    if (owned)
         PushMessage(owned.release());
-        QueueTop("gMessageQueue");
-    }
-    if (action) {
+    else
+        lua_pushnil(L);
+    if (action)
         action->Push();
-        QueueTop("gCommandQueue");
-    }
+    else
+        lua_pushnil(L);
+    CallWithAlert(L, "TWindowScript::DeliverToScript", 2, 0);
     return true;
 }
 
 bool TWindowScript::DeliverClosure()
 {
     lua_State* L = GetState();
-    // Resumed now, a coroutine with code running on top of its yield would
-    // fail, and with it the script; refused, the closure runs at once.
-    if (!IsResumable()) {
+    // Only the prelude's own wait runs what it is handed. Resumed now, a
+    // coroutine with code running on top of its yield would fail, and with
+    // it the script; any other yield (a plain one, a wait of the script's
+    // own making) would answer the closure to its caller, which would not
+    // call it. Refused, the closure runs at once.
+    if (!(IsResumable() && IsWaitMarked() && mWaitTakesCalls)) {
         lua_pop(L, 1);
         return false;
     }
@@ -296,17 +296,62 @@ bool TWindowScript::Animate()
     return keep;
 }
 
-int TWindowScript::HandleGetMessage(lua_State* L)
+int TWindowScript::Wait(lua_State* L, bool takesCalls)
 {
-    if (lua_type(L, 1) == LUA_TNUMBER)
-        Schedule(luaL_numbertoint(lua_tonumber(L, 1)), true, true, false);
-    else
-        Stop();
-    mWaitState = kStateWaiting;
+    const bool timed = lua_type(L, 1) == LUA_TNUMBER;
+    const int timeout = timed ? luaL_numbertoint(lua_tonumber(L, 1)) : 0;
     lua_settop(L, 0);
     lua_pushstring(L, "gYieldResult");
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    return lua_yield(L, 1);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    // A coroutine a script made itself waits for whoever resumes it: neither
+    // the engine nor its messages reach it.
+    if (!IsOwnThread(L))
+        return lua_yield(L, 1);
+    // A yield that is refused (a call of the engine's or a protected call
+    // under it) raises, past this frame: nothing is marked before it.
+    const int answer = lua_yield(L, 1);
+    mWaitState = kStateWaiting;
+    mWaitTakesCalls = takesCalls;
+    mWaitMark = GetResumeCount();
+    if (timed)
+        Schedule(timeout, true, true, false);
+    else
+        Stop();
+    return answer;
+}
+
+int TWindowScript::ResumeCommand(lua_State* L)
+{
+    lua_State* command = lua_tothread(L, 1);
+    const int nargs = lua_gettop(L) - 1;
+    if (!command || command == L || !lua_checkstack(command, nargs)) {
+        lua_settop(L, 0);
+        lua_pushstring(L, "failed");
+        lua_pushstring(L, command ? "the command cannot take so many values" : "no command");
+        return 2;
+    }
+    lua_xmove(L, command, nargs);
+    mCommandThreads.push_back({command, IsOwnThread(L)});
+    struct TLeave {
+        std::vector<TCommandThread>& threads;
+        ~TLeave() { threads.pop_back(); }
+    } leave{mCommandThreads};
+    const int status = lua_resume(command, nargs);
+    lua_settop(L, 0);
+    if (status != 0) {
+        // The message alone stands on the dead coroutine.
+        lua_pushstring(L, "failed");
+        lua_xmove(command, L, 1);
+        return 2;
+    }
+    lua_pushstring(L, lua_isyielded(command) ? "yielded" : "done");
+    if (lua_gettop(command) > 0)
+        lua_pushvalue(command, 1);
+    else
+        lua_pushnil(command);
+    lua_xmove(command, L, 1);
+    lua_settop(command, 0);
+    return 2;
 }
 
 bool TWindowScript::StartMovie(const TString& file, bool translate, bool allowInput)

@@ -10,21 +10,27 @@
 //
 // Waiting. A screen script runs as the script's coroutine (a file or text
 // answering a function, TScript). Its prelude call WaitForMessage first
-// takes the newest entry of "gMessageQueue"; with none it calls
-// "HandleGetMessage", which schedules the task for the optional timeout
+// takes the newest entry of its message queue; with none it calls the
+// engine's wait (Wait), which schedules the task for the optional timeout
 // (or unschedules it), marks the script waiting and yields "gYieldResult"
 // to the engine. The task falling due resumes it with no values: the wait
-// answers nil.
+// answers nil. "HandleGetMessage" is the same wait for scripts, save that
+// a call made into the script while it waits there is not handed to it.
+// A wait counts as the script's when it runs on the script's coroutine or
+// on a command coroutine the prelude runs (ResumeCommand) from one of the
+// script's; a coroutine a script made itself waits for whoever resumes it.
+// The mark holds until the next resume, whoever makes it.
 //
 // Delivery. DeliverToScript hands over a message and an optional command:
 //   - coroutine not suspended (running, or not yet waiting), or waiting
 //     with code running on top of its wait (a finalizer falling due in a
-//     delivery): the message's script value joins "gMessageQueue" and the
-//     command "gCommandQueue", where the next waits find them, newest
-//     first;
-//   - waiting in "HandleGetMessage": the coroutine is resumed with the
-//     message (a command-only message when there is none) and the command,
-//     which become the results of "HandleGetMessage";
+//     delivery): the message's script value and the command join the
+//     prelude's queues (through the function the prelude answered when it
+//     was taken up: no global a script can change takes part), where the
+//     next waits find them, newest first;
+//   - waiting: the coroutine is resumed with the message (a command-only
+//     message when there is none) and the command, which become the results
+//     of the wait;
 //   - suspended elsewhere: the command runs at once and the message is
 //     dropped.
 // A coroutine that died of an error takes nothing more: its messages are
@@ -32,12 +38,19 @@
 //
 // Closures. A call made into the state while the coroutine waits is packed
 // into a closure (TScript::RunFunction) and handed to DeliverClosure, which
-// resumes the coroutine with nil and the closure. WaitForMessage runs it
-// inside the coroutine, so the called code (a script file run on a close
-// request, say) may itself wait, and stores its result in "gYieldResult"
-// for the engine to read at the next yield. While code runs on top of the
-// yield (a command run at once, a finalizer) the coroutine cannot be
-// resumed: the closure is refused and runs at once, on top.
+// resumes the coroutine with nil and the closure when it waits in the
+// prelude's own wait. WaitForMessage runs it inside the coroutine, so the
+// called code (a script file run on a close request, say) may itself wait,
+// and stores its result in "gYieldResult" for the engine to read at the
+// next yield. Anywhere else (a plain yield, "HandleGetMessage", code
+// running on top of the yield: a command run at once, a finalizer) the
+// closure is refused and runs at once, on top.
+//
+// Commands. The prelude runs each command in a coroutine of its own and
+// steps it through ResumeCommand, which resumes it with the values given
+// and answers "yielded", "done" or "failed" with one value (the first
+// yielded or answered, or the error): however many values a command gives,
+// none of them stand on the script's stack.
 //
 // Current windows. Script calls act on the top of a stack of windows that
 // follows the modal stack (the window manager resets it on every push and
@@ -74,7 +87,7 @@ public:
     enum TWaitState {
         kStateFailed = 0,  // a resume for a message failed
         kStateReady = 1,   // made, or resumed by the engine
-        kStateWaiting = 3, // inside "HandleGetMessage"
+        kStateWaiting = 3, // inside a wait of its own
     };
 
     // A new state with the window API, the engine's window types, the
@@ -97,15 +110,17 @@ public:
 
     // Resumes the suspended coroutine with nil and the closure on the top.
     // True when the coroutine took the closure (a resume that then fails is
-    // logged); false, the closure popped, when the coroutine is not
-    // resumable: nothing is suspended, or code runs on top of its yield.
+    // logged); false, the closure popped, unless the coroutine waits in the
+    // prelude's wait with nothing running on top of it.
     bool DeliverClosure() override;
     // The task's resume, with the wait state kept.
     bool Animate() override;
 
     // The top of the current-window stack (may be null).
     TWindow* GetCurrentWindow() const { return mCurrentWindows.back(); }
-    int GetWaitState() const { return mWaitState; }
+    // kStateWaiting only while the script's last yield to the engine was a
+    // wait of its own, with no resume since.
+    int GetWaitState() const;
 
     // Creates a window of the description's "typename" in the current
     // window. False when the type is unknown or the window was refused.
@@ -118,8 +133,12 @@ public:
     // Null removes it; not owned.
     void SetCreationListener(TWindowCreationListener* listener) { mCreationListener = listener; }
 
-    // "HandleGetMessage": the optional timeout (ms) is argument 1. Yields.
-    int HandleGetMessage(lua_State* L);
+    // The wait: "HandleGetMessage", and with `takesCalls` the prelude's own
+    // (see above). The optional timeout (ms) is argument 1. Yields.
+    int Wait(lua_State* L, bool takesCalls);
+    // The step of a command's coroutine: argument 1 the coroutine, the rest
+    // what it is resumed with. See above.
+    int ResumeCommand(lua_State* L);
 
     // A movie host for `file` becomes the script's movie and starts; false
     // (and no movie) for an empty name, a missing player or a failed start.
@@ -131,17 +150,33 @@ private:
     // Pushes the message's script value; the message (owned) goes to the
     // script or, for a wrapper of a script's message, is deleted.
     void PushMessage(TMessage* message);
-    // Appends the value on the top (popped) to the global table `queue`.
-    void QueueTop(const char* queue);
+    // `L` is the script's coroutine, or the command coroutine being resumed
+    // from one of the script's.
+    bool IsOwnThread(lua_State* L) const;
+    // The script's last yield was a wait of its own, not resumed since.
+    bool IsWaitMarked() const;
+
+    struct TCommandThread {
+        lua_State* thread;
+        bool ours; // resumed from one of the script's own threads
+    };
 
     std::vector<TWindow*> mCurrentWindows{nullptr};
     std::map<TString, WindowFactory> mWindowTypes;
     int mWaitState = kStateReady;
+    // Of the marked wait: whether it is the prelude's, and the resume it
+    // happened in.
+    bool mWaitTakesCalls = false;
+    unsigned mWaitMark = 0;
+    // The command coroutines being resumed, innermost last.
+    std::vector<TCommandThread> mCommandThreads;
     TWindowCreationListener* mCreationListener = nullptr;
     std::unique_ptr<TMovieHost> mMovie;
     std::unique_ptr<TWindowScriptApi> mApi;
     // Makes a type's constructor function from its name.
     std::unique_ptr<TLuaFunction> mConstructorMaker;
+    // The prelude's: queues a message and a command (either may be nil).
+    std::unique_ptr<TLuaFunction> mQueue;
     bool mFailureReported = false;
 };
 

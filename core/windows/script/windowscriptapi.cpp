@@ -153,6 +153,14 @@ void TWindowScriptApi::Bind(lua_State* L)
     RegisterLuaFunctions(L, kFreeFunctions);
 }
 
+int TWindowScriptApi::PushPreludeSide(lua_State* L)
+{
+    PushBoundRawMember<TApi, &TApi::PreludeWait>(L, this);
+    PushBoundMember<&TApi::CanWait>(L, this);
+    PushBoundRawMember<TApi, &TApi::ResumeCommand>(L, this);
+    return 3;
+}
+
 TWindow* TWindowScriptApi::FindNamed(const TString& name) const
 {
     TWindow* top = TopModal();
@@ -384,7 +392,23 @@ void TWindowScriptApi::DoPopModal(TString name)
 
 int TWindowScriptApi::HandleGetMessage(lua_State* L)
 {
-    return mScript.HandleGetMessage(L);
+    return mScript.Wait(L, false);
+}
+
+int TWindowScriptApi::PreludeWait(lua_State* L)
+{
+    return mScript.Wait(L, true);
+}
+
+bool TWindowScriptApi::CanWait()
+{
+    TWindowManager* manager = GetWindowManager();
+    return manager && manager->GetScript() == &mScript;
+}
+
+int TWindowScriptApi::ResumeCommand(lua_State* L)
+{
+    return mScript.ResumeCommand(L);
 }
 
 bool TWindowScriptApi::GenericCreate(TLuaTable* description)
@@ -483,14 +507,12 @@ void TWindowScriptApi::DoFitToChildren()
         window->FitToChildren();
 }
 
-// Whether a modal window pushed under `name` is on the stack: what a script
-// asks before it opens a screen that must not stand twice, from the
-// windows themselves, so that no mark of its own can outlive the screen.
-bool TWindowScriptApi::IsModalOpen(TString name)
+// Whether the modal window whose id string PushModal answered is still on
+// the stack: what a script asks of a screen it opened and must not open
+// twice, from the windows themselves, so that no mark of its own can
+// outlive the screen, and known by its id, which no other window bears.
+bool TWindowScriptApi::IsModalOpen(TString id)
 {
-    for (TWindow* window = TopModal(); window; window = window->GetParent()) {
-        if ((window->GetFlags() & kWindowModal) && window->GetName() == name)
-            return true;
-    }
-    return false;
+    TWindowManager* manager = GetWindowManager();
+    return manager && id.Length() > 0 && manager->IsModalOpen(id);
 }

@@ -24,6 +24,9 @@ public:
 
     // Sets every function as a global of `L` (the script's state).
     void Bind(lua_State* L);
+    // Pushes the engine's half of the prelude's waits, which are no globals:
+    // PreludeWait, CanWait and ResumeCommand, in that order. Answers 3.
+    int PushPreludeSide(lua_State* L);
 
     // One member per script function of the same name (leading underscore
     // dropped); see windowscriptapi.cpp.
@@ -61,7 +64,15 @@ public:
     bool ImageLoaded(TString name);
     void DestroyWindow(TString name);
     void DoFitToChildren();
-    bool IsModalOpen(TString name);
+    bool IsModalOpen(TString id);
+
+    // The prelude's own: its wait, which alone is handed the calls made into
+    // the script while it waits (TWindowScript::Wait); whether a message can
+    // still come (the window manager has the script bound); the step of a
+    // command's coroutine (TWindowScript::ResumeCommand).
+    int PreludeWait(lua_State* L);
+    bool CanWait();
+    int ResumeCommand(lua_State* L);
 
 private:
     // The descendant of the top modal window of that name; null when none.

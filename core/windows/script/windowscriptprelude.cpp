@@ -1,6 +1,8 @@
 #include "core/windows/script/windowscriptprelude.h"
 
 #include "core/platform/log.h"
+#include "core/script/luafunction.h"
+#include "core/windows/script/windowscriptapi.h"
 
 #include "auxlib.h"
 #include "lua.h"
@@ -82,6 +84,42 @@ gCommandQueue = {}
 gMessageQueue = {}
 gDialogTable = {}
 
+-- What the prelude relies on is taken here, as it loads, before any other
+-- script runs: the libraries, the engine's functions, the message types it
+-- tells apart, the tables its waits keep and its own functions (declared
+-- here, defined below and set as globals at the end). Scripts keep the
+-- names: a screen may read the queues or call a function by its name, and
+-- replacing one changes what that script calls, never what the prelude
+-- does. The engine's half of the waits comes last, when the engine takes
+-- the prelude up (below).
+local error, pcall, tostring, type = error, pcall, tostring, type
+local dofile = dofile
+local getn, tinsert, tremove, foreachi = table.getn, table.insert, table.remove, table.foreachi
+local create, yield = coroutine.create, coroutine.yield
+local PushModal, DoPopModal, ClearModalChildren = PushModal, DoPopModal, ClearModalChildren
+local GetWindowDepth, DoFitToChildren, UpdateWindow = GetWindowDepth, DoFitToChildren, UpdateWindow
+local GenericCreate, PostCreate, PopWindow, SetWindowName = GenericCreate, PostCreate, PopWindow, SetWindowName
+local RealSetFocus, DoSelectLayer, ImageLoaded, Bitmap = RealSetFocus, DoSelectLayer, ImageLoaded, Bitmap
+local HandleGetMessage, PostMessage, CreateCloseMessage = HandleGetMessage, PostMessage, CreateCloseMessage
+local StartMovie, StopMovie, IsMoviePlaying = StartMovie, StopMovie, IsMoviePlaying
+local GetTimer, _GetString, _SetBitmap, _RegisterHotkey = GetTimer, _GetString, _SetBitmap, _RegisterHotkey
+local _ReportError, DebugOut = _ReportError, DebugOut
+local kCloseWindow, kPressAnyKey, kModalClosed = kCloseWindow, kPressAnyKey, kModalClosed
+local closedWindows, commandQueue, messageQueue = gClosedWindows, gCommandQueue, gMessageQueue
+
+-- The engine's half: its wait (the one wait that takes a call made into
+-- the script while it waits), whether a message can still come, and the
+-- step of a command's coroutine.
+local EngineWait, CanWait, ResumeCommand
+
+local Color, FColor, Push, Pop, DoWindow, DoDialogCommand, MakeDialog, Creating
+local SetBeginGroup, BeginGroup, GetTag, SetDefaultStyle, SetStyle, AppendStyle
+local SetFocus, SetDefault, DistributeX, DistributeY, WaitForCloseMessage
+local ModalRefused, DoModal, ScreenFailed, DoMainWindow, ModalReturn, DisplaySplash
+local FlushMessages, RunCommand, WaitForMessage, Yield, ReadFile, CloseWindow
+local CustomCreator, GetString, SetBitmap, PopModal, SwapToModal, DisplayDialog
+local SelectLayer, Group, FitToChildren, Pause, SetState, RegisterHotkey
+
 function Color(r, g, b, a)
   if a == nil then
     return { r / 255, g / 255, b / 255, 1 }
@@ -97,11 +135,11 @@ function FColor(r, g, b, a)
 end
 
 function Push(w)
-  table.insert(gParent, 1, w)
+  tinsert(gParent, 1, w)
 end
 
 function Pop()
-  table.remove(gParent, 1)
+  tremove(gParent, 1)
 end
 
 -- A description whose type is unknown makes nothing: its entries are not
@@ -124,7 +162,7 @@ function MakeDialog(t)
   if t.name and t.name ~= "" then
     SetWindowName(t.name)
   end
-  table.foreachi(t, DoDialogCommand)
+  foreachi(t, DoDialogCommand)
   typename = t.typename
   gCurrentDefaultStyle = style
   if typename then
@@ -132,6 +170,8 @@ function MakeDialog(t)
   end
 end
 
+-- Every window type's constructor calls the global one: a hook a game
+-- may replace.
 function Creating(typename, t)
 end
 
@@ -200,7 +240,7 @@ end
 -- A dialog whose notice came while another was awaited is done at once:
 -- its wait must not block for a message that already came.
 function WaitForCloseMessage(id)
-  while not gClosedWindows[id] do
+  while not closedWindows[id] do
     local m = WaitForMessage()
     if m then
       gLastMessage = m
@@ -208,22 +248,28 @@ function WaitForCloseMessage(id)
         if m.name == id then
           return
         end
-        gClosedWindows[m.name] = true
+        closedWindows[m.name] = true
       end
     end
   end
-  gClosedWindows[id] = nil
+  closedWindows[id] = nil
 end
 
--- PushModal answers "" when windows already nest as deep as they may: the
--- screen (`screen` names it) is reported and not shown, and its caller goes
--- on as if it had been closed. The prelude reports through _ReportError,
--- as every script error is reported, whatever the game left in _ALERT.
+-- PushModal answers "" when windows already nest as deep as they may, and
+-- nothing at all once the window script's functions are gone (as it
+-- closes): the screen (`screen` names it) is reported and not shown, and
+-- its caller goes on as if it had been closed. The prelude reports through
+-- _ReportError, as every script error is reported, whatever the game left
+-- in _ALERT.
 function ModalRefused(id, screen)
-  if id ~= "" then
+  if type(id) == "string" and id ~= "" then
     return false
   end
-  _ReportError(screen .. " could not be opened: windows nest too deep")
+  if id == "" then
+    _ReportError(screen .. " could not be opened: windows nest too deep")
+  else
+    _ReportError(screen .. " could not be opened: the windows are gone")
+  end
   return true
 end
 
@@ -250,13 +296,14 @@ end
 -- Logs the failure and closes the screen's modal window; the game tells
 -- the player through its "OnScreenFailed" (file) when it has one. A failure
 -- of the screen that tells it is only logged.
+local tellingScreenFailure = false
 function ScreenFailed(file, problem, id)
   _ReportError("the screen " .. tostring(file) .. " could not be opened: " .. tostring(problem))
   PopModal(id)
-  if OnScreenFailed and not gTellingScreenFailure then
-    gTellingScreenFailure = true
+  if OnScreenFailed and not tellingScreenFailure then
+    tellingScreenFailure = true
     OnScreenFailed(file)
-    gTellingScreenFailure = nil
+    tellingScreenFailure = false
   end
 end
 
@@ -324,7 +371,7 @@ function DisplaySplash(movie, image, duration)
           if m.name == id then
             break
           end
-          gClosedWindows[m.name] = true
+          closedWindows[m.name] = true
         end
         if m.type == kPressAnyKey and not disableAbort then
           break
@@ -341,63 +388,69 @@ function DisplaySplash(movie, image, duration)
   PopModal(id)
 end
 
+-- Takes whatever comes with no one to run it (HandleGetMessage is no wait
+-- of the prelude's: a call made into the script meanwhile runs at once).
 function FlushMessages()
   while HandleGetMessage(1) do
   end
-  gCommandQueue = {}
-  gMessageQueue = {}
+  commandQueue, messageQueue = {}, {}
+  gCommandQueue, gMessageQueue = commandQueue, messageQueue
 end
-
--- Taken once, so that no script changes what runs the commands.
-local create, resume, yield, status = coroutine.create, coroutine.resume, coroutine.yield, coroutine.status
-local unpack, rawget, ReportError = unpack, rawget, _ReportError
 
 -- A command (a button's, or a call the engine hands over) runs in a
 -- coroutine of its own: its error ends the command alone and is reported,
 -- the answer is nil, and the wait it came to goes on. A protected call
--- could not wait; this coroutine may: what it yields is yielded on to the
--- engine, and what the engine resumes with is handed back to it.
-local function RunCommand(f)
-  local co = create(function() return f() end)
-  local function Settle(ok, ...)
-    if not ok then
-      ReportError(rawget(arg, 1))
-      return nil
-    end
-    if status(co) == "dead" then
-      return rawget(arg, 1)
-    end
-    return Settle(resume(co, yield(unpack(arg))))
+-- could not wait; this coroutine may: it is stepped by the engine, which
+-- knows it as the command that runs, what it yields is yielded on to the
+-- engine, and what the engine resumes with is handed back to it. Its
+-- answer is its first result; so is what it yields: however many values it
+-- gives, no more stand on the caller's stack.
+function RunCommand(f)
+  local co = create(function() return (f()) end)
+  local state, value = ResumeCommand(co)
+  while state == "yielded" do
+    state, value = ResumeCommand(co, yield(value))
   end
-  return Settle(resume(co))
+  if state == "done" then
+    return value
+  end
+  if state == nil then
+    value = "the command could not go on: the window script's functions are gone"
+  end
+  _ReportError(value)
+  return nil
 end
 
 -- Queued messages come back newest first; a command that came with the
 -- wait (or the newest queued one) runs here, and its result goes back to
--- the engine with the next wait.
+-- the engine with the next wait. Once no message can come any more (the
+-- window script's functions are gone as it closes), waiting is an error:
+-- no loop waits for ever for nothing.
 function WaitForMessage(timeout, skipQueue)
   if not skipQueue then
-    local n = table.getn(gMessageQueue)
+    local n = getn(messageQueue)
     if n > 0 then
-      message = table.remove(gMessageQueue, n)
+      message = tremove(messageQueue, n)
       return message
     end
   end
-  local m, f = HandleGetMessage(timeout)
+  if not CanWait() then
+    error("no message can come any more", 2)
+  end
+  local m, f = EngineWait(timeout)
   if f then
     gYieldResult = RunCommand(f)
   else
-    local c = table.getn(gCommandQueue)
+    local c = getn(commandQueue)
     if c > 0 then
-      local command = table.remove(gCommandQueue, c)
-      gYieldResult = RunCommand(command)
+      gYieldResult = RunCommand(tremove(commandQueue, c))
     end
   end
   return m
 end
 
 function Yield()
-  return coroutine.yield()
+  return yield()
 end
 
 function ReadFile(name)
@@ -470,11 +523,12 @@ function Pause(ms, anyKey)
       if anyKey and m.type == kPressAnyKey then
         return
       end
-      table.insert(gMessageQueue, m)
+      tinsert(messageQueue, m)
     end
   end
 end
 
+-- "_SetState" is the window manager's, bound after the prelude has run.
 function SetState(key, value)
   if type(value) == "boolean" then
     if value then
@@ -491,18 +545,62 @@ function RegisterHotkey(key, button)
     _RegisterHotkey(key, button)
   end
 end
+
+-- The globals scripts call the prelude's functions by, in the order the
+-- functions were defined.
+for _, entry in ipairs({
+  { "Color", Color }, { "FColor", FColor }, { "Push", Push }, { "Pop", Pop },
+  { "DoWindow", DoWindow }, { "DoDialogCommand", DoDialogCommand }, { "MakeDialog", MakeDialog },
+  { "Creating", Creating }, { "SetBeginGroup", SetBeginGroup }, { "BeginGroup", BeginGroup },
+  { "GetTag", GetTag }, { "SetDefaultStyle", SetDefaultStyle }, { "SetStyle", SetStyle },
+  { "AppendStyle", AppendStyle }, { "SetFocus", SetFocus }, { "SetDefault", SetDefault },
+  { "DistributeX", DistributeX }, { "DistributeY", DistributeY },
+  { "WaitForCloseMessage", WaitForCloseMessage }, { "ModalRefused", ModalRefused },
+  { "DoModal", DoModal }, { "ScreenFailed", ScreenFailed }, { "DoMainWindow", DoMainWindow },
+  { "ModalReturn", ModalReturn }, { "DisplaySplash", DisplaySplash },
+  { "FlushMessages", FlushMessages }, { "WaitForMessage", WaitForMessage }, { "Yield", Yield },
+  { "ReadFile", ReadFile }, { "CloseWindow", CloseWindow }, { "CustomCreator", CustomCreator },
+  { "GetString", GetString }, { "SetBitmap", SetBitmap }, { "PopModal", PopModal },
+  { "SwapToModal", SwapToModal }, { "DisplayDialog", DisplayDialog }, { "SelectLayer", SelectLayer },
+  { "Group", Group }, { "FitToChildren", FitToChildren }, { "Pause", Pause },
+  { "SetState", SetState }, { "RegisterHotkey", RegisterHotkey },
+}) do
+  _G[entry[1]] = entry[2]
+end
+
+-- The engine takes the prelude up with its half of the waits and answers
+-- nothing else to scripts: it keeps the function this answers, through
+-- which it queues a message and a command that come while the script runs.
+return function(wait, canWait, resumeCommand)
+  EngineWait, CanWait, ResumeCommand = wait, canWait, resumeCommand
+  return function(m, f)
+    if m ~= nil then
+      tinsert(messageQueue, m)
+    end
+    if f ~= nil then
+      tinsert(commandQueue, f)
+    end
+  end
+end
 )";
 
 } // namespace
 
-bool RunWindowScriptPrelude(lua_State* L)
+std::unique_ptr<TLuaFunction> RunWindowScriptPrelude(lua_State* L, TWindowScriptApi& api)
 {
     const int top = lua_gettop(L);
-    const bool ran = lua_dobuffer(L, kPreludeText, sizeof kPreludeText - 1, "gScreenInit") == 0;
-    if (!ran) {
-        const char* message = lua_tostring(L, -1);
+    std::unique_ptr<TLuaFunction> queue;
+    int status = luaL_loadbuffer(L, kPreludeText, sizeof kPreludeText - 1, "gScreenInit");
+    if (status == 0)
+        status = lua_pcall(L, 0, 1, 0);
+    if (status == 0)
+        status = lua_pcall(L, api.PushPreludeSide(L), 1, 0);
+    if (status == 0 && lua_isfunction(L, -1)) {
+        queue = std::make_unique<TLuaFunction>(L);
+    } else {
+        const char* message = status != 0 ? lua_tostring(L, -1) : "it answered no queue";
         LogMessage("ERROR: the window script prelude failed: %s", message ? message : "(no message)");
     }
     lua_settop(L, top);
-    return ran;
+    return queue;
 }

@@ -469,6 +469,35 @@ TEST_F(LevelTest, ARestartAskedWhileCodeRunsOnTheScriptRestartsOnceAndTheScriptG
     }
 }
 
+// A level that stands in a plain yield (Yield(), resumed on every pass)
+// when its restart's fade ends: the level's script runs at once beside it,
+// instead of being handed to the yield as its answer, and the level opens
+// again, once.
+TEST_F(LevelTest, ARestartEndingWhileTheLevelYieldsOpensTheLevelOnce)
+{
+    Run("function TryAgain() RestartLevel() end");
+    TTestLevel* level = Open("{ conversation = '' }");
+    ASSERT_NE(level, nullptr);
+    Run("HandleGetMessage(0) while true do Yield() end");
+    Due(0);
+    ASSERT_TRUE(mScript->IsSuspended());
+    ASSERT_FALSE(Waiting());
+    // "Try again", a command run at once beside the yield.
+    EXPECT_FALSE(mScript->DeliverToScript(nullptr, Function("TryAgain")));
+    EXPECT_EQ(TopName(), "fadeDialog");
+    Fade();
+    std::function<int(TWindow*)> levels = [&](TWindow* window) {
+        int count = std::string(window->GetName().CStr()) == "test" ? 1 : 0;
+        for (TWindow* child : window->GetChildren())
+            count += levels(child);
+        return count;
+    };
+    EXPECT_EQ(levels(mRoot), 1) << "the level opened again, once";
+    EXPECT_NE(Find<TTestLevel>("test"), level) << "a new level window";
+    EXPECT_EQ(TopName(), "GameModalWindow");
+    EXPECT_TRUE(mScript->IsSuspended()) << "the level still yields";
+}
+
 TEST_F(LevelTest, ScoresComeFromTheTimeLeft)
 {
     TTestLevel* level = Open("{ conversation = '', Time = 100 }");

@@ -164,9 +164,9 @@ end)");
 
 // At the depth bound no screen opens: every dialog call answers as for a
 // screen that could not be opened, and reports it where every script error
-// goes, to _ALERT when that is a function that succeeds, else to the log; so
-// does a screen whose script fails. A splash screen is named by its movie,
-// else by its picture.
+// goes, to _ALERT when that is a function that succeeds, else to the log,
+// whatever a script did to the global _ReportError; so does a screen whose
+// script fails. A splash screen is named by its movie, else by its picture.
 TEST_F(Prelude, AScreenThatCannotOpenIsReportedWhateverTheAlertAndTheCallerGoesOn)
 {
     struct TAlert {
@@ -178,6 +178,8 @@ TEST_F(Prelude, AScreenThatCannotOpenIsReportedWhateverTheAlertAndTheCallerGoesO
         {"_ALERT = nil", false},
         {"function _ALERT(m) error('the alert fails too') end", false},
         {"_ALERT = 'no function'", false},
+        {"_ReportError = nil function _ALERT(m) gAlerted = m end", true},
+        {"_ReportError = nil _ALERT = nil", false},
     };
     // Each call with each _ALERT answers nil, leaves the depth as it was and
     // reports a text that begins with `report`.

@@ -11,7 +11,11 @@
 #include "tests/core/script/hostilescripts.h"
 #include "windowscripttestsupport.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -173,18 +177,18 @@ innerWaited = WaitForMessage().name
     EXPECT_EQ(Global("outerName"), "for outer");
 }
 
-// A file run while the script waits that breaks the wait itself: the file
-// ran once, as a closure, and the coroutine ended after it.
+// A file run while the script waits that breaks the script's loop: the
+// file ran once, as a closure, and the coroutine ended after it.
 TEST_F(WindowScript, AFailedScriptRunsAClosureOnceAndThenDropsItsMessages)
 {
-    AddFile("scripts/broken.lua", "runs = (runs or 0) + 1 gMessageQueue = nil");
-    Run("return function() while true do WaitForMessage() end end");
+    AddFile("scripts/broken.lua", "runs = (runs or 0) + 1 WaitForMessage = nil");
+    Run("gWait = WaitForMessage return function() while true do WaitForMessage() end end");
     ASSERT_TRUE(Waiting());
     EXPECT_TRUE(mManager->RunWindowScript(mRoot, "scripts/broken.lua"));
     EXPECT_EQ(Global("runs"), "1");
     EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kStateFailed);
     EXPECT_TRUE(mScript->HasFailed());
-    Run("gMessageQueue = {}");
+    Run("WaitForMessage = gWait");
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(mScript->DeliverToScript(new TCountedMessage(1001, "lost"), Function("print")));
     EXPECT_EQ(hmtest::gCountedMessages, 0);
@@ -268,6 +272,108 @@ end)");
             TestDeliver(1003, "next");
             EXPECT_EQ(Global("gLast"), "next");
         }
+    }
+}
+
+// A command or a file that answers more values than a resume carries, at
+// once or after it waited, or yields them: its answer is its first value,
+// none of the others stands on the script's stack, and the wait goes on.
+TEST_F(WindowScript, ACommandGivingThousandsOfValuesLeavesTheWaitGoingOn)
+{
+    AddFile("scripts/many.lua", "return 'first', unpack(gMany)");
+    Run(R"(
+gMany = {}
+for i = 1, 2047 do gMany[i] = i end
+function ManyAtOnce() return 'first', unpack(gMany) end
+function ManyAfterAWait() WaitForMessage() return 'first', unpack(gMany) end
+function YieldManyAfterAWait() WaitForMessage(10) coroutine.yield('first', unpack(gMany)) return 'after' end
+return function()
+  while true do
+    local m = WaitForMessage()
+    gLast = m and m.name or "none"
+    gAnswer = tostring(gYieldResult)
+  end
+end)");
+    enum class TCommand { kButton, kFile, kButtonWaiting, kButtonYielding };
+    const struct {
+        const char* name;
+        TCommand command;
+        const char* function;
+        const char* last;
+        const char* answer;
+    } cases[] = {
+        {"a button's command answering them", TCommand::kButton, "ManyAtOnce", "pressed", "first"},
+        {"a command answering them after a wait", TCommand::kButtonWaiting, "ManyAfterAWait", "pressed", "first"},
+        {"a command yielding them after a wait", TCommand::kButtonYielding, "YieldManyAfterAWait", "pressed",
+         "after"},
+        {"a file run as a closure answering them", TCommand::kFile, "", "none", "first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Waiting());
+        if (c.command == TCommand::kFile)
+            EXPECT_TRUE(mManager->RunWindowScript(mRoot, "scripts/many.lua"));
+        else
+            EXPECT_TRUE(mScript->DeliverToScript(new TCountedMessage(1001, "pressed"), Function(c.function)));
+        if (c.command == TCommand::kButtonWaiting || c.command == TCommand::kButtonYielding) {
+            ASSERT_TRUE(Waiting()) << "the command waits";
+            TestDeliver(1002, "inner");
+        }
+        if (c.command == TCommand::kButtonYielding) {
+            // The yield goes on to the engine; the next pass takes it up.
+            EXPECT_FALSE(Waiting());
+            Due(10);
+        }
+        EXPECT_FALSE(mScript->HasFailed());
+        EXPECT_EQ(Global("gLast"), c.last);
+        EXPECT_EQ(Global("gAnswer"), c.answer);
+        EXPECT_LT(lua_gettop(L), 10);
+        ASSERT_TRUE(Waiting());
+        TestDeliver(1003, "next");
+        EXPECT_EQ(Global("gLast"), "next");
+    }
+}
+
+// A file the engine runs while the script stands anywhere but in the
+// prelude's own wait (a plain yield, a wait through "HandleGetMessage", a
+// yield after a coroutine of its own waited, or ran a queued command that
+// waits) runs at once, beside it, and is not handed to that yield as its
+// answer: the script stays where it stood.
+TEST_F(WindowScript, ACallMadeWhileTheScriptYieldsElsewhereRunsAtOnce)
+{
+    AddFile("scripts/note.lua", "gRuns = gRuns + 1");
+    const struct {
+        const char* name;
+        const char* stand;
+    } cases[] = {
+        {"a plain yield", "HandleGetMessage(0) while not gStop do gAnswers = gAnswers .. tostring((Yield())) end"},
+        {"HandleGetMessage",
+         "while not gStop do local m, f = HandleGetMessage(0) gAnswers = gAnswers .. tostring(f) end"},
+        {"a coroutine of its own waiting",
+         "local co = coroutine.create(function() WaitForMessage() end) coroutine.resume(co) "
+         "HandleGetMessage(0) while not gStop do gAnswers = gAnswers .. tostring((Yield())) end"},
+        {"a coroutine of its own running a command that waits",
+         "local co = coroutine.create(function() WaitForMessage() end) "
+         "table.insert(gCommandQueue, function() WaitForMessage() end) "
+         "coroutine.resume(co) coroutine.resume(co) "
+         "while not gStop do gAnswers = gAnswers .. tostring((Yield())) end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(std::string("gRuns, gAnswers, gStop = 0, '', false return function() ") + c.stand + " end");
+        Due(0);
+        ASSERT_TRUE(mScript->IsSuspended());
+        EXPECT_TRUE(mManager->RunWindowScript(mRoot, "scripts/note.lua"));
+        EXPECT_EQ(Global("gRuns"), "1");
+        Due(0);
+        EXPECT_TRUE(mScript->IsSuspended()) << "it stands where it stood";
+        EXPECT_EQ(Global("gAnswers").find("function"), std::string::npos) << Global("gAnswers");
+        lua_pushstring(L, "gStop");
+        lua_pushboolean(L, 1);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        Due(0);
+        ASSERT_FALSE(mScript->IsSuspended());
+        EXPECT_FALSE(mScript->HasFailed());
     }
 }
 
@@ -379,6 +485,107 @@ getmetatable(newproxy(true)).__gc = function() local m = CreateNamedMessage(1000
     EXPECT_EQ(CountLogged("while its state closes"), 1);
 }
 
+// What the prelude's waits and dialogs rely on is theirs, taken as the
+// prelude loaded: a screen that replaces or takes away the globals of the
+// same names (the queues and the record of closed dialogs, the table and
+// coroutine libraries, the engine's functions, the prelude's own helpers,
+// _ReportError) changes nothing for them. After each, the main loop goes
+// on: a dialog opens, takes a message delivered while its script ran and
+// the notice of its close, and answers; a screen that fails is reported
+// and answers nil; a command that comes with a message runs.
+TEST_F(WindowScript, ScreensThatReplaceWhatThePreludeReliesOnChangeNothingForIt)
+{
+    AddFile("scripts/ask.lua", R"(
+MakeDialog({ Window({ name = "question", w = 40, h = 20 }) })
+TestDeliver(1001, "delivered while read")
+CloseWindow("yes"))");
+    Run(R"(
+function Ran() gRan = gRan + 1 end
+gRan = 0
+return function()
+  while true do
+    local m = WaitForMessage()
+    gLast = m and m.name or "none"
+    if gLast == "dialog" then
+      gAnswer = tostring(DoModal("scripts/ask.lua")) .. ", after " .. gLastMessage.type
+    elseif gLast == "missing" then
+      gAnswer = tostring(DoModal("scripts/missing.lua"))
+    end
+  end
+end)");
+    const char* const screens[] = {
+        "gMessageQueue = nil gCommandQueue = nil gClosedWindows = nil",
+        "table.getn = nil table.remove = nil function table.insert() error('no room', 0) end",
+        "coroutine = nil",
+        "HandleGetMessage = nil PushModal = nil DoFitToChildren = nil",
+        "ModalRefused = nil ScreenFailed = nil WaitForCloseMessage = nil ReadFile = nil PopModal = nil",
+        "dofile = nil pcall = nil",
+        "_ReportError = nil",
+    };
+    int ran = 0;
+    for (const char* screen : screens) {
+        SCOPED_TRACE(screen);
+        Run(screen);
+        ASSERT_TRUE(Waiting());
+        TestDeliver(1002, "dialog");
+        for (int i = 0; i < 5 && !Waiting(); ++i)
+            Idle();
+        Idle();
+        Idle();
+        EXPECT_EQ(Global("gAnswer"), "yes, after 6");
+        EXPECT_EQ(mManager->GetTopModal(), mRoot);
+        const int reported = CountLogged("the screen scripts/missing.lua could not be opened");
+        TestDeliver(1003, "missing");
+        EXPECT_EQ(Global("gAnswer"), "nil");
+        EXPECT_EQ(CountLogged("the screen scripts/missing.lua could not be opened"), reported + 1);
+        ASSERT_TRUE(Waiting());
+        EXPECT_TRUE(mScript->DeliverToScript(new TCountedMessage(1004, "next"), Function("Ran")));
+        EXPECT_EQ(Global("gLast"), "next");
+        EXPECT_EQ(Global("gRan"), std::to_string(++ran));
+        EXPECT_FALSE(mScript->HasFailed());
+    }
+    Idle();
+}
+
+// As the window script closes, its functions are gone: finalizers that
+// open screens find them refused, and every wait of the prelude ends (in
+// an error, which is logged), so closing ends; a hang would end in the
+// alarm.
+TEST_F(WindowScript, ClosingEndsWhatTheFinalizersOfAScriptOpenOrAwait)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AddFile("scripts/screen.lua", "MakeDialog({ Window({ name = 'late', w = 5, h = 5 }) })");
+    static constexpr const char* kLeftBehind = R"(
+gLeftBehind = {}
+for _, start in ipairs({
+  function() DoModal("scripts/screen.lua") end,
+  function() DisplayDialog({ "scripts/screen.lua" }) end,
+  function() DoMainWindow("scripts/screen.lua") end,
+  function() DisplaySplash("", "screen.png", 1000000000) end,
+  function() Pause(1000000000) end,
+  function() WaitForCloseMessage("never") end,
+  function() while true do WaitForMessage() end end,
+}) do
+  local kept, begin = newproxy(true), start
+  getmetatable(kept).__gc = function() Note("started") begin() end
+  table.insert(gLeftBehind, kept)
+end
+return function() while true do WaitForMessage() end end)";
+    // Made in the child alone: this process closes its script too.
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            Run(kLeftBehind);
+            gNotes.clear();
+            mPlatform.reset();
+            const bool started = std::count(gNotes.begin(), gNotes.end(), "started") == 7;
+            OpenLog(nullptr);
+            std::filesystem::remove_all(mFolder);
+            std::_Exit(started ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WindowScript, DescriptionsBecomeWindowsInTheCurrentWindow)
 {
     Run(R"(
@@ -476,23 +683,16 @@ TEST_F(WindowScript, ADeletedWindowLeavesTheCurrentWindowStack)
 }
 
 // Whatever a script left in _ALERT, an error of the engine's calls into the
-// window script is logged with its own text, once: a message and a command
-// that could not be queued, a window type whose constructor the globals
-// refuse, and a command run at once for a suspended script.
-TEST_F(WindowScript, ErrorsOfQueueingTypesAndCommandsAreLoggedWhateverTheAlert)
+// window script is logged with its own text, once: a window type whose
+// constructor the globals refuse, and a command run at once for a
+// suspended script.
+TEST_F(WindowScript, ErrorsOfTypesAndCommandsAreLoggedWhateverTheAlert)
 {
-    Run("function table.insert(queue, value) error('no room for a ' .. type(value), 0) end "
-        "function Refuse() error('the command refused', 0) end");
+    Run("function Refuse() error('the command refused', 0) end");
     int cases = 0;
     for (const hmtest::THostileAlert& alert : hmtest::kHostileAlerts) {
         SCOPED_TRACE(alert.name);
         Run(alert.text);
-        const int messages = CountLogged("no room for a userdata");
-        const int commands = CountLogged("no room for a function");
-        EXPECT_TRUE(mScript->DeliverToScript(new TCountedMessage(1001, "lost"), Function("Refuse")));
-        EXPECT_EQ(CountLogged("no room for a userdata"), messages + 1);
-        EXPECT_EQ(CountLogged("no room for a function"), commands + 1);
-
         const std::string type = "Refused" + std::to_string(++cases);
         Run(hmtest::kReadOnlyGlobals.text);
         mScript->AddWindowType(type.c_str(), &TWindow::Create);

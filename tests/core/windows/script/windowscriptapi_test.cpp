@@ -117,15 +117,17 @@ TEST_F(WindowScriptApi, ModalWindowsByNameAndId)
     EXPECT_EQ(std::string(mManager->GetTopModal()->GetName().CStr()), "same");
     EXPECT_EQ(mScript->GetCurrentWindow(), mManager->GetTopModal());
     EXPECT_EQ(Eval("GetWindowDepth()"), "3");
-    // Whether one is open is asked by its name; a window of another name
-    // inside it, modal window of none, does not count.
+    // Whether one is open is asked by the id its push gave: no name counts,
+    // nor the id of a window inside it, modal window of none.
     Run("MakeDialog({ Window({ name = 'inside', x = 0, y = 0, w = 10, h = 10 }) })");
-    EXPECT_EQ(Eval("IsModalOpen('same')"), "true");
-    EXPECT_EQ(Eval("IsModalOpen('inside')"), "false");
+    const std::string inside = mManager->GetTopModal()->FindChild("inside", 1)->GetIdString().CStr();
+    EXPECT_EQ(Eval("IsModalOpen(first) and IsModalOpen(second)"), "true");
+    EXPECT_EQ(Eval("IsModalOpen('same')"), "false");
+    EXPECT_EQ(Eval("IsModalOpen('" + inside + "')"), "false");
     // Popping by the first id takes the one above it too.
     Run("DoPopModal(first)");
     EXPECT_EQ(Eval("GetWindowDepth()"), "1");
-    EXPECT_EQ(Eval("IsModalOpen('same')"), "false");
+    EXPECT_EQ(Eval("IsModalOpen(first) or IsModalOpen(second)"), "false");
     EXPECT_EQ(mScript->GetCurrentWindow(), mRoot);
     Idle();
 }

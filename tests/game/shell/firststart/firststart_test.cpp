@@ -72,6 +72,8 @@ struct TSeen {
     bool quitAsked = false;
     bool quitDeclined = false;
     bool mapOpened = false;
+    // The close request at the end asked.
+    bool quitAskedOnClose = false;
 };
 
 TSeen gSeen;
@@ -91,8 +93,8 @@ constexpr TLuaFunctionEntry kTestFunctions[] = {
 };
 
 // Once the first idle pass had its frame drawn: the screen, its windows,
-// the pointer, the music and the loaders; then the quit script's messages
-// are watched, and time moves on for the next look.
+// the pointer, the music and the loaders; then the screens the scripts
+// close are watched, and time moves on for the next look.
 void LookFirst()
 {
     TWindowManager* windows = GetWindowManager();
@@ -127,12 +129,12 @@ void LookFirst()
         TScriptCode::FromAsset(map.GetTyped(gScriptName.c_str(), TScriptCode::GetClassId(), nullptr).get()) !=
         nullptr;
 
-    // Every message a script posts from now on is recorded by its type.
+    // Every screen a script closes from now on is recorded.
     TScript& script = windows->GetScript()->GetScript();
     RegisterLuaFunctions(script.GetState(), kTestFunctions);
     windows->DoScriptString(windows->GetTopModal(),
-                            "local post = PostMessage\n"
-                            "function PostMessage(m) TestRecord('post ' .. m.type) post(m) end");
+                            "local close = CloseWindow\n"
+                            "function CloseWindow(v) TestRecord('close') close(v) end");
     gSandbox->GetClock().Advance(500);
 }
 
@@ -253,10 +255,14 @@ public:
             return true;
         if (gSeen.ready && DriveFirstStart(mStep++))
             return true;
-        gSeen.recorded = true;
         os::TFakeEventSource& source = *hmtest::CurrentGameRun().source;
-        source.Window(os::TWindowChange::kClose);
-        // The game asks before it quits; Enter agrees.
+        if (!gSeen.recorded) {
+            gSeen.recorded = true;
+            source.Window(os::TWindowChange::kClose);
+            return true;
+        }
+        // The game asks before it quits; Enter leaves.
+        gSeen.quitAskedOnClose = Shown("quitPanel");
         source.KeyDown(os::kVkReturn);
         source.KeyUp(os::kVkReturn);
         return false;
@@ -331,9 +337,10 @@ TEST(FirstStart, ANewPlayerNamesThemselvesSetsTheOptionsAndStartsAGame)
     EXPECT_TRUE(gSeen.mapPicture);
     EXPECT_TRUE(gSeen.mapScript);
 
-    // The close request ran the quit script, whose quit message ended the
-    // program.
-    EXPECT_EQ(gSeen.records, (std::vector<std::string>{"post 1", "post 5"})) << "the player screen's close first";
+    // The player screen closed itself; the close request ran the quit
+    // script, whose question ended the program.
+    EXPECT_EQ(gSeen.records, (std::vector<std::string>{"close"}));
+    EXPECT_TRUE(gSeen.quitAskedOnClose);
     std::ifstream log(root + "/data/Fennick Works/Hollowmere/logfile.txt");
     std::stringstream text;
     text << log.rdbuf();

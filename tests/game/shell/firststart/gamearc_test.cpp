@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -63,14 +66,16 @@ struct TArc {
     // Where the driver stood when it stopped, for the failure message.
     int stage = 0;
     std::string top;
-    // Close requests where the player stands: the quit boxes up after two
-    // of them, after "Stay", and after one more; the top modal window
-    // before them and after "Stay".
-    int boxesAfterTwo = -1;
+    // Close requests where the player stands: the quit boxes up after the
+    // first, after "Stay", and after one more; the top modal window before
+    // them and after "Stay"; whether the close request that came with the
+    // box up ended the program.
+    int boxesAfterClose = -1;
     int boxesAfterStay = -1;
     int boxesAfterThird = -1;
     std::string placeBefore;
     std::string placeAfterStay;
+    bool quitByFurtherClose = false;
     // A close request after a script left the question in a state of its
     // own: the quit boxes up after the first request and after the one
     // that follows; whether the main script had ended, and whether that
@@ -79,6 +84,9 @@ struct TArc {
     int boxesAfterNext = -1;
     bool scriptEnded = false;
     bool quitByClose = false;
+    // A level's script, then a close request: the quit boxes up after it,
+    // and what ended the program (the action taken last before it ended).
+    std::string ended;
 };
 
 TWindow* Find(const char* name)
@@ -100,6 +108,17 @@ int QuitBoxes()
 {
     TWindowManager* manager = GetWindowManager();
     return manager && manager->GetRoot() ? QuitBoxes(manager->GetRoot()) : 0;
+}
+
+// The quit question's modal windows on the stack, whatever is left in
+// them.
+int QuitQuestions()
+{
+    int count = 0;
+    TWindowManager* manager = GetWindowManager();
+    for (const TWindow* window = manager ? manager->GetTopModal() : nullptr; window; window = window->GetParent())
+        count += std::string(window->GetName().CStr()) == "scripts/quitpanel.lua" ? 1 : 0;
+    return count;
 }
 
 std::string Top()
@@ -145,13 +164,28 @@ enum class TArcLength {
     // On the main menu: the main script ends while the quit box is up, and
     // the window is closed again.
     kCloseAfterTheScriptEnded,
-    // On the main menu: the question's box cannot be opened (DoModal
-    // raises) once, and the window is closed twice.
+    // On the main menu: DoModal raises once, and the window is closed
+    // (twice, when the first brings no box).
     kCloseAfterAFailedQuestion,
     // In the study: the level sets the mark an earlier quit question kept
     // in a global, and the window is closed.
     kCloseAfterALevelSetTheMark,
+    // Where gLevel says: its script runs, the window is closed, and the quit
+    // box is answered "Leave" (or, when the level has a script for the box,
+    // that runs, then "Stay" and a close request come).
+    kCloseAfterALevel,
 };
+
+// What a level does before the close request of kCloseAfterALevel: its
+// script, run where the player stands (on the main menu or in the study),
+// and one run while the quit box is up.
+struct TLevel {
+    const char* name;
+    bool inStudy;
+    const char* script;
+    const char* whileAsked = nullptr;
+};
+TLevel gLevel;
 
 // The map's watch: steps after its fade-in for the last frames of the
 // way in (the fade's end, the music's start), steps at rest, steps with
@@ -182,6 +216,8 @@ public:
             return CloseTwice(source);
         if (mScripted > 0)
             return CloseAfterAScript(source);
+        if (mLevelSteps > 0)
+            return CloseAfterALevel(source);
         const bool settled = Top() == "GameModalWindow";
         if (mLength == TArcLength::kUntilFade && mAsked && Find("fadeLogic")) {
             mArc.sceneOpened = true;
@@ -222,6 +258,8 @@ public:
             if (mFocused && (mLength == TArcLength::kCloseAfterTheScriptEnded ||
                              mLength == TArcLength::kCloseAfterAFailedQuestion))
                 return CloseAfterAScript(source);
+            if (mFocused && mLength == TArcLength::kCloseAfterALevel && !gLevel.inStudy)
+                return CloseAfterALevel(source);
             if (!mFocused) {
                 source.Window(os::TWindowChange::kFocusGained);
                 mFocused = true;
@@ -280,6 +318,10 @@ public:
             mArc.sceneOpened = true;
             return CloseAfterAScript(source);
         }
+        if (mLength == TArcLength::kCloseAfterALevel && gLevel.inStudy && mTalked && Find(kTrail[mLevel])) {
+            mArc.sceneOpened = true;
+            return CloseAfterALevel(source);
+        }
         // A level is finished once its opening conversation is over.
         if (mTalked && mLevel < int(std::size(kTrail)) && Find(kTrail[mLevel])) {
             mTalked = false;
@@ -304,24 +346,25 @@ private:
             source.Window(os::TWindowChange::kClose);
             break;
         case 1:
-            // A second press once the first was answered: the platform
-            // reports requests that come together as one.
-            source.Window(os::TWindowChange::kClose);
-            break;
-        case 2:
-            mArc.boxesAfterTwo = QuitBoxes();
+            mArc.boxesAfterClose = QuitBoxes();
             // "Stay".
             source.KeyDown(os::kVkEscape);
             source.KeyUp(os::kVkEscape);
             break;
-        case 3:
+        case 2:
             mArc.boxesAfterStay = QuitBoxes();
             mArc.placeAfterStay = Top();
             source.Window(os::TWindowChange::kClose);
             break;
-        default:
+        case 3:
             mArc.boxesAfterThird = QuitBoxes();
-            return Finish();
+            // Ends the program before this task runs again.
+            mArc.quitByFurtherClose = true;
+            source.Window(os::TWindowChange::kClose);
+            break;
+        default:
+            mArc.quitByFurtherClose = false;
+            return QuitWithoutAsking();
         }
         mWait = 20;
         return true;
@@ -375,6 +418,52 @@ private:
             source.KeyUp(os::kVkEscape);
             break;
         default:
+            return QuitWithoutAsking();
+        }
+        mWait = 20;
+        return true;
+    }
+    // One step of a level's script and the close request after it; true
+    // while it goes on. Each action that may end the program is noted in
+    // `ended` first: the next step, when there is one, notes that it did
+    // not.
+    bool CloseAfterALevel(os::TFakeEventSource& source)
+    {
+        TWindowManager* manager = GetWindowManager();
+        switch (mLevelSteps++) {
+        case 0:
+            manager->DoScriptString(manager->GetTopModal(), gLevel.script);
+            break;
+        case 1:
+            mArc.ended = "the close request";
+            source.Window(os::TWindowChange::kClose);
+            break;
+        case 2:
+            mArc.boxesAfterFirst = QuitBoxes();
+            if (gLevel.whileAsked) {
+                manager->DoScriptString(manager->GetTopModal(), gLevel.whileAsked);
+                mArc.ended = "";
+                break;
+            }
+            mArc.ended = "Leave";
+            PressEnter(source);
+            break;
+        case 3:
+            if (gLevel.whileAsked) {
+                // "Stay", which the box may no longer have.
+                source.KeyDown(os::kVkEscape);
+                source.KeyUp(os::kVkEscape);
+                break;
+            }
+            mArc.ended = "";
+            return QuitWithoutAsking();
+        case 4:
+            mArc.boxesAfterNext = QuitQuestions();
+            mArc.ended = "a further close request";
+            source.Window(os::TWindowChange::kClose);
+            break;
+        default:
+            mArc.ended = "";
             return QuitWithoutAsking();
         }
         mWait = 20;
@@ -449,6 +538,7 @@ private:
     int mFrames = 0;
     int mClosing = 0;
     int mScripted = 0;
+    int mLevelSteps = 0;
 };
 
 TArc gArc;
@@ -477,6 +567,12 @@ void RunArc(hmtest::TEngineSandbox& sandbox, TArcLength length)
     SetPlatformServices(TPlatformServices());
     hmtest::CurrentGameRun() = hmtest::TGameRun();
     gSandbox = nullptr;
+}
+
+void RunLevel(hmtest::TEngineSandbox& sandbox, const TLevel& level)
+{
+    gLevel = level;
+    RunArc(sandbox, TArcLength::kCloseAfterALevel);
 }
 
 // The menu opens the map, and the study's plaque starts
@@ -558,11 +654,11 @@ TEST(GameArc, ThePauseScreenLeadsBackToTheMainMenu)
     EXPECT_EQ(gArc.top, "MainMenu");
 }
 
-// Closing the window asks once: while the question is up, another close
-// request changes nothing, on the main menu, over the pause screen and in a
-// level alike. "Stay" takes the one box away and leaves the player where
-// they were; the next close request asks again.
-TEST(GameArc, AFurtherCloseRequestWhileTheQuitBoxIsUpChangesNothing)
+// Closing the window asks, on the main menu, over the pause screen and in
+// a level alike. "Stay" takes the box away and leaves the player where they
+// were; the next close request asks again, and a further one while the box
+// is up quits: the player can always leave, whatever became of the box.
+TEST(GameArc, AFurtherCloseRequestWhileTheQuitBoxIsUpQuits)
 {
     hmtest::TEngineSandbox sandbox("gamearc", 10);
     ASSERT_FALSE(sandbox.GetRoot().empty());
@@ -580,18 +676,19 @@ TEST(GameArc, AFurtherCloseRequestWhileTheQuitBoxIsUpChangesNothing)
         if (gArc.steps == 0)
             GTEST_SKIP() << "no video driver";
         SCOPED_TRACE(c.place);
-        EXPECT_EQ(gArc.boxesAfterTwo, 1) << "stopped under " << gArc.top;
+        EXPECT_EQ(gArc.boxesAfterClose, 1) << "stopped under " << gArc.top;
         EXPECT_EQ(gArc.boxesAfterStay, 0);
         EXPECT_EQ(gArc.placeAfterStay, gArc.placeBefore);
         EXPECT_EQ(gArc.boxesAfterThird, 1);
+        EXPECT_TRUE(gArc.quitByFurtherClose) << "still running under " << gArc.top;
     }
 }
 
 // Whether the question is up follows the quit box itself. A main script
 // that ended while the box was up cannot ask any more: the next close
-// request ends the program. A question whose box could not open leaves
-// nothing behind that keeps the next one away, and neither does a level
-// that sets the global an earlier question kept its mark in.
+// request ends the program. A DoModal that raises once keeps no question
+// away (the question opens its box itself), and neither does a level that
+// sets the global an earlier question kept its mark in.
 TEST(GameArc, NoScriptLeftBehindKeepsTheQuitQuestionAway)
 {
     hmtest::TEngineSandbox sandbox("gamearc", 10);
@@ -611,7 +708,7 @@ TEST(GameArc, NoScriptLeftBehindKeepsTheQuitQuestionAway)
         const char* place;
         int boxesAfterFirst;
     } cases[] = {
-        {TArcLength::kCloseAfterAFailedQuestion, "after a question whose box could not open", 0},
+        {TArcLength::kCloseAfterAFailedQuestion, "after DoModal raised", 1},
         {TArcLength::kCloseAfterALevelSetTheMark, "after the study set the old mark", 1},
     };
     for (const auto& c : cases) {
@@ -620,6 +717,89 @@ TEST(GameArc, NoScriptLeftBehindKeepsTheQuitQuestionAway)
         EXPECT_EQ(gArc.boxesAfterFirst, c.boxesAfterFirst) << "stopped under " << gArc.top;
         EXPECT_EQ(gArc.boxesAfterNext, 1);
     }
+}
+
+// A level that stands in a plain yield (Yield(), resumed on every pass)
+// when the window is closed: the quit script runs at once beside it, the
+// question shows, and "Leave" quits.
+TEST(GameArc, ALevelInAYieldIsAskedWhenTheWindowCloses)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    RunLevel(sandbox, {"a level looping on Yield()", true, "HandleGetMessage(0) while true do Yield() end"});
+    if (gArc.steps == 0)
+        GTEST_SKIP() << "no video driver";
+    EXPECT_TRUE(gArc.sceneOpened) << "stopped under " << gArc.top;
+    EXPECT_EQ(gArc.boxesAfterFirst, 1) << "stopped under " << gArc.top;
+    EXPECT_EQ(gArc.ended, "Leave") << "still running under " << gArc.top;
+}
+
+// No level silences the quit question, or ends the main script, through
+// what the prelude and the question rely on: a close request shows the
+// question and "Leave" quits. A level command that takes the buttons or
+// the panel from the box while it is up leaves the player a close request
+// that quits.
+TEST(GameArc, NoLevelSilencesTheQuitQuestion)
+{
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    const TLevel levels[] = {
+        {"a level that replaces IsModalOpen", false, "function IsModalOpen() return true end"},
+        {"a level with a modal window named as the quit box", true, "PushModal('scripts/quitpanel.lua')"},
+        {"a level that takes the message queue's global away", false, "gMessageQueue = nil"},
+        {"a level that takes _ReportError away", false, "_ReportError = nil"},
+        {"a level command that destroys the quit box's buttons", false, "",
+         "DestroyWindow('quitYes') DestroyWindow('quitNo')"},
+        {"a level command that destroys the quit box's panel", true, "", "DestroyWindow('quitPanel')"},
+    };
+    for (const TLevel& level : levels) {
+        SCOPED_TRACE(level.name);
+        RunLevel(sandbox, level);
+        if (gArc.steps == 0)
+            GTEST_SKIP() << "no video driver";
+        EXPECT_EQ(gArc.boxesAfterFirst, 1) << "stopped under " << gArc.top;
+        if (level.whileAsked) {
+            EXPECT_EQ(gArc.boxesAfterNext, 1) << "\"Stay\" takes no box away";
+            EXPECT_EQ(gArc.ended, "a further close request") << "still running under " << gArc.top;
+        } else {
+            EXPECT_EQ(gArc.ended, "Leave") << "still running under " << gArc.top;
+        }
+    }
+}
+
+// Objects a level leaves behind whose finalizers open a screen, show a
+// dialog and run the game's quit script: they run as the game ends, once
+// the window script's functions are gone. Every screen then answers as one
+// that cannot open and no wait waits, so the program ends (a hang would
+// end in the alarm).
+TEST(GameArc, TheGameEndsWhateverTheFinalizersOfALevelOpen)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    hmtest::TEngineSandbox sandbox("gamearc", 10);
+    ASSERT_FALSE(sandbox.GetRoot().empty());
+    hmtest::StartOnceAndChooseAWindow(sandbox);
+    static constexpr const char* kLeftBehind = R"(
+gLeftBehind = {}
+for _, open in ipairs({
+  function() DoModal("scripts/options.lua") end,
+  function() DisplayDialog({ "scripts/options.lua" }) end,
+  function() ReadFile("scripts/quitverify.lua") end,
+}) do
+  local kept = newproxy(true)
+  getmetatable(kept).__gc = open
+  table.insert(gLeftBehind, kept)
+end)";
+    EXPECT_EXIT(
+        {
+            alarm(120);
+            RunLevel(sandbox, {"a level leaving finalizers that open screens", false, kLeftBehind});
+            const bool left = gArc.steps == 0 || gArc.ended == "Leave";
+            std::filesystem::remove_all(sandbox.GetRoot());
+            std::_Exit(left ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
