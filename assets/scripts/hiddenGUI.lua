@@ -5,9 +5,11 @@
 -- the journal.
 ReadFile("scripts/hintcounter.lua")
 
-local function Print(n, x)
-  return Text({ name = "print" .. n, x = x, y = 8, w = 40, h = 24, label = "#" .. n,
-                font = { "fonts/clarendon", 18, Color(255, 220, 160, 255) } })
+-- The prints panel: five slots, a pale card each, for the case's five
+-- prints. The print found shows on its card: the n-th print, made from the
+-- scene's layer "print<n>", in the n-th slot.
+local function Print(n)
+  return Bitmap({ name = "print" .. n, x = 12 + (n - 1) * 44, y = 9, image = "ui/fingerprint", alpha = true })
 end
 
 -- The list lies on a panel of its own, so it reads on any scene, as the
@@ -31,8 +33,8 @@ MakeDialog({
       Text({ name = "label", x = 0, y = 0, w = 180, h = 32, flags = 5, label = "journalOpen",
              font = { "__DEFAULT", 20, { 0.94, 0.90, 0.78, 1 } } }),
     }),
-    Window({ name = "printsPanel", x = 20, y = 540, w = 230, h = 40,
-      Print(1, 10), Print(2, 52), Print(3, 94), Print(4, 136), Print(5, 178),
+    Bitmap({ name = "printsPanel", x = 10, y = 534, image = "backgrounds/printspanel",
+      Print(1), Print(2), Print(3), Print(4), Print(5),
     }),
   }),
 })

@@ -42,8 +42,15 @@ void HmUseFakeClock(uint32_t startMs);
  *                   front buffer as a PNG at PATH at the first idle pass
  *                   after a frame drawn while the state of the window NAME
  *                   holds WORDS: "ok", or "failed" when a part is missing
- *                   (a capture armed before is dropped either way)
- *   "armed"         "1" while the armed capture waits, "failed" when it
+ *                   (the captures armed before are dropped either way)
+ *   "arm_after MS PATH\nNAME\nWORDS"
+ *                   arms a capture as "arm" does, of the first frame drawn
+ *                   MS ms (1 to 600000, the program's clock) or more after
+ *                   the state of the window NAME was first seen holding
+ *                   WORDS, whatever it holds by then: "ok", or "failed"
+ *                   when a part is missing; the captures armed before stay
+ *                   armed, so that a few can follow one moment
+ *   "armed"         "1" while an armed capture waits, "failed" when one
  *                   could not be saved, else "0"
  * The reply is copied to `reply` (NUL-terminated, cut to `replySize`).
  * Returns 1 when answered, 0 when not within `timeoutMs` (real time) or

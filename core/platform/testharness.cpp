@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,55 +47,116 @@ TRequestSlot gSlot;
 
 // A capture the harness armed, made by the main thread itself: a text that
 // shows for a moment (a bonus beside the countdown) may be gone before the
-// harness's next question comes round, as the program runs on meanwhile.
-// Main thread only.
+// harness's next question comes round, as the program runs on meanwhile;
+// and a moment some time after a text showed is the program's own time,
+// not the harness's. Main thread only.
 struct TArmedCapture {
     std::string path;
     std::string window;
     std::string words;
-    bool armed = false;
-    bool failed = false;
-    // Frames drawn when the text was first seen holding the words; -1
-    // while it does not.
+    // 0: the first frame that shows the words. Otherwise the first frame
+    // drawn this long after they were first seen, whatever shows then.
+    uint32_t afterMs = 0;
+    // Frames drawn when the text was first seen holding the words (when
+    // the delay ran out, for a delayed capture); -1 while it does not.
     int heldAt = -1;
+    bool seen = false;
+    uint32_t seenAt = 0; // clock time the words were first seen
 };
-TArmedCapture gArmed;
+std::vector<TArmedCapture> gArmed;
+bool gArmedFailed = false;
 
 // "PATH\nNAME\nWORDS", none of them empty.
-bool Arm(const std::string& argument)
+bool ReadArmed(const std::string& argument, TArmedCapture& capture)
 {
-    gArmed = TArmedCapture();
     const size_t first = argument.find('\n');
     const size_t second = first == std::string::npos ? first : argument.find('\n', first + 1);
     if (second == std::string::npos || first == 0 || second == first + 1 || second + 1 == argument.size())
         return false;
-    gArmed.path = argument.substr(0, first);
-    gArmed.window = argument.substr(first + 1, second - first - 1);
-    gArmed.words = argument.substr(second + 1);
-    gArmed.armed = true;
+    capture.path = argument.substr(0, first);
+    capture.window = argument.substr(first + 1, second - first - 1);
+    capture.words = argument.substr(second + 1);
     return true;
 }
 
-// Saves the front buffer once a frame drawn after the armed window's text
-// came to hold the words has been shown; the frame drawn before may not
-// show them yet.
-void TakeArmedCapture(TDisplayHandler* display, TWindowService* windows)
+// Drops every capture armed before, then arms this one.
+bool Arm(const std::string& argument)
 {
-    if (!gArmed.armed || !windows)
-        return;
+    gArmed.clear();
+    gArmedFailed = false;
+    TArmedCapture capture;
+    if (!ReadArmed(argument, capture))
+        return false;
+    gArmed.push_back(capture);
+    return true;
+}
+
+// "MS PATH\nNAME\nWORDS" with MS from 1 to 600000; the captures armed
+// before stay armed.
+bool ArmAfter(const std::string& argument)
+{
+    const size_t blank = argument.find(' ');
+    if (blank == std::string::npos)
+        return false;
+    uint32_t ms = 0;
+    const char* end = argument.data() + blank;
+    const auto result = std::from_chars(argument.data(), end, ms);
+    TArmedCapture capture;
+    if (result.ec != std::errc() || result.ptr != end || ms == 0 || ms > 600000 ||
+        !ReadArmed(argument.substr(blank + 1), capture))
+        return false;
+    capture.afterMs = ms;
+    gArmed.push_back(capture);
+    return true;
+}
+
+// Whether the capture's frame has come: for a plain capture, a frame drawn
+// after the armed window's text came to hold the words (the frame drawn
+// before may not show them yet); for a delayed one, a frame drawn after
+// the delay since the words were first seen ran out.
+bool ArmedFrameCame(TArmedCapture& capture, TWindowService& windows)
+{
     std::string state;
-    if (!windows->GetWindowState(gArmed.window.c_str(), state) ||
-        state.find(gArmed.words) == std::string::npos) {
-        gArmed.heldAt = -1;
-        return;
+    const bool holds = windows.GetWindowState(capture.window.c_str(), state) &&
+                       state.find(capture.words) != std::string::npos;
+    const int drawn = windows.GetDrawnFrames();
+    if (capture.afterMs == 0) {
+        if (!holds) {
+            capture.heldAt = -1;
+            return false;
+        }
+        if (capture.heldAt < 0)
+            capture.heldAt = drawn;
+        return drawn > capture.heldAt;
     }
-    const int drawn = windows->GetDrawnFrames();
-    if (gArmed.heldAt < 0)
-        gArmed.heldAt = drawn;
-    if (drawn <= gArmed.heldAt)
+    const uint32_t now = os::TimeGetTime();
+    if (!capture.seen) {
+        if (!holds)
+            return false;
+        capture.seen = true;
+        capture.seenAt = now;
+    }
+    if (now - capture.seenAt < capture.afterMs)
+        return false;
+    if (capture.heldAt < 0)
+        capture.heldAt = drawn;
+    return drawn > capture.heldAt;
+}
+
+// Saves the front buffer for each armed capture whose frame has come.
+void TakeArmedCaptures(TDisplayHandler* display, TWindowService* windows)
+{
+    if (gArmed.empty() || !windows)
         return;
-    gArmed.armed = false;
-    gArmed.failed = !display || !display->SaveFrontBuffer(gArmed.path.c_str());
+    for (auto it = gArmed.begin(); it != gArmed.end();) {
+        if (!ArmedFrameCame(*it, *windows)) {
+            ++it;
+            continue;
+        }
+        if (!display || !display->SaveFrontBuffer(it->path.c_str()))
+            gArmedFailed = true;
+        it = gArmed.erase(it);
+    }
 }
 
 // The harness's clock: time moves only as the program sleeps. The sleeper
@@ -134,8 +197,10 @@ std::string Answer(const std::string& request, TDisplayHandler* display, TWindow
         return display && !argument.empty() && display->SaveFrontBuffer(argument.c_str()) ? "ok" : "failed";
     if (verb == "arm")
         return Arm(argument) ? "ok" : "failed";
+    if (verb == "arm_after")
+        return ArmAfter(argument) ? "ok" : "failed";
     if (verb == "armed")
-        return gArmed.armed ? "1" : gArmed.failed ? "failed" : "0";
+        return !gArmed.empty() ? "1" : gArmedFailed ? "failed" : "0";
     if (verb == "shown")
         return windows && windows->IsWindowShown(argument.c_str()) ? "1" : "0";
     if (verb == "redraw") {
@@ -201,7 +266,7 @@ uint32_t GetTestHarnessWindow()
 void ServiceTestHarness(TDisplayHandler* display, TWindowService* windows, const os::TMainWindow* window)
 {
     gFrames.fetch_add(1);
-    TakeArmedCapture(display, windows);
+    TakeArmedCaptures(display, windows);
     std::string request;
     uint64_t serial = 0;
     {

@@ -1,7 +1,8 @@
 // The front end's pictures: the main menu's night over the mere, the
 // framed panels the screens, questions and notes stand on, the key item's
-// card, the countdown's plate, the name field and the grounds of the
-// scenes' list, hint counter and conversation band.
+// card, the countdown's plate, the name field, the grounds of the scenes'
+// list, hint counter and conversation band, and the prints panel with the
+// print that fills one of its slots.
 
 #include "demoimage.h"
 
@@ -85,12 +86,81 @@ TImage DrawSlate(int width, int height)
     return DrawFramed(width, height, 4, kBrass, kBrassShadow, kSlate);
 }
 
+// The prints panel: a row of five pale cards on the list's dark ground,
+// one for each print of the case, each with the faint oval where a print
+// goes. The print's picture (DrawPrint) lies centred on a card: the HUD
+// script ("scripts/hiddenGUI.lua") puts the n-th print at 12 + 44 (n - 1),
+// 9 in the panel.
+constexpr int kPrintSlots = 5;
+constexpr int kPrintSlotWidth = 38;
+constexpr int kPrintSlotHeight = 44;
+constexpr int kPrintSlotGap = 6;
+constexpr int kPrintsPanelMarginX = 8;
+constexpr int kPrintsPanelMarginY = 6;
+constexpr int kPrintsPanelWidth =
+    2 * kPrintsPanelMarginX + kPrintSlots * kPrintSlotWidth + (kPrintSlots - 1) * kPrintSlotGap;
+constexpr int kPrintsPanelHeight = 2 * kPrintsPanelMarginY + kPrintSlotHeight;
+constexpr int kPrintWidth = 30;
+constexpr int kPrintHeight = 38;
+constexpr int kPrintInsetX = (kPrintSlotWidth - kPrintWidth) / 2;
+constexpr int kPrintInsetY = (kPrintSlotHeight - kPrintHeight) / 2;
+constexpr double kPi = 3.14159265358979323846;
+constexpr TRgba kCard{226, 214, 180, 255};
+constexpr TRgba kCardEdge{150, 128, 88, 255};
+constexpr TRgba kCardMark{200, 184, 146, 255};
+
+// How far the point (x, y) lies out from the centre of the print's oval,
+// 1 on its edge.
+double PrintRadius(double x, double y)
+{
+    const double dx = (x - (kPrintWidth - 1) / 2.0) / (kPrintWidth / 2.0 - 1);
+    const double dy = (y - (kPrintHeight - 1) / 2.0) / (kPrintHeight / 2.0 - 1);
+    return std::hypot(dx, dy);
+}
+
+TImage DrawPrintsPanel()
+{
+    TImage image = DrawFramed(kPrintsPanelWidth, kPrintsPanelHeight, 2, kBrass, kBrassShadow, kInk);
+    for (int slot = 0; slot < kPrintSlots; ++slot) {
+        const int left = kPrintsPanelMarginX + slot * (kPrintSlotWidth + kPrintSlotGap);
+        for (int y = 0; y < kPrintSlotHeight; ++y)
+            for (int x = 0; x < kPrintSlotWidth; ++x) {
+                const int edge = std::min({x, y, kPrintSlotWidth - 1 - x, kPrintSlotHeight - 1 - y});
+                // The oval's outline, dashed: a place kept for a print.
+                const double px = x - kPrintInsetX, py = y - kPrintInsetY;
+                const double dash = std::atan2(py - (kPrintHeight - 1) / 2.0, px - (kPrintWidth - 1) / 2.0);
+                const bool mark = std::abs(PrintRadius(px, py) - 1) < 0.05 && std::sin(dash * 8) > -0.3;
+                image.At(left + x, kPrintsPanelMarginY + y) = edge < 1 ? kCardEdge : mark ? kCardMark : kCard;
+            }
+    }
+    return image;
+}
+
+// A fingerprint in dark ink: the ridges of a whorl, rings about a core
+// that a slow twist draws into a loop, fading out at the oval's edge.
+TImage DrawPrint()
+{
+    TImage image(kPrintWidth, kPrintHeight);
+    for (int y = 0; y < kPrintHeight; ++y)
+        for (int x = 0; x < kPrintWidth; ++x) {
+            const double r = PrintRadius(x, y);
+            const double angle = std::atan2(y - (kPrintHeight - 1) / 2.0, x - (kPrintWidth - 1) / 2.0);
+            const double phase = r * 7.5 + 0.45 * std::sin(angle + r * 2.5);
+            const double ridge = 0.5 + 0.5 * std::cos(2 * kPi * phase);
+            const double fade = std::clamp((1.0 - r) / 0.12, 0.0, 1.0);
+            const double cover = std::clamp((ridge - 0.35) / 0.3, 0.0, 1.0) * fade;
+            image.At(x, y) = TRgba{58, 38, 46, uint8_t(std::lround(235 * cover))};
+        }
+    return image;
+}
+
 } // namespace
 
 int WriteFrontPictures(const std::string& root)
 {
     std::error_code error;
     std::filesystem::create_directories(root + "backgrounds", error);
+    std::filesystem::create_directories(root + "ui", error);
     int failures = 0;
     const struct {
         const char* name;
@@ -118,6 +188,10 @@ int WriteFrontPictures(const std::string& root)
         // The conversation band's ground, as dark: a line spoken over a
         // busy picture or a game's board would not read.
         {"backgrounds/convband.png", DrawFramed(720, 150, 2, kBrass, kBrassShadow, kInk)},
+        // The prints panel, opaque, so it reads on any scene as the list
+        // does, and the print the found slot shows.
+        {"backgrounds/printspanel.png", DrawPrintsPanel()},
+        {"ui/fingerprint.png", DrawPrint()},
     };
     for (const auto& picture : pictures) {
         if (!WritePng(root + picture.name, picture.image, false)) {

@@ -524,11 +524,14 @@ bool THarnessRunner::RunStep(const TStep& step)
             return Fail("capture " + step.text + " failed");
         return true;
     }
-    case TStepKind::kCaptureWhen: {
+    case TStepKind::kCaptureWhen:
+    case TStepKind::kCaptureAfter: {
         std::string reply;
         mArmed = step;
-        if (!mTarget.Ask("arm " + mOutputFolder + step.text + "\n" + step.window + "\n" + step.expected,
-                         reply, kAskMs) ||
+        const std::string verb =
+            step.kind == TStepKind::kCaptureAfter ? "arm_after " + std::to_string(step.x) + " " : "arm ";
+        if (!mTarget.Ask(verb + mOutputFolder + step.text + "\n" + step.window + "\n" + step.expected, reply,
+                         kAskMs) ||
             reply != "ok")
             return Fail("capture " + step.text + " could not be armed");
         return true;
@@ -541,9 +544,13 @@ bool THarnessRunner::RunStep(const TStep& step)
             WaitFor(step.timeoutMs, [&] { return mTarget.Ask("armed", reply, kAskMs) && reply != "1"; });
         if (over && reply == "0")
             return true;
-        return Fail(
-            "capture " + mArmed.text +
-            (over ? " failed" : ": \"" + mArmed.window + "\" did not show \"" + mArmed.expected + "\""));
+        if (over)
+            return Fail("capture " + mArmed.text + " failed");
+        const std::string shown = "\"" + mArmed.window + "\" did not show \"" + mArmed.expected + "\"";
+        return Fail("capture " + mArmed.text + ": " +
+                    (mArmed.kind == TStepKind::kCaptureAfter
+                         ? shown + ", or no frame came " + std::to_string(mArmed.x) + " ms after it did"
+                         : shown));
     }
     case TStepKind::kClose:
         return mTarget.Post(mWindow, os::kWmClose, 0, 0) || Fail("the post failed");

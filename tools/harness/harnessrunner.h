@@ -90,7 +90,7 @@ private:
     uint32_t mWindow = 0;
     std::string mFailure;
     int mLine = 0;
-    // The last "capture_when" step.
+    // The last "capture_when" or "capture_after" step.
     TStep mArmed;
     int mScale[4] = {1, 1, 1, 1}; // display width, height; client width, height
 };

@@ -50,6 +50,7 @@ constexpr std::array kVerbs = {
     TVerb{"type", TStepKind::kType, 0, TText::kRest, false},
     TVerb{"capture", TStepKind::kCapture, 0, TText::kWord, false},
     TVerb{"capture_when", TStepKind::kCaptureWhen, 0, TText::kTwoWordsAndRest, false},
+    TVerb{"capture_after", TStepKind::kCaptureAfter, 1, TText::kTwoWordsAndRest, false},
     TVerb{"wait_capture", TStepKind::kWaitCapture, 0, TText::kNone, true},
     TVerb{"assert_shown", TStepKind::kAssertShown, 0, TText::kWord, false},
     TVerb{"assert_hidden", TStepKind::kAssertHidden, 0, TText::kWord, false},
@@ -116,6 +117,10 @@ bool ParseLine(const std::string& line, TStep& step, std::string& why)
             why = "\"" + verb + "\" needs " + std::to_string(found->numbers) + " numbers from 0 to 32767";
             return false;
         }
+    }
+    if (step.kind == TStepKind::kCaptureAfter && numbers[0] == 0) {
+        why = "\"" + verb + "\" needs a delay from 1 to 32767 ms";
+        return false;
     }
     if (step.kind == TStepKind::kSolve || step.kind == TStepKind::kFind) {
         step.moves = numbers[0];

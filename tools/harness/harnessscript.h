@@ -36,7 +36,16 @@
 //                           line): a text that shows for a moment only, as
 //                           the program runs on between two steps; the
 //                           script goes on at once
-//   wait_capture [MS]       until the armed capture has been made
+//   capture_after MS FILE NAME TEXT
+//                           arms a capture that the program makes itself,
+//                           of the first frame drawn MS ms (1 to 32767, the
+//                           program's clock) or more after the text of the
+//                           window NAME first held TEXT, whatever it holds
+//                           by then: a moment some time after something
+//                           showed, while the program runs on at its own
+//                           pace; several may wait at once (a
+//                           "capture_when" drops them)
+//   wait_capture [MS]       until the armed captures have been made
 //   assert_shown NAME       fails unless a window of that name is shown
 //   assert_hidden NAME      fails if one is
 //   assert_text NAME TEXT   fails unless that window's text holds TEXT
@@ -86,6 +95,7 @@ enum class TStepKind {
     kType,
     kCapture,
     kCaptureWhen,
+    kCaptureAfter,
     kWaitCapture,
     kAssertShown,
     kAssertHidden,
@@ -101,8 +111,8 @@ struct TStep {
     int line = 0;
     std::string text;     // name, file or typed text
     std::string expected; // the text a window's text must hold
-    std::string window;   // "capture_when": the window whose text it waits for
-    int x = 0;            // also the count or key code
+    std::string window;   // "capture_when", "capture_after": the window whose text it waits for
+    int x = 0;            // also the count, key code or delay
     int y = 0;
     int x2 = 0; // where a drag ends
     int y2 = 0;

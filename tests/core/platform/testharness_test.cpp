@@ -1,5 +1,6 @@
 #include "core/platform/testharness.h"
 
+#include "core/os/system/clock.h"
 #include "core/os/system/oslog.h"
 #include "core/os/window/messages.h"
 #include "core/os/window/windowregistry.h"
@@ -232,6 +233,65 @@ TEST(HarnessRequestTest, AnArmedCaptureIsMadeOnceAFrameShowsTheText)
     EXPECT_EQ(AskServiced("armed", display, windows), "failed") << "the capture could not be saved";
 
     for (const char* bad : {"arm /tmp/x.png\nmod", "arm /tmp/x.png\n\n+15", "arm \nmod\n+15", "arm"}) {
+        EXPECT_EQ(AskServiced(bad, display, windows), "failed") << bad;
+        EXPECT_EQ(AskServiced("armed", display, windows), "0") << bad;
+    }
+}
+
+// A delayed capture is made by the main loop at its first pass after a
+// frame drawn once its time, on the program's clock, has passed since the
+// window's text was first seen holding the words, whether or not it still
+// does. A few wait at once; a plain capture armed after them drops them.
+TEST(HarnessRequestTest, DelayedCapturesFollowTheTextByTheProgramsClock)
+{
+    os::TFakeClock clock(5000);
+    os::TScopedClock scoped(clock);
+    TFakeDisplay display;
+    TFakeTextWindows windows;
+    EXPECT_EQ(AskServiced("arm_after 500 /tmp/early.png\nmod\n+30", display, windows), "ok");
+    EXPECT_EQ(AskServiced("arm_after 1500 /tmp/late.png\nmod\n+30", display, windows), "ok");
+    const struct {
+        uint32_t now;
+        const char* text;
+        int drawn;
+        const char* saved; // the last capture made
+        const char* armed;
+    } passes[] = {
+        // No time counts before the words are seen.
+        {9000, "", 1, "", "1"},
+        {9000, "+30", 1, "", "1"},
+        // Frames before the time are not taken.
+        {9499, "+30", 2, "", "1"},
+        // The time has come, the words have gone: the next frame drawn.
+        {9500, "", 2, "", "1"},
+        {9600, "", 3, "/tmp/early.png", "1"},
+        {10500, "+30", 3, "/tmp/early.png", "1"},
+        {10600, "", 4, "/tmp/late.png", "0"},
+    };
+    for (const auto& pass : passes) {
+        clock.Set(pass.now);
+        windows.text = pass.text;
+        windows.drawn = pass.drawn;
+        ServiceTestHarness(&display, &windows, nullptr);
+        EXPECT_EQ(display.saved, pass.saved) << pass.now;
+        EXPECT_EQ(AskServiced("armed", display, windows), pass.armed) << pass.now;
+    }
+
+    display.saved.clear();
+    EXPECT_EQ(AskServiced("arm_after 100 /tmp/dropped.png\nmod\n+30", display, windows), "ok");
+    EXPECT_EQ(AskServiced("arm /tmp/plain.png\nmod\n+15", display, windows), "ok");
+    for (const int drawn : {5, 6, 7}) {
+        clock.Advance(1000);
+        windows.text = "+15 +30";
+        windows.drawn = drawn;
+        ServiceTestHarness(&display, &windows, nullptr);
+    }
+    EXPECT_EQ(display.saved, "/tmp/plain.png");
+    EXPECT_EQ(AskServiced("armed", display, windows), "0");
+
+    for (const char* bad : {"arm_after 0 /tmp/x.png\nmod\n+30", "arm_after 600001 /tmp/x.png\nmod\n+30",
+                            "arm_after 5x /tmp/x.png\nmod\n+30", "arm_after /tmp/x.png\nmod\n+30",
+                            "arm_after 500 /tmp/x.png\nmod", "arm_after 500", "arm_after"}) {
         EXPECT_EQ(AskServiced(bad, display, windows), "failed") << bad;
         EXPECT_EQ(AskServiced("armed", display, windows), "0") << bad;
     }

@@ -67,6 +67,10 @@ TEST(HarnessScriptTest, AcceptsTheStepsAndNamesTheBadLine)
         {"capture_when bonus.png\n", "line 1: \"capture_when\" needs a file and a window name"},
         {"capture_when\n", "line 1: \"capture_when\" needs a file and a window name"},
         {"wait_capture soon\n", "line 1: unexpected \"soon\""},
+        {"capture_after 500 print.png mod +30\ncapture_after 32767 gone.png mod +30\nwait_capture\n", ""},
+        {"capture_after 0 print.png mod +30\n", "line 1: \"capture_after\" needs a delay from 1 to 32767 ms"},
+        {"capture_after print.png mod +30\n", "line 1: \"capture_after\" needs 1 numbers from 0 to 32767"},
+        {"capture_after 500 print.png mod\n", "line 1: \"capture_after\" needs a text"},
     };
     for (const TParseCase& c : cases) {
         std::vector<TStep> steps;
@@ -153,7 +157,7 @@ public:
             reply = size;
         else if (request.rfind("state ", 0) == 0)
             reply = request == "state welcome" ? "=Hello, Ada" : "none";
-        else if (request.rfind("arm ", 0) == 0)
+        else if (request.rfind("arm ", 0) == 0 || request.rfind("arm_after ", 0) == 0)
             reply = "ok";
         else if (request == "armed")
             reply = armedLooks-- > 0 ? "1" : armedFinally;
@@ -353,6 +357,35 @@ TEST(HarnessRunnerTest, ArmedCapturesAreMadeByTheProgramAndWaitedFor)
         << failure;
     EXPECT_NE(std::find(target.asked.begin(), target.asked.end(), "arm /out/bonus.png\nmod\nTime: +15"),
               target.asked.end());
+}
+
+// "capture_after" hands the program a capture to make some time after the
+// window's text held the words; several wait together for "wait_capture",
+// which names what it waited for when it gives up.
+TEST(HarnessRunnerTest, DelayedCapturesAreArmedWithTheirTimeAndWaitedFor)
+{
+    TFakeTarget target;
+    target.armedLooks = 2;
+    std::string failure;
+    ASSERT_TRUE(RunScript(target,
+                          "wait_main\ncapture_after 500 early.png mod +30\ncapture_after 3500 gone.png mod +30\n"
+                          "click 1 2\nwait_capture\n",
+                          failure))
+        << failure;
+    const auto asked = [&](const std::string& request) {
+        return std::find(target.asked.begin(), target.asked.end(), request) - target.asked.begin();
+    };
+    const auto early = asked("arm_after 500 /out/early.png\nmod\n+30");
+    const auto gone = asked("arm_after 3500 /out/gone.png\nmod\n+30");
+    ASSERT_LT(size_t(gone), target.asked.size());
+    EXPECT_LT(early, gone);
+    EXPECT_LT(gone, asked("armed"));
+
+    TFakeTarget late;
+    late.armedLooks = 1000;
+    EXPECT_FALSE(RunScript(late, "wait_main\ncapture_after 500 early.png mod +30\nwait_capture 100\n", failure));
+    EXPECT_EQ(failure,
+              "line 3: capture early.png: \"mod\" did not show \"+30\", or no frame came 500 ms after it did");
 }
 
 struct TFailCase {

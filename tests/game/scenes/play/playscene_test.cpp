@@ -14,6 +14,7 @@
 #include "core/graphics/display/display.h"
 #include "core/os/display/display.h"
 #include "core/platform/event.h"
+#include "core/platform/platform.h"
 #include "core/windows/widgets/button.h"
 #include "core/windows/widgets/image.h"
 #include "core/windows/widgets/text.h"
@@ -804,32 +805,47 @@ TEST_F(PlayScene, ARetryShowsTheCountLeftOnceTheFoundStarIsTakenBack)
     }
 }
 
-// A print found: within the panel's three seconds the print comes on
-// screen at its place in the panel, in the frames the game draws.
+// A print found: in the frames the game draws over the panel's three
+// seconds, the panel with its five cards, as the content tool drew it,
+// stands in its place in most of them, and the print shows on its card:
+// at least once while it blinks, and in every frame of the last second
+// while the panel is still in. Then the panel's place shows the scene again.
 TEST_F(PlayScene, AFoundPrintShowsInThePanelWithinItsThreeSeconds)
 {
     TRenderer* renderer = GetRenderer();
     ASSERT_NE(renderer, nullptr);
     if (!renderer->IsDisplayReady())
         GTEST_SKIP() << "no video driver";
-    // The drawer the game's start-up makes for every text.
-    struct TTextDrawer {
-        TTextDrawer() { CreateVecDraw(); }
-        ~TTextDrawer() { DestroyVecDraw(); }
-    } drawer;
     auto* hud = Find<CHiddenObjectGameGUI>("HiddenGUI");
     ASSERT_NE(hud, nullptr);
-    // The panel lies at its place, hidden, until a print is found.
-    const TRect place = hud->FindChild("print1", -1)->GetScreenRect();
+    ASSERT_NE(hud->GetPanel(), nullptr);
+    // The panel lies at its place, hidden, until a print is found: there
+    // its picture shows once it is in.
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> panel;
+    ASSERT_TRUE(os::ReadPngFile(std::string(mAssets) + "backgrounds/printspanel.png", width, height, panel));
+    const TRect home = hud->GetPanel()->GetScreenRect();
+    const TRect place(home.left, home.top, home.left + int(width), home.top + int(height));
+    const TRect card = hud->FindChild("print1", -1)->GetScreenRect();
+    const auto channelsDiffer = [](uint32_t a, uint32_t b, int tolerance) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+                return true;
+        return false;
+    };
+    // The front buffer over the panel's place, row by row.
     const auto area = [&] {
         const std::shared_ptr<os::TSurface> front = renderer->GetContext().GetFrontBuffer();
         const std::vector<uint32_t> pixels = os::ReadSurfacePixels(*front);
-        const size_t width = front->GetDesc().width;
+        const size_t stride = front->GetDesc().width;
         std::vector<uint32_t> inside;
         for (int y = place.top; y < place.bottom; ++y)
             for (int x = place.left; x < place.right; ++x)
-                inside.push_back(pixels[size_t(y) * width + size_t(x)]);
+                inside.push_back(pixels[size_t(y) * stride + size_t(x)]);
         return inside;
+    };
+    const auto onCard = [&](int x, int y) {
+        return x >= card.left && x < card.right && y >= card.top && y < card.bottom;
     };
     mManager->Invalidate();
     Pass(int(TWindowManager::kBackgroundFrameMs), 10);
@@ -838,28 +854,44 @@ TEST_F(PlayScene, AFoundPrintShowsInThePanelWithinItsThreeSeconds)
     CPickableObject& print = *mScene->GetObjects()[2];
     ASSERT_STREQ(print.GetDisplayName().CStr(), "print1");
     Click(print);
-    int most = 0;
+    const uint32_t found = hud->GetPanelHideTime() - CHiddenObjectGameGUI::kPanelMs;
+    int frames = 0, panelFrames = 0, printFrames = 0;
     for (int waited = 0; waited < int(CHiddenObjectGameGUI::kPanelMs); waited += 10) {
-        const int frames = mManager->GetDrawnFrames();
+        const int drawn = mManager->GetDrawnFrames();
         Pass(10, 10);
-        if (mManager->GetDrawnFrames() == frames)
+        if (mManager->GetDrawnFrames() == drawn)
             continue;
+        const uint32_t since = GetTimer() - found;
         const std::vector<uint32_t> now = area();
-        int changed = 0;
+        // The panel's picture off the print's card, and the print's ink on
+        // the card, where the picture has a pale, empty one.
+        int offPanel = 0, ink = 0, cardPixels = 0;
         for (size_t i = 0; i < now.size(); ++i) {
-            int difference = 0;
-            for (int shift = 0; shift < 24; shift += 8)
-                difference += std::abs(int((now[i] >> shift) & 0xFF) - int((before[i] >> shift) & 0xFF));
-            changed += difference > 96;
+            const int x = place.left + int(i % width), y = place.top + int(i / width);
+            if (!onCard(x, y))
+                offPanel += channelsDiffer(now[i], panel[i], 8);
+            else
+                ink += channelsDiffer(now[i], panel[i], 48);
+            cardPixels += onCard(x, y);
         }
-        most = std::max(most, changed);
+        const bool panelIn = offPanel == 0;
+        const bool printOn = ink * 5 > cardPixels;
+        ++frames;
+        panelFrames += panelIn;
+        printFrames += panelIn && printOn;
+        if (panelIn && since >= CHiddenObjectGameGUI::kPanelMs - CHiddenObjectGameGUI::kPrintSteadyMs) {
+            EXPECT_TRUE(printOn) << "the print stays on its card in the last second, at " << since;
+        }
     }
-    // The "#1" of the print, in the panel's colours, over the scene.
-    EXPECT_GT(most, 30) << "the print never came on screen";
+    EXPECT_GT(frames, 2);
+    EXPECT_GT(panelFrames * 2, frames) << "the panel was in its place in " << panelFrames << " of " << frames
+                                       << " frames";
+    EXPECT_GT(printFrames, 0) << "the print never showed on its card";
     // The next frame takes the panel away.
     Pass(int(TWindowManager::kBackgroundFrameMs) + 20, 10);
     EXPECT_EQ(hud->GetPanelHideTime(), 0u);
     EXPECT_FALSE(hud->GetPanel()->GetFlags() & kWindowVisible);
+    EXPECT_EQ(area(), before);
 }
 
 // However often the HUD is drawn, the prints panel is in from its first
