@@ -284,12 +284,10 @@ int TWindow::GetLevelsBelow() const
 
 void TWindow::SetZOrderRelative(int mode, TWindow* sibling)
 {
-    if (!mParent)
+    if (!mParent || mListedIn != mParent)
         return;
     std::list<TWindow*>& list = mParent->mChildren;
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it == list.end())
-        return;
+    const auto it = mSlot;
     switch (mode) {
     case 0:
         list.splice(list.end(), list, it);
@@ -306,8 +304,9 @@ void TWindow::SetZOrderRelative(int mode, TWindow* sibling)
             list.splice(std::next(it, 2), list, it);
         break;
     default:
+        // A window that is no sibling stands for the back of the list.
         if (sibling != this)
-            list.splice(std::find(list.begin(), list.end(), sibling), list, it);
+            list.splice(sibling && sibling->mListedIn == mParent ? sibling->mSlot : list.end(), list, it);
         break;
     }
     InvalidateScreen();

@@ -251,8 +251,9 @@ private:
     TWindow* mParent = nullptr;
     std::list<TWindow*> mChildren;
     // The window whose list of children holds this one (null when none
-    // does) and its place there: a child joins, leaves or is refused
-    // without a search of its siblings, however many it has.
+    // does) and its place there: a child joins, leaves, is refused or
+    // changes its place among its siblings without a search of them,
+    // however many it has.
     TWindow* mListedIn = nullptr;
     std::list<TWindow*>::iterator mSlot;
     int32_t mLeft = 0;
