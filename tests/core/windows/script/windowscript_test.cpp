@@ -58,6 +58,17 @@ void CollectionFallsDue(lua_State* L)
     lua::G(L)->GCthreshold = 0;
 }
 
+// The main script's loop: the name of each message it takes ("none" for a
+// wait that took none) and what the command run with it answered.
+constexpr const char* kRecordingLoop = R"(
+return function()
+  while true do
+    local m = WaitForMessage()
+    gLast = m and m.name or "none"
+    gAnswer = tostring(gYieldResult)
+  end
+end)";
+
 class WindowScript : public WindowScriptTest {
 protected:
     void SetUp() override
@@ -67,6 +78,24 @@ protected:
     }
     // Registers script text under a file name for the test's duration.
     void AddFile(const char* name, const char* text) { RegisterMemoryFile(name, text, std::strlen(text)); }
+    // How a command reaches the waiting main script: with a button's
+    // message ("pressed"), or as a file the engine runs; a command that
+    // waits is handed one message ("inner") before it goes on. False when
+    // such a command did not wait.
+    enum class TCommand { kButton, kFile, kButtonWaiting, kButtonYielding };
+    bool HandCommand(TCommand command, const char* function, const char* file)
+    {
+        if (command == TCommand::kFile)
+            EXPECT_TRUE(mManager->RunWindowScript(mRoot, file));
+        else
+            EXPECT_TRUE(mScript->DeliverToScript(new TCountedMessage(1001, "pressed"), Function(function)));
+        if (command != TCommand::kButtonWaiting && command != TCommand::kButtonYielding)
+            return true;
+        if (!Waiting())
+            return false;
+        TestDeliver(1002, "inner");
+        return true;
+    }
     int CountLogged(const std::string& text) const
     {
         const std::string log = LogText();
@@ -217,14 +246,7 @@ TEST_F(WindowScript, AFailingCommandIsReportedAndTheWaitGoesOn)
 function FailAtOnce() error('failed at once', 0) end
 function FailAfterAWait() WaitForMessage() error('failed after a wait', 0) end
 function AnswerAfterAWait() return 'answered ' .. WaitForMessage().name end
-return function()
-  while true do
-    local m = WaitForMessage()
-    gLast = m and m.name or "none"
-    gAnswer = tostring(gYieldResult)
-  end
-end)");
-    enum class TCommand { kButton, kFile, kButtonWaiting };
+)" + std::string(kRecordingLoop));
     const struct {
         const char* name;
         TCommand command;
@@ -254,14 +276,7 @@ end)");
             lua_pushstring(L, "gYieldResult");
             lua_pushstring(L, "stale");
             lua_rawset(L, LUA_GLOBALSINDEX);
-            if (c.command == TCommand::kFile)
-                EXPECT_TRUE(mManager->RunWindowScript(mRoot, "scripts/broken.lua"));
-            else
-                EXPECT_TRUE(mScript->DeliverToScript(new TCountedMessage(1001, "pressed"), Function(c.function)));
-            if (c.command == TCommand::kButtonWaiting) {
-                ASSERT_TRUE(Waiting()) << "the command waits";
-                TestDeliver(1002, "inner");
-            }
+            ASSERT_TRUE(HandCommand(c.command, c.function, "scripts/broken.lua")) << "the command waits";
             if (c.error) {
                 EXPECT_EQ(CountLogged(c.error), reported + 1);
             }
@@ -287,14 +302,7 @@ for i = 1, 2047 do gMany[i] = i end
 function ManyAtOnce() return 'first', unpack(gMany) end
 function ManyAfterAWait() WaitForMessage() return 'first', unpack(gMany) end
 function YieldManyAfterAWait() WaitForMessage(10) coroutine.yield('first', unpack(gMany)) return 'after' end
-return function()
-  while true do
-    local m = WaitForMessage()
-    gLast = m and m.name or "none"
-    gAnswer = tostring(gYieldResult)
-  end
-end)");
-    enum class TCommand { kButton, kFile, kButtonWaiting, kButtonYielding };
+)" + std::string(kRecordingLoop));
     const struct {
         const char* name;
         TCommand command;
@@ -311,14 +319,7 @@ end)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Waiting());
-        if (c.command == TCommand::kFile)
-            EXPECT_TRUE(mManager->RunWindowScript(mRoot, "scripts/many.lua"));
-        else
-            EXPECT_TRUE(mScript->DeliverToScript(new TCountedMessage(1001, "pressed"), Function(c.function)));
-        if (c.command == TCommand::kButtonWaiting || c.command == TCommand::kButtonYielding) {
-            ASSERT_TRUE(Waiting()) << "the command waits";
-            TestDeliver(1002, "inner");
-        }
+        ASSERT_TRUE(HandCommand(c.command, c.function, "scripts/many.lua")) << "the command waits";
         if (c.command == TCommand::kButtonYielding) {
             // The yield goes on to the engine; the next pass takes it up.
             EXPECT_FALSE(Waiting());
